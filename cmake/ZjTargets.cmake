@@ -1,0 +1,54 @@
+# Helpers that keep every library folder's CMakeLists.txt to a few lines.
+
+# Flags for code we write; third-party headers come in as system includes.
+function(zj_own_code target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# zj_add_library(NAME <target> DIRS <folder>... [DEPS <lib>...] [PRIVATE_DEPS <lib>...])
+# Sources are every .cpp/.c below the folders, apart from their tests/ folders.
+# Each folder with a tests/ folder gets one test binary, <folder with _>_tests.
+function(zj_add_library)
+  cmake_parse_arguments(ARG "" "NAME" "DIRS;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      "${CMAKE_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${dir}/*.c")
+    list(FILTER found EXCLUDE REGEX "/tests/")
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${ARG_NAME} STATIC ${sources})
+  target_include_directories(${ARG_NAME} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
+  zj_own_code(${ARG_NAME})
+  foreach(dir IN LISTS ARG_DIRS)
+    zj_add_tests(DIR ${dir} DEPS ${ARG_NAME} ${ARG_TEST_DEPS})
+  endforeach()
+endfunction()
+
+# zj_add_tests(DIR <folder> DEPS <lib>...): one GoogleTest binary from <folder>/tests.
+function(zj_add_tests)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/${ARG_DIR}/tests/*.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  string(REPLACE "/" "_" name "${ARG_DIR}_tests")
+  add_executable(${name} ${tests})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+  zj_own_code(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_DIR}:"
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "ZJ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# zj_add_benchmark(NAME <name> SOURCES <file>... DEPS <lib>...)
+# Benchmarks name their runs ".../ours..." and ".../reference..."; the shared main
+# prints the ratio of each pair.
+function(zj_add_benchmark)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} zj_bench_main benchmark::benchmark)
+  zj_own_code(${ARG_NAME})
+endfunction()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds everything and runs the test suite.
+#   ./test.sh          build/ , the normal build
+#   ./test.sh --asan   build-asan/ , under AddressSanitizer and UBSan
+set -euo pipefail
+cd "$(dirname "$0")"
+
+build=build
+sanitize=OFF
+build_type=RelWithDebInfo
+case "${1:-}" in
+  --asan) build=build-asan; sanitize=ON; build_type=Debug ;;
+  "") ;;
+  *) echo "usage: $0 [--asan]" >&2; exit 2 ;;
+esac
+
+./scripts/install-deps
+
+# Clones in other folders share the compiler cache.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
+generator=()
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+  generator=(-G Ninja)
+fi
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE="$build_type" -DZJ_SANITIZE="$sanitize" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+if [ "$sanitize" = ON ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+fi
+cd "$build"
+ctest --output-on-failure -j"$(nproc)"
