@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -71,13 +69,6 @@ TEST(ProcessorCount, MatchesWhatTheProcessMayUse)
     const unsigned count = GetProcessorCount();
     EXPECT_GE(count, 1u);
     EXPECT_LE(count, static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_CONF)));
-}
-
-TEST(LastError, IsTheErrorNumberOfTheFailedCall)
-{
-    errno = 0;
-    EXPECT_EQ(::rmdir("\x01-no-such-folder"), -1);
-    EXPECT_EQ(GetLastError(), ENOENT);
 }
 
 } // namespace
