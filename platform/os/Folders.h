@@ -22,7 +22,8 @@ std::string GetSharedDataRoot();
 // The per-user temporary folder, with a trailing "/": $XDG_RUNTIME_DIR when it is a
 // folder of the user with mode 0700, else ${TMPDIR:-/tmp}/zj-<uid>/ (created 0700,
 // used only when it is a real folder of the user without group or other access),
-// else a fresh mkdtemp folder there. A TMPDIR that is not absolute counts as unset. Formed once per process; empty when none can be made.
+// else a fresh mkdtemp folder there. A TMPDIR that is not absolute counts as unset.
+// Formed once per process; empty when none can be made.
 std::string GetUserTempFolder();
 
 // The rule of GetUserTempFolder applied to the given values of XDG_RUNTIME_DIR and
