@@ -343,7 +343,7 @@ bool CFileManager::SetCurrentFolder(const CPath& path)
     if (platform::os::SetCurrentFolder(Utf8(path)))
         return true;
     if (m_logFailures)
-        core::GetLog().WriteW(u"CFileManager", kLevelError, u"SetCurrentDirectoryW for path \"%s\". GetLastError = %d",
+        core::GetLog().WriteW(kChannel, kLevelError, u"SetCurrentDirectoryW for path \"%s\". GetLastError = %d",
                               path.GetText().c_str(), platform::os::GetLastError());
     return false;
 }

@@ -68,8 +68,9 @@ TEST_P(DataBlockRelease, FreesByKindAndZeroes)
         EXPECT_EQ(block.size, before.size);
         EXPECT_EQ(block.kind, before.kind);
     }
-    if (c.source == Source::MappedFile)
+    if (c.source == Source::MappedFile) {
         EXPECT_EQ(GetFileManager().GetMappingPool().GetUsedCount(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

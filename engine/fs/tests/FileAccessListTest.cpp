@@ -67,7 +67,7 @@ protected:
     CFileAccessList m_list;
 };
 
-using Names = std::vector<std::string>;
+using NameList = std::vector<std::string>;
 
 TEST_F(FileAccessListTest, TheSharedFolderShadowsTheWorkingFolder)
 {
@@ -81,7 +81,7 @@ TEST_F(FileAccessListTest, ListingGivesTheSharedMatchesFirstWithDuplicates)
 {
     std::vector<FileEntry> entries;
     m_list.ListFiles(&entries, CPath(), u"*.pack", true);
-    EXPECT_EQ(Names(entries), (Names{m_shared + "/both.pack", m_shared + "/shared-only.pack", "./both.pack",
+    EXPECT_EQ(Names(entries), (NameList{m_shared + "/both.pack", m_shared + "/shared-only.pack", "./both.pack",
                                      "./working-only.pack", "./folder.pack/inner.pack"}));
 }
 
@@ -96,7 +96,7 @@ TEST_F(FileAccessListTest, AnAbsolutePathIsMappedWhateverTheListHolds)
 
     std::vector<FileEntry> entries;
     empty.ListFiles(&entries, test::Wide(m_shared), u"shared*", false);
-    EXPECT_EQ(Names(entries), (Names{m_shared + "/shared-only.pack"}));
+    EXPECT_EQ(Names(entries), (NameList{m_shared + "/shared-only.pack"}));
 }
 
 TEST_F(FileAccessListTest, ALocationKindPicksTheProxyAtThatPosition)
@@ -109,7 +109,7 @@ TEST_F(FileAccessListTest, ALocationKindPicksTheProxyAtThatPosition)
     m_list.ListFiles(&entries, CPath(u"", 4), u"*.pack", false);
     EXPECT_TRUE(entries.empty());
     m_list.ListFiles(&entries, CPath(u"", 1), u"*.pack", false);
-    EXPECT_EQ(Names(entries), (Names{"./both.pack", "./working-only.pack"}));
+    EXPECT_EQ(Names(entries), (NameList{"./both.pack", "./working-only.pack"}));
 }
 
 TEST_F(FileAccessListTest, AnIndexPicksOneProxy)
@@ -133,14 +133,14 @@ TEST_F(FileAccessListTest, ListFilesInFollowsTheOrderOfItsIndices)
 {
     std::vector<FileEntry> entries;
     m_list.ListFilesIn(&entries, CPath(), u"both*", false, {1, 0, 1});
-    EXPECT_EQ(Names(entries), (Names{"./both.pack", m_shared + "/both.pack", "./both.pack"}));
+    EXPECT_EQ(Names(entries), (NameList{"./both.pack", m_shared + "/both.pack", "./both.pack"}));
 }
 
 TEST_F(FileAccessListTest, ListFilesThroughAsksOneProxy)
 {
     std::vector<FileEntry> entries;
     CFileAccessList::ListFilesThrough(m_list.GetProxy(0), &entries, CPath(), u"*", false);
-    EXPECT_EQ(Names(entries), (Names{m_shared + "/both.pack", m_shared + "/shared-only.pack"}));
+    EXPECT_EQ(Names(entries), (NameList{m_shared + "/both.pack", m_shared + "/shared-only.pack"}));
     CFileAccessList::ListFilesThrough(nullptr, &entries, CPath(), u"*", false);
     EXPECT_EQ(entries.size(), 2u);
 }
@@ -222,7 +222,7 @@ TEST_F(FileAccessListTest, TheDefaultListHoldsTheSharedThenTheWorkingProxy)
     CDataBlock::Release(&block);
     std::vector<FileEntry> entries;
     list.ListFiles(&entries, CPath(), u"*.pack", false);
-    EXPECT_EQ(Names(entries), (Names{"./both.pack", "./working-only.pack"}));
+    EXPECT_EQ(Names(entries), (NameList{"./both.pack", "./working-only.pack"}));
 
     DestroyDefaultFileAccessList();
     CFileAccessList rebuilt;

@@ -54,8 +54,9 @@ TEST_P(FileManagerOpen, FlagsDecideAccessAndCreation)
     }
     EXPECT_EQ(files.GetFileSize(file), c.sizeAfterOpen);
     EXPECT_EQ(files.Write(file, "HE", 2), c.writable ? 2u : 0u);
-    if (!c.writable)
+    if (!c.writable) {
         EXPECT_EQ(log.Count(LogLine("CFileManager", 3, "write. GetLastError = " + std::to_string(EBADF))), 1);
+    }
     files.Close(file);
     EXPECT_EQ(test::ReadBytes(PathOf("f.txt")), c.contentAfter);
 }
@@ -96,8 +97,9 @@ TEST_P(FileManagerSeek, MovesFromEachOrigin)
     ASSERT_EQ(files.Read(file, &byte, 1), 1u);
     CLogWatch log;
     EXPECT_EQ(files.Seek(file, c.distance, c.origin), c.moves);
-    if (!c.moves)
+    if (!c.moves) {
         EXPECT_EQ(log.Count(LogLine("CFileManager", 3, "seek. GetLastError = " + std::to_string(EINVAL))), 1);
+    }
     ASSERT_EQ(files.Read(file, &byte, 1), 1u);
     EXPECT_EQ(byte, c.next);
     files.Close(file);

@@ -68,8 +68,9 @@ TEST_F(FileManagerFolders, CreateFoldersMakesPrivateParents)
 {
     CPath path = WidePath("a/b/c");
     EXPECT_TRUE(GetFileManager().CreateFolders(path));
-    for (const char* name : {"a", "a/b", "a/b/c"})
+    for (const char* name : {"a", "a/b", "a/b/c"}) {
         EXPECT_EQ(test::ModeOf(PathOf(name)), 0700u) << name;
+    }
     EXPECT_TRUE(GetFileManager().CreateFolders(path)); // already there
 }
 

@@ -90,8 +90,9 @@ TEST(StaticElementContainer, TheTakeAfterTheLastFreeWarnsOnceAndStillServes)
     Record* extra = pool.Take();
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(log.Count(kWarning), 1);
-    for (Record* record : taken)
+    for (Record* record : taken) {
         EXPECT_NE(record, extra);
+    }
     EXPECT_EQ(pool.GetUsedCount(), 1025u);
     pool.Give(extra);
     EXPECT_EQ(pool.Take(), extra); // the grown record is pooled like the others
