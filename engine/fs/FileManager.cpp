@@ -119,12 +119,17 @@ void CFileManager::LogFailure(const char* format, ...) const
 {
     if (!m_logFailures)
         return;
-    char text[1024];
+    // Formatted whole, so that a long path is never cut inside a character.
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, arguments);
     va_end(arguments);
-    core::GetLog().Write(kChannel, kLevelError, "%s", text);
+    core::GetLog().Write(kChannel, kLevelError, "%s", text.c_str());
 }
 
 FileDescription* CFileManager::Open(const CPath& path, uint32_t flags)

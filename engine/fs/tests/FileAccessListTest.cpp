@@ -51,6 +51,17 @@ protected:
         return text;
     }
 
+    // Nothing found, nothing mapped, nothing listed.
+    static void ExpectAnswersNothing(CFileAccessProxy& proxy)
+    {
+        CDataBlock block;
+        EXPECT_FALSE(proxy.Exists(CPath(u"both.pack", 0)));
+        EXPECT_FALSE(proxy.MapFile(CPath(u"both.pack", 0), &block));
+        std::vector<FileEntry> entries;
+        proxy.ListFiles(&entries, CPath(), u"*", true);
+        EXPECT_TRUE(entries.empty());
+    }
+
     static std::vector<std::string> Names(const std::vector<FileEntry>& entries)
     {
         std::vector<std::string> names;
@@ -148,16 +159,10 @@ TEST_F(FileAccessListTest, ListFilesThroughAsksOneProxy)
 TEST_F(FileAccessListTest, ADataFolderProxyWithoutBaseAnswersNothing)
 {
     test::CLogWatch log;
-    for (const std::shared_ptr<CFileAccessProxy>& proxy :
-         {std::shared_ptr<CFileAccessProxy>(std::make_shared<CFapAppDataDir>(CPath())),
-          std::shared_ptr<CFileAccessProxy>(std::make_shared<CFapCommonAppDataDir>(CPath()))}) {
-        CDataBlock block;
-        EXPECT_FALSE(proxy->Exists(CPath(u"both.pack", 0)));
-        EXPECT_FALSE(proxy->MapFile(CPath(u"both.pack", 0), &block));
-        std::vector<FileEntry> entries;
-        proxy->ListFiles(&entries, CPath(), u"*", true);
-        EXPECT_TRUE(entries.empty());
-    }
+    CFapAppDataDir appData{CPath()};
+    CFapCommonAppDataDir commonAppData{CPath()};
+    ExpectAnswersNothing(appData);
+    ExpectAnswersNothing(commonAppData);
     EXPECT_EQ(log.Text(), ""); // the file manager was not even asked
 }
 
@@ -177,10 +182,9 @@ TEST_F(FileAccessListTest, TheProxyTableIsMadeOnce)
     const auto working = GetFileAccessProxy(kLocationWorkingDir);
     CreateFileAccessProxies();
     EXPECT_EQ(GetFileAccessProxy(kLocationWorkingDir), working);
-    const int32_t kinds[] = {0, 1, -1, 3, 4, 5, 6, 7, 8};
     for (int32_t kind = 0; kind < kLocationCount; ++kind) {
         const auto proxy = GetFileAccessProxy(kind);
-        if (kinds[kind] < 0) {
+        if (kind == kLocationGamePacks) {
             EXPECT_EQ(proxy, nullptr) << "the game-pack slot stays empty";
             continue;
         }
@@ -199,12 +203,7 @@ TEST_F(FileAccessListTest, ArchiveProxiesAnswerNothing)
         const auto proxy = std::dynamic_pointer_cast<CFapAndroid>(GetFileAccessProxy(kind));
         ASSERT_NE(proxy, nullptr);
         EXPECT_EQ(proxy->GetArchiveNumber(), numbers[kind - kLocationApk]);
-        CDataBlock block;
-        EXPECT_FALSE(proxy->Exists(CPath(u"both.pack", 0)));
-        EXPECT_FALSE(proxy->MapFile(CPath(u"both.pack", 0), &block));
-        std::vector<FileEntry> entries;
-        proxy->ListFiles(&entries, CPath(), u"*", true);
-        EXPECT_TRUE(entries.empty());
+        ExpectAnswersNothing(*proxy);
     }
 }
 

@@ -14,16 +14,7 @@ namespace {
 using test::CLogWatch;
 using test::LogLine;
 
-class FileManagerFiles : public ::testing::Test {
-protected:
-    void SetUp() override { m_folder = test::MakeTempFolder(); }
-    void TearDown() override { DestroyFileManager(); }
-
-    std::string PathOf(const std::string& name) const { return m_folder + "/" + name; }
-    CPath WidePath(const std::string& name) const { return test::Wide(PathOf(name)); }
-
-    std::string m_folder;
-};
+using FileManagerFiles = test::CFolderTest;
 
 // One open-flag combination on an existing or a missing file.
 struct OpenCase {

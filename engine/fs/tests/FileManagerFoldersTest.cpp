@@ -13,16 +13,7 @@ namespace {
 using test::CLogWatch;
 using test::LogLine;
 
-class FileManagerFolders : public ::testing::Test {
-protected:
-    void SetUp() override { m_folder = test::MakeTempFolder(); }
-    void TearDown() override { DestroyFileManager(); }
-
-    std::string PathOf(const std::string& name) const { return m_folder + "/" + name; }
-    CPath WidePath(const std::string& name) const { return test::Wide(PathOf(name)); }
-
-    std::string m_folder;
-};
+using FileManagerFolders = test::CFolderTest;
 
 TEST_F(FileManagerFolders, DeletePathRemovesATreeThreeLevelsDeep)
 {

@@ -12,21 +12,14 @@ namespace {
 using test::CLogWatch;
 using test::LogLine;
 
-class FileManagerMapping : public ::testing::Test {
+class FileManagerMapping : public test::CFolderTest {
 protected:
-    void SetUp() override { m_folder = test::MakeTempFolder(); }
-    void TearDown() override { DestroyFileManager(); }
-
-    std::string PathOf(const std::string& name) const { return m_folder + "/" + name; }
-
     // Free records of both pools.
     std::pair<size_t, size_t> FreeCounts() const
     {
         const CFileManager& files = GetFileManager();
         return {files.GetFilePool().GetFreeCount(), files.GetMappingPool().GetFreeCount()};
     }
-
-    std::string m_folder;
 };
 
 TEST_F(FileManagerMapping, TheViewHoldsTheFileBytes)

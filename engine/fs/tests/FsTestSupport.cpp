@@ -1,6 +1,7 @@
 #include "engine/fs/tests/FsTestSupport.h"
 
 #include "engine/core/Log.h"
+#include "engine/fs/FileManager.h"
 #include "engine/core/TextConversion.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,16 @@ int CLogWatch::Count(const std::string& text) const
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
         ++count;
     return count;
+}
+
+void CFolderTest::SetUp()
+{
+    m_folder = MakeTempFolder();
+}
+
+void CFolderTest::TearDown()
+{
+    DestroyFileManager();
 }
 
 std::string LogLine(const std::string& channel, int level, const std::string& text)

@@ -2,6 +2,8 @@
 
 #include "engine/fs/Path.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 
@@ -49,6 +51,18 @@ public:
 
 private:
     uint64_t m_start;
+};
+
+// A test with a fresh folder of its own and a fresh file manager afterwards.
+class CFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string PathOf(const std::string& name) const { return m_folder + "/" + name; }
+    CPath WidePath(const std::string& name) const { return Wide(PathOf(name)); }
+
+    std::string m_folder;
 };
 
 // A line of the log: channel, level and text as the log prints them.
