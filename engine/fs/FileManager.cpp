@@ -56,15 +56,14 @@ bool IsValidUtf8(const std::string& name)
     return core::WideToUtf8(core::Utf8ToWide(name)) == name;
 }
 
-// A folder search whose mask matches "." or ".." never fails on an existing folder on
-// the systems this manager's contract comes from: those pseudo-entries are always found.
+// Every folder holds "." and "..", which a search finds but never lists, so a search
+// whose mask matches them is not a failure in a folder that exists.
 bool MatchesDotEntries(const std::string& mask)
 {
     return platform::os::MatchMask(mask, ".") || platform::os::MatchMask(mask, "..");
 }
 
-// A failed search is only a failure when the folder itself could not be searched, or
-// nothing matched a mask that the dot entries would not have answered.
+// An empty answer is a failure unless the folder exists and the dot entries matched.
 bool SearchFailed(const std::string& folder, const std::string& mask, int error)
 {
     return !(error == ENOENT && MatchesDotEntries(mask) && platform::os::IsFolder(folder));
@@ -98,14 +97,6 @@ platform::os::SeekOrigin ToSeekOrigin(uint32_t origin)
 }
 
 } // namespace
-
-void WarnNoFreeElement(const char* typeName)
-{
-    core::GetLog().Write("StaticElementContainer", kLevelWarning,
-                         "no free element for type \"%s\", consider resize StaticElementContainer for this type. "
-                         "Now creating element manually",
-                         typeName);
-}
 
 CFileManager::CFileManager()
     : m_files(kFileRecordCount, "zj::fs::FileDescription"),
