@@ -23,10 +23,8 @@ struct ReleaseCase {
 
 uint8_t g_borrowed[16];
 
-class DataBlockRelease : public ::testing::TestWithParam<ReleaseCase> {
+class DataBlockRelease : public test::CFolderTest, public ::testing::WithParamInterface<ReleaseCase> {
 protected:
-    void TearDown() override { DestroyFileManager(); }
-
     CDataBlock Make(const ReleaseCase& c)
     {
         CDataBlock block;
@@ -35,8 +33,8 @@ protected:
             block.data = new uint8_t[16]();
             break;
         case Source::MappedFile: {
-            const std::string path = test::MakeTempFolder() + "/mapped.bin";
-            test::WriteBytes(path, "0123456789abcdef");
+            const std::string path = PathOf("mapped.bin");
+            test::WriteText(path, "0123456789abcdef");
             EXPECT_TRUE(GetFileManager().MapFile(test::Wide(path), &block));
             break;
         }

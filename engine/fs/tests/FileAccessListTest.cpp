@@ -14,22 +14,21 @@ namespace {
 
 // A "shared" and a "working" folder; the working one is the current folder, and the
 // list holds the shared-folder proxy, then the working-folder proxy.
-class FileAccessListTest : public ::testing::Test {
+class FileAccessListTest : public test::CFolderTest {
 protected:
     void SetUp() override
     {
-        const std::string root = test::MakeTempFolder();
-        m_shared = root + "/shared";
-        m_working = root + "/working";
+        m_shared = PathOf("shared");
+        m_working = PathOf("working");
         test::MakeFolder(m_shared);
         test::MakeFolder(m_working);
-        test::WriteBytes(m_shared + "/both.pack", "from shared");
-        test::WriteBytes(m_working + "/both.pack", "from working");
-        test::WriteBytes(m_shared + "/shared-only.pack", "s");
-        test::WriteBytes(m_working + "/working-only.pack", "w");
-        test::WriteBytes(m_working + "/other.txt", "o");
+        test::WriteText(m_shared + "/both.pack", "from shared");
+        test::WriteText(m_working + "/both.pack", "from working");
+        test::WriteText(m_shared + "/shared-only.pack", "s");
+        test::WriteText(m_working + "/working-only.pack", "w");
+        test::WriteText(m_working + "/other.txt", "o");
         test::MakeFolder(m_working + "/folder.pack");
-        test::WriteBytes(m_working + "/folder.pack/inner.pack", "i");
+        test::WriteText(m_working + "/folder.pack/inner.pack", "i");
         ASSERT_TRUE(GetFileManager().SetCurrentFolder(test::Wide(m_working)));
         m_list.Add(std::make_shared<CFapCommonAppDataDir>(test::Wide(m_shared)));
         m_list.Add(std::make_shared<CFapWorkingDir>());
@@ -37,7 +36,7 @@ protected:
     void TearDown() override
     {
         DestroyDefaultFileAccessList();
-        DestroyFileManager();
+        CFolderTest::TearDown();
     }
 
     // The mapped text, or "<none>".

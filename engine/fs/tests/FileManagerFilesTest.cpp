@@ -33,7 +33,7 @@ TEST_P(FileManagerOpen, FlagsDecideAccessAndCreation)
 {
     const OpenCase& c = GetParam();
     if (c.existing)
-        test::WriteBytes(PathOf("f.txt"), "hello");
+        test::WriteText(PathOf("f.txt"), "hello");
     CFileManager& files = GetFileManager();
     CLogWatch log;
     FileDescription* file = files.Open(WidePath("f.txt"), c.flags);
@@ -49,7 +49,7 @@ TEST_P(FileManagerOpen, FlagsDecideAccessAndCreation)
         EXPECT_EQ(log.Count(LogLine("CFileManager", 3, "write. GetLastError = " + std::to_string(EBADF))), 1);
     }
     files.Close(file);
-    EXPECT_EQ(test::ReadBytes(PathOf("f.txt")), c.contentAfter);
+    EXPECT_EQ(test::ReadText(PathOf("f.txt")), c.contentAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +80,7 @@ class FileManagerSeek : public FileManagerFiles, public ::testing::WithParamInte
 TEST_P(FileManagerSeek, MovesFromEachOrigin)
 {
     const SeekCase& c = GetParam();
-    test::WriteBytes(PathOf("digits"), "0123456789");
+    test::WriteText(PathOf("digits"), "0123456789");
     CFileManager& files = GetFileManager();
     FileDescription* file = files.Open(WidePath("digits"), kFileRead);
     ASSERT_NE(file, nullptr);
@@ -126,7 +126,7 @@ TEST_F(FileManagerFiles, ReadAndWriteTransferAtMostTheCount)
 TEST_F(FileManagerFiles, ANullRecordGivesEachFailureValueWithoutLogging)
 {
     CFileManager& files = GetFileManager();
-    test::WriteBytes(PathOf("f"), "x");
+    test::WriteText(PathOf("f"), "x");
     FileDescription* open = files.Open(WidePath("f"), kFileReadWrite);
     ASSERT_NE(open, nullptr);
     CLogWatch log;
@@ -139,7 +139,7 @@ TEST_F(FileManagerFiles, ANullRecordGivesEachFailureValueWithoutLogging)
     EXPECT_EQ(files.GetFileSize(nullptr), 0u);
     EXPECT_EQ(log.Text(), "");
     files.Close(open);
-    EXPECT_EQ(test::ReadBytes(PathOf("f")), "x");
+    EXPECT_EQ(test::ReadText(PathOf("f")), "x");
 }
 
 TEST_F(FileManagerFiles, FailureLoggingCanBeSwitchedOff)
@@ -155,7 +155,7 @@ TEST_F(FileManagerFiles, FailureLoggingCanBeSwitchedOff)
 TEST_F(FileManagerFiles, RecordsComeFromThePoolAndGoBack)
 {
     CFileManager& files = GetFileManager();
-    test::WriteBytes(PathOf("f"), "x");
+    test::WriteText(PathOf("f"), "x");
     EXPECT_EQ(files.GetFilePool().GetFreeCount(), kFileRecordCount);
     FileDescription* file = files.Open(WidePath("f"), kFileRead);
     EXPECT_EQ(files.GetFilePool().GetUsedCount(), 1u);
@@ -180,7 +180,7 @@ TEST_F(FileManagerFiles, HoldsMoreFilesThanThePoolAfterOneWarning)
     constexpr size_t kCount = kFileRecordCount + 1;
     if (!platform::os::RaiseDescriptorLimit(kCount + 64))
         GTEST_SKIP() << "the descriptor limit cannot be raised far enough";
-    test::WriteBytes(PathOf("f"), "x");
+    test::WriteText(PathOf("f"), "x");
     CFileManager& files = GetFileManager();
     CLogWatch log;
     std::vector<FileDescription*> open;
@@ -201,7 +201,7 @@ TEST_F(FileManagerFiles, HoldsMoreFilesThanThePoolAfterOneWarning)
 TEST_F(FileManagerFiles, ExistsAndIsDirectoryUseForwardSlashes)
 {
     test::MakeFolder(PathOf("sub"));
-    test::WriteBytes(PathOf("sub/f"), "x");
+    test::WriteText(PathOf("sub/f"), "x");
     CFileManager& files = GetFileManager();
     CPath file = test::Wide(m_folder + "\\sub\\f");
     EXPECT_TRUE(files.Exists(file));

@@ -22,16 +22,16 @@ TEST_F(FileManagerFolders, DeletePathRemovesATreeThreeLevelsDeep)
     test::MakeFolder(PathOf("t/a/b"));
     test::MakeFolder(PathOf("t/a/b/c"));
     test::MakeFolder(PathOf("t/empty"));
-    test::WriteBytes(PathOf("t/top"), "x");
-    test::WriteBytes(PathOf("t/a/b/c/leaf"), "x");
-    test::WriteBytes(PathOf("t/a/.hidden"), "x");
+    test::WriteText(PathOf("t/top"), "x");
+    test::WriteText(PathOf("t/a/b/c/leaf"), "x");
+    test::WriteText(PathOf("t/a/.hidden"), "x");
     EXPECT_TRUE(GetFileManager().DeletePath(WidePath("t")));
     EXPECT_FALSE(test::PathExists(PathOf("t")));
 }
 
 TEST_F(FileManagerFolders, DeletePathRemovesASingleFileAndRefusesAMissingPath)
 {
-    test::WriteBytes(PathOf("f"), "x");
+    test::WriteText(PathOf("f"), "x");
     EXPECT_TRUE(GetFileManager().DeletePath(WidePath("f")));
     EXPECT_FALSE(test::PathExists(PathOf("f")));
     EXPECT_FALSE(GetFileManager().DeletePath(WidePath("f")));
@@ -41,7 +41,7 @@ TEST_F(FileManagerFolders, DeletePathRemovesASingleFileAndRefusesAMissingPath)
 TEST_F(FileManagerFolders, DeletePathRemovesLinksButNotWhatTheyPointTo)
 {
     test::MakeFolder(PathOf("outside"));
-    test::WriteBytes(PathOf("outside/keep"), "x");
+    test::WriteText(PathOf("outside/keep"), "x");
     test::MakeFolder(PathOf("t"));
     test::MakeLink(PathOf("outside"), PathOf("t/to-folder"));
     test::MakeLink(PathOf("outside/keep"), PathOf("t/to-file"));
@@ -52,7 +52,7 @@ TEST_F(FileManagerFolders, DeletePathRemovesLinksButNotWhatTheyPointTo)
     EXPECT_FALSE(test::PathExists(PathOf("t")));
     EXPECT_TRUE(GetFileManager().DeletePath(WidePath("top-link")));
     EXPECT_FALSE(test::PathExists(PathOf("top-link")));
-    EXPECT_EQ(test::ReadBytes(PathOf("outside/keep")), "x");
+    EXPECT_EQ(test::ReadText(PathOf("outside/keep")), "x");
 }
 
 TEST_F(FileManagerFolders, CreateFoldersMakesPrivateParents)
@@ -60,7 +60,7 @@ TEST_F(FileManagerFolders, CreateFoldersMakesPrivateParents)
     CPath path = WidePath("a/b/c");
     EXPECT_TRUE(GetFileManager().CreateFolders(path));
     for (const char* name : {"a", "a/b", "a/b/c"}) {
-        EXPECT_EQ(test::ModeOf(PathOf(name)), 0700u) << name;
+        EXPECT_EQ(test::ModeOf(PathOf(name)), 0700) << name;
     }
     EXPECT_TRUE(GetFileManager().CreateFolders(path)); // already there
 }
@@ -70,17 +70,17 @@ TEST_F(FileManagerFolders, CreateFoldersTakesBackslashesAndRelativePaths)
     CPath absolute = test::Wide(m_folder + "\\x\\y");
     EXPECT_TRUE(GetFileManager().CreateFolders(absolute));
     EXPECT_EQ(core::ToUtf8(absolute), PathOf("x/y"));
-    EXPECT_EQ(test::ModeOf(PathOf("x/y")), 0700u);
+    EXPECT_EQ(test::ModeOf(PathOf("x/y")), 0700);
 
     ASSERT_TRUE(GetFileManager().SetCurrentFolder(test::Wide(m_folder)));
     CPath relative(u"rel\\inner", 0);
     EXPECT_TRUE(GetFileManager().CreateFolders(relative));
-    EXPECT_EQ(test::ModeOf(PathOf("rel/inner")), 0700u);
+    EXPECT_EQ(test::ModeOf(PathOf("rel/inner")), 0700);
 }
 
 TEST_F(FileManagerFolders, CreateFoldersFailsWhenAFileIsInTheWay)
 {
-    test::WriteBytes(PathOf("file"), "x");
+    test::WriteText(PathOf("file"), "x");
     CPath exact = WidePath("file");
     CPath below = WidePath("file/sub");
     EXPECT_FALSE(GetFileManager().CreateFolders(exact));
@@ -92,15 +92,15 @@ TEST_F(FileManagerFolders, CreateSharedFolderChangesNoPermission)
     test::MakeFolder(PathOf("company"), 0750);
     GetFileManager().CreateSharedFolder(WidePath("company"), true);
     GetFileManager().CreateSharedFolder(WidePath("company"), false);
-    EXPECT_EQ(test::ModeOf(PathOf("company")), 0750u);
+    EXPECT_EQ(test::ModeOf(PathOf("company")), 0750);
 }
 
 TEST_F(FileManagerFolders, RenameReplacesTheTargetAndNeedsASource)
 {
-    test::WriteBytes(PathOf("old"), "new content");
-    test::WriteBytes(PathOf("target"), "old content");
+    test::WriteText(PathOf("old"), "new content");
+    test::WriteText(PathOf("target"), "old content");
     EXPECT_TRUE(GetFileManager().Rename(WidePath("target"), WidePath("old")));
-    EXPECT_EQ(test::ReadBytes(PathOf("target")), "new content");
+    EXPECT_EQ(test::ReadText(PathOf("target")), "new content");
     EXPECT_FALSE(test::PathExists(PathOf("old")));
     EXPECT_FALSE(GetFileManager().Rename(WidePath("other"), WidePath("old")));
 }
@@ -136,28 +136,27 @@ TEST_F(FileManagerFolders, TempFolderIsAFolderWithATrailingSlash)
     const std::string folder = core::ToUtf8(GetFileManager().GetTempFolder());
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
-    EXPECT_EQ(test::ModeOf(folder), 0700u);
+    EXPECT_EQ(test::ModeOf(folder), 0700);
 }
 
 TEST_F(FileManagerFolders, AppDataFolderFollowsTheDataHome)
 {
-    {
-        test::CEnvironmentOverride dataHome("XDG_DATA_HOME", PathOf("data").c_str());
-        EXPECT_EQ(core::ToUtf8(GetFileManager().GetAppDataFolder()), PathOf("data"));
-    }
-    test::CEnvironmentOverride noDataHome("XDG_DATA_HOME", nullptr);
-    test::CEnvironmentOverride home("HOME", PathOf("home").c_str());
+    test::CScopedEnvironment environment({"XDG_DATA_HOME", "HOME"});
+    test::CScopedEnvironment::Set("XDG_DATA_HOME", PathOf("data").c_str());
+    EXPECT_EQ(core::ToUtf8(GetFileManager().GetAppDataFolder()), PathOf("data"));
+    test::CScopedEnvironment::Set("XDG_DATA_HOME", nullptr);
+    test::CScopedEnvironment::Set("HOME", PathOf("home").c_str());
     EXPECT_EQ(core::ToUtf8(GetFileManager().GetAppDataFolder()), PathOf("home/.local/share"));
 }
 
 TEST_F(FileManagerFolders, CommonAppDataFolderIsTheAcceptedSharedRoot)
 {
     test::MakeFolder(PathOf("shared"), 0755);
+    test::CScopedEnvironment environment({"ZJ_SHARED_DATA_HOME"});
     CLogWatch log;
-    {
-        test::CEnvironmentOverride shared("ZJ_SHARED_DATA_HOME", PathOf("shared").c_str());
-        EXPECT_EQ(core::ToUtf8(GetFileManager().GetCommonAppDataFolder()), PathOf("shared"));
-    }
+    test::CScopedEnvironment::Set("ZJ_SHARED_DATA_HOME", PathOf("shared").c_str());
+    EXPECT_EQ(core::ToUtf8(GetFileManager().GetCommonAppDataFolder()), PathOf("shared"));
+    test::CScopedEnvironment::Set("ZJ_SHARED_DATA_HOME", nullptr);
     EXPECT_EQ(GetFileManager().GetCommonAppDataFolder().GetText(), u"");
     EXPECT_EQ(log.Text(), "");
 }
@@ -165,7 +164,8 @@ TEST_F(FileManagerFolders, CommonAppDataFolderIsTheAcceptedSharedRoot)
 TEST_F(FileManagerFolders, ARefusedSharedRootIsEmptyAndWarnedOnce)
 {
     test::MakeFolder(PathOf("open"), 0777);
-    test::CEnvironmentOverride shared("ZJ_SHARED_DATA_HOME", PathOf("open").c_str());
+    test::CScopedEnvironment environment({"ZJ_SHARED_DATA_HOME"});
+    test::CScopedEnvironment::Set("ZJ_SHARED_DATA_HOME", PathOf("open").c_str());
     CLogWatch log;
     EXPECT_EQ(GetFileManager().GetCommonAppDataFolder().GetText(), u"");
     EXPECT_EQ(GetFileManager().GetCommonAppDataFolder().GetText(), u"");

@@ -17,26 +17,25 @@ using test::CLogWatch;
 using test::LogLine;
 
 // A tree with hidden entries, a link to a folder inside it and one that points back up.
-class FileManagerListing : public ::testing::Test {
+class FileManagerListing : public test::CFolderTest {
 protected:
     void SetUp() override
     {
-        m_root = test::MakeTempFolder() + "/tree";
+        m_root = PathOf("tree");
         test::MakeFolder(m_root);
         for (const char* file : {"b.txt", "A.TXT", "c.dat", ".hidden.txt"})
-            test::WriteBytes(m_root + "/" + file, "x");
+            test::WriteText(m_root + "/" + file, "x");
         test::MakeFolder(m_root + "/sub1");
-        test::WriteBytes(m_root + "/sub1/x.txt", "x");
+        test::WriteText(m_root + "/sub1/x.txt", "x");
         test::MakeFolder(m_root + "/sub1/deeper");
-        test::WriteBytes(m_root + "/sub1/deeper/y.txt", "x");
+        test::WriteText(m_root + "/sub1/deeper/y.txt", "x");
         test::MakeFolder(m_root + "/sub2");
-        test::WriteBytes(m_root + "/sub2/z.txt", "x");
+        test::WriteText(m_root + "/sub2/z.txt", "x");
         test::MakeFolder(m_root + "/.hiddendir");
-        test::WriteBytes(m_root + "/.hiddendir/h.txt", "x");
+        test::WriteText(m_root + "/.hiddendir/h.txt", "x");
         test::MakeLink(m_root + "/sub2", m_root + "/link2");
         test::MakeLink("..", m_root + "/sub1/up");
     }
-    void TearDown() override { DestroyFileManager(); }
 
     // Each entry as (path relative to the root, is a folder).
     std::vector<std::pair<std::string, bool>> List(const std::u16string& mask, bool recursive, bool filesOnly,

@@ -25,7 +25,7 @@ protected:
 TEST_F(FileManagerMapping, TheViewHoldsTheFileBytes)
 {
     const std::string bytes("\x00\x01zj\xff\x00tail", 9);
-    test::WriteBytes(PathOf("data.bin"), bytes);
+    test::WriteText(PathOf("data.bin"), bytes);
     CFileManager& files = GetFileManager();
     CDataBlock block;
     ASSERT_TRUE(files.MapFile(test::Wide(PathOf("data.bin")), &block));
@@ -45,7 +45,7 @@ TEST_F(FileManagerMapping, TheViewHoldsTheFileBytes)
 
 TEST_F(FileManagerMapping, AnEmptyFileFailsAndGivesItsRecordsBack)
 {
-    test::WriteBytes(PathOf("empty"), "");
+    test::WriteText(PathOf("empty"), "");
     CFileManager& files = GetFileManager();
     const auto before = FreeCounts();
     CLogWatch log;
@@ -70,7 +70,7 @@ TEST_F(FileManagerMapping, AMissingFileFailsWithItsOpenFailure)
 
 TEST_F(FileManagerMapping, UnmapLeavesBlocksItDidNotMapUntouched)
 {
-    test::WriteBytes(PathOf("f"), "mapped");
+    test::WriteText(PathOf("f"), "mapped");
     CFileManager& files = GetFileManager();
     CDataBlock mapped;
     ASSERT_TRUE(files.MapFile(test::Wide(PathOf("f")), &mapped));
@@ -95,8 +95,8 @@ TEST_F(FileManagerMapping, UnmapLeavesBlocksItDidNotMapUntouched)
 
 TEST_F(FileManagerMapping, SeveralMappingsAreUnmappedByTheirOwnAddress)
 {
-    test::WriteBytes(PathOf("a"), "first");
-    test::WriteBytes(PathOf("b"), "second");
+    test::WriteText(PathOf("a"), "first");
+    test::WriteText(PathOf("b"), "second");
     CFileManager& files = GetFileManager();
     CDataBlock a;
     CDataBlock b;

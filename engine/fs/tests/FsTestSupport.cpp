@@ -1,15 +1,11 @@
 #include "engine/fs/tests/FsTestSupport.h"
 
 #include "engine/core/Log.h"
-#include "engine/fs/FileManager.h"
 #include "engine/core/TextConversion.h"
-
-#include <gtest/gtest.h>
+#include "engine/fs/FileManager.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,18 +21,21 @@ std::string& RootStorage()
 
 std::string LogPath()
 {
-    return TestRoot() + "/log.zjlog";
+    return RootStorage() + "/log.zjlog";
 }
 
-// Points every folder the engine may touch into the private root before anything
-// runs, and opens the log there.
+// Points every folder the engine may touch into a private root below the build folder
+// before anything runs, and opens the log there.
 class CFsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string root = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/zj-fs-tests-XXXXXX";
-        ASSERT_NE(::mkdtemp(root.data()), nullptr);
+        const char* binary = std::getenv("ZJ_TEST_BINARY_DIR");
+        const std::filesystem::path base = std::filesystem::absolute(binary != nullptr && *binary != 0 ? binary : ".")
+                                           / "test-tmp" / "engine-fs";
+        std::filesystem::create_directories(base);
+        std::string root = (base / "run-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(root.data()), nullptr) << "cannot make a folder below " << base;
         RootStorage() = root;
         MakeFolder(root + "/tmp");
         MakeFolder(root + "/home");
@@ -47,7 +46,11 @@ public:
         ::unsetenv("ZJ_SHARED_DATA_HOME");
         ASSERT_TRUE(core::GetLog().Open(Wide(LogPath())));
     }
-    void TearDown() override { RemoveTree(RootStorage()); }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(RootStorage(), ignored);
+    }
 };
 
 [[maybe_unused]] const auto* g_environment = ::testing::AddGlobalTestEnvironment(new CFsEnvironment);
@@ -61,37 +64,9 @@ uint64_t LogSize()
 
 } // namespace
 
-const std::string& TestRoot()
-{
-    return RootStorage();
-}
-
-std::string MakeTempFolder()
-{
-    std::string folder = TestRoot() + "/case-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr)
-        ADD_FAILURE() << "mkdtemp failed";
-    return folder;
-}
-
 CPath Wide(const std::string& utf8)
 {
     return CPath(core::Utf8ToWide(utf8), 0);
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void MakeFolder(const std::string& path, unsigned mode)
@@ -111,36 +86,9 @@ bool PathExists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-unsigned ModeOf(const std::string& path)
+void CFolderTest::TearDown()
 {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
-}
-
-void RemoveTree(const std::string& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
-CEnvironmentOverride::CEnvironmentOverride(const char* name, const char* value) : m_name(name)
-{
-    const char* old = std::getenv(name);
-    m_wasSet = old != nullptr;
-    if (m_wasSet)
-        m_old = old;
-    if (value != nullptr)
-        ::setenv(name, value, 1);
-    else
-        ::unsetenv(name);
-}
-
-CEnvironmentOverride::~CEnvironmentOverride()
-{
-    if (m_wasSet)
-        ::setenv(m_name.c_str(), m_old.c_str(), 1);
-    else
-        ::unsetenv(m_name.c_str());
+    DestroyFileManager();
 }
 
 CLogWatch::CLogWatch() : m_start(LogSize())
@@ -150,7 +98,7 @@ CLogWatch::CLogWatch() : m_start(LogSize())
 std::string CLogWatch::Text() const
 {
     const uint64_t end = LogSize();
-    const std::string all = ReadBytes(LogPath());
+    const std::string all = ReadText(LogPath());
     return end > m_start && all.size() >= end ? all.substr(m_start, end - m_start) : std::string();
 }
 
@@ -161,16 +109,6 @@ int CLogWatch::Count(const std::string& text) const
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
         ++count;
     return count;
-}
-
-void CFolderTest::SetUp()
-{
-    m_folder = MakeTempFolder();
-}
-
-void CFolderTest::TearDown()
-{
-    DestroyFileManager();
 }
 
 std::string LogLine(const std::string& channel, int level, const std::string& text)

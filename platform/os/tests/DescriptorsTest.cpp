@@ -1,34 +1,22 @@
 #include "platform/os/Descriptors.h"
 #include "platform/os/File.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
 using platform::os::CFile;
+namespace test = platform::os::test;
 
-// A file of its own under a fresh private folder.
+// A file of its own in a private folder.
 class DescriptorsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* root = std::getenv("TMPDIR");
-        m_folder = std::string(root != nullptr && root[0] == '/' ? root : "/tmp") + "/zj-descriptors-XXXXXX";
-        ASSERT_NE(::mkdtemp(m_folder.data()), nullptr);
-        m_path = m_folder + "/data.bin";
-    }
-    void TearDown() override
-    {
-        ::unlink(m_path.c_str());
-        ::rmdir(m_folder.c_str());
-    }
     void WriteFile(const std::string& bytes)
     {
         CFile file;
@@ -36,8 +24,8 @@ protected:
         ASSERT_EQ(file.Write(bytes.data(), static_cast<uint32_t>(bytes.size())), static_cast<int64_t>(bytes.size()));
     }
 
-    std::string m_folder;
-    std::string m_path;
+    test::CTestFolder m_folder;
+    const std::string m_path = m_folder / "data.bin";
 };
 
 TEST_F(DescriptorsTest, MapsTheWholeFileAndOutlivesTheDescriptor)

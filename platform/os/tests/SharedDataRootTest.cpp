@@ -1,32 +1,25 @@
 #include "platform/os/Folders.h"
 #include "platform/os/SharedDataRoot.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // A refused root is still reported as asked for, so that callers can warn about it.
 TEST(SharedDataRoot, TellsARefusedRootFromAnAbsentOne)
 {
-    const char* root = std::getenv("TMPDIR");
-    std::string folder = std::string(root != nullptr && root[0] == '/' ? root : "/tmp") + "/zj-shared-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-
-    ::unsetenv("ZJ_SHARED_DATA_HOME");
+    platform::os::test::CTestFolder folder;
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+    platform::os::test::CScopedEnvironment environment({"ZJ_SHARED_DATA_HOME"});
     EXPECT_EQ(platform::os::GetRequestedSharedDataRoot(), "");
 
-    ::setenv("ZJ_SHARED_DATA_HOME", folder.c_str(), 1);
+    platform::os::test::CScopedEnvironment::Set("ZJ_SHARED_DATA_HOME", folder.Path().c_str());
     EXPECT_EQ(platform::os::GetSharedDataRoot(), "");
-    EXPECT_EQ(platform::os::GetRequestedSharedDataRoot(), folder);
-
-    ::unsetenv("ZJ_SHARED_DATA_HOME");
-    ::rmdir(folder.c_str());
+    EXPECT_EQ(platform::os::GetRequestedSharedDataRoot(), folder.Path());
 }
 
 } // namespace
