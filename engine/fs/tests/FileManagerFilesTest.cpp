@@ -142,6 +142,20 @@ TEST_F(FileManagerFiles, ANullRecordGivesEachFailureValueWithoutLogging)
     EXPECT_EQ(test::ReadText(PathOf("f")), "x");
 }
 
+TEST_F(FileManagerFiles, ReadAndSizeFailuresAreLoggedWithTheirErrorNumber)
+{
+    CFileManager& files = GetFileManager();
+    FileDescription writeOnly;
+    ASSERT_TRUE(writeOnly.file.Open(PathOf("w"), platform::os::kOpenWrite | platform::os::kOpenCreate));
+    FileDescription closed;
+    CLogWatch log;
+    char buffer[4];
+    EXPECT_EQ(files.Read(&writeOnly, buffer, 4), 0u);
+    EXPECT_EQ(files.GetFileSize(&closed), 0u);
+    EXPECT_EQ(log.Count(LogLine("CFileManager", 3, "read. GetLastError = " + std::to_string(EBADF))), 1);
+    EXPECT_EQ(log.Count(LogLine("CFileManager", 3, "getFileSize. GetLastError = " + std::to_string(EBADF))), 1);
+}
+
 TEST_F(FileManagerFiles, FailureLoggingCanBeSwitchedOff)
 {
     CFileManager& files = GetFileManager();
@@ -196,6 +210,32 @@ TEST_F(FileManagerFiles, HoldsMoreFilesThanThePoolAfterOneWarning)
     for (FileDescription* file : open)
         files.Close(file);
     EXPECT_EQ(files.GetFilePool().GetFreeCount(), kCount);
+}
+
+// The operations of archive-based platforms answer nothing here.
+TEST_F(FileManagerFiles, ArchiveOperationsAnswerNothing)
+{
+    test::WriteText(PathOf("f"), "x");
+    CFileManager& files = GetFileManager();
+    std::vector<FileEntry> entries;
+    files.ListArchiveFiles(&entries, test::Wide(m_folder), u"*", true, 0);
+    EXPECT_TRUE(entries.empty());
+    CPath folder(u"kept", 3);
+    files.GetArchiveFolder(&folder, 1);
+    EXPECT_EQ(folder.GetText(), u"");
+    EXPECT_EQ(folder.GetKind(), 0);
+    EXPECT_FALSE(files.ExistsInArchive(WidePath("f"), 0));
+    CDataBlock block;
+    EXPECT_FALSE(files.MapFromArchive(WidePath("f"), &block, 0));
+    EXPECT_EQ(block.data, nullptr);
+    EXPECT_FALSE(files.UnmapArchiveData(&block));
+    EXPECT_EQ(files.ReservedCount(), 0u);
+    EXPECT_FALSE(files.ReservedQuery1(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(files.ReservedQuery2(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(files.ReservedQuery3(nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(files.ReservedQuery4(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(files.ReservedQuery5(nullptr, nullptr));
+    files.ReservedHook(nullptr, nullptr);
 }
 
 TEST_F(FileManagerFiles, ExistsAndIsDirectoryUseForwardSlashes)

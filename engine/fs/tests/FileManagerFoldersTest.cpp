@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zj::fs {
 namespace {
@@ -129,6 +131,22 @@ TEST_F(FileManagerFolders, CurrentFolderRoundTripsAndAFailureIsLogged)
                                 "SetCurrentDirectoryW for path \"" + missing + "\". GetLastError = 2")),
               1);
     EXPECT_EQ(core::ToUtf8(files.GetCurrentFolder()), m_folder);
+}
+
+TEST_F(FileManagerFolders, ACurrentFolderLongerThanThePlatformLimitIsEmpty)
+{
+    ASSERT_EQ(::chdir(m_folder.c_str()), 0);
+    const std::string name(200, 'd');
+    constexpr int kDepth = PATH_MAX / 200 + 1;
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(::mkdir(name.c_str(), 0700), 0);
+        ASSERT_EQ(::chdir(name.c_str()), 0);
+    }
+    EXPECT_EQ(GetFileManager().GetCurrentFolder().GetText(), u"");
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(::chdir(".."), 0);
+        ASSERT_EQ(::rmdir(name.c_str()), 0);
+    }
 }
 
 TEST_F(FileManagerFolders, TempFolderIsAFolderWithATrailingSlash)

@@ -68,6 +68,24 @@ TEST_F(FileManagerMapping, AMissingFileFailsWithItsOpenFailure)
     EXPECT_EQ(log.Count(LogLine("CFileManager", 3, "open \"" + PathOf("missing") + "\". GetLastError = 2")), 1);
 }
 
+// Kernel attribute files have a size but refuse to be mapped.
+TEST_F(FileManagerMapping, AFileThatRefusesMappingFailsAtTheView)
+{
+    const std::string attribute = "/sys/devices/system/cpu/online";
+    if (!test::PathExists(attribute))
+        GTEST_SKIP() << "no " << attribute;
+    CFileManager& files = GetFileManager();
+    const auto before = FreeCounts();
+    CLogWatch log;
+    CDataBlock block;
+    if (files.MapFile(test::Wide(attribute), &block)) {
+        files.UnmapFile(&block);
+        GTEST_SKIP() << attribute << " can be mapped here";
+    }
+    EXPECT_EQ(FreeCounts(), before);
+    EXPECT_EQ(log.Count(LogLine("CFileManager", 3, "mmap MapViewOfFile. GetLastError = " + std::to_string(ENODEV))), 1);
+}
+
 TEST_F(FileManagerMapping, UnmapLeavesBlocksItDidNotMapUntouched)
 {
     test::WriteText(PathOf("f"), "mapped");
