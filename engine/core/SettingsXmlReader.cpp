@@ -18,6 +18,8 @@ enum RecordWord { kWordNode = 0, kWordNamedObject = 1, kWordRegistrationName = 2
 struct CReader {
     CSettingsGroup* root;
     bool failed = false;
+    // The node of each open depth, alive even when its parent drops it (the shared empty group does).
+    std::shared_ptr<CSettingsGroup> open[kXmlMaxDepth];
 };
 
 bool EqualsIgnoringCase(const char* text, size_t length, std::string_view lowerCase)
@@ -85,6 +87,7 @@ bool OnElementStart(void* data, CXmlElementRecord* records, int depth)
     }
     auto node = std::make_shared<CSettingsGroup>(*name);
     record.user[kWordNode] = reinterpret_cast<uintptr_t>(node.get());
+    reader.open[depth] = node;
     Attach(reader, records, depth, node);
     return true;
 }
@@ -120,7 +123,8 @@ bool OnAttribute(void* data, CXmlElementRecord* records, int depth, const char* 
 
 bool CSettingsGroup::LoadXmlFromMemory(CSettingsGroup& group, const void* bytes, size_t length)
 {
-    CReader reader{&group};
+    CReader reader;
+    reader.root = &group;
     const int result = ParseXml(static_cast<const char*>(bytes), length, &reader, OnElementStart, OnAttribute,
                                 nullptr, nullptr, nullptr);
     return result == 1 && !reader.failed;

@@ -123,14 +123,15 @@ TEST_F(SettingsStringPool, SetAttributeKeepsTheNewValueThroughACollection)
 TEST_F(SettingsStringPool, SetAttributeToTheSameTextKeepsIt)
 {
     CSettingsGroup node(Key("node"));
-    node.AddAttribute(Key("pad"), std::string(5000, 'p'));
     node.AddAttribute(Key("k"), "same text");
-    // Leave most of the pool unused, so any drop to zero would collect.
-    node.RemoveAttribute(Key("pad"));
-    node.AddAttribute(Key("pad2"), std::string(4500, 'q'));
-    const auto* pooled = CSettingsRefCountedConstString::Intern(node.GetAttribute(Key("k")));
+    // An interned string nobody holds yet leaves most of the pool unused, so any drop
+    // of a use count to zero now collects.
+    CSettingsRefCountedConstString::Intern(std::string(5000, 'u'));
+    const auto* pooled = CSettingsRefCountedConstString::Intern("same text");
+    const zj::test::CLogTail log;
     node.SetAttribute(Key("k"), node.GetAttribute(Key("k")));
     node.SetAttribute(Key("k"), "same text");
+    EXPECT_FALSE(log.Contains("strings gc"));
     EXPECT_EQ(node.GetAttribute(Key("k")), "same text");
     EXPECT_EQ(pooled->GetUseCount(), 1u);
     EXPECT_EQ(&node.GetAttribute(Key("k")), &pooled->GetText());
