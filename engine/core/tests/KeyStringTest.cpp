@@ -51,6 +51,16 @@ TEST(KeyStringLayout, LiteralStorageIsConstantInitialisedWithItsHash)
     EXPECT_TRUE(kGlobalKey.Equals(kNarrow, same));
 }
 
+TEST(KeyStringLayout, WideLiteralStorageCarriesItsHash)
+{
+    static constexpr CKeyStringStorage<28> kCursor(u"ab");
+    CKeyStringStorage<28> same;
+    same.Assign(kWide, u"ab");
+    EXPECT_EQ(kCursor.GetHash(), 0x8092);
+    EXPECT_EQ(same.ComputeHash(kWide), 0x8092);
+    EXPECT_EQ(std::u16string(kCursor.GetWideText()), u"ab");
+}
+
 TEST(KeyStringLayout, CharactersFollowTheEightByteHeader)
 {
     Key key = MakeKey("abc");
