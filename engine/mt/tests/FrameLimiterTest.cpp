@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -154,7 +155,11 @@ TEST_P(FramePacerRates, IntervalIsAThousandDividedByTheRate)
 
 INSTANTIATE_TEST_SUITE_P(Table, FramePacerRates,
                          ::testing::Values(IntervalCase{60, 16}, IntervalCase{30, 33}, IntervalCase{1000, 1},
-                                           IntervalCase{1001, 0}, IntervalCase{0, 0}, IntervalCase{-5, 0}));
+                                           IntervalCase{1001, 0}, IntervalCase{0, 0}, IntervalCase{-5, 0}),
+                         [](const ::testing::TestParamInfo<IntervalCase>& info) {
+                             const int fps = info.param.fps;
+                             return (fps < 0 ? "Minus" + std::to_string(-fps) : std::to_string(fps)) + "Fps";
+                         });
 
 TEST_F(FramePacer, ARateAboveOneThousandStopsARunningLimiter)
 {

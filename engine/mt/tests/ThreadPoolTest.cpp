@@ -300,7 +300,11 @@ TEST_P(ThreadPoolIds, IdsWrapAndSkipMinusOne)
 INSTANTIATE_TEST_SUITE_P(Table, ThreadPoolIds,
                          ::testing::Values(IdCase{-1, 0, 1}, IdCase{-3, -2, 0}, IdCase{-2, 0, 1},
                                            IdCase{INT32_MAX - 1, INT32_MAX, INT32_MIN},
-                                           IdCase{INT32_MAX, INT32_MIN, INT32_MIN + 1}));
+                                           IdCase{INT32_MAX, INT32_MIN, INT32_MIN + 1}),
+                         [](const ::testing::TestParamInfo<IdCase>& info) {
+                             const int64_t last = info.param.lastId;
+                             return "After" + (last < 0 ? "Minus" + std::to_string(-last) : std::to_string(last));
+                         });
 
 // Re-running tasks cancelled at random points: once CancelTask and WaitForTask have
 // returned, the task is never run again.
