@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -155,6 +157,12 @@ struct SpeedCase {
     int32_t clockDelta;
     int32_t timerDelta;
 };
+
+// Names the row in test output (the default would print its bytes).
+void PrintTo(const SpeedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TimeTree : public TimeManager, public ::testing::WithParamInterface<SpeedCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -143,6 +145,12 @@ struct IntervalCase {
     int fps;
     int32_t interval;
 };
+
+// Names the row in test output (the default would print its bytes).
+void PrintTo(const IntervalCase& c, std::ostream* out)
+{
+    *out << "fps " << c.fps;
+}
 
 class FramePacerRates : public FramePacer, public ::testing::WithParamInterface<IntervalCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <climits>
 #include <memory>
@@ -284,6 +286,12 @@ struct IdCase {
     int32_t first;
     int32_t second;
 };
+
+// Names the row in test output (the default would print its bytes).
+void PrintTo(const IdCase& c, std::ostream* out)
+{
+    *out << "after " << c.lastId;
+}
 
 class ThreadPoolIds : public ::testing::TestWithParam<IdCase> {};
 
