@@ -78,7 +78,8 @@ struct CChild {
 };
 
 // Starts program with exactly the given arguments and environment and waits for it;
-// standard output goes to output when one is named. A child that hangs is killed.
+// standard output goes to output and standard error to output + ".err" when one is
+// named. A child that hangs is killed.
 CChild RunChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
            const std::string& output = "")
 {
@@ -92,8 +93,11 @@ CChild RunChild(const std::vector<std::string>& arguments, const std::vector<std
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!output.empty())
+    const std::string errors = output + ".err";
+    if (!output.empty()) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     CChild child;
     const int started = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -2,24 +2,19 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/TextConversion.h"
+#include "platform/crash/tests/ProcessTempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace zj::test {
 
-// The engine log of this test process, opened once into a private folder below the
-// build's test root, so tests can read what was logged. The per-user temporary folder
-// (where the start-up file goes) is pointed into the same folder first. Test cases may
-// share the process, so each looks for its own lines.
+// The engine log of this test process, opened once in the process's own temporary
+// root (where the start-up file goes too), so tests can read what was logged. Test
+// cases may share the process, so each looks for its own lines.
 class CProcessLog {
 public:
     static CProcessLog& Get()
@@ -46,30 +41,13 @@ public:
         return count;
     }
 
-    ~CProcessLog()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-
 private:
-    CProcessLog()
+    CProcessLog() : m_path(platform::crash::testing::UseProcessTempRoot() + "/log.zjlog")
     {
-        const char* root = std::getenv("ZJ_TEST_BINARY_DIR");
-        const std::string base = std::string(root != nullptr && root[0] == '/' ? root : ".") + "/test-tmp";
-        ::mkdir(base.c_str(), 0700);
-        std::string pattern = base + "/engine-log-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "cannot make a folder below " << base;
-        m_folder = std::filesystem::absolute(pattern).string();
-        ::unsetenv("XDG_RUNTIME_DIR");
-        ::setenv("TMPDIR", m_folder.c_str(), 1);
-        m_path = m_folder + "/log.zjlog";
         if (!zj::core::GetLog().Open(zj::fs::CPath(zj::core::Utf8ToWide(m_path))))
             ADD_FAILURE() << "the engine log was opened elsewhere before";
     }
 
-    std::string m_folder;
     std::string m_path;
 };
 

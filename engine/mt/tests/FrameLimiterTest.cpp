@@ -122,17 +122,20 @@ TEST_F(FramePacer, ANewRateTakesEffectOnTheNextSleep)
     EXPECT_EQ(gate.Intervals(), (std::vector<uint32_t>{16, 40}));
 }
 
-TEST_F(FramePacer, ZeroJoinsTheThreadAndASecondZeroDoesNothing)
+// Rates that stop the limiter: 0, a negative rate and one above 1000 (interval 0).
+class FramePacerStops : public FramePacer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FramePacerStops, StoppingJoinsTheThreadAndASecondStopDoesNothing)
 {
     pacer.SetFps(60);
     ASSERT_TRUE(gate.WaitForSleep(1));
     gate.Open();
-    pacer.SetFps(0);
+    pacer.SetFps(GetParam());
     EXPECT_FALSE(pacer.IsRunning());
     EXPECT_EQ(pacer.GetInterval(), 0);
     const size_t sleeps = gate.Intervals().size();
     EXPECT_TRUE(pacer.WaitForFrame()); // no event any more: at once
-    pacer.SetFps(0);
+    pacer.SetFps(GetParam());
     EXPECT_FALSE(pacer.IsRunning());
     EXPECT_EQ(gate.Intervals().size(), sleeps); // the thread has ended: no more sleeps
 
@@ -140,6 +143,11 @@ TEST_F(FramePacer, ZeroJoinsTheThreadAndASecondZeroDoesNothing)
     ASSERT_TRUE(gate.WaitForSleep(sleeps + 1));
     EXPECT_EQ(gate.Intervals().back(), 20u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FramePacerStops, ::testing::Values(0, -5, 2000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param);
+                         });
 
 struct IntervalCase {
     int fps;
@@ -168,16 +176,6 @@ INSTANTIATE_TEST_SUITE_P(Table, FramePacerRates,
                              const int fps = info.param.fps;
                              return (fps < 0 ? "Minus" + std::to_string(-fps) : std::to_string(fps)) + "Fps";
                          });
-
-TEST_F(FramePacer, ARateAboveOneThousandStopsARunningLimiter)
-{
-    pacer.SetFps(60);
-    ASSERT_TRUE(gate.WaitForSleep(1));
-    gate.Open();
-    pacer.SetFps(2000);
-    EXPECT_FALSE(pacer.IsRunning());
-    EXPECT_TRUE(pacer.WaitForFrame());
-}
 
 TEST(FrameLimiter, TheProcessLimiterIsOffUntilARateIsSet)
 {

@@ -213,18 +213,41 @@ TEST_F(ThreadPool, WaitForTaskReturnsOnceTheTaskIsNeitherQueuedNorRunning)
     releaser.join();
 }
 
+// Holds its worker until the worker is told to stop, then finishes normally.
+class CUntilStopTask final : public CThreadPool::CTask {
+public:
+    explicit CUntilStopTask(CCounter& started) : m_started(started) {}
+    bool Run(const CThreadPool::CWorker& worker) override
+    {
+        m_started.Add();
+        const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
+        while (!CThreadPool::IsTaskCancelled(worker) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        finished.store(true);
+        return true; // asks in vain to run again
+    }
+    std::atomic<bool> finished{false};
+
+private:
+    CCounter& m_started;
+};
+
 TEST_F(ThreadPool, StopLetsRunningCallsFinishDropsTheQueueAndJoins)
 {
     ASSERT_TRUE(pool.Start());
-    ASSERT_TRUE(OccupyWorkers(workers));
+    std::vector<std::unique_ptr<CUntilStopTask>> running;
+    for (int i = 0; i < workers; ++i) {
+        running.push_back(std::make_unique<CUntilStopTask>(started));
+        ASSERT_GE(pool.Enqueue(running.back().get()), 0);
+        ASSERT_TRUE(started.WaitFor(i + 1));
+    }
     CRecordingTask queued("queued", log, logMutex);
     ASSERT_GE(pool.Enqueue(&queued), 0);
-    std::thread releaser([&] { permits.Release(workers); });
     EXPECT_TRUE(pool.Stop());
-    releaser.join();
-    for (const auto& blocker : blockers)
-        EXPECT_TRUE(blocker->finished.load());
+    for (const auto& task : running)
+        EXPECT_TRUE(task->finished.load());
     EXPECT_EQ(queued.runs.load(), 0);
+    EXPECT_EQ(started.Get(), workers); // none ran again
     EXPECT_FALSE(pool.IsStarted());
     EXPECT_FALSE(pool.Stop());
     EXPECT_TRUE(pool.Start()); // a stopped pool starts again

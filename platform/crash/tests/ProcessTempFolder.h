@@ -12,7 +12,8 @@ namespace platform::crash::testing {
 
 // The platform's per-user temporary folder is formed once per process, and test cases
 // may share a process: this points it, once, into a private folder below the build's
-// test root that lives as long as the process. Call before anything asks for it.
+// test root that lives as long as the process, and returns that folder. Call before
+// anything asks for the temporary folder.
 inline const std::string& UseProcessTempRoot()
 {
     struct CRoot {
@@ -21,7 +22,7 @@ inline const std::string& UseProcessTempRoot()
             const char* root = std::getenv("ZJ_TEST_BINARY_DIR");
             const std::string base = std::string(root != nullptr && root[0] == '/' ? root : ".") + "/test-tmp";
             ::mkdir(base.c_str(), 0700);
-            std::string pattern = base + "/crash-tmp-XXXXXX";
+            std::string pattern = base + "/process-XXXXXX";
             if (::mkdtemp(pattern.data()) == nullptr)
                 ADD_FAILURE() << "cannot make a folder below " << base;
             path = std::filesystem::absolute(pattern).string();
