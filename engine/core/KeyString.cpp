@@ -49,12 +49,14 @@ void CKeyString::Store(int width, const void* text, size_t count, size_t at)
     if (!IsSupportedWidth(width))
         return;
     const size_t unitsWithTerminator = m_capacity / static_cast<size_t>(width);
+    if (unitsWithTerminator > 0 && at >= unitsWithTerminator)
+        at = unitsWithTerminator - 1; // a length the capacity cannot hold is never extended
     const size_t room = unitsWithTerminator > at ? unitsWithTerminator - 1 - at : 0;
     size_t kept = count;
     if (count > room) {
         kept = CutToCharacter(width, text, count, room);
-        GetLog().Write("core", 2, "key string of capacity %u cut: %zu of %zu characters kept", m_capacity,
-            at + kept, at + count);
+        GetLog().Write("core", 2, "key string of capacity %u cut: %zu of %zu characters kept",
+            static_cast<unsigned>(m_capacity), at + kept, at + count);
     }
     unsigned char* characters = Characters();
     m_hash = 0;
@@ -106,10 +108,8 @@ size_t CKeyString::TextLength(int width, const void* text)
     }
 }
 
-uint16_t CKeyString::GetHashOrCompute(int width) const
+uint16_t CKeyString::HashOfCharacters(int width) const
 {
-    if (m_hash != 0)
-        return m_hash;
     const unsigned char* bytes = Characters();
     const size_t words = (static_cast<size_t>(m_length) * width + 1) / 2;
     uint16_t hash = 0;
@@ -121,22 +121,14 @@ uint16_t CKeyString::GetHashOrCompute(int width) const
 uint16_t CKeyString::ComputeHash(int width)
 {
     m_reserved = 0;
-    m_hash = 0;
-    m_hash = GetHashOrCompute(width);
+    m_hash = HashOfCharacters(width);
     return m_hash;
-}
-
-bool CKeyString::Equals(int width, const CKeyString& other) const
-{
-    if (m_length != other.m_length)
-        return false;
-    if (GetHashOrCompute(width) != other.GetHashOrCompute(width))
-        return false;
-    return std::memcmp(Characters(), other.Characters(), static_cast<size_t>(m_length) * width) == 0;
 }
 
 int CKeyString::Compare(int width, const CKeyString& other) const
 {
+    if (!IsSupportedWidth(width))
+        return 0;
     const size_t common = m_length < other.m_length ? m_length : other.m_length;
     if (width == 1) {
         const int order = std::memcmp(Characters(), other.Characters(), common);

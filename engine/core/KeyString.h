@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zj::core {
 
@@ -40,10 +41,17 @@ public:
     // 0 becomes 1. Stores the hash and clears the reserved word.
     uint16_t ComputeHash(int width);
     // The cached hash, or the hash computed now without storing it.
-    uint16_t GetHashOrCompute(int width) const;
+    uint16_t GetHashOrCompute(int width) const { return m_hash != 0 ? m_hash : HashOfCharacters(width); }
 
-    // Lengths, then hashes, then characters.
-    bool Equals(int width, const CKeyString& other) const;
+    // Lengths, then hashes, then characters. Inline: identifiers are compared everywhere.
+    bool Equals(int width, const CKeyString& other) const
+    {
+        if (m_length != other.m_length)
+            return false;
+        if (GetHashOrCompute(width) != other.GetHashOrCompute(width))
+            return false;
+        return std::memcmp(Characters(), other.Characters(), static_cast<size_t>(m_length) * width) == 0;
+    }
     // -1, 0 or 1: unsigned characters in order, a prefix before the longer text.
     int Compare(int width, const CKeyString& other) const;
     int CompareText(int width, const void* text) const;
@@ -89,6 +97,7 @@ private:
     {
         return reinterpret_cast<const unsigned char*>(this) + kHeaderSize;
     }
+    uint16_t HashOfCharacters(int width) const;
     // Writes count units of text at character index at, cut to the capacity.
     void Store(int width, const void* text, size_t count, size_t at);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -20,6 +21,8 @@ struct FormatCase {
     std::function<size_t(char16_t*, size_t)> format;
     std::u16string expected;
 };
+
+void PrintTo(const FormatCase& row, std::ostream* out) { *out << row.name; }
 
 class FormatWideTable : public ::testing::TestWithParam<FormatCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using namespace zj::misc;
@@ -18,6 +20,11 @@ struct ClampCase {
     float bound2;
     float expected;
 };
+
+void PrintTo(const ClampCase& row, std::ostream* out)
+{
+    *out << row.value << " in " << row.bound1 << ".." << row.bound2;
+}
 
 class ClampTable : public ::testing::TestWithParam<ClampCase> {};
 
@@ -90,6 +97,8 @@ struct ClosestCase {
     CVector2 p;
     CVector2 expected;
 };
+
+void PrintTo(const ClosestCase& row, std::ostream* out) { *out << row.name; }
 
 class ClosestPointTable : public ::testing::TestWithParam<ClosestCase> {};
 

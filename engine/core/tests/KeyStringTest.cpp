@@ -1,6 +1,7 @@
 #include "engine/core/KeyString.h"
 
 #include "platform/os/Folders.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,9 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -32,10 +32,7 @@ Key MakeKey(const std::string& text)
 
 std::string ReadStartupLog()
 {
-    std::ifstream file(platform::os::GetUserTempFolder() + "startup.zjlog");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return platform::os::test::ReadText(platform::os::GetUserTempFolder() + "startup.zjlog");
 }
 
 // Global keys are built at compile time, hash included.
@@ -52,6 +49,16 @@ TEST(KeyStringLayout, LiteralStorageIsConstantInitialisedWithItsHash)
     EXPECT_EQ(kGlobalKey.GetHash(), same.ComputeHash(kNarrow));
     EXPECT_STREQ(kGlobalKey.GetText(), "main_package");
     EXPECT_TRUE(kGlobalKey.Equals(kNarrow, same));
+}
+
+TEST(KeyStringLayout, WideLiteralStorageCarriesItsHash)
+{
+    static constexpr CKeyStringStorage<28> kCursor(u"ab");
+    CKeyStringStorage<28> same;
+    same.Assign(kWide, u"ab");
+    EXPECT_EQ(kCursor.GetHash(), 0x8092);
+    EXPECT_EQ(same.ComputeHash(kWide), 0x8092);
+    EXPECT_EQ(std::u16string(kCursor.GetWideText()), u"ab");
 }
 
 TEST(KeyStringLayout, CharactersFollowTheEightByteHeader)
@@ -82,6 +89,8 @@ struct HashCase {
     const void* text;
     uint16_t hash;
 };
+
+void PrintTo(const HashCase& row, std::ostream* out) { *out << row.name; }
 
 class KeyStringHash : public ::testing::TestWithParam<HashCase> {};
 
@@ -182,6 +191,8 @@ struct OrderCase {
     int order;
 };
 
+void PrintTo(const OrderCase& row, std::ostream* out) { *out << row.left << " vs " << row.right; }
+
 class KeyStringOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(KeyStringOrder, UnsignedBytesThenLength)
@@ -213,6 +224,8 @@ struct FindCase {
     int start;
     int index;
 };
+
+void PrintTo(const FindCase& row, std::ostream* out) { *out << row.needle << " from " << row.start; }
 
 class KeyStringFind : public ::testing::TestWithParam<FindCase> {};
 
@@ -270,6 +283,8 @@ struct CutCase {
     std::string text;
     size_t keptLength;
 };
+
+void PrintTo(const CutCase& row, std::ostream* out) { *out << row.name; }
 
 class KeyStringCapacity : public ::testing::TestWithParam<CutCase> {};
 

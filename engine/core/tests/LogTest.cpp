@@ -1,16 +1,14 @@
 #include "engine/core/Log.h"
 
 #include "engine/core/TextConversion.h"
-#include "engine/core/tests/TestFolder.h"
 #include "platform/os/Folders.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -23,13 +21,7 @@ namespace {
 using zj::core::CLog;
 using zj::fs::CPath;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using platform::os::test::ReadText;
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -50,9 +42,9 @@ protected:
 
     std::string PathOf(const std::string& name) const { return m_folder.Path() + "/" + name; }
     CPath WidePathOf(const std::string& name) const { return CPath(zj::core::Utf8ToWide(PathOf(name))); }
-    std::string Startup() const { return ReadFile(PathOf("startup.zjlog")); }
+    std::string Startup() const { return ReadText(PathOf("startup.zjlog")); }
 
-    zj::test::CTestFolder m_folder;
+    platform::os::test::CTestFolder m_folder;
     std::atomic<uint32_t> m_now{0};
 };
 
@@ -93,7 +85,7 @@ TEST_F(LogTest, OpenMovesLaterLinesToTheLogFileAndRestartsTimes)
     log->Write("core", 1, "after");
 
     EXPECT_EQ(Startup(), "[00:00:01:500][core][1]: before\n");
-    EXPECT_EQ(ReadFile(PathOf("log.zjlog")), "[00:00:00:000][log][1]: log created\n[00:00:01:250][core][1]: after\n");
+    EXPECT_EQ(ReadText(PathOf("log.zjlog")), "[00:00:00:000][log][1]: log created\n[00:00:01:250][core][1]: after\n");
 }
 
 TEST_F(LogTest, SecondOpenFailsAndKeepsTheFirstFile)
@@ -103,7 +95,7 @@ TEST_F(LogTest, SecondOpenFailsAndKeepsTheFirstFile)
     EXPECT_FALSE(log->Open(WidePathOf("second.zjlog")));
     log->Write("core", 1, "still here");
     EXPECT_NE(access(PathOf("second.zjlog").c_str(), F_OK), 0);
-    EXPECT_EQ(Lines(ReadFile(PathOf("first.zjlog"))).back(), "[00:00:00:000][core][1]: still here");
+    EXPECT_EQ(Lines(ReadText(PathOf("first.zjlog"))).back(), "[00:00:00:000][core][1]: still here");
 }
 
 TEST_F(LogTest, FailedOpenKeepsTheStartupFileAndMayBeRetried)
@@ -119,7 +111,7 @@ TEST_F(LogTest, FailedOpenKeepsTheStartupFileAndMayBeRetried)
     EXPECT_EQ(lines[1], "[00:00:00:000][core][1]: kept");
 
     EXPECT_TRUE(log->Open(WidePathOf("log.zjlog")));
-    EXPECT_EQ(ReadFile(PathOf("log.zjlog")), "[00:00:00:000][log][1]: log created\n");
+    EXPECT_EQ(ReadText(PathOf("log.zjlog")), "[00:00:00:000][log][1]: log created\n");
 }
 
 TEST_F(LogTest, ErrorsReachTheFileAndStandardErrorEachWithALineFeed)
@@ -183,16 +175,14 @@ TEST_F(LogTest, FilesAreOnlyTheUsers)
     auto log = MakeLog();
     ASSERT_TRUE(log->Open(WidePathOf("log.zjlog")));
     for (const char* name : {"startup.zjlog", "log.zjlog"}) {
-        struct stat info {};
-        ASSERT_EQ(stat(PathOf(name).c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+        EXPECT_EQ(platform::os::test::ModeOf(PathOf(name)), 0600) << name;
     }
 }
 
 TEST_F(LogTest, PlantedLinksAreNeverFollowed)
 {
     const std::string victim = PathOf("victim.txt");
-    std::ofstream(victim) << "precious";
+    platform::os::test::WriteText(victim, "precious");
     ASSERT_EQ(symlink(victim.c_str(), PathOf("startup.zjlog").c_str()), 0);
     ASSERT_EQ(symlink(victim.c_str(), PathOf("log.zjlog").c_str()), 0);
 
@@ -200,7 +190,7 @@ TEST_F(LogTest, PlantedLinksAreNeverFollowed)
     log->Write("core", 1, "dropped");
     EXPECT_FALSE(log->Open(WidePathOf("log.zjlog")));
     log->Write("core", 1, "dropped too");
-    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_EQ(ReadText(victim), "precious");
 }
 
 TEST_F(LogTest, WithoutAStartupFolderLinesAreDropped)
@@ -209,13 +199,13 @@ TEST_F(LogTest, WithoutAStartupFolderLinesAreDropped)
     log.Write("core", 1, "nowhere");
     EXPECT_NE(access("startup.zjlog", F_OK), 0);
     EXPECT_TRUE(log.Open(WidePathOf("log.zjlog")));
-    EXPECT_EQ(ReadFile(PathOf("log.zjlog")), "[00:00:00:000][log][1]: log created\n");
+    EXPECT_EQ(ReadText(PathOf("log.zjlog")), "[00:00:00:000][log][1]: log created\n");
 }
 
 TEST(EngineLog, StartsInThePerUserTemporaryFolder)
 {
     zj::core::GetLog().Write("app", 1, "engine log %s", "ready");
-    const std::string text = ReadFile(platform::os::GetUserTempFolder() + "startup.zjlog");
+    const std::string text = ReadText(platform::os::GetUserTempFolder() + "startup.zjlog");
     EXPECT_NE(text.find("][app][1]: engine log ready\n"), std::string::npos) << text;
     EXPECT_EQ(&zj::core::GetLog(), &zj::core::GetLog());
 }

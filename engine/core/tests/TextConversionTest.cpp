@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct RoundTripCase {
     std::string utf8;
     std::u16string wide;
 };
+
+void PrintTo(const RoundTripCase& row, std::ostream* out) { *out << row.name; }
 
 class TextRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -48,6 +51,8 @@ struct InvalidUtf8Case {
     std::u16string wide;
 };
 
+void PrintTo(const InvalidUtf8Case& row, std::ostream* out) { *out << row.name; }
+
 class InvalidUtf8 : public ::testing::TestWithParam<InvalidUtf8Case> {};
 
 TEST_P(InvalidUtf8, EachBadSequenceBecomesOneReplacement)
@@ -77,6 +82,8 @@ struct LoneSurrogateCase {
     std::u16string wide;
     std::string utf8;
 };
+
+void PrintTo(const LoneSurrogateCase& row, std::ostream* out) { *out << row.name; }
 
 class LoneSurrogate : public ::testing::TestWithParam<LoneSurrogateCase> {};
 
@@ -129,6 +136,8 @@ struct Utf32Case {
     std::string bytes;
     std::vector<char32_t> codePoints;
 };
+
+void PrintTo(const Utf32Case& row, std::ostream* out) { *out << row.name; }
 
 class Utf8ToUtf32Table : public ::testing::TestWithParam<Utf32Case> {};
 
@@ -184,6 +193,8 @@ struct CutPointCase {
     size_t limit;
     size_t cut;
 };
+
+void PrintTo(const CutPointCase& row, std::ostream* out) { *out << row.name; }
 
 class Utf8CutPointTable : public ::testing::TestWithParam<CutPointCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -15,6 +16,8 @@ struct JoinCase {
     std::u16string text;
     std::u16string joined;
 };
+
+void PrintTo(const JoinCase& row, std::ostream* out) { *out << Narrow(row.path) << " + " << Narrow(row.text); }
 
 class PathJoin : public ::testing::TestWithParam<JoinCase> {};
 
@@ -44,6 +47,8 @@ struct RelativeCase {
     bool relative;
 };
 
+void PrintTo(const RelativeCase& row, std::ostream* out) { *out << Narrow(row.path); }
+
 class PathIsRelative : public ::testing::TestWithParam<RelativeCase> {};
 
 TEST_P(PathIsRelative, RootsDrivesAndNetworkPathsAreAbsolute)
@@ -55,12 +60,14 @@ INSTANTIATE_TEST_SUITE_P(Table, PathIsRelative,
     ::testing::Values(RelativeCase{u"/x", false}, RelativeCase{u"/", false}, RelativeCase{u"\\x", false},
         RelativeCase{u"\\\\server\\share", false}, RelativeCase{u"C:\\games", false}, RelativeCase{u"c:x", false},
         RelativeCase{u"x", true}, RelativeCase{u"./x", true}, RelativeCase{u"x/y", true}, RelativeCase{u"", true},
-        RelativeCase{u"1:x", true}, RelativeCase{u"x:", true}));
+        RelativeCase{u"1:x", true}, RelativeCase{u"x:", false}, RelativeCase{u"ab:c", true}));
 
 struct FileNameCase {
     std::u16string path;
     std::u16string name;
 };
+
+void PrintTo(const FileNameCase& row, std::ostream* out) { *out << Narrow(row.path); }
 
 class PathGetFileName : public ::testing::TestWithParam<FileNameCase> {};
 
