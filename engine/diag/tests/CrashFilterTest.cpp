@@ -1,5 +1,6 @@
 #include "engine/diag/CrashFilter.h"
 
+#include "engine/core/TextConversion.h"
 #include "engine/diag/tests/ProcessLog.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/crash/tests/MinidumpReader.h"

@@ -48,9 +48,11 @@ protected:
 TEST_F(MessageBox, LevelOneOnlyLogsAndAnswersZero)
 {
     const std::string caption = Caption();
+    const std::string line = "[message][1]: caption: " + caption + "\nmessage: 3 sheep and a dog\n";
+    const size_t before = zj::test::CProcessLog::Get().Count(line);
     EXPECT_EQ(zj::core::ShowMessageBox(1, caption.c_str(), "%d sheep and %s", 3, "a dog"), 0);
     EXPECT_TRUE(backend.shown.empty());
-    EXPECT_EQ(zj::test::CProcessLog::Get().Count("[message][1]: caption: " + caption + "\nmessage: 3 sheep and a dog\n"), 1u);
+    EXPECT_EQ(zj::test::CProcessLog::Get().Count(line), before + 1);
 }
 
 TEST_F(MessageBox, LevelTwoLogsFirstThenShowsTheBoxOnceAndAnswersWhatItAnswered)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/Log.h"
-#include "engine/core/TextConversion.h"
 #include "platform/crash/tests/ProcessTempFolder.h"
+#include "platform/os/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,10 @@
 
 namespace zj::test {
 
-// The engine log of this test process, opened once in the process's own temporary
-// root (where the start-up file goes too), so tests can read what was logged. Test
-// cases may share the process, so each looks for its own lines.
+// The engine log of this test process, read back: its start-up file in the per-user
+// temporary folder, which is pointed into the process's own temporary root when it is
+// still to be formed. The log is never opened here, so other tests of the program see it
+// as it starts. Test cases may share the process, so each looks for its own lines.
 class CProcessLog {
 public:
     static CProcessLog& Get()
@@ -42,10 +43,11 @@ public:
     }
 
 private:
-    CProcessLog() : m_path(platform::crash::testing::UseProcessTempRoot() + "/log.zjlog")
+    CProcessLog()
     {
-        if (!zj::core::GetLog().Open(zj::fs::CPath(zj::core::Utf8ToWide(m_path))))
-            ADD_FAILURE() << "the engine log was opened elsewhere before";
+        platform::crash::testing::UseProcessTempRoot();
+        zj::core::GetLog();
+        m_path = platform::os::GetUserTempFolder() + "startup.zjlog";
     }
 
     std::string m_path;
