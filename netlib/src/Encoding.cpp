@@ -37,21 +37,30 @@ bool WriteAll(BIO* bio, const uint8_t* bytes, uint32_t size)
     return true;
 }
 
+// A base64 filter without line breaks in front of `end`; null (with `end` released) when
+// either cannot be had.
+BIO* Base64Chain(BIO* end)
+{
+    BIO* filter = BIO_new(BIO_f_base64());
+    if (filter == nullptr || end == nullptr) {
+        BIO_free(filter);
+        BIO_free(end);
+        return nullptr;
+    }
+    BIO_set_flags(filter, BIO_FLAGS_BASE64_NO_NL);
+    return BIO_push(filter, end);
+}
+
 } // namespace
 
 NetworkData ToBase64(const NetworkData& data)
 {
     if (IsEmpty(data))
         return NetworkData();
-    BIO* filter = BIO_new(BIO_f_base64());
     BIO* sink = BIO_new(BIO_s_mem());
-    if (filter == nullptr || sink == nullptr) {
-        BIO_free(filter);
-        BIO_free(sink);
+    BIO* filter = Base64Chain(sink);
+    if (filter == nullptr)
         return NetworkData();
-    }
-    BIO_set_flags(filter, BIO_FLAGS_BASE64_NO_NL);
-    BIO_push(filter, sink);
     NetworkData result;
     BUF_MEM* text = nullptr;
     if (WriteAll(filter, data.data.get(), data.size) && BIO_flush(filter) == 1) {
@@ -67,15 +76,9 @@ NetworkData FromBase64(const NetworkData& text)
 {
     if (IsEmpty(text) || text.size > static_cast<uint32_t>(INT_MAX))
         return NetworkData();
-    BIO* filter = BIO_new(BIO_f_base64());
-    BIO* source = BIO_new_mem_buf(text.data.get(), static_cast<int>(text.size));
-    if (filter == nullptr || source == nullptr) {
-        BIO_free(filter);
-        BIO_free(source);
+    BIO* filter = Base64Chain(BIO_new_mem_buf(text.data.get(), static_cast<int>(text.size)));
+    if (filter == nullptr)
         return NetworkData();
-    }
-    BIO_set_flags(filter, BIO_FLAGS_BASE64_NO_NL);
-    BIO_push(filter, source);
     // Decoded data is never longer than its text.
     auto* block = static_cast<uint8_t*>(std::calloc(text.size, 1));
     const int read = block != nullptr ? BIO_read(filter, block, static_cast<int>(text.size)) : 0;

@@ -30,14 +30,6 @@ struct CRecordWriter {
     void operator=(Record& record) const { Logger::Instance().Write(std::move(record)); }
 };
 
-// A record when the level is enabled; nothing otherwise.
-inline std::optional<Record> Begin(uint32_t level, const Site& site)
-{
-    if (!Logger::IsEnabled(level))
-        return std::nullopt;
-    return std::optional<Record>(std::in_place, level, site);
-}
-
 Record ConditionRecord(const Site& site, const char* message, const char* condition);
 // The part of a comparison record before the two values.
 void StartComparison(Record& record, const char* message, const char* lhs, const char* op, const char* rhs);
@@ -118,7 +110,10 @@ std::optional<Record> ComparisonRecord(bool when, uint32_t level, const Site& si
 #define GEMK_LOG_SITE ::gemk::log::Site(__PRETTY_FUNCTION__, __FILE__, __LINE__)
 
 // A record at `level`, written at `site`; chain Message, << and AddParam onto it.
-#define GEMK_LOG_AT(site, level) GEMK_DETAIL_WRITE_(::gemk::log::detail::Begin((level), (site)))
+#define GEMK_LOG_AT(site, level)                                                                     \
+    GEMK_DETAIL_WRITE_(::gemk::log::Logger::IsEnabled(level)                                        \
+            ? std::optional<::gemk::log::Record>(std::in_place, (level), (site))                     \
+            : std::nullopt)
 
 #define GEMK_LOG(level) GEMK_LOG_AT(GEMK_LOG_SITE, level)
 

@@ -18,54 +18,17 @@ struct SThreadState {
 
 thread_local SThreadState t_state;
 
-class CDepthGuard {
+// Runs an action when the scope ends, also when a sink throws.
+template <class Action>
+class CAtScopeEnd {
 public:
-    CDepthGuard() { ++t_state.depth; }
-    ~CDepthGuard() { --t_state.depth; }
-    CDepthGuard(const CDepthGuard&) = delete;
-    CDepthGuard& operator=(const CDepthGuard&) = delete;
-};
-
-class CSharedGuard {
-public:
-    CSharedGuard(CSinkLock& lock, bool take) : m_lock(take ? &lock : nullptr)
-    {
-        if (m_lock != nullptr)
-            m_lock->LockShared();
-    }
-    ~CSharedGuard()
-    {
-        if (m_lock != nullptr)
-            m_lock->UnlockShared();
-    }
-    CSharedGuard(const CSharedGuard&) = delete;
-    CSharedGuard& operator=(const CSharedGuard&) = delete;
+    explicit CAtScopeEnd(Action action) : m_action(std::move(action)) {}
+    ~CAtScopeEnd() { m_action(); }
+    CAtScopeEnd(const CAtScopeEnd&) = delete;
+    CAtScopeEnd& operator=(const CAtScopeEnd&) = delete;
 
 private:
-    CSinkLock* m_lock;
-};
-
-class CExclusiveGuard {
-public:
-    explicit CExclusiveGuard(CSinkLock& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~CExclusiveGuard() { m_lock.Unlock(); }
-    CExclusiveGuard(const CExclusiveGuard&) = delete;
-    CExclusiveGuard& operator=(const CExclusiveGuard&) = delete;
-
-private:
-    CSinkLock& m_lock;
-};
-
-// Sets a re-entry flag for the time of one sink's Write.
-class CFlagGuard {
-public:
-    explicit CFlagGuard(uint8_t& flag) : m_flag(flag) { m_flag = 1; }
-    ~CFlagGuard() { m_flag = 0; }
-    CFlagGuard(const CFlagGuard&) = delete;
-    CFlagGuard& operator=(const CFlagGuard&) = delete;
-
-private:
-    uint8_t& m_flag;
+    Action m_action;
 };
 
 using FormatCache = std::vector<std::pair<const Formatter*, std::string>>;
@@ -97,8 +60,15 @@ Logger::~Logger()
 void Logger::Write(Record record)
 {
     SThreadState& state = t_state;
-    CSharedGuard shared(m_lock, state.depth == 0);
-    CDepthGuard depth;
+    const bool outermost = state.depth == 0;
+    if (outermost)
+        m_lock.LockShared();
+    ++state.depth;
+    const CAtScopeEnd leave([&] {
+        --state.depth;
+        if (outermost)
+            m_lock.UnlockShared();
+    });
     Deliver(record, state.reentry);
 }
 
@@ -113,7 +83,8 @@ void Logger::Deliver(const Record& record, uint8_t* reentry)
             continue;
         if (entry.filter && !entry.filter->Accept(record))
             continue;
-        CFlagGuard flag(reentry[position]);
+        reentry[position] = 1;
+        const CAtScopeEnd clear([&] { reentry[position] = 0; });
         const std::string& text = entry.formatter ? Formatted(cache, *entry.formatter, record) : record.GetText();
         entry.sink->Write(record, text);
     }
@@ -124,7 +95,8 @@ bool Logger::AddSink(std::shared_ptr<Sink> sink, uint32_t mask, std::shared_ptr<
 {
     if (!sink || t_state.depth != 0)
         return false;
-    CExclusiveGuard lock(m_lock);
+    m_lock.Lock();
+    const CAtScopeEnd unlock([this] { m_lock.Unlock(); });
     if (m_sinks.size() >= kMaxSinks)
         return false;
     m_sinks.push_back(SSinkEntry{mask, std::move(filter), std::move(formatter), std::move(sink)});
@@ -138,7 +110,8 @@ bool Logger::RemoveSink(const std::shared_ptr<Sink>& sink)
         return false;
     // Released after the lock, so that a sink whose destructor logs does not wait for us.
     std::vector<SSinkEntry> removed;
-    CExclusiveGuard lock(m_lock);
+    m_lock.Lock();
+    const CAtScopeEnd unlock([this] { m_lock.Unlock(); });
     const auto first = std::stable_partition(
         m_sinks.begin(), m_sinks.end(), [&](const SSinkEntry& entry) { return entry.sink != sink; });
     if (first == m_sinks.end())

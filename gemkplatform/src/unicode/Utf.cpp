@@ -85,30 +85,29 @@ void EncodeUtf8(char32_t code, std::string& out)
     }
 }
 
-} // namespace
-
-bool Utf8ToUtf16(std::string_view in, std::u16string& out, std::size_t maxLength)
+// Decodes `in` code point by code point and encodes each into `out`, up to `maxLength`.
+template <class In, class Out, class Decode, class Encode>
+bool Transcode(const In* p, const In* end, Out& out, std::size_t maxLength, Decode decode, Encode encode)
 {
-    const auto* p = reinterpret_cast<const Byte*>(in.data());
-    const Byte* const end = p + in.size();
     while (p != end) {
-        EncodeUtf16(DecodeUtf8(p, end), out);
+        encode(decode(p, end), out);
         if (out.size() > maxLength)
             return false;
     }
     return true;
 }
 
+} // namespace
+
+bool Utf8ToUtf16(std::string_view in, std::u16string& out, std::size_t maxLength)
+{
+    const auto* begin = reinterpret_cast<const Byte*>(in.data());
+    return Transcode(begin, begin + in.size(), out, maxLength, DecodeUtf8, EncodeUtf16);
+}
+
 bool Utf16ToUtf8(std::u16string_view in, std::string& out, std::size_t maxLength)
 {
-    const char16_t* p = in.data();
-    const char16_t* const end = p + in.size();
-    while (p != end) {
-        EncodeUtf8(DecodeUtf16(p, end), out);
-        if (out.size() > maxLength)
-            return false;
-    }
-    return true;
+    return Transcode(in.data(), in.data() + in.size(), out, maxLength, DecodeUtf16, EncodeUtf8);
 }
 
 } // namespace gemk::unicode::utf
