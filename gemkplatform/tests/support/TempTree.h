@@ -36,7 +36,10 @@ inline std::string TestRoot()
 // A fresh folder below parent from a mkdtemp pattern; empty when none can be made.
 inline std::string MakePrivateFolder(const std::string& parent, const std::string& pattern)
 {
-    std::string name = parent + "/" + pattern;
+    std::string name = parent;
+    while (!name.empty() && name.back() == '/')
+        name.pop_back();
+    name += "/" + pattern;
     return ::mkdtemp(name.data()) != nullptr ? name : std::string();
 }
 
