@@ -19,12 +19,12 @@ using detail::ToNativePath;
 using log::Level;
 using log::Param;
 
-// The visible entries of a folder that match mask, in listing order. A name holding a
-// backslash would turn into separators, so it is left out.
-std::vector<platform::os::DirEntry> VisibleEntries(const std::string& folder, const std::string& mask)
+// The visible entries of a folder, in listing order. A name holding a backslash would
+// turn into separators, so it is left out.
+std::vector<platform::os::DirEntry> VisibleEntries(const std::string& folder)
 {
     std::vector<platform::os::DirEntry> entries;
-    platform::os::ListFolder(folder, mask, &entries);
+    platform::os::ListFolder(folder, "*", &entries);
     std::vector<platform::os::DirEntry> visible;
     for (platform::os::DirEntry& entry : entries) {
         if (!entry.isHidden && entry.name.find('\\') == std::string::npos)
@@ -145,14 +145,16 @@ std::vector<DirEntry> FileManager<1>::Search(const Path& _path, const Path& _mas
     std::string native;
     if (!ToNativePath(base, &native) || platform::os::GetAttributes(native).isSymlink)
         return found;
-    for (const platform::os::DirEntry& entry : VisibleEntries(native, _mask.GetUtf8String())) {
+    // One listing serves both steps: the matches, then the folders to enter.
+    const std::vector<platform::os::DirEntry> entries = VisibleEntries(native);
+    for (const platform::os::DirEntry& entry : entries) {
         const bool folder = IsEnterable(entry);
-        if (!(skipFolders && folder))
+        if (platform::os::MatchMask(_mask.GetUtf8String(), entry.name) && !(skipFolders && folder))
             found.push_back({base / entry.name, folder ? DirEntry::DIRECTORY : DirEntry::FILE});
     }
     if (!recursive)
         return found;
-    for (const platform::os::DirEntry& entry : VisibleEntries(native, "*")) {
+    for (const platform::os::DirEntry& entry : entries) {
         if (!IsEnterable(entry))
             continue;
         std::vector<DirEntry> below = Search(base / entry.name, _mask, recursive, skipFolders);
