@@ -2,7 +2,7 @@
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/filesystem/detail/FileManagerWin32.h"
 #include "gemkplatform/tests/support/LogCapture.h"
-#include "gemkplatform/tests/support/TempTree.h"
+#include "gemkplatform/tests/support/ManagerTest.h"
 #include "platform/os/FileOperations.h"
 #include "platform/os/Folders.h"
 #include "platform/os/tests/TestFolder.h"
@@ -24,22 +24,11 @@ using gemk::log::Level;
 using gemk::testing::CLogCapture;
 using gemk::testing::CTempTree;
 
-constexpr uint32_t kAllLevels = Level::Error | Level::Warning | Level::Info | Level::Check;
+using gemk::testing::kAllLevels;
+using gemk::testing::Params;
+using gemk::testing::Real;
 
-using Params = std::vector<std::pair<std::string, std::string>>;
-
-std::string Real(const std::string& native)
-{
-    return Path(native).GetUtf8String();
-}
-
-class PosixManagerTest : public ::testing::Test {
-protected:
-    Path At(const std::string& name) const { return Path(tree / name); }
-
-    CTempTree tree;
-    FileManager<1> manager;
-};
+using PosixManagerTest = gemk::testing::CManagerTest;
 
 TEST_F(PosixManagerTest, CreateDirMakesOneFolderOnly)
 {
@@ -99,23 +88,27 @@ TEST_F(PosixManagerTest, CopyAndMoveFromAMissingSourceTryNothing)
     EXPECT_EQ(tree.Read("target"), "kept");
 }
 
-TEST_F(PosixManagerTest, CopyReplacesAnExistingTarget)
+struct TransferCase {
+    const char* name;
+    bool (FileManager<1>::*transfer)(const Path&, const Path&);
+    bool sourceStays;
+};
+
+class TransferTest : public gemk::testing::CManagerTest, public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(TransferTest, ReplacesAnExistingTarget)
 {
     tree.File("source", "new");
     tree.File("target", "old and longer");
-    EXPECT_TRUE(manager.CopyFile(At("source"), At("target")));
+    EXPECT_TRUE((manager.*GetParam().transfer)(At("source"), At("target")));
     EXPECT_EQ(tree.Read("target"), "new");
-    EXPECT_EQ(tree.Read("source"), "new");
+    EXPECT_EQ(tree.Has("source"), GetParam().sourceStays);
 }
 
-TEST_F(PosixManagerTest, MoveReplacesAnExistingTarget)
-{
-    tree.File("source", "new");
-    tree.File("target", "old");
-    EXPECT_TRUE(manager.MoveFile(At("source"), At("target")));
-    EXPECT_EQ(tree.Read("target"), "new");
-    EXPECT_FALSE(tree.Has("source"));
-}
+INSTANTIATE_TEST_SUITE_P(CopyAndMove, TransferTest,
+    ::testing::Values(TransferCase{"Copy", &FileManager<1>::CopyFile, true},
+        TransferCase{"Move", &FileManager<1>::MoveFile, false}),
+    [](const ::testing::TestParamInfo<TransferCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PosixManagerTest, FailedCopyIsLoggedWithBothPaths)
 {

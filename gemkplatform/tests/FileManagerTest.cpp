@@ -3,7 +3,7 @@
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/filesystem/detail/FileManagerWin32.h"
 #include "gemkplatform/tests/support/LogCapture.h"
-#include "gemkplatform/tests/support/TempTree.h"
+#include "gemkplatform/tests/support/ManagerTest.h"
 #include "platform/os/Folders.h"
 #include "platform/os/tests/TestFolder.h"
 
@@ -29,17 +29,10 @@ using gemk::filesystem::WRITE;
 using gemk::log::Level;
 using gemk::testing::CLogCapture;
 using gemk::testing::CTempTree;
-using gemk::testing::SCapturedRecord;
 
-constexpr uint32_t kAllLevels = Level::Error | Level::Warning | Level::Info | Level::Check;
-
-using Params = std::vector<std::pair<std::string, std::string>>;
-
-// The text of a native path as the manager's paths hold it.
-std::string Real(const std::string& native)
-{
-    return Path(native).GetUtf8String();
-}
+using gemk::testing::kAllLevels;
+using gemk::testing::Params;
+using gemk::testing::Real;
 
 // The temporary and data folders that this program's environment gives the roots.
 std::string TemporaryFolder()
@@ -52,13 +45,7 @@ std::string DataFolder()
     return Real(platform::os::GetUserDataRoot());
 }
 
-class FileManagerTest : public ::testing::Test {
-protected:
-    Path At(const std::string& name) const { return Path(tree / name); }
-
-    CTempTree tree;
-    FileManager<1> manager;
-};
+using FileManagerTest = gemk::testing::CManagerTest;
 
 TEST(OpenModeTextTest, NamesTheFlagsInTheirOrder)
 {

@@ -1,5 +1,4 @@
-#include "gemkplatform/src/filesystem/detail/FileManagerWin32.h"
-#include "gemkplatform/tests/support/TempTree.h"
+#include "gemkplatform/tests/support/ManagerTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +10,11 @@ namespace {
 
 using gemk::filesystem::CREATE;
 using gemk::filesystem::File;
-using gemk::filesystem::FileManager;
 using gemk::filesystem::Path;
 using gemk::filesystem::READ;
 using gemk::filesystem::WRITE;
-using gemk::testing::CTempTree;
 
-class FileTest : public ::testing::Test {
+class FileTest : public gemk::testing::CManagerTest {
 protected:
     // A file holding "0123456789", open for reading and writing at offset 0.
     std::shared_ptr<File> OpenDigits()
@@ -33,9 +30,6 @@ protected:
         bytes.resize(file.Read(bytes.data(), count));
         return bytes;
     }
-
-    CTempTree tree;
-    FileManager<1> manager;
 };
 
 TEST_F(FileTest, ReadPastTheEndGivesWhatWasThereAndTheFileGoesOn)

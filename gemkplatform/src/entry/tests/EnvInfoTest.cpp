@@ -1,7 +1,7 @@
 #include "gemkplatform/src/entry/EnvInfo.h"
 
 #include "platform/os/Folders.h"
-#include "platform/os/Network.h"
+#include "platform/os/tests/ScopedAdapters.h"
 
 #include <gtest/gtest.h>
 
@@ -12,31 +12,7 @@ namespace {
 
 using gemk::EnvInfo;
 using gemk::EnvInfoGeneric;
-using platform::os::NetworkAdapter;
-
-std::vector<NetworkAdapter> g_adapters;
-bool g_listReadable = true;
-
-bool TestAdapters(std::vector<NetworkAdapter>* adapters)
-{
-    *adapters = g_adapters;
-    return g_listReadable;
-}
-
-// Gives the environment information an adapter list of the test's own.
-class EnvInfoTest : public ::testing::Test {
-protected:
-    void SetUp() override { m_saved = platform::os::SetNetworkAdapterSource(&TestAdapters); }
-    void TearDown() override
-    {
-        platform::os::SetNetworkAdapterSource(m_saved);
-        g_adapters.clear();
-        g_listReadable = true;
-    }
-
-private:
-    platform::os::NetworkAdapterSource m_saved = nullptr;
-};
+using platform::os::test::CScopedAdapters;
 
 std::string ProgramFileName()
 {
@@ -44,8 +20,9 @@ std::string ProgramFileName()
     return path.substr(path.rfind('/') + 1);
 }
 
-TEST_F(EnvInfoTest, PlatformAndPropertiesThatHoldNothing)
+TEST(EnvInfoTest, PlatformAndPropertiesThatHoldNothing)
 {
+    const CScopedAdapters adapters({});
     const EnvInfo<1> info;
     EXPECT_EQ(info.GetProperty(EnvInfoGeneric::Platform), "win32");
     for (int32_t property : {1, 2, 5, -1, 7})
@@ -53,42 +30,42 @@ TEST_F(EnvInfoTest, PlatformAndPropertiesThatHoldNothing)
     EXPECT_EQ(EnvInfo<0>().GetProperty(EnvInfoGeneric::ExecutableName), "unknown");
 }
 
-TEST_F(EnvInfoTest, ExecutableNameIsTheProgramFileName)
+TEST(EnvInfoTest, ExecutableNameIsTheProgramFileName)
 {
+    const CScopedAdapters adapters({});
     const EnvInfo<1> info;
     EXPECT_EQ(info.GetProperty(EnvInfoGeneric::ExecutableName), ProgramFileName());
     EXPECT_EQ(info.GetProperty(EnvInfoGeneric::ExecutableName), "gemkplatform_src_entry_tests");
 }
 
-TEST_F(EnvInfoTest, AddressOfTheFirstAdapterInUpperCaseWithLeadingZeros)
+TEST(EnvInfoTest, AddressOfTheFirstAdapterInUpperCaseWithLeadingZeros)
 {
-    g_adapters = {{"lo", true, {0, 0, 0, 0, 0, 0}}, {"eth0", false, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}},
-        {"eth1", false, {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}}};
+    const CScopedAdapters adapters({{"lo", true, {0, 0, 0, 0, 0, 0}},
+        {"eth0", false, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}}, {"eth1", false, {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}}});
     const EnvInfo<1> info;
     EXPECT_EQ(info.GetProperty(EnvInfoGeneric::MacAddress), "00:1A:2B:3C:4D:5E");
     EXPECT_EQ(info.GetProperty(EnvInfoGeneric::Uid), "00:1A:2B:3C:4D:5E" + ProgramFileName());
 }
 
-TEST_F(EnvInfoTest, NoReadableAdapterGivesAnEmptyAddress)
+TEST(EnvInfoTest, NoReadableAdapterGivesAnEmptyAddress)
 {
-    g_adapters = {{"eth0", false, {1, 2, 3, 4, 5, 6}}};
-    g_listReadable = false;
+    const CScopedAdapters adapters({{"eth0", false, {1, 2, 3, 4, 5, 6}}}, false);
     const EnvInfo<1> info;
     EXPECT_EQ(info.GetProperty(EnvInfoGeneric::MacAddress), "");
     EXPECT_EQ(info.GetProperty(EnvInfoGeneric::Uid), info.GetProperty(EnvInfoGeneric::ExecutableName));
 }
 
-TEST_F(EnvInfoTest, ValuesAreFixedWhenMade)
+TEST(EnvInfoTest, ValuesAreFixedWhenMade)
 {
-    g_adapters = {{"eth0", false, {1, 2, 3, 4, 5, 6}}};
+    const CScopedAdapters adapters({{"eth0", false, {1, 2, 3, 4, 5, 6}}});
     const EnvInfo<1> info;
-    g_adapters = {{"eth0", false, {6, 5, 4, 3, 2, 1}}};
+    CScopedAdapters::Set({{"eth0", false, {6, 5, 4, 3, 2, 1}}});
     EXPECT_EQ(info.GetProperty(EnvInfoGeneric::MacAddress), "01:02:03:04:05:06");
 }
 
-TEST_F(EnvInfoTest, HashIsTheSha1OfThePropertyText)
+TEST(EnvInfoTest, HashIsTheSha1OfThePropertyText)
 {
-    g_adapters = {{"eth0", false, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}}};
+    const CScopedAdapters adapters({{"eth0", false, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}}});
     const EnvInfo<1> info;
     // SHA-1 of the seven bytes "unknown", and of "win32".
     EXPECT_EQ(info.GetPropertyHash(2), "50d8b4a941c26b89482c94ab324b5a274f9ced66");
