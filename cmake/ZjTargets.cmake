@@ -5,16 +5,20 @@ function(zj_own_code target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# zj_add_library(NAME <target> DIRS <folder>... [DEPS <lib>...] [PRIVATE_DEPS <lib>...])
-# Sources are every .cpp/.c below the folders, apart from their tests/ folders.
+# zj_add_library(NAME <target> DIRS <folder>... [EXCLUDE <folder>...] [DEPS <lib>...] [PRIVATE_DEPS <lib>...])
+# Sources are every .cpp/.c below the folders, apart from their tests/ folders and the
+# EXCLUDE folders (which another target builds).
 # Each folder with a tests/ folder gets one test binary, <folder with _>_tests.
 function(zj_add_library)
-  cmake_parse_arguments(ARG "" "NAME" "DIRS;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DIRS;EXCLUDE;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       "${CMAKE_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_SOURCE_DIR}/${dir}/*.c")
     list(FILTER found EXCLUDE REGEX "/tests/")
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+      list(FILTER found EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${excluded}/")
+    endforeach()
     list(APPEND sources ${found})
   endforeach()
   add_library(${ARG_NAME} STATIC ${sources})

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gemk::log {
@@ -41,6 +42,12 @@ public:
     Param(const char* name, uint64_t value);
     Param(const char* name, bool value);
     Param(const char* name, const void* address);
+    // A value of another component's type prints as the text that its LogText(value),
+    // declared beside the type and found by argument-dependent lookup, gives.
+    template <class T, class = decltype(LogText(std::declval<const T&>()))>
+    Param(const char* name, const T& value) : m_name(name), m_value(LogText(value))
+    {
+    }
 
     Param(Param&&) noexcept = default;
     Param& operator=(Param&&) noexcept = default;

@@ -1,0 +1,181 @@
+#include "platform/os/FileOperations.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace platform::os {
+
+namespace {
+
+std::atomic<RenameCall> g_renameCall{&std::rename};
+
+// Keeps errno across clean-up calls after a failure.
+class CErrnoKeeper {
+public:
+    CErrnoKeeper() : m_saved(errno) {}
+    ~CErrnoKeeper() { errno = m_saved; }
+    CErrnoKeeper(const CErrnoKeeper&) = delete;
+    CErrnoKeeper& operator=(const CErrnoKeeper&) = delete;
+
+private:
+    int m_saved;
+};
+
+// The folder part of a native path, "." when it has none.
+std::string FolderOf(const std::string& native)
+{
+    const size_t slash = native.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : native.substr(0, slash);
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// Copies everything that is left to read from one descriptor to the other.
+bool CopyBytes(int from, int to)
+{
+    char block[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(from, block, sizeof(block));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!WriteAll(to, block, static_cast<size_t>(got)))
+            return false;
+    }
+}
+
+// A fresh hidden file beside the target, made with no access for anybody but the user.
+int MakeTemporaryBeside(const std::string& nativeTarget, std::string* name)
+{
+    *name = FolderOf(nativeTarget) + "/.copy-XXXXXX";
+    return ::mkostemp(name->data(), O_CLOEXEC);
+}
+
+// Copies source to a temporary file beside the target; its name in `temporary`.
+bool CopyToTemporary(int source, mode_t mode, const std::string& nativeTarget, std::string* temporary)
+{
+    const int out = MakeTemporaryBeside(nativeTarget, temporary);
+    if (out < 0)
+        return false;
+    const bool copied = CopyBytes(source, out) && ::fchmod(out, mode) == 0;
+    const bool closed = ::close(out) == 0;
+    if (copied && closed)
+        return true;
+    CErrnoKeeper keep;
+    ::unlink(temporary->c_str());
+    return false;
+}
+
+} // namespace
+
+bool CreateFolder(const std::string& path)
+{
+    const std::string native = ToNativePath(path);
+    if (::mkdir(native.c_str(), 0700) != 0)
+        return false;
+    return ::chmod(native.c_str(), 0700) == 0; // the umask must not narrow it
+}
+
+bool RemoveFolderOrLink(const std::string& path)
+{
+    const std::string native = ToNativePath(path);
+    struct stat entry {};
+    struct stat target {};
+    if (::lstat(native.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        if (::stat(native.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        return ::unlink(native.c_str()) == 0;
+    }
+    return ::rmdir(native.c_str()) == 0;
+}
+
+bool SetFileLength(const CFile& file, uint64_t length)
+{
+    if (length > static_cast<uint64_t>(INT64_MAX)) {
+        errno = EFBIG;
+        return false;
+    }
+    int result;
+    do
+        result = ::ftruncate(file.Descriptor(), static_cast<off_t>(length));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& target)
+{
+    CFile in;
+    if (!in.Open(source, kOpenRead))
+        return false;
+    struct stat info {};
+    if (::fstat(in.Descriptor(), &info) != 0)
+        return false;
+    const std::string nativeTarget = ToNativePath(target);
+    std::string temporary;
+    const mode_t mode = info.st_mode & 0755;
+    if (!CopyToTemporary(in.Descriptor(), mode, nativeTarget, &temporary))
+        return false;
+    if (std::rename(temporary.c_str(), nativeTarget.c_str()) == 0)
+        return true;
+    CErrnoKeeper keep;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+bool MoveFileReplacing(const std::string& source, const std::string& target)
+{
+    const std::string from = ToNativePath(source);
+    const std::string to = ToNativePath(target);
+    if (g_renameCall.load()(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EXDEV; // only files cross file systems
+        return false;
+    }
+    return CopyFileReplacing(from, to) && ::unlink(from.c_str()) == 0;
+}
+
+RenameCall SetRenameCall(RenameCall call)
+{
+    return g_renameCall.exchange(call != nullptr ? call : &std::rename);
+}
+
+bool GetFreeBytes(const std::string& path, uint64_t* bytes)
+{
+    struct statvfs info {};
+    if (::statvfs(ToNativePath(path).c_str(), &info) != 0)
+        return false;
+    *bytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+    return true;
+}
+
+} // namespace platform::os

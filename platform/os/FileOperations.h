@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/os/File.h"
+
+#include <cstdint>
+#include <string>
+
+// Changes of single files and folders, and free space, for file managers that keep the
+// Windows meaning of these operations. Paths are UTF-8, either separator. Failures leave
+// errno set (GetLastError).
+namespace platform::os {
+
+// Creates one folder with mode 0700; fails when it exists already or its parent is missing.
+bool CreateFolder(const std::string& path);
+
+// Removes an empty folder; a symbolic link to a folder is unlinked instead, so its target
+// is never touched (as removing a folder link does on Windows).
+bool RemoveFolderOrLink(const std::string& path);
+
+// Sets the length of an open file, cutting it or extending it with zeros.
+bool SetFileLength(const CFile& file, uint64_t length);
+
+// Copies a file's bytes and permission bits (never group or other write) onto target,
+// replacing it. The copy is written to a fresh file in the target's folder and renamed
+// over the target, so a failed copy leaves the target as it was and copying a file onto
+// itself loses nothing. A folder is not copied.
+bool CopyFileReplacing(const std::string& source, const std::string& target);
+
+// Renames, replacing an existing target; across file systems (EXDEV) a file is copied
+// and its source deleted, while a folder fails.
+bool MoveFileReplacing(const std::string& source, const std::string& target);
+
+// The call that MoveFileReplacing renames with. Tests put in one that fails with EXDEV;
+// nullptr puts rename(2) back. Returns the call that was set before.
+using RenameCall = int (*)(const char* source, const char* target);
+RenameCall SetRenameCall(RenameCall call);
+
+// The bytes that an unprivileged user may still write on the file system of path.
+bool GetFreeBytes(const std::string& path, uint64_t* bytes);
+
+} // namespace platform::os
