@@ -21,6 +21,7 @@ void CDeviceTest::SetUp()
 
 void CDeviceTest::TearDown()
 {
+    UseBackBuffer();
     if (m_device)
         m_device->Release();
     if (m_d3d)
@@ -102,6 +103,30 @@ void CDeviceTest::Draw(D3DPRIMITIVETYPE type, const std::vector<STestVertex>& ve
     ASSERT_EQ(m_device->BeginScene(), D3D_OK);
     EXPECT_EQ(m_device->DrawPrimitiveUP(type, primitiveCount, vertices.data(), sizeof(STestVertex)), D3D_OK);
     ASSERT_EQ(m_device->EndScene(), D3D_OK);
+}
+
+void CDeviceTest::UseTextureTarget(UINT width, UINT height, D3DFORMAT format)
+{
+    UseBackBuffer();
+    m_device->GetRenderTarget(0, &m_backBuffer);
+    ASSERT_EQ(m_device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &m_textureTarget,
+                  nullptr),
+        D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    m_textureTarget->GetSurfaceLevel(0, &surface);
+    EXPECT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
+    surface->Release();
+}
+
+void CDeviceTest::UseBackBuffer()
+{
+    if (!m_backBuffer)
+        return;
+    m_device->SetRenderTarget(0, m_backBuffer);
+    m_backBuffer->Release();
+    m_backBuffer = nullptr;
+    m_textureTarget->Release();
+    m_textureTarget = nullptr;
 }
 
 void CDeviceTest::Clear(std::uint32_t colour)

@@ -63,9 +63,18 @@ protected:
     void Draw(D3DPRIMITIVETYPE type, const std::vector<STestVertex>& vertices, UINT primitiveCount);
     void Clear(std::uint32_t colour);
 
+    // Draws into a render-target texture of the size and format until UseBackBuffer.
+    void UseTextureTarget(UINT width, UINT height, D3DFORMAT format = D3DFMT_A8R8G8B8);
+    void UseBackBuffer();
+    IDirect3DTexture9* GetTextureTarget() const { return m_textureTarget; }
+
     CHeadlessWindowBridge m_bridge{640, 480};
     IDirect3D9* m_d3d = nullptr;
     IDirect3DDevice9* m_device = nullptr;
+
+private:
+    IDirect3DTexture9* m_textureTarget = nullptr;
+    IDirect3DSurface9* m_backBuffer = nullptr;
 };
 
 } // namespace d3d9tests
