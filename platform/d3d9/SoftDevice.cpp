@@ -268,9 +268,7 @@ HRESULT CSoftDevice::DoGetRenderTargetData(IDirect3DSurface9* renderTarget, IDir
     if (from.GetFormat() != to.GetFormat() || from.GetWidth() != to.GetWidth() || from.GetHeight() != to.GetHeight() ||
         to.IsLocked())
         return D3DERR_INVALIDCALL;
-    if (m_state != EState::Operational)
-        return D3DERR_DEVICELOST;
-    from.CopyTargetTo(to);
+    from.CopyTargetTo(to); // also while lost: the contents are simply those of before the loss
     return D3D_OK;
 }
 
