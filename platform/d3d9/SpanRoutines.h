@@ -44,6 +44,7 @@ struct SSpan {
 
 using ShadeRoutine = void (*)(const SShadeContext& context, const SSpan& span, std::uint32_t* out);
 
+
 // Blend factors as the blending routines take them (values of D3DBLEND ZERO..INVDESTALPHA).
 struct SBlendFactors {
     DWORD colourSource, colourDest, alphaSource, alphaDest;
