@@ -101,7 +101,8 @@ void ShadeModulate(const SShadeContext& context, const SSpan& span, std::uint32_
     FetchSpan<F, AU, AV>(context.texture, span, out);
     std::int32_t i = 0;
     if constexpr (Constant) {
-        const Lanes colour = LoadPixels(std::array<std::uint32_t, 2>{span.colour, span.colour}.data());
+        const std::uint32_t pair[2] = {span.colour, span.colour};
+        const Lanes colour = LoadPixels(pair);
         for (; i + 2 <= span.count; i += 2)
             StorePixels(out + i, Div255(LoadPixels(out + i) * colour));
         if (i < span.count)
@@ -319,18 +320,21 @@ void BlendFixed(const SBlendFactors&, const std::uint32_t* source, std::uint32_t
     static_assert(FitsLanes<CS, CD>() && FitsLanes<AS, AD>());
     constexpr bool replace = CS == D3DBLEND_ONE && CD == D3DBLEND_ZERO && AS == D3DBLEND_ONE && AD == D3DBLEND_ZERO;
     std::int32_t i = 0;
+    constexpr bool opaque = T == D3DFMT_X8R8G8B8;
     if constexpr (!replace) {
+        const Lanes alpha = MergeAlpha(SplatLanes(0), SplatLanes(opaque ? 255 : 0));
         for (; i + 2 <= count; i += 2)
-            StorePixels(target + i, BlendLanes<CS, CD, AS, AD>(LoadPixels(source + i), LoadPixels(target + i)));
+            StorePixels(target + i, BlendLanes<CS, CD, AS, AD>(LoadPixels(source + i), LoadPixels(target + i)) | alpha);
     }
     for (; i < count; ++i) {
         if constexpr (replace)
-            target[i] = source[i];
+            target[i] = Store<T>(source[i]);
         else
-            target[i] = BlendPixel(CS, CD, AS, AD, source[i], target[i]);
+            target[i] = Store<T>(BlendPixel(CS, CD, AS, AD, source[i], target[i]));
     }
-    if constexpr (T != D3DFMT_A8R8G8B8) {
-        for (i = 0; i < count; ++i)
+    if constexpr (!replace && !opaque && T != D3DFMT_A8R8G8B8) {
+        // The pairs above still need the rounding to the target's precision.
+        for (i = 0; i < (count & ~1); ++i)
             target[i] = Store<T>(target[i]);
     }
 }
