@@ -1,0 +1,89 @@
+#pragma once
+
+// Turns pre-transformed primitives into pixels: primitive assembly, culling, the
+// attribute planes of each primitive, span setup, and either the fixed texture stages
+// or the bound pixel program, then blending into the target.
+#include "platform/d3d9/DeviceStates.h"
+#include "platform/d3d9/PixelStore.h"
+#include "platform/d3d9/Rasterizer.h"
+#include "platform/d3d9/ShaderProgram.h"
+#include "platform/d3d9/SpanRoutines.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::d3d9 {
+
+struct SVertex {
+    float x, y, z, rhw;
+    std::uint32_t diffuse, specular;
+    float u, v;
+};
+
+struct SDrawSetup {
+    CPixelStore* target;
+    const SDeviceStates* states;
+    const CPixelStore* textures[kStageCount]; // level 0 of the bound textures, or null
+    const IShaderProgram* pixelProgram;       // null: the fixed stages
+    bool hasTexCoords;
+};
+
+// An attribute as an affine function of the screen position.
+struct SPlane {
+    double value; // at the primitive's reference point
+    double dx, dy;
+};
+
+class CDrawPipeline {
+public:
+    void Begin(const SDrawSetup& setup);
+    void Draw(D3DPRIMITIVETYPE type, const SVertex* vertices, UINT primitiveCount);
+
+private:
+    enum class EShadeKind { Diffuse, Modulate, Generic };
+
+    void ChooseBlending();
+    void ChooseShading();
+    void Triangle(const SVertex& a, const SVertex& b, const SVertex& c, bool reversed);
+    void Line(const SVertex& a, const SVertex& b);
+    void Point(const SVertex& a);
+    void SetConstantPlanes(const SVertex& source);
+    void PrepareSamplers();
+    void PrepareSamplerFilters(bool magnifyOnly);
+    void CoordinatePlanes(UINT stage, SPlane* u, SPlane* v) const;
+    double At(const SPlane& plane, double x, double y) const;
+    void FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1);
+    void ProgramSpan(std::int32_t y, std::int32_t x0, std::int32_t x1);
+    void FillColour(const SPlane* planes, double x0, double x1, double y, std::int32_t count, std::int32_t* c,
+        std::int32_t* dc) const;
+    static void OnSpan(void* self, std::int32_t y, std::int32_t x0, std::int32_t x1);
+
+    // Per draw.
+    SDrawSetup m_setup{};
+    std::uint32_t* m_texels = nullptr;
+    std::int32_t m_width = 0;
+    SClipRect m_clip{};
+    SBlendFactors m_factors{};
+    BlendRoutine m_blend = nullptr;
+    EShadeKind m_kind = EShadeKind::Diffuse;
+    SSamplerBinding m_samplers[kStageCount];
+    SFixedStage m_stages[kStageCount];
+    SShadeContext m_context;
+    SShaderConstants m_constants{};
+    DWORD m_cull = D3DCULL_NONE;
+    bool m_flat = false;
+    bool m_lastPixel = true;
+
+    // Per primitive.
+    double m_refX = 0, m_refY = 0;
+    SPlane m_diffuse[4]{}, m_specular[4]{}, m_u{}, m_v{};
+    bool m_constantColour = true;
+    std::uint32_t m_colour = 0;
+    ShadeRoutine m_shade = nullptr;
+
+    // Span buffers.
+    std::vector<std::uint32_t> m_colours;
+    std::vector<SShaderVec4> m_programIo;
+};
+
+} // namespace platform::d3d9

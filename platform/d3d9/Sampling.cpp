@@ -1,0 +1,81 @@
+#include "platform/d3d9/Sampling.h"
+
+#include "platform/d3d9/ShaderProgram.h"
+
+#include <cmath>
+
+namespace platform::d3d9 {
+namespace {
+
+// Far beyond any texture, and small enough that a span of steps cannot overflow.
+constexpr double kCoordinateLimit = 1099511627776.0; // 2^40 texels
+constexpr double kStepLimit = 262144.0;              // 2^18 texels per pixel
+
+double Limit(double value, double limit)
+{
+    if (!(value > -limit))
+        return -limit;
+    return value < limit ? value : limit;
+}
+
+template <EFilter F, EAddress AU>
+std::uint32_t FetchWithV(const STextureView& view, EAddress addressV, std::int64_t u, std::int64_t v)
+{
+    if (addressV == EAddress::Wrap)
+        return FetchTexel<F, AU, EAddress::Wrap>(view, u, WrapCoordinate(v, view.height));
+    return FetchTexel<F, AU, EAddress::Clamp>(view, u, v);
+}
+
+template <EFilter F>
+std::uint32_t FetchWithFilter(const SSamplerBinding& s, std::int64_t u, std::int64_t v)
+{
+    if (s.addressU == EAddress::Wrap)
+        return FetchWithV<F, EAddress::Wrap>(s.view, s.addressV, WrapCoordinate(u, s.view.width), v);
+    return FetchWithV<F, EAddress::Clamp>(s.view, s.addressV, u, v);
+}
+
+float ToUnit(std::uint32_t texel, int shift)
+{
+    return static_cast<float>((texel >> shift) & 0xFFu) / 255.0f;
+}
+
+} // namespace
+
+std::uint32_t FetchTexel(const SSamplerBinding& sampler, std::int64_t u, std::int64_t v, std::uint32_t unbound)
+{
+    if (!sampler.bound)
+        return unbound;
+    if (sampler.filter == EFilter::Point)
+        return FetchWithFilter<EFilter::Point>(sampler, u, v);
+    return FetchWithFilter<EFilter::Linear>(sampler, u, v);
+}
+
+std::int64_t ToTexelCoordinate(double coordinate, std::int32_t size, EFilter filter)
+{
+    double texels = coordinate * size;
+    if (filter == EFilter::Linear)
+        texels -= 0.5;
+    return static_cast<std::int64_t>(std::floor(Limit(texels, kCoordinateLimit) * static_cast<double>(kTexelOne) + 0.5));
+}
+
+std::int64_t ToTexelStep(double gradient, std::int32_t size)
+{
+    return static_cast<std::int64_t>(std::floor(Limit(gradient * size, kStepLimit) * static_cast<double>(kTexelOne) + 0.5));
+}
+
+} // namespace platform::d3d9
+
+namespace platform {
+
+SShaderVec4 CShaderSampler::Sample(UINT sampler, float u, float v) const
+{
+    if (sampler >= m_count || !m_bindings[sampler].bound)
+        return {0.0f, 0.0f, 0.0f, 1.0f};
+    const d3d9::SSamplerBinding& binding = m_bindings[sampler];
+    const std::int64_t tu = d3d9::ToTexelCoordinate(u, binding.view.width, binding.filter);
+    const std::int64_t tv = d3d9::ToTexelCoordinate(v, binding.view.height, binding.filter);
+    const std::uint32_t texel = d3d9::FetchTexel(binding, tu, tv, 0);
+    return {d3d9::ToUnit(texel, 16), d3d9::ToUnit(texel, 8), d3d9::ToUnit(texel, 0), d3d9::ToUnit(texel, 24)};
+}
+
+} // namespace platform

@@ -1,0 +1,323 @@
+#include "platform/d3d9/SpanRoutines.h"
+
+#include "platform/d3d9/ColourMath.h"
+
+#include <algorithm>
+#include <array>
+
+namespace platform::d3d9 {
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+// round(a x b / 255) for 8-bit a and b, without a division.
+inline std::uint32_t MulDiv255(std::uint32_t a, std::uint32_t b)
+{
+    const std::uint32_t t = a * b + 128u;
+    return (t + (t >> 8)) >> 8;
+}
+
+inline std::uint32_t Modulate(std::uint32_t a, std::uint32_t b)
+{
+    return MulDiv255(a & 0xFFu, b & 0xFFu) | (MulDiv255((a >> 8) & 0xFFu, (b >> 8) & 0xFFu) << 8) |
+        (MulDiv255((a >> 16) & 0xFFu, (b >> 16) & 0xFFu) << 16) | (MulDiv255(a >> 24, b >> 24) << 24);
+}
+
+inline std::uint32_t FixedColour(const std::int32_t c[4])
+{
+    return PackBgra(static_cast<std::uint32_t>(c[0]) >> 16, static_cast<std::uint32_t>(c[1]) >> 16,
+        static_cast<std::uint32_t>(c[2]) >> 16, static_cast<std::uint32_t>(c[3]) >> 16);
+}
+
+inline void StepColour(std::int32_t c[4], const std::int32_t d[4])
+{
+    c[0] += d[0];
+    c[1] += d[1];
+    c[2] += d[2];
+    c[3] += d[3];
+}
+
+template <EAddress A>
+inline void Advance(std::int64_t& coordinate, std::int64_t step, std::int64_t period)
+{
+    coordinate += step;
+    if constexpr (A == EAddress::Wrap) {
+        if (coordinate >= period)
+            coordinate -= period;
+    }
+}
+
+template <bool Constant>
+void ShadeDiffuse(const SShadeContext&, const SSpan& span, std::uint32_t* out)
+{
+    if constexpr (Constant) {
+        std::fill_n(out, span.count, span.colour);
+    } else {
+        std::int32_t c[4] = {span.c[0], span.c[1], span.c[2], span.c[3]};
+        for (std::int32_t i = 0; i < span.count; ++i, StepColour(c, span.dc))
+            out[i] = FixedColour(c);
+    }
+}
+
+// Texture times diffuse, colour and alpha: the engine's textured drawing.
+template <EFilter F, EAddress AU, EAddress AV, bool Constant>
+void ShadeModulate(const SShadeContext& context, const SSpan& span, std::uint32_t* out)
+{
+    const STextureView texture = context.texture;
+    std::int64_t u = span.u;
+    std::int64_t v = span.v;
+    std::int32_t c[4] = {span.c[0], span.c[1], span.c[2], span.c[3]};
+    for (std::int32_t i = 0; i < span.count; ++i) {
+        const std::uint32_t texel = FetchTexel<F, AU, AV>(texture, u, v);
+        out[i] = Modulate(texel, Constant ? span.colour : FixedColour(c));
+        Advance<AU>(u, span.du, span.uPeriod);
+        Advance<AV>(v, span.dv, span.vPeriod);
+        if constexpr (!Constant)
+            StepColour(c, span.dc);
+    }
+}
+
+inline std::uint32_t SelectArgument(DWORD argument, std::uint32_t diffuse, std::uint32_t current, std::uint32_t texel)
+{
+    switch (argument & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE:
+        return diffuse;
+    case D3DTA_TEXTURE:
+        return texel;
+    default:
+        return current;
+    }
+}
+
+inline std::uint32_t ApplyOperation(DWORD operation, std::uint32_t a1, std::uint32_t a2)
+{
+    switch (operation) {
+    case D3DTOP_SELECTARG1:
+        return a1;
+    case D3DTOP_SELECTARG2:
+        return a2;
+    default:
+        return Modulate(a1, a2);
+    }
+}
+
+std::uint32_t AddSpecular(std::uint32_t colour, std::uint32_t specular)
+{
+    const auto sum = [&](int shift) { return std::min<std::uint32_t>(255u, Channel(colour, shift) + Channel(specular, shift)); };
+    return PackBgra(sum(0), sum(8), sum(16), Channel(colour, 24));
+}
+
+std::uint32_t RunStages(const SShadeContext& context, const SStageCoords* coords, std::uint32_t diffuse)
+{
+    std::uint32_t current = diffuse;
+    for (UINT i = 0; i < context.stageCount; ++i) {
+        const SFixedStage& stage = context.stages[i];
+        const std::uint32_t texel = stage.usesTexture ? FetchTexel(*stage.sampler, coords[i].u, coords[i].v, kWhite) : kWhite;
+        const std::uint32_t rgb = ApplyOperation(stage.colorOp, SelectArgument(stage.colorArg1, diffuse, current, texel),
+            SelectArgument(stage.colorArg2, diffuse, current, texel));
+        const std::uint32_t alpha = stage.alphaOp == D3DTOP_DISABLE
+            ? current
+            : ApplyOperation(stage.alphaOp, SelectArgument(stage.alphaArg1, diffuse, current, texel),
+                  SelectArgument(stage.alphaArg2, diffuse, current, texel));
+        current = (rgb & 0x00FFFFFFu) | (alpha & 0xFF000000u);
+    }
+    return current;
+}
+
+// Every stage operation and argument, any address mode and filter, and specular.
+void ShadeGeneric(const SShadeContext& context, const SSpan& span, std::uint32_t* out)
+{
+    SStageCoords coords[kStageCount];
+    std::copy(span.stage, span.stage + context.stageCount, coords);
+    std::int32_t c[4] = {span.c[0], span.c[1], span.c[2], span.c[3]};
+    std::int32_t s[4] = {span.s[0], span.s[1], span.s[2], span.s[3]};
+    for (std::int32_t i = 0; i < span.count; ++i) {
+        std::uint32_t colour = RunStages(context, coords, FixedColour(c));
+        if (context.specular)
+            colour = AddSpecular(colour, FixedColour(s));
+        out[i] = colour;
+        for (UINT j = 0; j < context.stageCount; ++j) {
+            coords[j].u += coords[j].du;
+            coords[j].v += coords[j].dv;
+        }
+        StepColour(c, span.dc);
+        StepColour(s, span.ds);
+    }
+}
+
+// Channel levels that the 16-bit targets keep, as 8-bit values.
+struct SPrecisionTables {
+    std::array<std::uint8_t, 256> bits4{}, bits5{}, bits6{};
+
+    SPrecisionTables()
+    {
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            bits4[v] = static_cast<std::uint8_t>(Expand4(Reduce(v, 15)));
+            bits5[v] = static_cast<std::uint8_t>(Expand5(Reduce(v, 31)));
+            bits6[v] = static_cast<std::uint8_t>(Expand6(Reduce(v, 63)));
+        }
+    }
+};
+
+const SPrecisionTables g_precision;
+
+template <D3DFORMAT T>
+inline std::uint32_t Store(std::uint32_t c)
+{
+    const SPrecisionTables& p = g_precision;
+    if constexpr (T == D3DFMT_A8R8G8B8)
+        return c;
+    else if constexpr (T == D3DFMT_X8R8G8B8)
+        return c | 0xFF000000u;
+    else if constexpr (T == D3DFMT_R5G6B5)
+        return PackBgra(p.bits5[Channel(c, 0)], p.bits6[Channel(c, 8)], p.bits5[Channel(c, 16)], 255);
+    else if constexpr (T == D3DFMT_A1R5G5B5)
+        return PackBgra(p.bits5[Channel(c, 0)], p.bits5[Channel(c, 8)], p.bits5[Channel(c, 16)], Channel(c, 24) >= 128 ? 255 : 0);
+    else
+        return PackBgra(p.bits4[Channel(c, 0)], p.bits4[Channel(c, 8)], p.bits4[Channel(c, 16)], p.bits4[Channel(c, 24)]);
+}
+
+inline std::uint32_t FactorValue(DWORD factor, std::uint32_t sc, std::uint32_t sa, std::uint32_t da)
+{
+    switch (factor) {
+    case D3DBLEND_ZERO:
+        return 0;
+    case D3DBLEND_SRCCOLOR:
+        return sc;
+    case D3DBLEND_INVSRCCOLOR:
+        return 255 - sc;
+    case D3DBLEND_SRCALPHA:
+        return sa;
+    case D3DBLEND_INVSRCALPHA:
+        return 255 - sa;
+    case D3DBLEND_DESTALPHA:
+        return da;
+    case D3DBLEND_INVDESTALPHA:
+        return 255 - da;
+    default:
+        return 255;
+    }
+}
+
+// source x fs + target x fd on 8-bit channels, rounded and saturated.
+inline std::uint32_t BlendChannel(std::uint32_t s, std::uint32_t d, std::uint32_t fs, std::uint32_t fd)
+{
+    return std::min<std::uint32_t>(255u, Div255(s * fs + d * fd));
+}
+
+inline std::uint32_t BlendPixel(DWORD cs, DWORD cd, DWORD as, DWORD ad, std::uint32_t src, std::uint32_t dst)
+{
+    if (cs == D3DBLEND_ONE && cd == D3DBLEND_ZERO && as == D3DBLEND_ONE && ad == D3DBLEND_ZERO)
+        return src;
+    const std::uint32_t sa = src >> 24;
+    const std::uint32_t da = dst >> 24;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t s = Channel(src, shift);
+        const std::uint32_t d = Channel(dst, shift);
+        out |= BlendChannel(s, d, FactorValue(cs, s, sa, da), FactorValue(cd, s, sa, da)) << shift;
+    }
+    return out | (BlendChannel(sa, da, FactorValue(as, sa, sa, da), FactorValue(ad, sa, sa, da)) << 24);
+}
+
+template <DWORD CS, DWORD CD, DWORD AS, DWORD AD, D3DFORMAT T>
+void BlendFixed(const SBlendFactors&, const std::uint32_t* source, std::uint32_t* target, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i)
+        target[i] = Store<T>(BlendPixel(CS, CD, AS, AD, source[i], target[i]));
+}
+
+template <D3DFORMAT T>
+void BlendGeneric(const SBlendFactors& f, const std::uint32_t* source, std::uint32_t* target, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i)
+        target[i] = Store<T>(BlendPixel(f.colourSource, f.colourDest, f.alphaSource, f.alphaDest, source[i], target[i]));
+}
+
+struct SFactorPair {
+    DWORD source, dest;
+};
+
+// The pairs the engine's blend modes use: none, normal and additive.
+constexpr SFactorPair kPairs[3] = {
+    {D3DBLEND_ONE, D3DBLEND_ZERO}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCALPHA, D3DBLEND_ONE}};
+
+int PairIndex(DWORD source, DWORD dest)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (kPairs[i].source == source && kPairs[i].dest == dest)
+            return i;
+    }
+    return -1;
+}
+
+template <int C, int A, D3DFORMAT T>
+constexpr BlendRoutine Fixed()
+{
+    return &BlendFixed<kPairs[C].source, kPairs[C].dest, kPairs[A].source, kPairs[A].dest, T>;
+}
+
+template <D3DFORMAT T>
+BlendRoutine SelectForTarget(const SBlendFactors& f)
+{
+    static constexpr BlendRoutine kTable[3][3] = {
+        {Fixed<0, 0, T>(), Fixed<0, 1, T>(), Fixed<0, 2, T>()},
+        {Fixed<1, 0, T>(), Fixed<1, 1, T>(), Fixed<1, 2, T>()},
+        {Fixed<2, 0, T>(), Fixed<2, 1, T>(), Fixed<2, 2, T>()},
+    };
+    const int c = PairIndex(f.colourSource, f.colourDest);
+    const int a = PairIndex(f.alphaSource, f.alphaDest);
+    if (c < 0 || a < 0)
+        return &BlendGeneric<T>;
+    return kTable[c][a];
+}
+
+template <EFilter F, bool Constant>
+ShadeRoutine SelectModulateAddress(EAddress u, EAddress v)
+{
+    if (u != v)
+        return nullptr;
+    if (u == EAddress::Wrap)
+        return &ShadeModulate<F, EAddress::Wrap, EAddress::Wrap, Constant>;
+    return &ShadeModulate<F, EAddress::Clamp, EAddress::Clamp, Constant>;
+}
+
+} // namespace
+
+ShadeRoutine SelectDiffuseRoutine(bool constantColour)
+{
+    return constantColour ? &ShadeDiffuse<true> : &ShadeDiffuse<false>;
+}
+
+ShadeRoutine SelectModulateRoutine(EFilter filter, EAddress addressU, EAddress addressV, bool constantColour)
+{
+    if (filter == EFilter::Point) {
+        return constantColour ? SelectModulateAddress<EFilter::Point, true>(addressU, addressV)
+                              : SelectModulateAddress<EFilter::Point, false>(addressU, addressV);
+    }
+    return constantColour ? SelectModulateAddress<EFilter::Linear, true>(addressU, addressV)
+                          : SelectModulateAddress<EFilter::Linear, false>(addressU, addressV);
+}
+
+ShadeRoutine GetGenericShadeRoutine()
+{
+    return &ShadeGeneric;
+}
+
+BlendRoutine SelectBlendRoutine(const SBlendFactors& factors, D3DFORMAT targetFormat)
+{
+    switch (targetFormat) {
+    case D3DFMT_X8R8G8B8:
+        return SelectForTarget<D3DFMT_X8R8G8B8>(factors);
+    case D3DFMT_R5G6B5:
+        return SelectForTarget<D3DFMT_R5G6B5>(factors);
+    case D3DFMT_A1R5G5B5:
+        return SelectForTarget<D3DFMT_A1R5G5B5>(factors);
+    case D3DFMT_A4R4G4B4:
+        return SelectForTarget<D3DFMT_A4R4G4B4>(factors);
+    default:
+        return SelectForTarget<D3DFMT_A8R8G8B8>(factors);
+    }
+}
+
+} // namespace platform::d3d9

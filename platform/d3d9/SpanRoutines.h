@@ -1,0 +1,63 @@
+#pragma once
+
+// The per-pixel work of a span, in two steps: a shading routine computes the source
+// colours of the span, and a blending routine combines them with the target. Both are
+// chosen once per draw call (the shading one per primitive for its filter) among
+// template variants for the common cases, with a generic routine for the rest, so
+// that the pixel loops make no indirect calls.
+#include "platform/d3d9/DeviceStates.h"
+#include "platform/d3d9/Sampling.h"
+
+#include <cstdint>
+
+namespace platform::d3d9 {
+
+struct SStageCoords {
+    std::int64_t u, v, du, dv;
+};
+
+// One fixed-function stage as the generic routine reads it.
+struct SFixedStage {
+    DWORD colorOp, colorArg1, colorArg2;
+    DWORD alphaOp, alphaArg1, alphaArg2;
+    const SSamplerBinding* sampler;
+    bool usesTexture;
+};
+
+struct SShadeContext {
+    STextureView texture; // stage 0, for the fast routines
+    const SFixedStage* stages = nullptr;
+    UINT stageCount = 0; // stages before the first disabled one
+    bool specular = false;
+};
+
+// What a routine needs of a span; the pipeline fills only what the routine reads.
+struct SSpan {
+    std::int32_t x, y, count;
+    std::int64_t u, v, du, dv;       // stage 0 texel coordinates, wrapped ones reduced
+    std::int64_t uPeriod, vPeriod;   // texture size in texel coordinates
+    std::uint32_t colour;            // constant diffuse
+    std::int32_t c[4], dc[4];        // Gouraud diffuse b, g, r, a with 16 fractional bits
+    std::int32_t s[4], ds[4];        // specular likewise
+    SStageCoords stage[kStageCount]; // generic routine
+};
+
+using ShadeRoutine = void (*)(const SShadeContext& context, const SSpan& span, std::uint32_t* out);
+
+// Blend factors as the blending routines take them (values of D3DBLEND ZERO..INVDESTALPHA).
+struct SBlendFactors {
+    DWORD colourSource, colourDest, alphaSource, alphaDest;
+};
+
+using BlendRoutine = void (*)(const SBlendFactors& factors, const std::uint32_t* source, std::uint32_t* target,
+    std::int32_t count);
+
+ShadeRoutine SelectDiffuseRoutine(bool constantColour);
+// Null when no variant exists for the address modes.
+ShadeRoutine SelectModulateRoutine(EFilter filter, EAddress addressU, EAddress addressV, bool constantColour);
+ShadeRoutine GetGenericShadeRoutine();
+
+// Factors outside the supported ones must have been replaced by the caller.
+BlendRoutine SelectBlendRoutine(const SBlendFactors& factors, D3DFORMAT targetFormat);
+
+} // namespace platform::d3d9

@@ -1,0 +1,56 @@
+#pragma once
+
+// Controls that tests use to drive the software device into the states and failures
+// the engine must survive. The settings and injected failures are process-wide (the
+// engine creates its device itself); loss and recording act on one device.
+#include "platform/d3d9/D3D9.h"
+
+#include <string>
+#include <vector>
+
+namespace platform::d3d9test {
+
+// The calls whose failure can be injected.
+enum class ECall {
+    Direct3DCreate9,
+    CreateDevice,
+    Reset,
+    GetDeviceCaps,
+    CreateTexture,
+    CreateOffscreenPlainSurface,
+    LockRect,
+    CreateQuery,
+    CreatePixelShader,
+    CreateVertexShader,
+    BeginScene,
+    Present,
+    GetRenderTargetData,
+    Count
+};
+
+// The next count calls of the kind answer result (Direct3DCreate9 answers null).
+void FailNextCalls(ECall call, UINT count, HRESULT result);
+// Polls of an issued event query that answer S_FALSE before it answers S_OK (default 0).
+void SetQueryPendingPolls(UINT polls);
+// The maximum texture size the device reports and enforces (default 4096 x 4096).
+void SetMaxTextureSize(UINT width, UINT height);
+// Extra bytes added to the pitch of uncompressed lockable levels created afterwards (default 0).
+void SetPitchPadding(UINT bytes);
+// Every setting back to its default and no failure pending.
+void RestoreDefaults();
+
+// The device becomes lost; MakeDeviceResettable lets Reset bring it back.
+HRESULT LoseDevice(IDirect3DDevice9* device);
+HRESULT MakeDeviceResettable(IDirect3DDevice9* device);
+
+struct SCallRecord {
+    std::string name;
+    std::string arguments;
+    HRESULT result;
+};
+
+// Records every call of the device and of its resources while on.
+HRESULT SetRecording(IDirect3DDevice9* device, bool on);
+std::vector<SCallRecord> TakeRecordedCalls(IDirect3DDevice9* device);
+
+} // namespace platform::d3d9test
