@@ -1,5 +1,6 @@
 #include "engine/fs/FileAccessProxy.h"
 
+#include "engine/core/AppSettings.h"
 #include "engine/fs/FileManager.h"
 
 #include <array>
@@ -86,8 +87,10 @@ void CreateFileAccessProxies()
         return;
     table[kLocationUnspecified] = std::make_shared<CFapUnspecified>(kLocationUnspecified);
     table[kLocationWorkingDir] = std::make_shared<CFapWorkingDir>();
-    table[kLocationAppData] = std::make_shared<CFapAppDataDir>(CPath());
-    table[kLocationCommonAppData] = std::make_shared<CFapCommonAppDataDir>(CPath());
+    // The data-folder proxies take their bases from the application settings, made on demand.
+    const core::CAppSettings& settings = *core::GetAppSettings();
+    table[kLocationAppData] = std::make_shared<CFapAppDataDir>(settings.GetUserDataFolder());
+    table[kLocationCommonAppData] = std::make_shared<CFapCommonAppDataDir>(settings.GetSharedDataFolder());
     table[kLocationUnspecifiedSecond] = std::make_shared<CFapUnspecified>(kLocationUnspecifiedSecond);
     table[kLocationApk] = std::make_shared<CFapApk>();
     table[kLocationMainObb] = std::make_shared<CFapMainObb>();

@@ -119,7 +119,8 @@ public:
 };
 
 // Creates the process-wide proxy table once; later calls do nothing. The data-folder
-// proxies get empty bases, so they answer nothing; the game-pack slot stays empty.
+// proxies copy their bases from the application settings (GetAppSettings); an empty
+// folder there makes its proxy answer nothing. The game-pack slot stays empty.
 void CreateFileAccessProxies();
 // The table's proxy of a location kind (creating the table first); empty for a kind
 // outside the table or an empty slot.
