@@ -114,9 +114,6 @@ void CRenderBatch::AddPrimitives(int32_t kind, const void* vertices, uint32_t co
         stride > kBufferBytes)
         return;
     const uint32_t step = kStep[kind];
-    // A trailing part of a primitive would pair up with the next call's vertices.
-    if (IsListKind(kind))
-        count -= count % step;
     if (count < kMinimum[kind])
         return;
     if ((m_statesChanged && NeedsApply()) || static_cast<uint32_t>(kind) != m_primitiveType || fvf != m_fvf ||
@@ -128,6 +125,9 @@ void CRenderBatch::AddPrimitives(int32_t kind, const void* vertices, uint32_t co
         m_fvf = fvf;
         m_stride = stride;
     }
+    // A trailing part of a primitive left by the last call would pair up with these.
+    if (IsListKind(kind))
+        m_vertexCount -= m_vertexCount % step;
     const uint32_t capacity = kBufferBytes / stride;
     const auto* source = static_cast<const uint8_t*>(vertices);
     while (count > capacity - m_vertexCount) {
@@ -147,14 +147,16 @@ void CRenderBatch::AddPrimitives(int32_t kind, const void* vertices, uint32_t co
 
 void CRenderBatch::Flush()
 {
-    if (m_vertexCount == 0)
+    // Only whole primitives of a list are drawn.
+    const uint32_t drawn = IsListKind(m_kind) ? m_vertexCount - m_vertexCount % kStep[m_kind] : m_vertexCount;
+    m_vertexCount = 0;
+    if (drawn == 0)
         return;
     if (IDirect3DDevice9* device = Device())
-        device->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(m_primitiveType), PrimitiveCount(m_kind, m_vertexCount),
+        device->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(m_primitiveType), PrimitiveCount(m_kind, drawn),
             m_buffer.get(), m_stride);
     if (CRenderSnapshot* snapshot = m_snapshot.get(); snapshot != nullptr && m_stride == sizeof(CRenderVertex))
-        snapshot->OnFlush(m_kind, reinterpret_cast<const CRenderVertex*>(m_buffer.get()), m_vertexCount);
-    m_vertexCount = 0;
+        snapshot->OnFlush(m_kind, reinterpret_cast<const CRenderVertex*>(m_buffer.get()), drawn);
 }
 
 bool CRenderBatch::NeedsApply() const

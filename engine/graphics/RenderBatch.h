@@ -44,8 +44,9 @@ public:
     CRenderBatch& operator=(const CRenderBatch&) = delete;
 
     // Appends vertices of a kind (see EPrimitiveKind); the buffered run is drawn first
-    // when the kind, the vertex format or a wanted state differs. List kinds take only
-    // whole primitives. Dropped while drawing is disabled.
+    // when the kind, the vertex format or a wanted state differs. Of a list kind only
+    // whole primitives are drawn: a trailing part is dropped before the next append.
+    // Dropped while drawing is disabled.
     void AddPrimitives(int32_t kind, const void* vertices, uint32_t count, uint32_t fvf, uint32_t stride);
     void Flush();
     bool NeedsApply() const;
@@ -87,6 +88,8 @@ public:
     // Asks for the next frame to be recorded; it takes effect at the next BeginScene.
     void SetCaptureStatistics(bool capture) { m_captureRequested = capture; }
     bool IsCapturing() const { return m_snapshot != nullptr; }
+    // The record of the frame being captured, or null.
+    const CRenderSnapshot* GetSnapshot() const { return m_snapshot.get(); }
     // The local time the snapshot file is named after.
     void SetSnapshotClock(LocalTimeSource clock) { m_snapshotClock = std::move(clock); }
 
