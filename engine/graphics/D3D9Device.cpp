@@ -37,9 +37,7 @@ CD3D9Device::CD3D9Device() : m_direct3d(Direct3DCreate9(D3D_SDK_VERSION)) {}
 
 bool CD3D9Device::CreateOrResetDevice(HWND window, uint32_t width, uint32_t height, bool fullscreen)
 {
-    if (m_direct3d == nullptr)
-        m_direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (m_direct3d == nullptr)
+    if (GetDirect3D() == nullptr)
         return false;
     D3DPRESENT_PARAMETERS parameters = MakePresentParameters(width, height, fullscreen);
     // Our own back-buffer reference would make the reset refuse.
@@ -60,6 +58,13 @@ bool CD3D9Device::CreateOrResetDevice(HWND window, uint32_t width, uint32_t heig
         return false;
     }
     return true;
+}
+
+IDirect3D9* CD3D9Device::GetDirect3D()
+{
+    if (m_direct3d == nullptr)
+        m_direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    return m_direct3d;
 }
 
 void CD3D9Device::ReleaseDevice(bool keepDevice)

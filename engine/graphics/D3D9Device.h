@@ -27,7 +27,8 @@ public:
     // Direct3D object too.
     void ReleaseDevice(bool keepDevice);
 
-    platform::IDirect3D9* GetDirect3D() const { return m_direct3d; }
+    // The Direct3D object, made again when it was released; null when that fails.
+    platform::IDirect3D9* GetDirect3D();
     platform::IDirect3DDevice9* GetDevice() const { return m_device; }
     const platform::D3DCAPS9& GetCaps() const { return m_caps; }
     platform::IDirect3DSurface9* GetBackBuffer() const { return m_backBuffer; }

@@ -31,6 +31,8 @@ uint32_t Modulate(int16_t a, int16_t b)
 
 uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
+bool IsUsableExtent(float extent) { return extent != 0 && std::isfinite(extent); }
+
 // One cell of a nine-slice row or column: where it goes and which part of the source it shows.
 struct CSliceSpan {
     float position;
@@ -326,12 +328,13 @@ void CRenderer::DrawImageTiledUV(const CTexture* texture, const CRectF& rect, co
     const CTexRect full = texture->GetFullRect();
     const float fullWidth = full.right - full.left;
     const float fullHeight = full.bottom - full.top;
-    if (fullWidth == 0 || fullHeight == 0)
+    // A degenerate image rectangle would give endless or undefined cell counts.
+    if (!IsUsableExtent(fullWidth) || !IsUsableExtent(fullHeight))
         return;
     // The source's size in logical pixels.
     const float sw = texture->GetWidth() * (uv.right - uv.left) / fullWidth;
     const float sh = texture->GetHeight() * (uv.bottom - uv.top) / fullHeight;
-    if (sw == 0 || sh == 0)
+    if (!IsUsableExtent(sw) || !IsUsableExtent(sh))
         return;
     if (sw > rect.width || sh > rect.height || (sw == rect.width && sh == rect.height)) {
         DrawImageUV(texture, rect, uv, color);

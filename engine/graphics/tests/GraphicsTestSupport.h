@@ -52,9 +52,12 @@ public:
     zj::misc::CVector2 scale{};
 };
 
-// Surfaces the test made, restored from the pixels it gave them.
+// Surfaces the test made, restored from the pixels it gave them. Calls go into a
+// journal shared with the shaders factory, so that their order shows.
 class CFakeGraphicsFactory : public IGraphicsFactoryService {
 public:
+    explicit CFakeGraphicsFactory(std::vector<std::string>& journal) : calls(journal) {}
+
     void ReleaseRenderTargetTextures() override;
     void ReleaseAllTextures() override;
     CSurface* FindSurfaceByTexture(const platform::IDirect3DTexture9* texture) override;
@@ -67,7 +70,7 @@ public:
     void Add(CSurface* surface, std::vector<uint32_t> pixels);
     void Remove(CSurface* surface);
 
-    std::vector<std::string> calls;
+    std::vector<std::string>& calls;
     std::vector<CSurface*> surfaces;
     std::map<CSurface*, std::vector<uint32_t>> pixels;
     int64_t textureBytes = 0;
@@ -76,13 +79,15 @@ public:
 
 class CFakeShadersFactory : public IShadersFactoryService {
 public:
+    explicit CFakeShadersFactory(std::vector<std::string>& journal) : calls(journal) {}
+
     std::shared_ptr<CShader> GetDefaultTexturedShader() override { return textured; }
     std::shared_ptr<CShader> GetDefaultSimpleShader() override { return simple; }
     void ResetShaders(bool keepDevice) override;
 
     std::shared_ptr<CShader> textured;
     std::shared_ptr<CShader> simple;
-    std::vector<std::string> calls;
+    std::vector<std::string>& calls;
 };
 
 // A shader whose pixel program is a test program handed out by the loader under tag.
@@ -161,8 +166,9 @@ protected:
 
     platform::CHeadlessWindowBridge m_bridge{640, 480};
     CRecordingHost m_host;
-    CFakeGraphicsFactory m_graphics;
-    CFakeShadersFactory m_shaders;
+    std::vector<std::string> m_journal;
+    CFakeGraphicsFactory m_graphics{m_journal};
+    CFakeShadersFactory m_shaders{m_journal};
     d3d9tests::CTestLoader m_loader;
     CRenderer m_renderer;
 };
