@@ -74,8 +74,10 @@ zj::fs::CPath FormDataFolder(const zj::fs::CPath& root, const std::u16string& co
     return folder;
 }
 
-// The crash filter writes its dumps into the user data folder once that is formed.
-// The call into platform/crash belongs here; that layer is not part of this branch yet.
+// The crash filter writes its dumps into the user data folder once that is formed (an
+// empty folder leaves them in the per-user temporary folder). The one place that hands
+// it over: the filter's SetCrashDumpFolder (engine/diag) is called from here once the
+// crash filter is part of this library.
 void HandOverCrashDumpFolder(const zj::fs::CPath& /*folder*/) {}
 
 } // namespace
@@ -88,10 +90,14 @@ CAppSettings::CAppSettings() : m_company(kDefaultCompany)
 bool CAppSettings::Load()
 {
     m_root.Clear();
-    if (!CSettings::LoadXmlFile(m_root, zj::fs::CPath(kMainSettingsFile)))
+    const bool loaded = CSettings::LoadXmlFile(m_root, zj::fs::CPath(kMainSettingsFile));
+    if (loaded) {
+        ReadKeys();
+        FormFolders();
+    }
+    HandOverCrashDumpFolder(m_userDataFolder);
+    if (!loaded)
         return false;
-    ReadKeys();
-    FormFolders();
     const zj::fs::CPath additional = FindAdditionalFile();
     if (additional.IsEmpty())
         return true;
@@ -122,7 +128,6 @@ void CAppSettings::FormFolders()
 {
     zj::fs::CFileManager& files = zj::fs::GetFileManager();
     m_userDataFolder = FormDataFolder(files.GetAppDataFolder(), m_company, m_product);
-    HandOverCrashDumpFolder(m_userDataFolder);
     m_sharedDataFolder = FormDataFolder(files.GetCommonAppDataFolder(), m_company, m_product);
 }
 

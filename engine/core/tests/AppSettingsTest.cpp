@@ -159,14 +159,16 @@ TEST_P(AppSettingsCases, ReadTheExpectedValuesAndFolders)
     EXPECT_EQ(Narrow(settings.GetUserDataFolder().GetText()), folder.empty() ? "" : m_data + "/" + folder);
     const bool shared = c.sharedRoot && !folder.empty();
     EXPECT_EQ(Narrow(settings.GetSharedDataFolder().GetText()), shared ? m_shared + "/" + folder : "");
-    if (!folder.empty())
+    if (!folder.empty()) {
         EXPECT_EQ(ModeOf(m_data + "/" + folder), 0700);
+    }
 
     const std::string read = c.additional != nullptr ? m_shared + "/A/B/" + c.additional : "";
     EXPECT_EQ(log.Contains("[core][1]: Loading additional game.xml from '" + read + "'\n"), c.additional != nullptr);
     EXPECT_EQ(log.Contains("Loading additional"), c.additional != nullptr);
-    if (c.additional != nullptr && std::string(c.additional) == "win.game.xml")
+    if (c.additional != nullptr && std::string(c.additional) == "win.game.xml") {
         EXPECT_FALSE(log.Contains("loading " + m_shared + "/A/B/game.xml"));
+    }
     const bool replaced = c.additional != nullptr && c.loaded;
     EXPECT_EQ(settings.GetRoot().GetChild(Key("settings"), false)->HasAttribute(Key("only_main")),
               c.program == kMainXml.c_str() && !replaced);

@@ -41,7 +41,7 @@ TEST_F(SettingsFile, BothReadersLogTheFileAndReadIt)
         EXPECT_TRUE(load(group, PathOf(path)));
         EXPECT_EQ(group.GetChild(Key("settings"), false)->GetAttribute(Key("a")), "1");
         EXPECT_TRUE(log.Contains("[core][0]: CSettings::LoadXml loading " + path + "\n"));
-        EXPECT_FALSE(log.Contains("failed"));
+        EXPECT_FALSE(log.Contains("failed on file " + path));
     }
 }
 

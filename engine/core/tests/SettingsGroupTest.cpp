@@ -295,6 +295,25 @@ TEST(SettingsTree, EqualNamesShareOneInternedKey)
     EXPECT_EQ(CSettingsGroup().GetName().GetCapacity(), 2u);
 }
 
+// Blocks of 64 KiB less their header: a copy of 65,510 characters (8 + 65,511 bytes,
+// rounded to 65,520) still fits a block, one of 65,512 fits none and is refused.
+TEST(SettingsTree, InternRefusesACopyNoBlockHolds)
+{
+    auto big = std::make_unique<zj::core::CKeyStringStorage<65535>>();
+    big->Assign(kNarrow, std::string(65510, 'k').c_str());
+    const zj::core::CKeyString* fits = zj::core::InternKeyString(*big);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(fits->GetLength(), 65510u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(fits) % 2, 0u);
+
+    big->Assign(kNarrow, std::string(65512, 'k').c_str());
+    EXPECT_EQ(zj::core::InternKeyString(*big), nullptr);
+    CSettingsGroup node(*big);
+    EXPECT_EQ(node.GetName().GetLength(), 0u);
+    EXPECT_FALSE(node.AddAttribute(*big, "value"));
+    EXPECT_EQ(node.GetAttributeCount(), 0u);
+}
+
 TEST(SettingsTree, SharedEmptyGroupDropsEveryWrite)
 {
     CSettingsGroup& empty = CSettingsGroup::GetEmptyGroup();
