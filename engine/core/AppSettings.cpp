@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
 #include "engine/core/TextConversion.h"
+#include "engine/diag/CrashFilter.h"
 #include "engine/fs/FileManager.h"
 #include "platform/os/System.h"
 
@@ -75,10 +76,12 @@ zj::fs::CPath FormDataFolder(const zj::fs::CPath& root, const std::u16string& co
 }
 
 // The crash filter writes its dumps into the user data folder once that is formed (an
-// empty folder leaves them in the per-user temporary folder). The one place that hands
-// it over: the filter's SetCrashDumpFolder (engine/diag) is called from here once the
-// crash filter is part of this library.
-void HandOverCrashDumpFolder(const zj::fs::CPath& /*folder*/) {}
+// empty folder leaves them in the per-user temporary folder); it never forms the folder
+// itself, since that would allocate and read files inside the crash handler.
+void HandOverCrashDumpFolder(const zj::fs::CPath& folder)
+{
+    SetCrashDumpFolder(folder.GetText());
+}
 
 } // namespace
 

@@ -384,8 +384,6 @@ void CDrawPipeline::FillColour(const SPlane* planes, double x0, double x1, doubl
 void CDrawPipeline::FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)
 {
     SSpan span;
-    span.x = x0;
-    span.y = y;
     span.count = x1 - x0;
     span.colour = m_colour;
     std::fill_n(span.c, 4, 0);

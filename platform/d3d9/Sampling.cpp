@@ -2,7 +2,6 @@
 
 #include "platform/d3d9/ShaderProgram.h"
 
-#include <cmath>
 
 namespace platform::d3d9 {
 namespace {
@@ -50,17 +49,23 @@ std::uint32_t FetchTexel(const SSamplerBinding& sampler, std::int64_t u, std::in
     return FetchWithFilter<EFilter::Linear>(sampler, u, v);
 }
 
+// Nearest integer of a value already limited to the 64-bit range, halves away from zero.
+std::int64_t Nearest(double value)
+{
+    return static_cast<std::int64_t>(value < 0.0 ? value - 0.5 : value + 0.5);
+}
+
 std::int64_t ToTexelCoordinate(double coordinate, std::int32_t size, EFilter filter)
 {
     double texels = coordinate * size;
     if (filter == EFilter::Linear)
         texels -= 0.5;
-    return static_cast<std::int64_t>(std::floor(Limit(texels, kCoordinateLimit) * static_cast<double>(kTexelOne) + 0.5));
+    return Nearest(Limit(texels, kCoordinateLimit) * static_cast<double>(kTexelOne));
 }
 
 std::int64_t ToTexelStep(double gradient, std::int32_t size)
 {
-    return static_cast<std::int64_t>(std::floor(Limit(gradient * size, kStepLimit) * static_cast<double>(kTexelOne) + 0.5));
+    return Nearest(Limit(gradient * size, kStepLimit) * static_cast<double>(kTexelOne));
 }
 
 } // namespace platform::d3d9

@@ -5,6 +5,7 @@
 // they are already moved back by half a texel, so that the integer part is the
 // upper-left texel of the 2 x 2 footprint.
 #include "platform/d3d9/D3D9Types.h"
+#include "platform/d3d9/Lanes.h"
 
 #include <cstdint>
 
@@ -61,34 +62,22 @@ inline std::int64_t WrapCoordinate(std::int64_t coordinate, std::int32_t size)
     return wrapped < 0 ? wrapped + period : wrapped;
 }
 
-// The channels of a texel in four 16-bit lanes.
-inline std::uint64_t Spread(std::uint32_t c)
-{
-    return (c & 0xFFu) | (static_cast<std::uint64_t>(c & 0xFF00u) << 8) |
-        (static_cast<std::uint64_t>(c & 0xFF0000u) << 16) | (static_cast<std::uint64_t>(c & 0xFF000000u) << 24);
-}
-
-inline std::uint32_t Gather(std::uint64_t lanes)
-{
-    return static_cast<std::uint32_t>((lanes & 0xFFu) | ((lanes >> 8) & 0xFF00u) | ((lanes >> 16) & 0xFF0000u) |
-        ((lanes >> 24) & 0xFF000000u));
-}
-
-// Weighted mean of two texels, weight w (0..256) on the second, rounded.
-inline std::uint64_t Lerp(std::uint64_t a, std::uint64_t b, std::uint32_t w)
-{
-    constexpr std::uint64_t kHalf = 0x0080008000800080ull;
-    constexpr std::uint64_t kMask = 0x00FF00FF00FF00FFull;
-    return ((a * (256u - w) + b * w + kHalf) >> 8) & kMask;
-}
-
-// Bilinear mean with 8-bit weights fx, fy on the right and lower texels.
+// Bilinear mean with 8-bit weights fx, fy on the right and lower texels: first down
+// both columns, then across, each step rounded.
 inline std::uint32_t Bilinear(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11,
     std::uint32_t fx, std::uint32_t fy)
 {
-    const std::uint64_t top = Lerp(Spread(c00), Spread(c10), fx);
-    const std::uint64_t bottom = Lerp(Spread(c01), Spread(c11), fx);
-    return Gather(Lerp(top, bottom, fy));
+    const std::uint32_t top[2] = {c00, c10};
+    const std::uint32_t bottom[2] = {c01, c11};
+    const Lanes half = SplatLanes(128);
+    const Lanes down = (LoadPixels(top) * SplatLanes(static_cast<std::uint16_t>(256 - fy)) +
+                           LoadPixels(bottom) * SplatLanes(static_cast<std::uint16_t>(fy)) + half) >> 8;
+    const Lanes right = __builtin_shufflevector(down, down, 4, 5, 6, 7, 0, 1, 2, 3);
+    const Lanes across = (down * SplatLanes(static_cast<std::uint16_t>(256 - fx)) +
+                             right * SplatLanes(static_cast<std::uint16_t>(fx)) + half) >> 8;
+    std::uint32_t pixels[2];
+    StorePixels(pixels, across);
+    return pixels[0];
 }
 
 inline std::uint32_t FractionWeight(std::int64_t coordinate)

@@ -1,6 +1,7 @@
 #include "platform/d3d9/SpanRoutines.h"
 
 #include "platform/d3d9/ColourMath.h"
+#include "platform/d3d9/Lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -59,21 +60,57 @@ void ShadeDiffuse(const SShadeContext&, const SSpan& span, std::uint32_t* out)
     }
 }
 
+// The texels of a span. A span along a texel row (no change of v) reads its row or rows once.
+template <EFilter F, EAddress AU, EAddress AV>
+void FetchSpan(const STextureView& t, const SSpan& span, std::uint32_t* out)
+{
+    std::int64_t u = span.u;
+    if (span.dv != 0) {
+        std::int64_t v = span.v;
+        for (std::int32_t i = 0; i < span.count; ++i) {
+            out[i] = FetchTexel<F, AU, AV>(t, u, v);
+            Advance<AU>(u, span.du, span.uPeriod);
+            Advance<AV>(v, span.dv, span.vPeriod);
+        }
+        return;
+    }
+    const std::int64_t iv = span.v >> kTexelFractionBits;
+    const std::uint32_t* row0 = t.texels + static_cast<std::int64_t>(AddressIndex<AV>(iv, t.height)) * t.width;
+    if constexpr (F == EFilter::Point) {
+        for (std::int32_t i = 0; i < span.count; ++i) {
+            out[i] = row0[AddressIndex<AU>(u >> kTexelFractionBits, t.width)];
+            Advance<AU>(u, span.du, span.uPeriod);
+        }
+    } else {
+        const std::uint32_t* row1 = t.texels + static_cast<std::int64_t>(AddressIndex<AV>(iv + 1, t.height)) * t.width;
+        const std::uint32_t fy = FractionWeight(span.v);
+        for (std::int32_t i = 0; i < span.count; ++i) {
+            const std::int64_t iu = u >> kTexelFractionBits;
+            const std::int32_t x0 = AddressIndex<AU>(iu, t.width);
+            const std::int32_t x1 = AddressIndex<AU>(iu + 1, t.width);
+            out[i] = Bilinear(row0[x0], row0[x1], row1[x0], row1[x1], FractionWeight(u), fy);
+            Advance<AU>(u, span.du, span.uPeriod);
+        }
+    }
+}
+
 // Texture times diffuse, colour and alpha: the engine's textured drawing.
 template <EFilter F, EAddress AU, EAddress AV, bool Constant>
 void ShadeModulate(const SShadeContext& context, const SSpan& span, std::uint32_t* out)
 {
-    const STextureView texture = context.texture;
-    std::int64_t u = span.u;
-    std::int64_t v = span.v;
-    std::int32_t c[4] = {span.c[0], span.c[1], span.c[2], span.c[3]};
-    for (std::int32_t i = 0; i < span.count; ++i) {
-        const std::uint32_t texel = FetchTexel<F, AU, AV>(texture, u, v);
-        out[i] = Modulate(texel, Constant ? span.colour : FixedColour(c));
-        Advance<AU>(u, span.du, span.uPeriod);
-        Advance<AV>(v, span.dv, span.vPeriod);
-        if constexpr (!Constant)
-            StepColour(c, span.dc);
+    FetchSpan<F, AU, AV>(context.texture, span, out);
+    std::int32_t i = 0;
+    if constexpr (Constant) {
+        const std::uint32_t pair[2] = {span.colour, span.colour};
+        const Lanes colour = LoadPixels(pair);
+        for (; i + 2 <= span.count; i += 2)
+            StorePixels(out + i, Div255(LoadPixels(out + i) * colour));
+        if (i < span.count)
+            out[i] = Modulate(out[i], span.colour);
+    } else {
+        std::int32_t c[4] = {span.c[0], span.c[1], span.c[2], span.c[3]};
+        for (; i < span.count; ++i, StepColour(c, span.dc))
+            out[i] = Modulate(out[i], FixedColour(c));
     }
 }
 
@@ -220,11 +257,86 @@ inline std::uint32_t BlendPixel(DWORD cs, DWORD cd, DWORD as, DWORD ad, std::uin
     return out | (BlendChannel(sa, da, FactorValue(as, sa, sa, da), FactorValue(ad, sa, sa, da)) << 24);
 }
 
+template <DWORD F>
+constexpr bool IsScalarFactor()
+{
+    return F != D3DBLEND_SRCCOLOR && F != D3DBLEND_INVSRCCOLOR;
+}
+
+// Whether source x FS + target x FD fits the lanes before the division: factors that
+// add up to at most 1, or ONE, which is added instead of multiplied.
+template <DWORD FS, DWORD FD>
+constexpr bool FitsLanes()
+{
+    const auto complement = [](DWORD a, DWORD b) {
+        return (a == D3DBLEND_SRCALPHA && b == D3DBLEND_INVSRCALPHA) || (a == D3DBLEND_INVSRCALPHA && b == D3DBLEND_SRCALPHA) ||
+            (a == D3DBLEND_DESTALPHA && b == D3DBLEND_INVDESTALPHA) || (a == D3DBLEND_INVDESTALPHA && b == D3DBLEND_DESTALPHA);
+    };
+    return FS == D3DBLEND_ZERO || FD == D3DBLEND_ZERO || FS == D3DBLEND_ONE || FD == D3DBLEND_ONE || complement(FS, FD);
+}
+
+// A scalar factor in every lane of two pixels; ONE multiplies by 0 because it is added.
+template <DWORD F>
+inline Lanes MultiplierLanes(Lanes source, Lanes target)
+{
+    switch (F) {
+    case D3DBLEND_SRCALPHA:
+        return AlphaLanes(source);
+    case D3DBLEND_INVSRCALPHA:
+        return SplatLanes(255) - AlphaLanes(source);
+    case D3DBLEND_DESTALPHA:
+        return AlphaLanes(target);
+    case D3DBLEND_INVDESTALPHA:
+        return SplatLanes(255) - AlphaLanes(target);
+    default:
+        return SplatLanes(0);
+    }
+}
+
+template <DWORD F>
+inline Lanes AddedLanes()
+{
+    return SplatLanes(F == D3DBLEND_ONE ? 0xFFFF : 0);
+}
+
+// source x fs + target x fd, rounded and saturated, for two pixels: exact, since a ONE
+// factor adds its term unrounded.
+template <DWORD CS, DWORD CD, DWORD AS, DWORD AD>
+inline Lanes BlendLanes(Lanes s, Lanes d)
+{
+    const Lanes ms = MergeAlpha(MultiplierLanes<CS>(s, d), MultiplierLanes<AS>(s, d));
+    const Lanes md = MergeAlpha(MultiplierLanes<CD>(s, d), MultiplierLanes<AD>(s, d));
+    const Lanes as = MergeAlpha(AddedLanes<CS>(), AddedLanes<AS>());
+    const Lanes ad = MergeAlpha(AddedLanes<CD>(), AddedLanes<AD>());
+    const Lanes sum = Div255(s * ms + d * md) + (s & as) + (d & ad);
+    return MinLanes(sum, SplatLanes(255));
+}
+
+// The engine's factor pairs, two pixels at a time.
 template <DWORD CS, DWORD CD, DWORD AS, DWORD AD, D3DFORMAT T>
 void BlendFixed(const SBlendFactors&, const std::uint32_t* source, std::uint32_t* target, std::int32_t count)
 {
-    for (std::int32_t i = 0; i < count; ++i)
-        target[i] = Store<T>(BlendPixel(CS, CD, AS, AD, source[i], target[i]));
+    static_assert(IsScalarFactor<CS>() && IsScalarFactor<CD>() && IsScalarFactor<AS>() && IsScalarFactor<AD>());
+    static_assert(FitsLanes<CS, CD>() && FitsLanes<AS, AD>());
+    constexpr bool replace = CS == D3DBLEND_ONE && CD == D3DBLEND_ZERO && AS == D3DBLEND_ONE && AD == D3DBLEND_ZERO;
+    std::int32_t i = 0;
+    constexpr bool opaque = T == D3DFMT_X8R8G8B8;
+    if constexpr (!replace) {
+        const Lanes alpha = MergeAlpha(SplatLanes(0), SplatLanes(opaque ? 255 : 0));
+        for (; i + 2 <= count; i += 2)
+            StorePixels(target + i, BlendLanes<CS, CD, AS, AD>(LoadPixels(source + i), LoadPixels(target + i)) | alpha);
+    }
+    for (; i < count; ++i) {
+        if constexpr (replace)
+            target[i] = Store<T>(source[i]);
+        else
+            target[i] = Store<T>(BlendPixel(CS, CD, AS, AD, source[i], target[i]));
+    }
+    if constexpr (!replace && !opaque && T != D3DFMT_A8R8G8B8) {
+        // The pairs above still need the rounding to the target's precision.
+        for (i = 0; i < (count & ~1); ++i)
+            target[i] = Store<T>(target[i]);
+    }
 }
 
 template <D3DFORMAT T>

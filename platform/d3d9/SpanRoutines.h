@@ -33,7 +33,7 @@ struct SShadeContext {
 
 // What a routine needs of a span; the pipeline fills only what the routine reads.
 struct SSpan {
-    std::int32_t x, y, count;
+    std::int32_t count;
     std::int64_t u, v, du, dv;       // stage 0 texel coordinates, wrapped ones reduced
     std::int64_t uPeriod, vPeriod;   // texture size in texel coordinates
     std::uint32_t colour;            // constant diffuse
@@ -43,6 +43,7 @@ struct SSpan {
 };
 
 using ShadeRoutine = void (*)(const SShadeContext& context, const SSpan& span, std::uint32_t* out);
+
 
 // Blend factors as the blending routines take them (values of D3DBLEND ZERO..INVDESTALPHA).
 struct SBlendFactors {

@@ -31,6 +31,17 @@ CSoftDevice* OwnDevice(IDirect3DDevice9* device)
     return dynamic_cast<CSoftDevice*>(device);
 }
 
+// Applies a control to one of this layer's devices.
+template <class TControl>
+HRESULT OnDevice(IDirect3DDevice9* device, TControl control)
+{
+    CSoftDevice* own = OwnDevice(device);
+    if (!own)
+        return D3DERR_INVALIDCALL;
+    control(*own);
+    return D3D_OK;
+}
+
 } // namespace
 
 std::atomic<bool> g_failuresPending{false};
@@ -96,29 +107,17 @@ void RestoreDefaults()
 
 HRESULT LoseDevice(IDirect3DDevice9* device)
 {
-    d3d9::CSoftDevice* own = d3d9::OwnDevice(device);
-    if (!own)
-        return D3DERR_INVALIDCALL;
-    own->Lose();
-    return D3D_OK;
+    return d3d9::OnDevice(device, [](d3d9::CSoftDevice& own) { own.Lose(); });
 }
 
 HRESULT MakeDeviceResettable(IDirect3DDevice9* device)
 {
-    d3d9::CSoftDevice* own = d3d9::OwnDevice(device);
-    if (!own)
-        return D3DERR_INVALIDCALL;
-    own->MakeResettable();
-    return D3D_OK;
+    return d3d9::OnDevice(device, [](d3d9::CSoftDevice& own) { own.MakeResettable(); });
 }
 
 HRESULT SetRecording(IDirect3DDevice9* device, bool on)
 {
-    d3d9::CSoftDevice* own = d3d9::OwnDevice(device);
-    if (!own)
-        return D3DERR_INVALIDCALL;
-    own->GetRecorder().SetOn(on);
-    return D3D_OK;
+    return d3d9::OnDevice(device, [on](d3d9::CSoftDevice& own) { own.GetRecorder().SetOn(on); });
 }
 
 std::vector<SCallRecord> TakeRecordedCalls(IDirect3DDevice9* device)

@@ -135,6 +135,9 @@ protected:
         program = folder / "program/CrashingProgram";
         std::filesystem::copy_file(ZJ_CRASHING_PROGRAM, program);
         ::chmod(program.c_str(), 0700);
+        platform::os::test::WriteText(folder / "program/game.xml",
+                                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                      "<settings company=\"A\" product=\"B\"/>\n");
         userData = folder / "data/A/B";
         temporary = folder / "tmp/zj-" + std::to_string(::geteuid());
     }
@@ -177,7 +180,7 @@ protected:
 
 TEST_F(CrashFilter, ASegmentationFaultLeavesOnePrivateDumpThatTheDebuggerOpens)
 {
-    const time_t before = Crash({"segv", "A", "B"}, SIGSEGV);
+    const time_t before = Crash({"segv", "settings"}, SIGSEGV);
     const time_t after = ::time(nullptr);
     const std::vector<std::string> dumps = Names(userData, std::regex(".*"));
     ASSERT_EQ(dumps.size(), 1u) << "the user data folder holds exactly the dump";
@@ -209,8 +212,8 @@ TEST_F(CrashFilter, ASegmentationFaultLeavesOnePrivateDumpThatTheDebuggerOpens)
 
 TEST_F(CrashFilter, ASecondCrashInTheSameMinuteLeavesBothDumps)
 {
-    const time_t first = Crash({"segv", "A", "B"}, SIGSEGV);
-    const time_t second = Crash({"segv", "A", "B"}, SIGSEGV);
+    const time_t first = Crash({"segv", "settings"}, SIGSEGV);
+    const time_t second = Crash({"segv", "settings"}, SIGSEGV);
     const std::vector<std::string> dumps = Names(userData, kAnyDump);
     ASSERT_EQ(dumps.size(), 2u);
     if (DumpStem(first) == DumpStem(::time(nullptr))) { // no minute boundary passed
@@ -241,7 +244,7 @@ class CrashFilterSignals : public CrashFilter, public ::testing::WithParamInterf
 
 TEST_P(CrashFilterSignals, EachCrashSignalLeavesADumpAndEndsTheProcessByItself)
 {
-    Crash({GetParam().how, "A", "B"}, GetParam().signal);
+    Crash({GetParam().how, "settings"}, GetParam().signal);
     const std::vector<std::string> dumps = Names(userData, kAnyDump);
     ASSERT_EQ(dumps.size(), 1u);
     const CMinidumpReader reader(userData + "/" + dumps[0]);
@@ -261,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CrashFilterSignals,
 
 TEST_F(CrashFilter, ACrashOnAnotherThreadNamesThatThread)
 {
-    Crash({"thread", "A", "B"}, SIGSEGV);
+    Crash({"thread", "settings"}, SIGSEGV);
     const std::vector<std::string> dumps = Names(userData, kAnyDump);
     ASSERT_EQ(dumps.size(), 1u);
     const CMinidumpReader reader(userData + "/" + dumps[0]);

@@ -1,9 +1,10 @@
 // A program that crashes on purpose, for the crash filter's tests (built beside them;
 // its own extension keeps it out of the test binary). Usage:
-//   CrashingProgram <how> [<company> <product>]
-// With company and product it forms the user data folder as the application settings
-// do and hands it to the crash filter; then it crashes the way <how> says.
-#include "engine/core/TextConversion.h"
+//   CrashingProgram <how> [settings]
+// With "settings" it makes its own folder the current folder and loads the application
+// settings from the "game.xml" there, which hands the user data folder to the crash
+// filter; then it crashes the way <how> says.
+#include "engine/core/AppSettings.h"
 #include "engine/diag/CrashFilter.h"
 #include "engine/mt/Thread.h"
 #include "platform/os/FileSystem.h"
@@ -39,12 +40,11 @@ void CrashOnThread(void*)
     WriteThroughNull();
 }
 
-void HandOverUserDataFolder(const char* company, const char* product)
+void LoadSettings()
 {
-    const std::string folder = platform::os::GetUserDataRoot() + "/" + company + "/" + product;
-    if (!platform::os::CreateFolderChain(folder))
+    const std::string path = platform::os::GetModulePath();
+    if (!platform::os::SetCurrentFolder(path.substr(0, path.rfind('/'))) || !zj::core::GetAppSettings())
         std::exit(3);
-    zj::core::SetCrashDumpFolder(zj::core::Utf8ToWide(folder));
 }
 
 } // namespace
@@ -53,8 +53,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2 || !zj::core::InstallCrashHandler())
         return 2;
-    if (argc >= 4)
-        HandOverUserDataFolder(argv[2], argv[3]);
+    if (argc >= 3 && std::strcmp(argv[2], "settings") == 0)
+        LoadSettings();
     const std::string how = argv[1];
     if (how == "segv") {
         WriteThroughNull();

@@ -31,7 +31,7 @@ void CDeviceTest::TearDown()
     d3d9test::RestoreDefaults();
 }
 
-IDirect3DDevice9* CDeviceTest::CreateDevice(UINT width, UINT height, D3DFORMAT format)
+D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height, D3DFORMAT format)
 {
     D3DPRESENT_PARAMETERS p{};
     p.BackBufferWidth = width;
@@ -41,6 +41,12 @@ IDirect3DDevice9* CDeviceTest::CreateDevice(UINT width, UINT height, D3DFORMAT f
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
     p.Windowed = TRUE;
     p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
+IDirect3DDevice9* CDeviceTest::CreateDevice(UINT width, UINT height, D3DFORMAT format)
+{
+    D3DPRESENT_PARAMETERS p = WindowedParameters(width, height, format);
     const HRESULT result = m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, TestWindow(),
         D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &m_device);
     EXPECT_EQ(result, D3D_OK);

@@ -32,6 +32,9 @@ inline HWND TestWindow()
 
 STestVertex Vertex(float x, float y, float u = 0, float v = 0, std::uint32_t diffuse = 0xFFFFFFFFu);
 
+// Windowed parameters of an X8R8G8B8 back buffer, as the engine fills them.
+D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height, D3DFORMAT format = D3DFMT_X8R8G8B8);
+
 // Pixels of an image, 0xAARRGGBB, row by row.
 struct SImage {
     UINT width = 0;

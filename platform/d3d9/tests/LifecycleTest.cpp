@@ -11,19 +11,6 @@ namespace {
 
 using d3d9test::ECall;
 
-D3DPRESENT_PARAMETERS Windowed(UINT width, UINT height)
-{
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return p;
-}
-
 class CLifecycleTest : public CDeviceTest {
 protected:
     HRESULT Create(D3DPRESENT_PARAMETERS* p, IDirect3DDevice9** device)
@@ -34,7 +21,7 @@ protected:
 
     HRESULT ResetTo(UINT width, UINT height)
     {
-        D3DPRESENT_PARAMETERS p = Windowed(width, height);
+        D3DPRESENT_PARAMETERS p = WindowedParameters(width, height);
         return m_device->Reset(&p);
     }
 
@@ -76,7 +63,7 @@ TEST_F(CLifecycleTest, ModesComeFromTheBridgeForTheDesktopFormatOnly)
 TEST_F(CLifecycleTest, WindowedZeroSizeTakesTheClientSizeAndWritesItBack)
 {
     m_bridge.SetClientSize(320, 200);
-    D3DPRESENT_PARAMETERS p = Windowed(0, 0);
+    D3DPRESENT_PARAMETERS p = WindowedParameters(0, 0);
     p.BackBufferCount = 0;
     ASSERT_EQ(Create(&p, &m_device), D3D_OK);
     EXPECT_EQ(p.BackBufferWidth, 320u);
@@ -84,19 +71,19 @@ TEST_F(CLifecycleTest, WindowedZeroSizeTakesTheClientSizeAndWritesItBack)
     EXPECT_EQ(p.BackBufferCount, 1u);
     EXPECT_EQ(ReadTarget().width, 320u);
     m_bridge.SetClientSize(100, 50);
-    D3DPRESENT_PARAMETERS q = Windowed(64, 0);
+    D3DPRESENT_PARAMETERS q = WindowedParameters(64, 0);
     ASSERT_EQ(m_device->Reset(&q), D3D_OK);
     EXPECT_EQ(q.BackBufferWidth, 64u);
     EXPECT_EQ(q.BackBufferHeight, 50u);
     RegisterWindowBridge(nullptr);
-    D3DPRESENT_PARAMETERS r = Windowed(0, 0);
+    D3DPRESENT_PARAMETERS r = WindowedParameters(0, 0);
     EXPECT_EQ(m_device->Reset(&r), D3DERR_INVALIDCALL);
 }
 
 TEST_F(CLifecycleTest, FullscreenNeedsAListedMode)
 {
     m_bridge.SetDisplayModes({{800, 600, 60, D3DFMT_UNKNOWN}});
-    D3DPRESENT_PARAMETERS p = Windowed(1024, 768);
+    D3DPRESENT_PARAMETERS p = WindowedParameters(1024, 768);
     p.Windowed = FALSE;
     EXPECT_EQ(Create(&p, &m_device), D3DERR_INVALIDCALL);
     EXPECT_EQ(m_device, nullptr);
@@ -119,7 +106,7 @@ class CRefusedParameters : public CLifecycleTest, public ::testing::WithParamInt
 
 TEST_P(CRefusedParameters, AnswerInvalidCall)
 {
-    D3DPRESENT_PARAMETERS p = Windowed(16, 16);
+    D3DPRESENT_PARAMETERS p = WindowedParameters(16, 16);
     GetParam().change(p);
     EXPECT_EQ(Create(&p, &m_device), D3DERR_INVALIDCALL);
 }
@@ -135,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Parameters, CRefusedParameters,
 
 TEST_F(CLifecycleTest, CreationChecksAdapterTypeAndBehaviour)
 {
-    D3DPRESENT_PARAMETERS p = Windowed(16, 16);
+    D3DPRESENT_PARAMETERS p = WindowedParameters(16, 16);
     EXPECT_EQ(m_d3d->CreateDevice(1, D3DDEVTYPE_HAL, TestWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &m_device),
         D3DERR_INVALIDCALL);
     EXPECT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_REF, TestWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &m_device),
@@ -346,7 +333,7 @@ protected:
             return D3D_OK;
         }
         case ECall::CreateDevice: {
-            D3DPRESENT_PARAMETERS p = Windowed(4, 4);
+            D3DPRESENT_PARAMETERS p = WindowedParameters(4, 4);
             IDirect3DDevice9* device = nullptr;
             const HRESULT result = Create(&p, &device);
             if (device)
@@ -517,7 +504,7 @@ TEST_F(CLifecycleTest, ResourcesStayValidAfterTheirDeviceIsReleased)
 TEST_F(CLifecycleTest, DevicesDoNotTakeEachOthersObjects)
 {
     CreateDevice(4, 4);
-    D3DPRESENT_PARAMETERS p = Windowed(4, 4);
+    D3DPRESENT_PARAMETERS p = WindowedParameters(4, 4);
     IDirect3DDevice9* other = nullptr;
     ASSERT_EQ(Create(&p, &other), D3D_OK);
     IDirect3DTexture9* texture = nullptr;

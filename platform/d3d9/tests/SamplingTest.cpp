@@ -3,6 +3,7 @@
 #include "ImageCompare.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace d3d9tests {
@@ -158,6 +159,41 @@ TEST_F(CSamplingTest, MinificationUsesTheMinFilterAndMagnificationTheMagFilter)
     DrawQuad(-0.5f, -0.5f, 15.5f, 15.5f); // magnified twice
     image = ReadTarget();
     EXPECT_EQ(image.At(5, 9), texels[4 * w + 2]);
+}
+
+TEST_F(CSamplingTest, SamplingAlwaysReadsTheFirstLevel)
+{
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(m_device->CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        const std::uint32_t value = level == 0 ? 0xFF00FF00u : 0xFFFF0000u;
+        for (UINT y = 0; y < (4u >> level); ++y) {
+            for (UINT x = 0; x < (4u >> level); ++x)
+                std::memcpy(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch + 4 * x, &value, 4);
+        }
+        texture->UnlockRect(level);
+    }
+    m_device->SetTexture(0, texture);
+    texture->Release();
+    m_device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    DrawQuad(-0.5f, -0.5f, 0.5f, 0.5f); // four texels onto one pixel
+    EXPECT_EQ(ReadTarget().At(0, 0), 0xFF00FF00u);
+}
+
+TEST_F(CSamplingTest, TheTexCoordIndexChoosesTheCoordinateSet)
+{
+    UseTexture(2, 1, {0xFF0000FFu, 0xFFFF0000u});
+    m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1); // a set the vertices do not have: (0, 0)
+    DrawQuad(-0.5f, -0.5f, 1.5f, 0.5f);
+    SImage image = ReadTarget();
+    EXPECT_EQ(image.At(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(image.At(1, 0), 0xFF0000FFu);
+    m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    DrawQuad(-0.5f, -0.5f, 1.5f, 0.5f);
+    image = ReadTarget();
+    EXPECT_EQ(image.At(1, 0), 0xFFFF0000u);
 }
 
 TEST_F(CSamplingTest, MixedAddressModesSampleThroughTheGenericRoutine)

@@ -225,6 +225,72 @@ TEST_P(CBlending, MatchesTheFloatFormula)
 
 INSTANTIATE_TEST_SUITE_P(Table, CBlending, ::testing::Combine(::testing::ValuesIn(kBlendCases), ::testing::Bool()));
 
+// Colours at the corners of a 4 x 4 quad whose corners lie on pixel centres' boundaries.
+struct SGouraudCase {
+    const char* name;
+    bool textured;
+    DWORD colorOp;
+};
+
+void PrintTo(const SGouraudCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CGouraud : public CStageTest, public ::testing::WithParamInterface<SGouraudCase> {};
+
+TEST_P(CGouraud, ColoursInterpolateAtPixelCentres)
+{
+    if (GetParam().textured)
+        BindTexel(0, 0xFFFFFFFFu);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, GetParam().colorOp);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, GetParam().colorOp);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    // Red grows to the right, green downwards, alpha along the diagonal.
+    const auto corner = [](float x, float y) {
+        const auto r = static_cast<std::uint32_t>(x * 60), g = static_cast<std::uint32_t>(y * 60);
+        return Vertex(x - 0.5f, y - 0.5f, 0, 0, ((r + g) / 2 << 24) | (r << 16) | (g << 8) | 0x40u);
+    };
+    Draw(D3DPT_TRIANGLESTRIP, {corner(0, 0), corner(4, 0), corner(0, 4), corner(4, 4)}, 2);
+    const SImage image = ReadTarget();
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            // Pixel centre (x, y) lies at (x + 0.5, y + 0.5) in the corner's coordinates.
+            const double r = (x + 0.5) * 60, g = (y + 0.5) * 60;
+            EXPECT_TRUE(WithinTolerance(image.At(x, y), ArgbOf((r + g) / 2, r, g, 0x40), 1)) << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, CGouraud,
+    ::testing::Values(SGouraudCase{"untextured", false, D3DTOP_MODULATE}, SGouraudCase{"modulated", true, D3DTOP_MODULATE},
+        SGouraudCase{"selected", true, D3DTOP_SELECTARG2}));
+
+TEST_F(CStageTest, FlatShadingTakesTheFirstVertexColour)
+{
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    m_device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    Draw(D3DPT_TRIANGLELIST, {Vertex(-0.5f, -0.5f, 0, 0, 0xFF102030u), Vertex(4, -0.5f, 0, 0, 0xFFFFFFFFu),
+        Vertex(-0.5f, 4, 0, 0, 0x00000000u)}, 1);
+    EXPECT_EQ(ReadTarget().At(1, 1), 0xFF102030u);
+}
+
+TEST_F(CStageTest, SixteenBitTargetsRoundTheEnginesBlending)
+{
+    UseTextureTarget(4, 4, D3DFMT_A4R4G4B4);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Clear(0xFF000000u);
+    DrawQuad(-0.5f, -0.5f, 3.5f, 3.5f, 0x80F0F0F0u);
+    // Colour 240 x 128 / 255 = 120, kept by four bits as 119 (7 x 17); alpha
+    // 128 x 128 / 255 + 255 x 127 / 255 = 191, kept as 187 (11 x 17).
+    for (std::uint32_t pixel : ReadTarget().pixels)
+        ASSERT_EQ(pixel, 0xBB777777u);
+}
+
 TEST_F(CStageTest, BlendingOffReplacesWhateverTheFactors)
 {
     m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);

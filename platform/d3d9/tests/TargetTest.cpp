@@ -200,6 +200,18 @@ TEST_F(CTargetTest, PresentHandsTheWholeBackBufferToTheWindowAndKeepsIt)
     EXPECT_EQ(ReadTarget().At(7, 5), 0xFF102030u);
 }
 
+TEST_F(CTargetTest, TheDeviceWindowTakesPrecedenceOverTheFocusWindow)
+{
+    D3DPRESENT_PARAMETERS p = WindowedParameters(2, 2);
+    const HWND deviceWindow = reinterpret_cast<HWND>(std::uintptr_t{0x2000});
+    p.hDeviceWindow = deviceWindow;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, TestWindow(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(m_bridge.GetLastPresentWindow(), deviceWindow);
+    device->Release();
+}
+
 TEST_F(CTargetTest, PresentTakesNoRectanglesAndNoOpenScene)
 {
     const RECT rect{0, 0, 1, 1};
