@@ -89,7 +89,8 @@ zj::core::Result CFakeGraphicsFactory::RestoreSurface(CSurface* surface)
     const zj::core::Result result = surface->Create();
     const auto found = pixels.find(surface);
     IDirect3DTexture9* texture = surface->PeekTexture();
-    if (result != 0 || found == pixels.end() || texture == nullptr)
+    const size_t texels = static_cast<size_t>(surface->GetWidth()) * surface->GetHeight();
+    if (result != 0 || found == pixels.end() || found->second.size() < texels || texture == nullptr)
         return result;
     D3DLOCKED_RECT locked{};
     if (FAILED(texture->LockRect(0, &locked, nullptr, 0)))

@@ -189,4 +189,84 @@ TEST_F(ReferenceScene, TexScaleShaderDrawsWithItsProgram)
     EXPECT_EQ(image.At(kBar + 25, 5), 0xFFFFFFFFu);
 }
 
+TEST_F(ReferenceScene, RenderTargetTakesTheDrawingAndIsDrawnWithAfterwards)
+{
+    CTestTexture target(m_graphics, 32, 32, {}, nullptr, CSurface::kFlagRenderTarget);
+    CTestTexture plain(m_graphics, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+    m_renderer.SetRenderTarget(target.surface());
+    EXPECT_EQ(m_renderer.GetRenderTarget(), target.surface());
+    ASSERT_NE(target.surface()->PeekTexture(), nullptr);
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedRenderTarget(), target.surface()->PeekTexture());
+    // A surface without the render-target bit is remembered but leaves the target.
+    m_renderer.SetRenderTarget(plain.surface());
+    EXPECT_EQ(m_renderer.GetRenderTarget(), plain.surface());
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedRenderTarget(), target.surface()->PeekTexture());
+
+    // Window pixels: the letterbox offset applies inside the target too, so draw at -128.
+    m_renderer.Clear(Rgba(0, 0, 0, 255));
+    const CVector2 quad[4] = {{-128, 0}, {-112, 0}, {-112, 32}, {-128, 32}};
+    m_renderer.FillQuad(quad, Rgba(0, 255, 0, 255));
+    m_renderer.SetRenderTarget(nullptr);
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedRenderTarget(), nullptr);
+    m_renderer.DrawImage(target.get(), {300, 300, 32, 32}, {0, 0, 0, 0}, Rgba(255, 255, 255, 255));
+    const CImage image = Finish();
+    EXPECT_EQ(image.At(kBar + 305, 310), 0xFF00FF00u);
+    EXPECT_EQ(image.At(kBar + 325, 310), kBlack);
+    // The back buffer itself was not drawn on at the target's place.
+    EXPECT_EQ(image.At(5, 10), kBlack);
+}
+
+TEST_F(ReferenceScene, TextureSlotOneGoesWithEveryPrimitiveToTheSecondStage)
+{
+    CTestTexture mask(m_graphics, 4, 4, std::vector<uint32_t>(16, 0x80FFFFFFu));
+    CTestTexture image(m_graphics, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+    m_renderer.SetTextureSlot(mask.get(), 1);
+    m_renderer.SetTextureSlot(image.get(), 0);
+    m_renderer.SetTextureSlot(image.get(), 2); // ignored
+    EXPECT_EQ(m_renderer.GetStateStack().GetTextureSlots().slot0, image.surface());
+    EXPECT_EQ(m_renderer.GetStateStack().GetTextureSlots().slot1, mask.surface());
+    const CVector2 quad[4] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    m_renderer.FillQuad(quad, Rgba(255, 0, 0, 255));
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedTexture(0), nullptr);
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedTexture(1), mask.surface()->PeekTexture());
+    m_renderer.DrawImage(image.get(), {10, 0, 4, 4}, {0, 0, 0, 0}, Rgba(255, 255, 255, 255));
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedTexture(0), image.surface()->PeekTexture());
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedTexture(1), mask.surface()->PeekTexture());
+    m_renderer.ResetState();
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedTexture(1), nullptr);
+    EXPECT_FALSE(m_renderer.GetBatch().GetWantedShader());
+    EXPECT_EQ(m_renderer.GetStateStack().GetTextureSlots().slot1, nullptr);
+    Finish();
+}
+
+TEST_F(ReferenceScene, UntexturedDrawsUseTheSimpleShaderAndTexturedOnesTheCurrent)
+{
+    auto simple = std::make_shared<CTestShader>(d3d9tests::kPixelTag, true);
+    auto textured = std::make_shared<CTestShader>(d3d9tests::kPixelTag, true);
+    m_shaders.simple = simple;
+    m_renderer.SetShader(textured);
+    auto texture = MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+    const CVector2 quad[4] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    m_renderer.FillQuad(quad, Rgba(255, 0, 0, 255));
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedShader(), simple);
+    m_renderer.DrawImage(texture->get(), {10, 0, 4, 4}, {0, 0, 0, 0}, Rgba(255, 255, 255, 255));
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedShader(), textured);
+    m_renderer.SetSimpleShaderForUntextured(false);
+    m_renderer.FillQuad(quad, Rgba(255, 0, 0, 255));
+    EXPECT_EQ(m_renderer.GetBatch().GetWantedShader(), textured);
+    EXPECT_GT(textured->restores, 0);
+    Finish();
+}
+
+using FrameStart = CRendererTest;
+
+TEST_F(FrameStart, DefaultTexturedShaderBecomesTheCurrentOne)
+{
+    m_shaders.textured = std::make_shared<CTestShader>(d3d9tests::kPixelTag, true);
+    StartWindowed(32, 32, 32, 32);
+    ASSERT_TRUE(m_renderer.BeginFrame());
+    EXPECT_EQ(m_renderer.GetStateStack().PeekShader(), m_shaders.textured);
+    m_renderer.EndFrame();
+}
+
 } // namespace
