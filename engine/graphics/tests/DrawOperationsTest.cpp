@@ -132,29 +132,33 @@ TEST_F(DrawOperations, NullTextureDrawsNothing)
     EXPECT_TRUE(Drawn().empty());
 }
 
-TEST_F(DrawOperations, TexelRectangleOfWidthZeroDrawsTheWholeImage)
+struct TexelCase {
+    const char* name;
+    CTexelRect texels;
+    zj::res::CTexRect uv;
+};
+
+class TexelRectangle : public DrawOperations, public ::testing::WithParamInterface<TexelCase> {};
+
+// An 8 x 8 surface whose image is its middle 4 x 4.
+TEST_P(TexelRectangle, GivesTheTextureCoordinates)
 {
     auto texture = White(8, 8, ImageDesc(8, 8, 4, 4, 2, 2));
-    m_renderer.DrawImage(texture->get(), {0, 0, 4, 4}, {0, 0, 0, 5}, Rgba(255, 255, 255, 255));
+    m_renderer.DrawImage(texture->get(), {0, 0, 4, 4}, GetParam().texels, Rgba(255, 255, 255, 255));
     const std::vector<CLoggedVertex> drawn = Drawn();
     ASSERT_EQ(drawn.size(), 6u);
-    EXPECT_FLOAT_EQ(drawn[0].u, 0.25f);
-    EXPECT_FLOAT_EQ(drawn[0].v, 0.25f);
-    EXPECT_FLOAT_EQ(drawn[5].u, 0.75f);
-    EXPECT_FLOAT_EQ(drawn[5].v, 0.75f);
+    EXPECT_FLOAT_EQ(drawn[0].u, GetParam().uv.left);
+    EXPECT_FLOAT_EQ(drawn[0].v, GetParam().uv.top);
+    EXPECT_FLOAT_EQ(drawn[5].u, GetParam().uv.right);
+    EXPECT_FLOAT_EQ(drawn[5].v, GetParam().uv.bottom);
 }
 
-TEST_F(DrawOperations, TexelCoordinatesAreRelativeToTheSurfaceSize)
-{
-    auto texture = White(8, 8, ImageDesc(8, 8, 4, 4, 2, 2));
-    m_renderer.DrawImage(texture->get(), {0, 0, 4, 4}, {4, 0, 4, 8}, Rgba(255, 255, 255, 255));
-    const std::vector<CLoggedVertex> drawn = Drawn();
-    ASSERT_EQ(drawn.size(), 6u);
-    EXPECT_FLOAT_EQ(drawn[0].u, 0.5f);
-    EXPECT_FLOAT_EQ(drawn[0].v, 0.0f);
-    EXPECT_FLOAT_EQ(drawn[5].u, 1.0f);
-    EXPECT_FLOAT_EQ(drawn[5].v, 1.0f);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, TexelRectangle,
+    ::testing::Values(TexelCase{"WidthZeroDrawsTheWholeImage", {0, 0, 0, 5}, {0.25f, 0.25f, 0.75f, 0.75f}},
+        TexelCase{"HeightZeroDrawsTheWholeImage", {1, 1, 5, 0}, {0.25f, 0.25f, 0.75f, 0.75f}},
+        // Relative to the surface's 8 x 8, not to the image's logical 4 x 4.
+        TexelCase{"RelativeToTheSurfaceSize", {4, 0, 4, 8}, {0.5f, 0, 1, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawOperations, SurfaceWithoutDeviceTextureDrawsNothing)
 {

@@ -53,30 +53,46 @@ TEST_F(Surfaces, CreateCountsItsBytesAndUnloadGivesThemBack)
     EXPECT_EQ(CSurface::GetDrawOrderHead(), nullptr);
 }
 
-TEST_F(Surfaces, FormatWithoutADeviceFormatIsMadeAsBgra8)
+struct FormatCase {
+    const char* name;
+    int32_t format;
+    uint8_t flags;
+    platform::D3DFORMAT deviceFormat;
+    platform::D3DPOOL pool;
+    int32_t reportedFormat;
+    bool logged;
+};
+
+class SurfaceFormats : public CRendererTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(SurfaceFormats, MakeTheirDeviceTexture)
 {
     StartWindowed(32, 32, 32, 32);
-    const size_t logged = Logged("unknown format for windows texture: 2, using ARGB8 by default");
-    CSurface surface(4, 4, 0, PixelFormatRGBA8);
+    const FormatCase& c = GetParam();
+    const std::string line = "unknown format for windows texture: " + std::to_string(c.format) + ", using ARGB8 by default";
+    const size_t logged = Logged(line);
+    CSurface surface(4, 4, c.flags, c.format);
     ASSERT_EQ(surface.Create(), 0u);
-    EXPECT_EQ(surface.GetFormat(), PixelFormatBGRA8);
-    EXPECT_EQ(Logged("unknown format for windows texture: 2, using ARGB8 by default"), logged + 1);
+    EXPECT_EQ(surface.GetFormat(), c.reportedFormat);
+    EXPECT_EQ(Logged(line), logged + (c.logged ? 1 : 0));
     platform::D3DSURFACE_DESC desc{};
     surface.PeekTexture()->GetLevelDesc(0, &desc);
-    EXPECT_EQ(desc.Format, platform::D3DFMT_A8R8G8B8);
-    EXPECT_EQ(desc.Pool, platform::D3DPOOL_MANAGED);
+    EXPECT_EQ(desc.Format, c.deviceFormat);
+    EXPECT_EQ(desc.Pool, c.pool);
+    EXPECT_EQ(desc.Usage, c.pool == platform::D3DPOOL_DEFAULT ? platform::D3DUSAGE_RENDERTARGET : 0u);
 }
 
-TEST_F(Surfaces, RenderTargetsLiveInTheDefaultPool)
-{
-    StartWindowed(32, 32, 32, 32);
-    CSurface surface(4, 4, CSurface::kFlagRenderTarget, PixelFormatBGRA8);
-    ASSERT_EQ(surface.Create(), 0u);
-    platform::D3DSURFACE_DESC desc{};
-    surface.PeekTexture()->GetLevelDesc(0, &desc);
-    EXPECT_EQ(desc.Pool, platform::D3DPOOL_DEFAULT);
-    EXPECT_EQ(desc.Usage, platform::D3DUSAGE_RENDERTARGET);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, SurfaceFormats,
+    ::testing::Values(FormatCase{"Bgra8", PixelFormatBGRA8, 0, platform::D3DFMT_A8R8G8B8, platform::D3DPOOL_MANAGED,
+                          PixelFormatBGRA8, false},
+        FormatCase{"Rgba8BecomesBgra8", PixelFormatRGBA8, 0, platform::D3DFMT_A8R8G8B8, platform::D3DPOOL_MANAGED,
+            PixelFormatBGRA8, true},
+        FormatCase{"Dxt5", PixelFormatDXT5, 0, platform::D3DFMT_DXT5, platform::D3DPOOL_MANAGED, PixelFormatDXT5, false},
+        FormatCase{"Bgra4", PixelFormatBGRA4, 0, platform::D3DFMT_A4R4G4B4, platform::D3DPOOL_MANAGED, PixelFormatBGRA4,
+            false},
+        FormatCase{"RenderTargetInTheDefaultPool", PixelFormatBGRA8, CSurface::kFlagRenderTarget,
+            platform::D3DFMT_A8R8G8B8, platform::D3DPOOL_DEFAULT, PixelFormatBGRA8, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Surfaces, FailedCreationReportsAFailureAndIsTriedAgainOnTheNextUse)
 {
