@@ -23,21 +23,6 @@ using zj::fs::test::LogLine;
 using Trace = std::vector<std::string>;
 namespace pf = zj::res::package_format;
 
-// A package parsed from memory, with the fake host that counts its factory calls.
-class MemoryPackage {
-public:
-    explicit MemoryPackage(const Bytes& bytes, const std::string& profile = "xj")
-        : buffer(bytes), package(CreatePackage(Key(profile), zj::fs::CPath()))
-    {
-        parsed = package->Parse(buffer.Block());
-    }
-
-    CFakePackageHost host;
-    CGuardedBuffer buffer;
-    std::unique_ptr<CPackage> package;
-    Result parsed;
-};
-
 // The blob each asset got, after a non-incremental load of the package.
 Trace LoadedBlobs(MemoryPackage& memory)
 {

@@ -54,15 +54,13 @@ TEST_P(RefusedPackage, IsRefusedWithoutReadingOutsideItsData)
 {
     Bytes bytes = Package();
     GetParam().damage(bytes);
-    CFakePackageHost host;
-    CGuardedBuffer buffer(bytes);
-    auto package = CreatePackage(Key("ru"), zj::fs::CPath());
     CLogWatch log;
-    EXPECT_EQ(package->Parse(buffer.Block()), zj::core::kErrorInvalidData);
-    EXPECT_EQ(package->GetState(), CPackage::kStateNoData);
+    MemoryPackage memory(bytes, "ru");
+    EXPECT_EQ(memory.parsed, zj::core::kErrorInvalidData);
+    EXPECT_EQ(memory.package->GetState(), CPackage::kStateNoData);
     EXPECT_EQ(log.Count("[res][3]: Package '"), 1) << log.Text();
     EXPECT_EQ(log.Count(std::string("' is damaged: ") + GetParam().fault), 1) << log.Text();
-    EXPECT_EQ(package->Load(host.Callback(), false), zj::core::kNoticeEmpty);
+    EXPECT_EQ(memory.package->Load(memory.host.Callback(), false), zj::core::kNoticeEmpty);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,10 +107,10 @@ TEST_P(DamagedAsset, FailsAloneAndTheOthersLoad)
 {
     Bytes bytes = Package();
     GetParam().damage(bytes);
-    CFakePackageHost host;
-    CGuardedBuffer buffer(bytes);
-    auto package = CreatePackage(Key("xj"), zj::fs::CPath());
-    ASSERT_EQ(package->Parse(buffer.Block()), zj::core::kResultOk);
+    MemoryPackage memory(bytes);
+    ASSERT_EQ(memory.parsed, zj::core::kResultOk);
+    CPackage* package = memory.package.get();
+    CFakePackageHost& host = memory.host;
     CLogWatch log;
     ASSERT_EQ(package->Load(host.Callback(), false), zj::core::kResultOk);
     EXPECT_EQ(host.trace, (std::vector<std::string>{"create a", "create c"}));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,22 @@ private:
     size_t m_size = 0;
     size_t m_dataPages = 0;
     size_t m_length = 0;
+};
+
+// A package parsed from a guarded copy of bytes, with the fake host that counts its
+// factory calls.
+class MemoryPackage {
+public:
+    explicit MemoryPackage(const Bytes& bytes, const std::string& profile = "xj")
+        : buffer(bytes), package(zj::res::CreatePackage(Key(profile), zj::fs::CPath()))
+    {
+        parsed = package->Parse(buffer.Block());
+    }
+
+    zj::res::test::CFakePackageHost host;
+    CGuardedBuffer buffer;
+    std::unique_ptr<zj::res::CPackage> package;
+    zj::core::Result parsed;
 };
 
 } // namespace zj::tools::test
