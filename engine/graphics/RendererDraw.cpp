@@ -231,10 +231,14 @@ void CRenderer::BuildImageQuadUV(const CTexture* texture, const CRectF& rect, co
     const float y0 = rect.y;
     const float x1 = rect.x + rect.width;
     const float y1 = rect.y + rect.height;
-    CRenderVertex vertices[kMaxClippedVertices] = {MakeVertex(x0, y0, uv.left, uv.top, argb),
-        MakeVertex(x1, y0, uv.right, uv.top, argb), MakeVertex(x0, y1, uv.left, uv.bottom, argb),
-        MakeVertex(x0, y1, uv.left, uv.bottom, argb), MakeVertex(x1, y0, uv.right, uv.top, argb),
-        MakeVertex(x1, y1, uv.right, uv.bottom, argb)};
+    // Room for what clipping may make of the two triangles; only they are filled.
+    CRenderVertex vertices[kMaxClippedVertices];
+    vertices[0] = MakeVertex(x0, y0, uv.left, uv.top, argb);
+    vertices[1] = MakeVertex(x1, y0, uv.right, uv.top, argb);
+    vertices[2] = MakeVertex(x0, y1, uv.left, uv.bottom, argb);
+    vertices[3] = vertices[2];
+    vertices[4] = vertices[1];
+    vertices[5] = MakeVertex(x1, y1, uv.right, uv.bottom, argb);
     AppendTextured(texture, vertices, 6);
 }
 
@@ -265,8 +269,15 @@ void CRenderer::BuildImageQuadCorners(const CTexture* texture, const CVector2 co
         MakeVertex(corners[1].x, corners[1].y, uv.right, uv.top, argb),
         MakeVertex(corners[2].x, corners[2].y, uv.right, uv.bottom, argb),
         MakeVertex(corners[3].x, corners[3].y, uv.left, uv.bottom, argb)};
-    CRenderVertex vertices[kMaxClippedVertices] = {c, p[0], p[3], c, p[1], p[0], c, p[2], p[1], c, p[3], p[2]};
-    AppendTextured(texture, vertices, 12);
+    CRenderVertex vertices[kMaxClippedVertices];
+    int32_t count = 0;
+    // (c, p0, p3), (c, p1, p0), (c, p2, p1), (c, p3, p2)
+    for (int i = 0; i < 4; ++i) {
+        vertices[count++] = c;
+        vertices[count++] = p[i];
+        vertices[count++] = p[(i + 3) % 4];
+    }
+    AppendTextured(texture, vertices, count);
 }
 
 CRectF CRenderer::TrimmedRect(const CTexture* texture, const CRectF& rect, uint32_t frame)

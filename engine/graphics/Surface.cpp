@@ -35,7 +35,9 @@ const CMaximumSize& MaximumSize()
     return g_maximumSize;
 }
 
-uint32_t CurrentFrameStamp() { return static_cast<uint32_t>(zj::core::GetTimeManager().GetCurrentTime()); }
+uint32_t TimeManagerFrameStamp() { return static_cast<uint32_t>(zj::core::GetTimeManager().GetCurrentTime()); }
+
+CSurface::FrameStampSource g_frameStamp = TimeManagerFrameStamp;
 
 } // namespace
 
@@ -171,7 +173,7 @@ void CSurface::Touch()
 {
     if (m_texture == nullptr)
         return;
-    const uint32_t stamp = CurrentFrameStamp();
+    const uint32_t stamp = g_frameStamp();
     if (stamp != 0 && m_lastUse == stamp)
         return;
     m_lastUse = stamp;
@@ -195,6 +197,11 @@ void CSurface::Unlink()
     (m_next != nullptr ? m_next->m_previous : g_drawOrderTail) = m_previous;
     m_previous = nullptr;
     m_next = nullptr;
+}
+
+void CSurface::SetFrameStampSource(FrameStampSource source)
+{
+    g_frameStamp = source != nullptr ? source : TimeManagerFrameStamp;
 }
 
 CSurface* CSurface::GetDrawOrderHead() { return g_drawOrderHead; }

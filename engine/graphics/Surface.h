@@ -78,8 +78,13 @@ public:
     void AddUse() { ++m_useCount; }
     int16_t GetUseCount() const { return m_useCount; }
 
-    // Moves the surface to the head of the draw-order list, once per frame.
+    // Moves the surface to the head of the draw-order list, once per frame stamp (a
+    // stamp of 0 counts every use).
     void Touch();
+    // Where the frame stamp comes from: the time manager's frame time unless replaced
+    // (tests); null puts the time manager back.
+    using FrameStampSource = uint32_t (*)();
+    static void SetFrameStampSource(FrameStampSource source);
     void Unlink();
     // The draw-order list of surfaces with a device texture, most recently used first.
     static CSurface* GetDrawOrderHead();

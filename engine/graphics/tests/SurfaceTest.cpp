@@ -127,8 +127,14 @@ TEST_F(Surfaces, OversizedSurfaceIsRefusedOnceAndNotRestoredAgain)
     m_graphics.Remove(&surface);
 }
 
+uint32_t g_stamp = 0;
+
+uint32_t TestStamp() { return g_stamp; }
+
 TEST_F(Surfaces, DrawOrderListKeepsTheMostRecentlyUsedFirst)
 {
+    g_stamp = 5;
+    CSurface::SetFrameStampSource(TestStamp);
     StartWindowed(32, 32, 32, 32);
     CSurface a(4, 4, 0, PixelFormatBGRA8);
     CSurface b(4, 4, 0, PixelFormatBGRA8);
@@ -137,8 +143,11 @@ TEST_F(Surfaces, DrawOrderListKeepsTheMostRecentlyUsedFirst)
         ASSERT_EQ(s->Create(), 0u);
     EXPECT_EQ(CSurface::GetDrawOrderHead(), &c);
     EXPECT_EQ(CSurface::GetDrawOrderTail(), &a);
-    // The frame stamp moves on in the program; here every use counts.
+    a.Touch(); // used already in this frame: stays
+    EXPECT_EQ(CSurface::GetDrawOrderHead(), &c);
+    g_stamp = 6;
     a.Touch();
+    EXPECT_EQ(a.GetLastUse(), 6u);
     EXPECT_EQ(CSurface::GetDrawOrderHead(), &a);
     EXPECT_EQ(CSurface::GetDrawOrderTail(), &b);
     EXPECT_EQ(a.GetNext(), &c);
@@ -151,6 +160,23 @@ TEST_F(Surfaces, DrawOrderListKeepsTheMostRecentlyUsedFirst)
     a.Unload();
     EXPECT_EQ(CSurface::GetDrawOrderHead(), nullptr);
     EXPECT_EQ(CSurface::GetDrawOrderTail(), nullptr);
+    CSurface::SetFrameStampSource(nullptr);
+}
+
+TEST_F(Surfaces, StampZeroCountsEveryUse)
+{
+    g_stamp = 0;
+    CSurface::SetFrameStampSource(TestStamp);
+    StartWindowed(32, 32, 32, 32);
+    CSurface a(4, 4, 0, PixelFormatBGRA8);
+    CSurface b(4, 4, 0, PixelFormatBGRA8);
+    ASSERT_EQ(a.Create(), 0u);
+    ASSERT_EQ(b.Create(), 0u);
+    a.Touch();
+    EXPECT_EQ(CSurface::GetDrawOrderHead(), &a);
+    b.Touch();
+    EXPECT_EQ(CSurface::GetDrawOrderHead(), &b);
+    CSurface::SetFrameStampSource(nullptr);
 }
 
 TEST_F(Surfaces, TextureHoldsItsSurfaceAndHandsItBackAtTheEnd)
