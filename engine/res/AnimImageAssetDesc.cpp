@@ -267,7 +267,7 @@ bool CAnimImageAssetDescV3::LoadAnimationData(const zj::fs::CDataBlock& data)
     SetFlags(savedFlags);
     m_loadingAnimationData = false;
     if (result != zj::core::kResultOk) {
-        LogAssetError("Can not load animation data for asset '%s'.");
+        LogError("Can not load animation data for asset '%s'.");
         return false;
     }
     return true;
@@ -290,7 +290,7 @@ void CAnimImageAssetDescV3::Finalize()
         total += m_sequence.items[i].delay;
     m_sequence.totalTime = total;
     if (total == 0) {
-        LogAssetError("Animated texture has wrong animation time: \"%s\"");
+        LogError("Animated texture has wrong animation time: \"%s\"");
         m_sequence.totalTime = 100;
         m_sequence.items[0].delay = 100;
     }
@@ -301,11 +301,11 @@ void CAnimImageAssetDescV3::FinalizeFrames(bool reported)
 {
     CXmlSize& frameSize = m_frameParts.frameSize;
     if (IsMissingSide(frameSize.width) || IsMissingSide(frameSize.height)) {
-        LogAssetError("Animated texture has incomplete declaration: \"%s\"");
+        LogError("Animated texture has incomplete declaration: \"%s\"");
         frameSize = CXmlSize(kDefaultFrameSide, kDefaultFrameSide);
     }
     if (m_frameParts.count < 2 || m_sequence.count < 2)
-        LogAssetError("Animated texture has incomplete declaration: \"%s\"");
+        LogError("Animated texture has incomplete declaration: \"%s\"");
     if (m_frameParts.initialFrameSize.IsEmpty())
         m_frameParts.initialFrameSize = frameSize;
 

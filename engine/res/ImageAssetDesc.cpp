@@ -152,7 +152,7 @@ bool CImageAssetDesc::IsImageEqual(const CImageAssetDesc& other) const
 
 void CImageAssetDesc::LogDeclarationError() const
 {
-    LogAssetError("Error in resource declaration: \"%s\"");
+    LogError("Error in resource declaration: \"%s\"");
 }
 
 void CImageAssetDesc::EncodeFields(CRecordWriter& writer) const

@@ -27,6 +27,13 @@ CAssetKey MakeKey(std::string_view text)
     return key;
 }
 
+void CopyKey(CAssetKey& to, const zj::core::CKeyString* from)
+{
+    to.Clear(kNarrow);
+    if (from != nullptr)
+        to.Append(kNarrow, *from);
+}
+
 void ReadKeyStringValue(std::string_view value, CAssetKey& out)
 {
     size_t kept = value.size();

@@ -18,6 +18,10 @@ const zj::core::CKeyString& EmptyKey();
 // A width-1 key holding text (cut at 87 bytes on a UTF-8 boundary, with the core's warning).
 CAssetKey MakeKey(std::string_view text);
 
+// Copies from into to (width 1); a null from empties to.
+void CopyKey(CAssetKey& to, const zj::core::CKeyString* from);
+inline void CopyKey(CAssetKey& to, const zj::core::CKeyString& from) { CopyKey(to, &from); }
+
 // The key's characters as a view (width 1).
 inline std::string_view KeyText(const zj::core::CKeyString& key)
 {

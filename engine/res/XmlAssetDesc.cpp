@@ -62,7 +62,7 @@ CXmlAssetDesc::~CXmlAssetDesc()
 CAssetKey CXmlAssetDesc::Copy(const CKeyString& key)
 {
     CAssetKey copy;
-    copy.Append(kNarrow, key);
+    CopyKey(copy, key);
     return copy;
 }
 
@@ -171,7 +171,7 @@ void CXmlAssetDesc::DecodeFields(CRecordReader& reader)
     m_flags = reader.U32(kFlagsAt);
 }
 
-void CXmlAssetDesc::LogAssetError(const char* message) const
+void CXmlAssetDesc::LogError(const char* message) const
 {
     zj::core::GetLog().Write("res", 3, message, m_id.GetText());
 }

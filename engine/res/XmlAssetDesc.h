@@ -79,6 +79,9 @@ public:
     void SetFile(int slot, const zj::core::CKeyString& file) { m_files[slot] = Copy(file); }
     void SetCollection(const zj::core::CKeyString& collection) { m_collection = Copy(collection); }
 
+    // Logs message (with one "%s" for the asset id) on channel "res" at level 3.
+    void LogError(const char* message) const;
+
 protected:
     // A copy of every value, the wanted id deeply when the source owns one; the copy is owned.
     CXmlAssetDesc(const CXmlAssetDesc& other);
@@ -92,8 +95,6 @@ protected:
 
     // Reads an attribute value into file slot 1 or 2 (index 0 or 1).
     void ReadFile(int slot, std::string_view value) { ReadKeyStringValue(value, m_files[slot]); }
-    // Logs message (with one "%s") with the asset id on channel "res" at level 3.
-    void LogAssetError(const char* message) const;
 
 private:
     friend void DisposeDecodedDesc(CXmlAssetDesc* desc);

@@ -110,7 +110,7 @@ zj::core::Result CXmlSelfLoadedData::Load(CXmlSelfLoadedData& root, const zj::co
         return zj::core::kErrorInvalidData;
     XmlLoadContext context;
     context.root.handler = &root;
-    context.root.name.Append(kNarrow, rootName);
+    CopyKey(context.root.name, rootName);
     if (rootName.GetLength() == 0) {
         context.handlers.push_back(context.root);
         context.flags.push_back(true);
