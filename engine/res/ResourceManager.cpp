@@ -342,10 +342,7 @@ void CResourceManager::Update()
     const Packages packages = m_packages;
     for (const auto& package : packages)
         package->UpdateStep();
-    std::vector<CResourceFactory*> factories;
-    for (const auto& [type, factory] : m_factories)
-        factories.push_back(factory);
-    for (CResourceFactory* factory : factories)
+    for (CResourceFactory* factory : FactoriesInTypeOrder())
         factory->ProcessPendingReleases();
     MoveTrackedHolders();
     const Holders polled = m_tracked;
@@ -353,6 +350,16 @@ void CResourceManager::Update()
         if (m_tracked.count(holder) != 0) // skip a holder forgotten meanwhile
             holder->Update(false);
     }
+}
+
+std::vector<CResourceFactory*> CResourceManager::FactoriesInTypeOrder() const
+{
+    std::vector<CResourceFactory*> factories;
+    for (const auto& [type, factory] : m_factories) {
+        if (std::find(factories.begin(), factories.end(), factory) == factories.end())
+            factories.push_back(factory);
+    }
+    return factories;
 }
 
 void CResourceManager::MoveTrackedHolders()
@@ -383,10 +390,7 @@ Result CResourceManager::ReleaseAllResources()
     m_toAdd.clear();
     for (CPackagesHolder* holder : untracked)
         holder->OnUntracked();
-    std::vector<CResourceFactory*> factories;
-    for (const auto& [type, factory] : m_factories)
-        factories.push_back(factory);
-    for (CResourceFactory* factory : factories)
+    for (CResourceFactory* factory : FactoriesInTypeOrder())
         factory->ReleaseAll();
     return zj::core::kResultOk;
 }

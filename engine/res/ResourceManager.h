@@ -67,7 +67,7 @@ public:
     // a loading or unloading one finishes that first.
     zj::core::Result UnregisterPackage(const zj::core::CKeyString& id, bool force);
 
-    // Once per frame: one step of every package, the factories' deferred releases, the
+    // Once per frame: one step of every package, each factory's deferred releases, the
     // holders entering and leaving tracking, and a poll of the tracked holders.
     void Update();
     // Stops the sounds, unloads every package and empties every factory; the packages stay
@@ -144,6 +144,9 @@ private:
     zj::core::Result SearchForBinPackages();
     bool IsRegistered(const zj::core::CKeyString& id) const;
     void MoveTrackedHolders();
+    // Each registered factory once, at the place of its first name; a copy, because the
+    // factories' work may change the registrations.
+    std::vector<CResourceFactory*> FactoriesInTypeOrder() const;
 
     bool m_live = false;
     CAssetKey m_profile;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,12 @@ struct ListCase {
     bool recursive;
     Names expected;
 };
+
+void PrintTo(const ListCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 
 class GamePackListTest : public GamePackManagerTest, public ::testing::WithParamInterface<ListCase> {};
 

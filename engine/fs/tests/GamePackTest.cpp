@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,12 @@ struct DamageCase {
     std::function<void(std::vector<uint8_t>&)> damage;
     std::vector<std::string> lines;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 
 class GamePackDamageTest : public GamePackTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -175,6 +182,12 @@ struct LookupCase {
     const char* lookedUp;
     const char* found; // the contents, or "<none>"
 };
+
+void PrintTo(const LookupCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 
 class GamePackLookupTest : public GamePackTest, public ::testing::WithParamInterface<LookupCase> {};
 

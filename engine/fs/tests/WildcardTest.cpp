@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace zj::fs {
@@ -13,6 +14,12 @@ struct WildcardCase {
     const char16_t* pattern;
     bool matches;
 };
+
+void PrintTo(const WildcardCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 
 class WildcardTest : public ::testing::TestWithParam<WildcardCase> {};
 
