@@ -5,33 +5,12 @@
 #include "engine/fs/FileManager.h"
 #include "engine/fs/Wildcard.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 namespace zj::fs {
 
 namespace {
 
 constexpr const char* kChannel = "gamepack";
 constexpr int kLevelError = 3;
-
-template <typename... Args>
-std::string Format(const char* format, Args... args)
-{
-    char line[160];
-    std::snprintf(line, sizeof(line), format, args...);
-    return line;
-}
-
-// The header's own faults, reported as the three comparisons whenever one of them fails.
-std::vector<std::string> HeaderFaults(const GamePackHeader& header, uint32_t mappedSize)
-{
-    if (header.magic == kGamePackMagic && header.packSize == mappedSize && header.charSize == kGamePackCharSize)
-        return {};
-    return {Format("magic: 0x%08X, expect: 0x%08X", header.magic, kGamePackMagic),
-            Format("pack_size: 0x%08X, expect: 0x%08X", header.packSize, mappedSize),
-            Format("char_size: 0x%08X, expect: 0x%08X", header.charSize, kGamePackCharSize)};
-}
 
 // The name of an entry as text, "\" read as "/".
 std::u16string SlashedName(const core::CKeyString& name)
@@ -94,7 +73,7 @@ void CGamePack::Unmap()
 
 bool CGamePack::Attach(const CPath& path)
 {
-    const std::vector<std::string> faults = FindFaults();
+    const std::vector<std::string> faults = FindGamePackFaults(m_mapping.data, m_mapping.size);
     if (!faults.empty()) {
         core::GetLog().Write(kChannel, kLevelError, "%s is invalid", core::ToUtf8(path).c_str());
         for (const std::string& fault : faults)
@@ -105,31 +84,6 @@ bool CGamePack::Attach(const CPath& path)
     m_entryCount = GamePackHeader::Decode(m_mapping.data).entryCount;
     m_entries = m_mapping.data + GamePackHeader::kSize;
     return true;
-}
-
-std::vector<std::string> CGamePack::FindFaults() const
-{
-    const uint32_t size = m_mapping.size;
-    if (size < GamePackHeader::kSize)
-        return {Format("header: 0x%08X bytes, expect: 0x%08zX", size, GamePackHeader::kSize)};
-    const GamePackHeader header = GamePackHeader::Decode(m_mapping.data);
-    std::vector<std::string> faults = HeaderFaults(header, size);
-    if (!faults.empty())
-        return faults;
-    const uint64_t tableEnd = GamePackHeader::kSize + uint64_t{GamePackEntry::kSize} * header.entryCount;
-    if (tableEnd > size)
-        return {Format("entries: 0x%08X, end 0x%" PRIX64 " past pack_size 0x%08X", header.entryCount, tableEnd, size)};
-    for (uint32_t i = 0; i < header.entryCount; ++i) {
-        const uint8_t* record = m_mapping.data + GamePackHeader::kSize + GamePackEntry::kSize * i;
-        const GamePackEntry entry(record);
-        if (uint64_t{entry.GetOffset()} + entry.GetSize() > size)
-            return {Format("entry %u: offset 0x%08X + size 0x%08X past pack_size 0x%08X", i, entry.GetOffset(),
-                           entry.GetSize(), size)};
-        const std::string nameFault = GamePackEntry::CheckName(record);
-        if (!nameFault.empty())
-            return {Format("entry %u: %s", i, nameFault.c_str())};
-    }
-    return {};
 }
 
 std::optional<GamePackEntry> CGamePack::FindEntry(const core::CKeyString& name) const

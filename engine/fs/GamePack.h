@@ -62,8 +62,6 @@ public:
 private:
     // Checks the mapped bytes; on success sets the entry range. Logs the faults.
     bool Attach(const CPath& path);
-    // The lines naming what is wrong with the mapped bytes; empty when they are sound.
-    std::vector<std::string> FindFaults() const;
 
     CGamePackId m_id;
     CPath m_path;

@@ -2,6 +2,9 @@
 
 #include "engine/core/StoredKeyString.h"
 
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace zj::fs {
@@ -32,6 +35,24 @@ void StoreU16(uint8_t* bytes, uint16_t value)
 {
     bytes[0] = static_cast<uint8_t>(value);
     bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
+template <typename... Args>
+std::string Format(const char* format, Args... args)
+{
+    char line[160];
+    std::snprintf(line, sizeof(line), format, args...);
+    return line;
+}
+
+// The header's own faults, reported as the three comparisons whenever one of them fails.
+std::vector<std::string> HeaderFaults(const GamePackHeader& header, uint32_t mappedSize)
+{
+    if (header.magic == kGamePackMagic && header.packSize == mappedSize && header.charSize == kGamePackCharSize)
+        return {};
+    return {Format("magic: 0x%08X, expect: 0x%08X", header.magic, kGamePackMagic),
+            Format("pack_size: 0x%08X, expect: 0x%08X", header.packSize, mappedSize),
+            Format("char_size: 0x%08X, expect: 0x%08X", header.charSize, kGamePackCharSize)};
 }
 
 } // namespace
@@ -100,6 +121,33 @@ std::u16string NormaliseGamePackName(std::u16string_view name)
             unit = static_cast<char16_t>(unit - u'A' + u'a');
     }
     return out;
+}
+
+std::vector<std::string> FindGamePackFaults(const uint8_t* data, size_t bytes)
+{
+    if (data == nullptr || bytes > UINT32_MAX)
+        return {"no pack data of 32-bit size"};
+    const auto size = static_cast<uint32_t>(bytes);
+    if (size < GamePackHeader::kSize)
+        return {Format("header: 0x%08X bytes, expect: 0x%08zX", size, GamePackHeader::kSize)};
+    const GamePackHeader header = GamePackHeader::Decode(data);
+    std::vector<std::string> faults = HeaderFaults(header, size);
+    if (!faults.empty())
+        return faults;
+    const uint64_t tableEnd = GamePackHeader::kSize + uint64_t{GamePackEntry::kSize} * header.entryCount;
+    if (tableEnd > size)
+        return {Format("entries: 0x%08X, end 0x%" PRIX64 " past pack_size 0x%08X", header.entryCount, tableEnd, size)};
+    for (uint32_t i = 0; i < header.entryCount; ++i) {
+        const uint8_t* record = data + GamePackHeader::kSize + GamePackEntry::kSize * i;
+        const GamePackEntry entry(record);
+        if (uint64_t{entry.GetOffset()} + entry.GetSize() > size)
+            return {Format("entry %u: offset 0x%08X + size 0x%08X past pack_size 0x%08X", i, entry.GetOffset(),
+                           entry.GetSize(), size)};
+        const std::string nameFault = GamePackEntry::CheckName(record);
+        if (!nameFault.empty())
+            return {Format("entry %u: %s", i, nameFault.c_str())};
+    }
+    return {};
 }
 
 } // namespace zj::fs

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The stored layout of game packs: a 16-byte header, then entries of 240 bytes sorted by
 // name, then the files' bytes anywhere after them. All integers are little-endian and are
@@ -59,6 +61,11 @@ public:
 private:
     const uint8_t* m_record;
 };
+
+// The lines naming what is wrong with the bytes of a whole pack, in the order a reader
+// checks them: the header (its three comparisons together), the entry table against the
+// size (64-bit arithmetic), then each entry's data range and name. Empty for a sound pack.
+std::vector<std::string> FindGamePackFaults(const uint8_t* data, size_t size);
 
 // Turns name into the form stored in packs: "\" becomes "/" and A to Z become a to z.
 std::u16string NormaliseGamePackName(std::u16string_view name);
