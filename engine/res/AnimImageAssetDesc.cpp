@@ -59,9 +59,22 @@ ImageDescLookup& Lookup()
     return lookup;
 }
 
-bool IsFrameChild(XmlElementStack stack, int depth)
+// Hands a child "frame" to the next of the items, cleared; past the last one the pass
+// stops after message (with the limit).
+template <typename Item, size_t N, typename Count>
+bool TakeNextFrame(XmlElementStack stack, int depth, XmlHandlerEntry& out, Item (&items)[N], Count& count,
+                   const char* message)
 {
-    return ElementName(stack, depth) == "frame";
+    if (ElementName(stack, depth) != "frame")
+        return true;
+    if (count >= N) {
+        zj::core::GetLog().Write("res", 3, message, static_cast<int>(N));
+        return false;
+    }
+    Item& item = items[count++];
+    item = Item();
+    out.Set(&item, "frame");
+    return true;
 }
 
 bool IsMissingSide(uint16_t side)
@@ -118,16 +131,7 @@ bool CXmlAnimPartsV2::OnAttribute(XmlElementStack, int, std::string_view name, s
 
 bool CXmlAnimPartsV2::OnChildElement(XmlElementStack stack, int depth, XmlHandlerEntry& out)
 {
-    if (!IsFrameChild(stack, depth))
-        return true;
-    if (count >= kMaxParts) {
-        zj::core::GetLog().Write("res", 3, "Too much frames, %d max", static_cast<int>(kMaxParts));
-        return false;
-    }
-    CXmlAnimPart& part = parts[count++];
-    part = CXmlAnimPart();
-    out.Set(&part, "frame");
-    return true;
+    return TakeNextFrame(stack, depth, out, parts, count, "Too much frames, %d max");
 }
 
 void CXmlAnimPartsV2::Clear()
@@ -173,16 +177,7 @@ bool CXmlAnimSequence::OnAttribute(XmlElementStack, int, std::string_view name, 
 
 bool CXmlAnimSequence::OnChildElement(XmlElementStack stack, int depth, XmlHandlerEntry& out)
 {
-    if (!IsFrameChild(stack, depth))
-        return true;
-    if (count >= kMaxItems) {
-        zj::core::GetLog().Write("res", 3, "Too much frames in the sequence, %d max", static_cast<int>(kMaxItems));
-        return false;
-    }
-    CXmlAnimSequenceItem& item = items[count++];
-    item = CXmlAnimSequenceItem();
-    out.Set(&item, "frame");
-    return true;
+    return TakeNextFrame(stack, depth, out, items, count, "Too much frames in the sequence, %d max");
 }
 
 void CXmlAnimSequence::Clear()

@@ -25,6 +25,12 @@ using zj::fs::test::WriteText;
 class CollectionTest : public zj::fs::test::CFolderTest {
 protected:
     void SetUp() override { MakeFolder(PathOf("ui.col")); }
+    void TearDown() override
+    {
+        if (m_data != nullptr)
+            m_data->ReleaseBlocks();
+        CFolderTest::TearDown();
+    }
 
     void Write(const std::string& name, const std::string& text) { WriteText(PathOf("ui.col/" + name), text); }
 
@@ -46,7 +52,17 @@ protected:
         return result == zj::core::kResultOk ? Text(type) : "error " + std::to_string(result);
     }
 
+    // Loads asset id of collection into a new description of type (into m_desc and m_data).
+    zj::core::Result LoadOne(const CCollection& collection, const std::string& type, const std::string& id)
+    {
+        m_desc.reset(MakeEngineDesc(type, Key("xj")));
+        m_data.reset();
+        return collection.LoadAssetData(Key(id), &m_data, m_desc.get());
+    }
+
     CFakePackageHost m_host;
+    std::unique_ptr<CXmlAssetDesc> m_desc;
+    std::unique_ptr<CAssetData> m_data;
 };
 
 TEST_F(CollectionTest, EntriesAreIndexedInIdOrderUntilADescriptionIsMissing)
@@ -129,29 +145,24 @@ TEST_F(CollectionTest, AnAnimatedImageDocumentLoadsIntoTheVersionedDescription)
     Write("anim.png", "PIXELS");
     auto collection = Indexed("<collection id='ui'><res id='anim'/></collection>");
     EXPECT_EQ(TypeOf(*collection, "anim"), "AnimatedImage");
-    std::unique_ptr<CXmlAssetDesc> desc(MakeEngineDesc("AnimatedImage", Key("xj")));
-    std::unique_ptr<CAssetData> data;
-    ASSERT_EQ(collection->LoadAssetData(Key("anim"), &data, desc.get()), zj::core::kResultOk);
-    EXPECT_EQ(Text(desc->GetType()), "AnimatedImage.3");
-    EXPECT_EQ(dynamic_cast<CAnimImageAssetDescV3&>(*desc).GetFrameParts().frameSize, CXmlSize(4, 4));
-    EXPECT_EQ(Text(desc->GetCollection()), "ui");
-    ASSERT_EQ(data->blockCount, 1u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->blocks[0].data), data->blocks[0].size), "PIXELS");
-    EXPECT_EQ(data->blocks[0].kind, zj::fs::kBlockMappedFile);
-    data->ReleaseBlocks();
+    ASSERT_EQ(LoadOne(*collection, "AnimatedImage", "anim"), zj::core::kResultOk);
+    EXPECT_EQ(Text(m_desc->GetType()), "AnimatedImage.3");
+    EXPECT_EQ(dynamic_cast<CAnimImageAssetDescV3&>(*m_desc).GetFrameParts().frameSize, CXmlSize(4, 4));
+    EXPECT_EQ(Text(m_desc->GetCollection()), "ui");
+    ASSERT_EQ(m_data->blockCount, 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m_data->blocks[0].data), m_data->blocks[0].size), "PIXELS");
+    EXPECT_EQ(m_data->blocks[0].kind, zj::fs::kBlockMappedFile);
 }
 
 TEST_F(CollectionTest, AWrongDocumentElementStopsTheLoad)
 {
     WriteDesc("img", "<Sound id='img'><profile id='xj' file='a.png'/></Sound>");
     auto collection = Indexed("<collection id='ui'><res id='img'/></collection>");
-    std::unique_ptr<CXmlAssetDesc> desc(MakeEngineDesc("Image", Key("xj")));
-    std::unique_ptr<CAssetData> data;
     CLogWatch log;
-    EXPECT_EQ(collection->LoadAssetData(Key("img"), &data, desc.get()), zj::core::kErrorAssetNotFound);
+    EXPECT_EQ(LoadOne(*collection, "Image", "img"), zj::core::kErrorAssetNotFound);
     EXPECT_EQ(log.Count(LogLine("res", 3, "Error loading \"\"")), 1);
     EXPECT_EQ(log.Count(LogLine("res", 3, "Can not load asset desc 'img'")), 1);
-    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(m_data, nullptr);
 }
 
 TEST_F(CollectionTest, AnEmptyFirstSlotLoadsNoBlocks)
@@ -159,11 +170,9 @@ TEST_F(CollectionTest, AnEmptyFirstSlotLoadsNoBlocks)
     WriteDesc("gui", "<Gui id='gui'><profile id='xj' templates_file='t.xml'/></Gui>");
     Write("t.xml", "T");
     auto collection = Indexed("<collection id='ui'><res id='gui'/></collection>");
-    std::unique_ptr<CXmlAssetDesc> desc(MakeEngineDesc("Gui", Key("xj")));
-    std::unique_ptr<CAssetData> data;
-    ASSERT_EQ(collection->LoadAssetData(Key("gui"), &data, desc.get()), zj::core::kResultOk);
-    EXPECT_EQ(data->blockCount, 0u);
-    EXPECT_EQ(data->blocks[0].data, nullptr);
+    ASSERT_EQ(LoadOne(*collection, "Gui", "gui"), zj::core::kResultOk);
+    EXPECT_EQ(m_data->blockCount, 0u);
+    EXPECT_EQ(m_data->blocks[0].data, nullptr);
 }
 
 TEST_F(CollectionTest, AMissingDataFileReleasesTheBlocksAlreadyMapped)
@@ -171,14 +180,12 @@ TEST_F(CollectionTest, AMissingDataFileReleasesTheBlocksAlreadyMapped)
     WriteDesc("gui", "<Gui id='gui'><profile id='xj' file='layout.xml' templates_file='missing.xml'/></Gui>");
     Write("layout.xml", "L");
     auto collection = Indexed("<collection id='ui'><res id='gui'/></collection>");
-    std::unique_ptr<CXmlAssetDesc> desc(MakeEngineDesc("Gui", Key("xj")));
-    std::unique_ptr<CAssetData> data;
     const size_t mapped = zj::fs::GetFileManager().GetMappingPool().GetUsedCount();
     CLogWatch log;
-    EXPECT_EQ(collection->LoadAssetData(Key("gui"), &data, desc.get()), zj::core::kErrorOwnerNotFound);
+    EXPECT_EQ(LoadOne(*collection, "Gui", "gui"), zj::core::kErrorOwnerNotFound);
     EXPECT_EQ(log.Count(LogLine("res", 3, "Can not load asset data 'gui'")), 1);
     EXPECT_EQ(zj::fs::GetFileManager().GetMappingPool().GetUsedCount(), mapped);
-    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(m_data, nullptr);
 }
 
 TEST_F(CollectionTest, AMissingDescriptionFileIsReported)
@@ -186,10 +193,8 @@ TEST_F(CollectionTest, AMissingDescriptionFileIsReported)
     WriteDesc("img", "<Image id='img'><profile id='xj'/></Image>");
     auto collection = Indexed("<collection id='ui'><res id='img'/></collection>");
     ASSERT_EQ(std::remove(PathOf("ui.col/img.xml").c_str()), 0);
-    std::unique_ptr<CXmlAssetDesc> desc(MakeEngineDesc("Image", Key("xj")));
-    std::unique_ptr<CAssetData> data;
     CLogWatch log;
-    EXPECT_EQ(collection->LoadAssetData(Key("img"), &data, desc.get()), zj::core::kErrorOwnerNotFound);
+    EXPECT_EQ(LoadOne(*collection, "Image", "img"), zj::core::kErrorOwnerNotFound);
     EXPECT_EQ(log.Count(LogLine("res", 3, "Can not load asset desc 'img'")), 1);
 }
 
