@@ -75,7 +75,8 @@ public:
 
 // Makes backend the one the window calls use and starts over: every window, class,
 // queued message, capture and clipboard handle of the previous one is dropped without
-// messages. Null goes back to the SDL back end, created on first use. The caller keeps
+// messages. Null goes back to the SDL back end, created anew on first use (an SDL back
+// end in use is closed, with its display connection). The caller keeps
 // ownership; the back end must outlive its use. While a back end is in use the window
 // layer is the process's window bridge (platform/d3d9/WindowBridge.h).
 void SetWindowBackend(IWindowBackend* backend);

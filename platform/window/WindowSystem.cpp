@@ -47,8 +47,8 @@ CWindowSystem& CWindowSystem::Instance()
 IWindowBackend& CWindowSystem::Backend()
 {
     if (m_backend == nullptr) {
-        static std::unique_ptr<IWindowBackend> sdl = CreateSdlWindowBackend();
-        m_backend = sdl.get();
+        m_ownBackend = CreateSdlWindowBackend();
+        m_backend = m_ownBackend.get();
         RegisterWindowBridge(this);
     }
     return *m_backend;
@@ -58,6 +58,7 @@ void CWindowSystem::SetBackend(IWindowBackend* backend)
 {
     Reset();
     m_backend = backend;
+    m_ownBackend.reset();
     if (backend != nullptr)
         RegisterWindowBridge(this);
     else if (GetWindowBridge() == this)

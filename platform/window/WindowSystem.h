@@ -9,6 +9,8 @@
 #include "platform/window/WindowBackend.h"
 #include "platform/window/WindowTable.h"
 
+#include <memory>
+
 namespace platform::window {
 
 class CWindowSystem final : public IWindowBridge {
@@ -69,6 +71,8 @@ private:
     void DropClipboardData();
 
     IWindowBackend* m_backend = nullptr;
+    // The SDL back end, while it is the one in use.
+    std::unique_ptr<IWindowBackend> m_ownBackend;
     CWindowTable m_windows;
     CMessageQueue m_queue;
     CInputTranslator m_translator;
