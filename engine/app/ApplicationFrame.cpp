@@ -51,7 +51,8 @@ bool Contains(const CIntRect& rect, const platform::POINT& point)
 
 void CApplication::UpdateFrame()
 {
-    if (m_minimised || !m_active) {
+    // A locked session stops the frames as well, even when the focus stays.
+    if (m_minimised || !m_active || m_sessionLocked) {
         Sleep(kInactiveSleep);
         return;
     }

@@ -6,7 +6,7 @@
 #include "XClient.h"
 #include "XvfbDisplay.h"
 
-#include "engine/graphics/D3D9Device.h"
+#include "engine/app/tests/BackBufferReader.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowBackend.h"
 
@@ -35,47 +35,6 @@ public:
 
     int frames = 0;
     int stopAt = 0;
-};
-
-// The back buffer read through the device as a copy in system memory.
-class CBackBuffer {
-public:
-    bool Read()
-    {
-        IDirect3DDevice9* device = zj::graphics::GetD3D9Device().GetDevice();
-        IDirect3DSurface9* target = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        D3DSURFACE_DESC description{};
-        bool read = device != nullptr && SUCCEEDED(device->GetRenderTarget(0, &target)) &&
-            SUCCEEDED(target->GetDesc(&description)) &&
-            SUCCEEDED(device->CreateOffscreenPlainSurface(description.Width, description.Height, description.Format,
-                D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-            SUCCEEDED(device->GetRenderTargetData(target, copy));
-        D3DLOCKED_RECT locked{};
-        if (read && SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            width = description.Width;
-            height = description.Height;
-            pixels.resize(static_cast<size_t>(width) * height);
-            for (UINT y = 0; y < height; ++y) {
-                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch);
-                std::copy(row, row + width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
-            }
-            copy->UnlockRect();
-        } else {
-            read = false;
-        }
-        if (copy != nullptr)
-            copy->Release();
-        if (target != nullptr)
-            target->Release();
-        return read;
-    }
-
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)] & kRgb; }
-
-    UINT width = 0;
-    UINT height = 0;
-    std::vector<uint32_t> pixels;
 };
 
 class DemoEndToEnd : public testing::Test {
@@ -121,7 +80,7 @@ TEST_F(DemoEndToEnd, PacedFramesShowTheLetterboxedPictureAndACloseRequestEndsThe
     EXPECT_EQ(demo.frames, 5);
     EXPECT_FALSE(demo.GetShell().IsQuitRequested());
 
-    CBackBuffer back;
+    apptest::CBackBufferReader back;
     ASSERT_TRUE(back.Read());
     ASSERT_EQ(back.width, zjdemo::kClientWidth);
     ASSERT_EQ(back.height, zjdemo::kClientHeight);
