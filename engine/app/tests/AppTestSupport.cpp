@@ -128,6 +128,7 @@ void CAppTest::OpenWindow(uint32_t width, uint32_t height)
     ASSERT_NE(Window(), nullptr);
     Drain();
     app->calls.clear();
+    app->renders = 0;
     shell->defaults.clear();
     trace.clear();
 }
