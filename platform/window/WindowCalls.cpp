@@ -17,6 +17,8 @@ using window::CWindowSystem;
 using window::ENativeShow;
 using window::EShowState;
 using window::NativeWindow;
+using window::RectHeight;
+using window::RectWidth;
 using window::Utf16ToUtf8;
 
 thread_local DWORD t_lastError = ERROR_SUCCESS;
@@ -27,16 +29,6 @@ const HMODULE kProgramModule = reinterpret_cast<HMODULE>(static_cast<std::uintpt
 std::u16string TextOf(LPCWSTR text)
 {
     return text != nullptr ? std::u16string(text) : std::u16string();
-}
-
-LONG Width(const RECT& rect)
-{
-    return rect.right - rect.left;
-}
-
-LONG Height(const RECT& rect)
-{
-    return rect.bottom - rect.top;
 }
 
 ENativeShow NativeShowOf(int command)
@@ -86,6 +78,19 @@ void ApplyShow(CWindowSystem& system, CWindow& window, ENativeShow show)
     if ((window.style & WS_VISIBLE) == 0)
         window.paintPending = true;
     window.style |= WS_VISIBLE;
+}
+
+// Adds (sign 1) or takes away (-1) the window's client origin on the screen.
+BOOL MoveByClientOrigin(HWND handle, POINT* point, LONG sign)
+{
+    CWindowSystem& system = CWindowSystem::Instance();
+    CWindow* window = system.FindWindow(handle);
+    if (window == nullptr || point == nullptr)
+        return FALSE;
+    const RECT client = system.ClientOnScreen(*window);
+    point->x += sign * client.left;
+    point->y += sign * client.top;
+    return TRUE;
 }
 
 } // namespace
@@ -235,7 +240,7 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
         return FALSE;
     RECT outer = window->outer;
     if ((flags & SWP_NOMOVE) == 0)
-        outer = RECT{x, y, x + Width(outer), y + Height(outer)};
+        outer = RECT{x, y, x + RectWidth(outer), y + RectHeight(outer)};
     if ((flags & SWP_NOSIZE) == 0)
         outer = RECT{outer.left, outer.top, outer.left + width, outer.top + height};
     const bool geometry = outer.left != window->outer.left || outer.top != window->outer.top ||
@@ -304,7 +309,7 @@ BOOL GetClientRect(HWND handle, RECT* rect)
     if (window == nullptr || rect == nullptr)
         return FALSE;
     const RECT client = system.ClientOnScreen(*window);
-    *rect = RECT{0, 0, Width(client), Height(client)};
+    *rect = RECT{0, 0, RectWidth(client), RectHeight(client)};
     return TRUE;
 }
 
@@ -319,26 +324,12 @@ BOOL GetWindowRect(HWND handle, RECT* rect)
 
 BOOL ScreenToClient(HWND handle, POINT* point)
 {
-    CWindowSystem& system = CWindowSystem::Instance();
-    CWindow* window = system.FindWindow(handle);
-    if (window == nullptr || point == nullptr)
-        return FALSE;
-    const RECT client = system.ClientOnScreen(*window);
-    point->x -= client.left;
-    point->y -= client.top;
-    return TRUE;
+    return MoveByClientOrigin(handle, point, -1);
 }
 
 BOOL ClientToScreen(HWND handle, POINT* point)
 {
-    CWindowSystem& system = CWindowSystem::Instance();
-    CWindow* window = system.FindWindow(handle);
-    if (window == nullptr || point == nullptr)
-        return FALSE;
-    const RECT client = system.ClientOnScreen(*window);
-    point->x += client.left;
-    point->y += client.top;
-    return TRUE;
+    return MoveByClientOrigin(handle, point, 1);
 }
 
 } // namespace platform

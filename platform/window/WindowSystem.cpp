@@ -10,16 +10,6 @@ namespace platform::window {
 
 namespace {
 
-LONG Width(const RECT& rect)
-{
-    return rect.right - rect.left;
-}
-
-LONG Height(const RECT& rect)
-{
-    return rect.bottom - rect.top;
-}
-
 bool IsInputEvent(EWindowEventKind kind)
 {
     switch (kind) {
@@ -109,7 +99,7 @@ RECT CWindowSystem::ClientOnScreen(const CWindow& window)
     const RECT frame = FrameOf(window.style);
     RECT client{window.outer.left + frame.left, window.outer.top + frame.top, window.outer.right - frame.right,
         window.outer.bottom - frame.bottom};
-    if (window.state == EShowState::Minimized || Width(client) < 0 || Height(client) < 0) {
+    if (window.state == EShowState::Minimized || RectWidth(client) < 0 || RectHeight(client) < 0) {
         client.right = client.left;
         client.bottom = client.top;
     }
@@ -134,7 +124,7 @@ void CWindowSystem::ReportGeometry(HWND handle, bool send)
     const WPARAM sizeType = window->state == EShowState::Minimized ? SIZE_MINIMIZED
         : window->state == EShowState::Maximized                    ? SIZE_MAXIMIZED
                                                                     : SIZE_RESTORED;
-    const LPARAM size = MAKELPARAM(Width(client), Height(client));
+    const LPARAM size = MAKELPARAM(RectWidth(client), RectHeight(client));
     const LPARAM origin = MAKELPARAM(client.left, client.top);
     const bool sizeChanged = !window->sizeReported || window->reportedSizeType != sizeType || window->reportedSize != size;
     // A minimised window has no place of its own to report.
@@ -233,7 +223,7 @@ void CWindowSystem::TakeWindowEvent(const CWindowEvent& event, CWindow& window)
         break;
     case EWindowEventKind::Moved: {
         const RECT client = ClientOnScreen(window);
-        SetClientOnScreen(window, RECT{event.x, event.y, event.x + Width(client), event.y + Height(client)});
+        SetClientOnScreen(window, RECT{event.x, event.y, event.x + RectWidth(client), event.y + RectHeight(client)});
         break;
     }
     case EWindowEventKind::Resized: {
@@ -268,7 +258,7 @@ void CWindowSystem::QueueForAll(UINT message, WPARAM wParam, LPARAM lParam, std:
 CTranslationTarget CWindowSystem::TargetOf(CWindow& window)
 {
     const RECT client = ClientOnScreen(window);
-    return CTranslationTarget{window.handle, POINT{client.left, client.top}, Width(client), Height(client),
+    return CTranslationTarget{window.handle, POINT{client.left, client.top}, RectWidth(client), RectHeight(client),
         (window.windowClass.style & CS_DBLCLKS) != 0, capture != nullptr};
 }
 
@@ -293,8 +283,8 @@ bool CWindowSystem::GetClientSize(HWND handle, UINT* width, UINT* height)
     if (window == nullptr)
         return false;
     const RECT client = ClientOnScreen(*window);
-    *width = static_cast<UINT>(Width(client));
-    *height = static_cast<UINT>(Height(client));
+    *width = static_cast<UINT>(RectWidth(client));
+    *height = static_cast<UINT>(RectHeight(client));
     return true;
 }
 

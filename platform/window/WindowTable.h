@@ -11,6 +11,16 @@
 
 namespace platform::window {
 
+inline LONG RectWidth(const RECT& rect)
+{
+    return rect.right - rect.left;
+}
+
+inline LONG RectHeight(const RECT& rect)
+{
+    return rect.bottom - rect.top;
+}
+
 struct CWindowClass {
     std::u16string name;
     UINT style = 0;

@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "TestFolder.h"
+
 #include "engine/graphics/Renderer.h"
 #include "engine/sound/openal/AudioManager.h"
 
@@ -17,13 +19,8 @@ class CProgramFolderEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        const char* root = std::getenv("ZJ_TEST_BINARY_DIR");
-        const fs::path base = fs::absolute(root != nullptr && *root != 0 ? root : ".") / "test-tmp" / "engine-app";
-        fs::create_directories(base);
-        std::string name = (base / "program-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        Folder() = name;
-        fs::create_directories(Folder() / "tmp");
+        Folder() = MakeTestFolder("engine-app", "program");
+        ASSERT_FALSE(Folder().empty());
         fs::current_path(Folder());
         setenv("XDG_DATA_HOME", (Folder() / "data").c_str(), 1);
         setenv("TMPDIR", (Folder() / "tmp").c_str(), 1);

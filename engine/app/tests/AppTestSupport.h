@@ -7,11 +7,11 @@
 #include "engine/app/Application.h"
 #include "engine/app/StandaloneApplicationWindows.h"
 #include "engine/core/AppSettings.h"
-#include "engine/core/BaseAudioManager.h"
 #include "engine/core/GlobalKeys.h"
 #include "engine/core/Log.h"
 #include "engine/core/TimeManager.h"
 #include "engine/gui/BaseWindow.h"
+#include "engine/sound/openal/AudioManager.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
 
@@ -50,23 +50,11 @@ private:
     size_t m_start;
 };
 
-class CRecordingAudio final : public zj::sound::CBaseAudioManager {
+// The audio manager that knows no sounds, counting what the application asks of it.
+class CRecordingAudio final : public zj::sound::CAudioManager {
 public:
     void PauseAll(bool pause) override { (pause ? pauses : resumes)++; }
     void Update() override { ++updates; }
-    void StopAllAndClear() override {}
-    void StopAllOfType(const zj::sound::CSoundType&) override {}
-    int32_t Play(const zj::core::CKeyString&, float, float, int32_t, int32_t, int32_t) override { return 0; }
-    bool IsPlaying(int32_t) override { return false; }
-    bool Pause(int32_t, bool) override { return false; }
-    bool Stop(int32_t, int32_t) override { return false; }
-    bool SetVolume(int32_t, float, int32_t, int32_t) override { return false; }
-    float GetVolume(int32_t) override { return 0; }
-    float GetTypeVolume(int32_t) override { return 0; }
-    int32_t GetRepeatCount(const zj::core::CKeyString&) override { return 0; }
-    float GetLength(const zj::core::CKeyString&) override { return 0; }
-    float GetLength(int32_t) override { return 0; }
-    bool SetPlayPosition(int32_t, float) override { return false; }
 
     int pauses = 0;
     int resumes = 0;

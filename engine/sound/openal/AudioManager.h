@@ -7,7 +7,7 @@
 
 namespace zj::sound {
 
-class CAudioManager final : public CBaseAudioManager {
+class CAudioManager : public CBaseAudioManager {
 public:
     void PauseAll(bool pause) override;
     void Update() override {}

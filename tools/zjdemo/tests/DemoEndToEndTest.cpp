@@ -7,6 +7,7 @@
 #include "XvfbDisplay.h"
 
 #include "engine/app/tests/BackBufferReader.h"
+#include "engine/app/tests/TestFolder.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowBackend.h"
 
@@ -41,13 +42,8 @@ class DemoEndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* root = std::getenv("ZJ_TEST_BINARY_DIR");
-        const fs::path base = fs::absolute(root != nullptr && *root != 0 ? root : ".") / "test-tmp" / "zjdemo";
-        fs::create_directories(base);
-        std::string name = (base / "run-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        m_folder = name;
-        fs::create_directories(m_folder / "tmp");
+        m_folder = apptest::MakeTestFolder("zjdemo", "run");
+        ASSERT_FALSE(m_folder.empty());
         std::ofstream(m_folder / "game.xml")
             << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings company=\"Meadow\" product=\"Demo\" version=\"203\"/>\n";
         fs::current_path(m_folder);
