@@ -162,8 +162,7 @@ NativeWindow CSdlWindowBackend::CreateNativeWindow(const CNativeWindowSpec& spec
     m_windows[id] = window;
     SDL_StartTextInput();
     ApplyClip(window);
-    if (HasFrame(spec.style))
-        RememberFrame(window);
+    RememberFrame(window);
     return id;
 }
 
@@ -182,8 +181,7 @@ bool CSdlWindowBackend::SetNativeStyle(NativeWindow id, DWORD style, const RECT&
     SDL_SetWindowBordered(window, HasFrame(style) ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(window, (style & WS_THICKFRAME) != 0 ? SDL_TRUE : SDL_FALSE);
     ApplyGeometry(window, style, client);
-    if (HasFrame(style))
-        RememberFrame(window);
+    RememberFrame(window);
     return true;
 }
 
@@ -249,8 +247,12 @@ void CSdlWindowBackend::SetNativeTitle(NativeWindow id, const std::string& title
         SDL_SetWindowTitle(window, title.c_str());
 }
 
+// Asking for the frame is a round trip to the display server, so it is asked only when
+// a framed window appears, changes its style or is moved or resized.
 void CSdlWindowBackend::RememberFrame(SDL_Window* window)
 {
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) != 0)
+        return;
     int top = 0;
     int left = 0;
     int bottom = 0;
@@ -261,10 +263,6 @@ void CSdlWindowBackend::RememberFrame(SDL_Window* window)
 
 RECT CSdlWindowBackend::GetFrameExtents()
 {
-    for (const auto& [id, window] : m_windows) {
-        if ((SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0)
-            RememberFrame(window);
-    }
     return m_frame;
 }
 
@@ -361,6 +359,8 @@ void CSdlWindowBackend::TakeWindowEvent(const SDL_WindowEvent& event, std::vecto
     case SDL_WINDOWEVENT_CLOSE: taken.kind = EWindowEventKind::CloseRequested; break;
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (SDL_Window* window = Find(event.windowID))
+            RememberFrame(window);
         taken.kind = event.event == SDL_WINDOWEVENT_MOVED ? EWindowEventKind::Moved : EWindowEventKind::Resized;
         taken.x = event.data1;
         taken.y = event.data2;
