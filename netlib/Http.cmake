@@ -1,0 +1,29 @@
+# The HTTP side of netlib: libcurl (OpenSSL flavour) and OpenSSL for the library,
+# cpp-httplib for the tests' local server, and the embedded trust bundle.
+# Included by netlib/CMakeLists.txt after the netlib target is made.
+pkg_check_modules(NETLIB_CURL REQUIRED IMPORTED_TARGET GLOBAL libcurl)
+find_package(OpenSSL REQUIRED)
+target_link_libraries(netlib PUBLIC PkgConfig::NETLIB_CURL PRIVATE OpenSSL::SSL OpenSSL::Crypto)
+if(TARGET netlib_tests)
+  pkg_check_modules(NETLIB_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(netlib_tests PRIVATE PkgConfig::NETLIB_HTTPLIB OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
+endif()
+
+# Embeds the system's CA bundle in netlib: the only trust store of its TLS connections.
+set(ZJ_CA_BUNDLE_FILE "/etc/ssl/certs/ca-certificates.crt" CACHE FILEPATH "PEM bundle that netlib trusts")
+if(NOT EXISTS "${ZJ_CA_BUNDLE_FILE}")
+  message(FATAL_ERROR "netlib: the CA bundle ${ZJ_CA_BUNDLE_FILE} is missing; "
+    "install the Debian package ca-certificates (scripts/install-deps does).")
+endif()
+file(READ "${ZJ_CA_BUNDLE_FILE}" ZJ_CA_BUNDLE_TEXT)
+string(FIND "${ZJ_CA_BUNDLE_TEXT}" ")pem\"" ZJ_CA_BUNDLE_CLASH)
+if(NOT ZJ_CA_BUNDLE_CLASH EQUAL -1)
+  message(FATAL_ERROR "netlib: ${ZJ_CA_BUNDLE_FILE} holds the text that ends the embedded literal")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ZJ_CA_BUNDLE_FILE}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/src/detail/EmbeddedTrustBundle.cpp.in"
+  "${CMAKE_CURRENT_BINARY_DIR}/generated/EmbeddedTrustBundle.cpp" @ONLY)
+target_sources(netlib PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated/EmbeddedTrustBundle.cpp")
+unset(ZJ_CA_BUNDLE_TEXT)
+
