@@ -27,6 +27,9 @@ public:
         });
         m_Port = m_Server.bind_to_any_port("127.0.0.1");
         m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
+        // A stop that came before the accept loop runs would be lost.
+        while (!m_Server.is_running())
+            std::this_thread::yield();
     }
     ~CBenchServer()
     {

@@ -1,13 +1,9 @@
-# The HTTP side of netlib: libcurl (OpenSSL flavour) and OpenSSL for the library,
-# cpp-httplib for the tests' local server, and the embedded trust bundle.
+# The HTTP side of netlib: cpp-httplib for the tests' local server (with OpenSSL for
+# their certificates) and the embedded trust bundle.
 # Included by netlib/CMakeLists.txt after the netlib target is made.
-pkg_check_modules(NETLIB_CURL REQUIRED IMPORTED_TARGET GLOBAL libcurl)
-find_package(OpenSSL REQUIRED)
-target_link_libraries(netlib PUBLIC PkgConfig::NETLIB_CURL PRIVATE OpenSSL::SSL OpenSSL::Crypto)
+pkg_check_modules(NETLIB_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(TARGET netlib_tests)
-  pkg_check_modules(NETLIB_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
-  find_package(ZLIB REQUIRED)
-  target_link_libraries(netlib_tests PRIVATE PkgConfig::NETLIB_HTTPLIB OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
+  target_link_libraries(netlib_tests PRIVATE PkgConfig::NETLIB_HTTPLIB PkgConfig::NETLIB_SSL)
 endif()
 
 # Embeds the system's CA bundle in netlib: the only trust store of its TLS connections.

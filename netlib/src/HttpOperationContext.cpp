@@ -2,6 +2,7 @@
 
 #include "gemkplatform/src/common/Log.h"
 #include "netlib/src/GZip.h"
+#include "netlib/src/detail/HeaderLine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,37 +25,9 @@ int32_t ToInt32(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-bool IsLineEndOrBlank(char c)
-{
-    return IsBlank(c) || c == '\r' || c == '\n';
-}
-
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// A field line "Name: value": the value without the blanks and tabs around it and
-// without the line end. False for a line without a colon.
-bool ParseHeaderLine(const std::string& line, std::string& name, std::string& value)
-{
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos)
-        return false;
-    size_t begin = colon + 1;
-    while (begin < line.size() && IsBlank(line[begin]))
-        ++begin;
-    size_t end = line.size();
-    while (end > begin && IsLineEndOrBlank(line[end - 1]))
-        --end;
-    name = line.substr(0, colon);
-    value = line.substr(begin, end - begin);
-    return true;
 }
 
 } // namespace
@@ -163,7 +136,7 @@ bool HttpOperationContext::OnHeader(const std::string& line)
     }
     std::string name;
     std::string value;
-    if (ParseHeaderLine(line, name, value))
+    if (detail::ParseHeaderLine(line, name, value))
         m_Op->SetHeader(name, value);
     return true;
 }

@@ -29,7 +29,7 @@ void HttpSession::SetRequestParameters(HttpRequest& request)
         GEMK_LOG(gemk::log::Level::Check).Message("Request url is empty");
     if (request.query.size != 0) {
         request.url += '?';
-        request.url += ToString(request.query);
+        request.url += NetworkData::ToString(request.query);
     }
 }
 

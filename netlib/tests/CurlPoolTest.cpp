@@ -109,8 +109,15 @@ TEST_P(CCurlPoolTest, CancelledRunningOperationEndsCancelledNotFailed)
         told.push_back(op->GetState());
     });
     ASSERT_TRUE(m_Server.WaitForArrivals(1, 10s));
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] {
+        operation->Wait(Duration(0));
+        woke = true;
+    });
     operation->Cancel();
     ExpectCancelled(operation);
+    waiter.join();
+    EXPECT_TRUE(woke);
     std::lock_guard<std::mutex> lock(toldMutex);
     EXPECT_THAT(told, ElementsAre(kConnectingHttpState));
 }

@@ -1,6 +1,7 @@
 // Answers, limits and failures of single transfers over plain HTTP.
 
 #include "gemkplatform/src/common/LogRecord.h"
+#include "netlib/src/detail/HeaderLine.h"
 #include "netlib/tests/support/GzipFixtures.h"
 #include "netlib/tests/support/HttpTestSupport.h"
 #include "netlib/tests/support/LogCapture.h"
@@ -250,9 +251,9 @@ TEST_P(CHeaderLineTest, ValueIsTrimmedOfBlanksAndTheLineEnd)
     EXPECT_EQ(result.headers.at(header.name), header.value);
 }
 
-TEST(HttpHeaderLinesTest, LineWithoutColonIsIgnoredAndALaterLineReplaces)
+TEST(HttpHeaderLinesTest, LaterLineOfTheSameNameReplacesTheValue)
 {
-    CRawHttpServer server("HTTP/1.1 200 OK\r\nX-Twice: first\r\nno colon here\r\nx-twice: second\r\n"
+    CRawHttpServer server("HTTP/1.1 200 OK\r\nX-Twice: first\r\nx-twice: second\r\n"
                           "Content-Length: 0\r\nConnection: close\r\n\r\n");
     auto pool = std::make_shared<CurlPool>();
     auto session = std::make_shared<HttpSession>("raw", pool);
@@ -261,8 +262,19 @@ TEST(HttpHeaderLinesTest, LineWithoutColonIsIgnoredAndALaterLineReplaces)
     ASSERT_EQ(operation->GetState(), kCompletedHttpState);
     const HttpResult result = operation->GetResult();
     EXPECT_EQ(result.headers.at("X-Twice"), "second");
-    EXPECT_EQ(result.headers.count("no colon here"), 0u);
     EXPECT_EQ(result.headers.size(), 3u);
+}
+
+// libcurl itself refuses such an answer over HTTP/1.1, so the parser is asked directly.
+TEST(HttpHeaderLinesTest, LineWithoutColonIsNoField)
+{
+    std::string name = "unchanged";
+    std::string value = "unchanged";
+    EXPECT_FALSE(detail::ParseHeaderLine("no colon here\r\n", name, value));
+    EXPECT_EQ(name, "unchanged");
+    EXPECT_TRUE(detail::ParseHeaderLine("Name:value\r\n", name, value));
+    EXPECT_EQ(name, "Name");
+    EXPECT_EQ(value, "value");
 }
 
 } // namespace

@@ -46,12 +46,13 @@ TEST_P(CHttpTransferTest, PostBodyArrivesByteForByteWithoutExpect)
     HttpRequest request = MakeRequest(kPostHttpMethod, m_Server.Url("/post"));
     const std::string body = RandomBytes(100000, 7);
     request.body = ToData(body);
+    request.headers["Content-Type"] = "application/octet-stream";
     const auto operation = Run(request);
     ASSERT_EQ(operation->GetState(), kCompletedHttpState);
     const auto requests = m_Server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].body, body);
+    EXPECT_TRUE(requests[0].body == body);
     EXPECT_FALSE(requests[0].HasHeader("Expect"));
     EXPECT_FALSE(requests[0].HasHeader("Content-Encoding"));
 }
@@ -97,7 +98,7 @@ TEST_P(CHttpTransferTest, GzipAnswersArriveDecodedWhateverTheLetterCase)
         m_Server.Script("/gz", script);
         const auto operation = Get("/gz");
         ASSERT_EQ(operation->GetState(), kCompletedHttpState);
-        EXPECT_EQ(ToText(operation->GetResult().body), payload);
+        EXPECT_TRUE(ToText(operation->GetResult().body) == payload);
         EXPECT_EQ(operation->GetProgress().downloaded, script.body.size());
     }
 }
@@ -111,15 +112,18 @@ TEST_P(CHttpTransferTest, GzipBodyIsSentPackedOnlyWhenThatIsSmaller)
         HttpRequest request = MakeRequest(kPostHttpMethod, m_Server.Url("/post"));
         request.gzipBody = true;
         request.body = ToData(*body);
+        request.headers["Content-Type"] = "application/octet-stream";
         ASSERT_EQ(Run(request)->GetState(), kCompletedHttpState);
     }
     const auto requests = m_Server.Requests();
     ASSERT_EQ(requests.size(), 2u);
+    // The server unpacks what it receives; the wire size is the Content-Length.
     EXPECT_EQ(requests[0].Header("Content-Encoding"), "gzip");
-    EXPECT_LT(requests[0].body.size(), compressible.size());
-    EXPECT_EQ(Gunzip(requests[0].body), compressible);
+    EXPECT_LT(std::stoul(requests[0].Header("Content-Length")), compressible.size());
+    EXPECT_TRUE(requests[0].body == compressible);
     EXPECT_FALSE(requests[1].HasHeader("Content-Encoding"));
-    EXPECT_EQ(requests[1].body, incompressible);
+    EXPECT_EQ(std::stoul(requests[1].Header("Content-Length")), incompressible.size());
+    EXPECT_TRUE(requests[1].body == incompressible);
 }
 
 TEST_P(CHttpTransferTest, StateCallbackSeesConnectingExecutingCompletedWithTheWholeResult)
@@ -202,7 +206,7 @@ TEST_P(CHttpTransferTest, DataCallbackTakesTheBodyInPieces)
     };
     const auto operation = Run(request);
     ASSERT_EQ(operation->GetState(), kCompletedHttpState);
-    EXPECT_EQ(received, script.body);
+    EXPECT_TRUE(received == script.body);
     EXPECT_GT(pieces, 1u);
     EXPECT_EQ(operation->GetResult().body.size, 0u);
 }
@@ -212,6 +216,7 @@ TEST_P(CHttpTransferTest, UploadCallbackSendsExactlyTheAnnouncedSize)
     m_Server.Script("/up", RouteScript{});
     HttpRequest request = MakeRequest(kPostHttpMethod, m_Server.Url("/up"));
     request.uploadSize = 70001;
+    request.headers["Content-Type"] = "application/octet-stream";
     uint64_t produced = 0;
     // Would go on for ever: the announced size is what bounds it.
     request.uploadCallback = [&](void* destination, uint32_t capacity) {

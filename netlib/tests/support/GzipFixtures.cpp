@@ -61,26 +61,6 @@ std::string GzipZeros(size_t size)
     return deflater.Output();
 }
 
-std::string Gunzip(const std::string& member)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, kGzipWindowBits) != Z_OK)
-        return {};
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(member.data()));
-    stream.avail_in = static_cast<uInt>(member.size());
-    std::string payload;
-    int result = Z_OK;
-    while (result == Z_OK) {
-        unsigned char buffer[16384];
-        stream.next_out = buffer;
-        stream.avail_out = sizeof(buffer);
-        result = inflate(&stream, Z_NO_FLUSH);
-        payload.append(reinterpret_cast<char*>(buffer), sizeof(buffer) - stream.avail_out);
-    }
-    inflateEnd(&stream);
-    return result == Z_STREAM_END ? payload : std::string();
-}
-
 std::string RandomBytes(size_t size, unsigned seed)
 {
     std::mt19937 generator(seed);

@@ -10,8 +10,6 @@ namespace netlib::testing {
 std::string Gzip(const std::string& payload);
 // A member of `size` zero bytes, made in pieces so that the payload is never held.
 std::string GzipZeros(size_t size);
-// The payload of a member; empty when it does not decode.
-std::string Gunzip(const std::string& member);
 // Bytes that no compressor can shrink.
 std::string RandomBytes(size_t size, unsigned seed);
 

@@ -34,7 +34,7 @@ const auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CCu
 
 std::string ToText(const NetworkData& data)
 {
-    return data.size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data.data.get()), data.size);
+    return NetworkData::ToString(data);
 }
 
 NetworkData ToData(const std::string& text)

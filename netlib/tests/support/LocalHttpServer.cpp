@@ -53,7 +53,13 @@ CLocalHttpServer::CLocalHttpServer(ServerIdentity identity)
     m_Port = m_Server->bind_to_any_port("127.0.0.1");
     if (m_Port <= 0)
         throw std::runtime_error("local server: cannot bind 127.0.0.1");
-    m_Thread = std::thread([this] { m_Server->listen_after_bind(); });
+    m_Thread = std::thread([this] {
+        m_Server->listen_after_bind();
+        m_ListenEnded = true;
+    });
+    // A stop that came before the accept loop runs would be lost.
+    while (!m_Server->is_running() && !m_ListenEnded)
+        std::this_thread::yield();
 }
 
 CLocalHttpServer::~CLocalHttpServer()

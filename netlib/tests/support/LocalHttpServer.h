@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -90,6 +91,7 @@ private:
     bool m_Tls = false;
     int m_Port = -1;
     std::thread m_Thread;
+    std::atomic<bool> m_ListenEnded{false};
 
     mutable std::mutex m_Mutex;
     std::condition_variable m_Changed;
