@@ -2,6 +2,7 @@
 
 #include "gemkplatform/src/common/Log.h"
 #include "netlib/src/GZip.h"
+#include "netlib/src/detail/AnswerLimits.h"
 #include "netlib/src/detail/HeaderLine.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace netlib {
 
 namespace {
 
-// Gzip answers unpack to at most this much: server answers are outside input.
-constexpr uint32_t kMaxDecodedAnswer = 256u * 1024u * 1024u;
 // A collected body must fit the 32-bit size of a buffer.
 constexpr uint64_t kMaxCollectedBody = std::numeric_limits<uint32_t>::max();
 
@@ -254,7 +253,7 @@ void HttpOperationContext::FinishSucceeded()
     NetworkData body(m_Body.data(), static_cast<uint32_t>(m_Body.size()));
     // An answer without body bytes (HEAD, 204) has nothing to unpack, whatever it declares.
     if (body.size != 0 && IsResponseGzipped()) {
-        const gzip::Result unpacked = gzip::Decompress(body, kMaxDecodedAnswer);
+        const gzip::Result unpacked = gzip::Decompress(body, detail::GetMaxDecodedAnswer());
         if (!unpacked.ok) {
             GEMK_LOG(gemk::log::Level::Check).Message("GZip decompress failed");
             m_Op->SetError(kTransferHttpError);

@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 
-#include <atomic>
 #include <thread>
 
 namespace netlib::testing {
@@ -109,15 +108,10 @@ TEST_P(CCurlPoolTest, CancelledRunningOperationEndsCancelledNotFailed)
         told.push_back(op->GetState());
     });
     ASSERT_TRUE(m_Server.WaitForArrivals(1, 10s));
-    std::atomic<bool> woke{false};
-    std::thread waiter([&] {
-        operation->Wait(Duration(0));
-        woke = true;
-    });
+    CUnlimitedWaiter waiter(operation);
     operation->Cancel();
+    ASSERT_TRUE(waiter.Woke());
     ExpectCancelled(operation);
-    waiter.join();
-    EXPECT_TRUE(woke);
     std::lock_guard<std::mutex> lock(toldMutex);
     EXPECT_THAT(told, ElementsAre(kConnectingHttpState));
 }
@@ -158,18 +152,9 @@ TEST_P(CCurlPoolTest, DestroyingThePoolEndsEverythingAndWakesWaiters)
     const auto cancelled = other->CreateOperation(Request("/slow"), {});
     ASSERT_TRUE(m_Server.WaitForArrivals(2, 10s));
     cancelled->Cancel();
-    std::atomic<bool> woke{false};
-    std::thread waiter([&] {
-        queued->Wait(Duration(0));
-        woke = true;
-    });
+    CUnlimitedWaiter waiter(queued);
     m_Pool.reset();
-    const bool ended = queued->Wait(kHangGuard);
-    if (!ended)
-        queued->Cancel(); // releases the waiter, so that the failure is reported, not hung
-    waiter.join();
-    EXPECT_TRUE(ended);
-    EXPECT_TRUE(woke);
+    EXPECT_TRUE(waiter.Woke());
     EXPECT_EQ(queued->GetState(), kCancelledHttpState);
     EXPECT_EQ(inFlight->GetState(), kFailedHttpState);
     EXPECT_EQ(inFlight->GetError(), kInternalHttpError);

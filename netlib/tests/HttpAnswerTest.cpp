@@ -1,10 +1,11 @@
 // Answers, limits and failures of single transfers over plain HTTP.
 
 #include "gemkplatform/src/common/LogRecord.h"
+#include "netlib/src/detail/AnswerLimits.h"
 #include "netlib/src/detail/HeaderLine.h"
 #include "netlib/tests/support/GzipFixtures.h"
 #include "netlib/tests/support/HttpTestSupport.h"
-#include "netlib/tests/support/LogCapture.h"
+#include "gemkplatform/tests/support/LogCapture.h"
 #include "netlib/tests/support/RawHttpServer.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +16,10 @@ namespace netlib::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using gemk::testing::CLogCapture;
+using ::testing::HasSubstr;
+using ::testing::Contains;
+using ::testing::Not;
 
 class CHttpAnswerTest : public CHttpTest {};
 
@@ -42,7 +47,7 @@ TEST_P(CHttpAnswerTest, EmptyAddressIsLoggedAndFailsAsATransferError)
     const auto operation = Run(MakeRequest(kGetHttpMethod, ""));
     EXPECT_EQ(operation->GetState(), kFailedHttpState);
     EXPECT_EQ(operation->GetError(), kTransferHttpError);
-    EXPECT_TRUE(log.Contains("Request url is empty"));
+    EXPECT_THAT(log.Texts(), Contains(HasSubstr("Request url is empty")));
 }
 
 TEST_P(CHttpAnswerTest, RedirectChainGathersHeadersAndEndsWithTheLastStatus)
@@ -122,18 +127,13 @@ TEST_P(CHttpRangeTest, RangeBecomesTheRangeHeader)
     }
 }
 
-TEST_P(CHttpAnswerTest, CorruptTruncatedOrOversizedGzipAnswersFail)
+TEST_P(CHttpAnswerTest, CorruptOrTruncatedGzipAnswersFail)
 {
     const std::string member = Gzip(std::string(10000, 'g'));
     std::string corrupt = member;
     corrupt[member.size() / 2] = static_cast<char>(corrupt[member.size() / 2] ^ 0x5A);
     corrupt[member.size() / 2 + 1] = static_cast<char>(corrupt[member.size() / 2 + 1] ^ 0xA5);
-    const std::string cases[] = {
-        corrupt,
-        member.substr(0, member.size() - 12),
-        GzipZeros(257u * 1024 * 1024),
-    };
-    for (const std::string& body : cases) {
+    for (const std::string& body : {corrupt, member.substr(0, member.size() - 12)}) {
         RouteScript script;
         script.headers = {{"Content-Encoding", "gzip"}};
         script.body = body;
@@ -143,6 +143,24 @@ TEST_P(CHttpAnswerTest, CorruptTruncatedOrOversizedGzipAnswersFail)
         EXPECT_EQ(operation->GetError(), kTransferHttpError);
         EXPECT_EQ(operation->GetResult().body.size, 0u);
     }
+}
+
+// The bound is lowered here so that passing it needs no quarter-gigabyte answer.
+TEST_P(CHttpAnswerTest, GzipAnswerThatUnpacksPastTheBoundFails)
+{
+    EXPECT_EQ(detail::GetMaxDecodedAnswer(), 256u * 1024 * 1024);
+    RouteScript script;
+    script.headers = {{"Content-Encoding", "gzip"}};
+    script.body = GzipZeros(2u * 1024 * 1024);
+    m_Server.Script("/bomb", script);
+    ASSERT_EQ(Get("/bomb")->GetResult().body.size, 2u * 1024 * 1024);
+
+    detail::ReplaceMaxDecodedAnswerForTesting(1024 * 1024);
+    const auto operation = Get("/bomb");
+    detail::ReplaceMaxDecodedAnswerForTesting(0);
+    EXPECT_EQ(operation->GetState(), kFailedHttpState);
+    EXPECT_EQ(operation->GetError(), kTransferHttpError);
+    EXPECT_EQ(operation->GetResult().body.size, 0u);
 }
 
 TEST_P(CHttpAnswerTest, TotalTimeoutEndsADelayedAnswer)
@@ -180,7 +198,7 @@ TEST_P(CHttpAnswerTest, KeepAliveOptionsAreAccepted)
     request.connectTimeout = 5s;
     const CLogCapture log(gemk::log::Level::Check);
     EXPECT_EQ(Run(request)->GetState(), kCompletedHttpState);
-    EXPECT_FALSE(log.Contains("Failed to set"));
+    EXPECT_THAT(log.Texts(), Not(Contains(HasSubstr("Failed to set"))));
 }
 
 TEST(HttpClosedPortTest, ConnectionRefusedIsATransferError)

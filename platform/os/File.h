@@ -27,7 +27,7 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Opens with O_CLOEXEC always; mode applies to a created file.
+    // Opens with O_CLOEXEC always; mode applies to a created file. A folder is refused (EISDIR).
     bool Open(const std::string& path, unsigned flags, unsigned mode = 0644);
     // Closes; false when the close reported an error (a lost write).
     bool Close();

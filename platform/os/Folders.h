@@ -11,7 +11,8 @@ bool SetCurrentFolder(const std::string& path);
 // The running program's file (/proc/self/exe).
 std::string GetModulePath();
 
-// $XDG_DATA_HOME when set and absolute, else $HOME/.local/share. No trailing "/".
+// $XDG_DATA_HOME when set and absolute, else $HOME/.local/share (the home of the
+// password entry when HOME is not absolute). No trailing "/"; empty when there is no home.
 std::string GetUserDataRoot();
 
 // $ZJ_SHARED_DATA_HOME when it names an absolute, existing folder owned by root or
@@ -21,7 +22,12 @@ std::string GetSharedDataRoot();
 // The per-user temporary folder, with a trailing "/": $XDG_RUNTIME_DIR when it is a
 // folder of the user with mode 0700, else ${TMPDIR:-/tmp}/zj-<uid>/ (created 0700,
 // used only when it is a real folder of the user without group or other access),
-// else a fresh mkdtemp folder. Formed once per process.
+// else a fresh mkdtemp folder there. A TMPDIR that is not absolute counts as unset.
+// Formed once per process; empty when none can be made.
 std::string GetUserTempFolder();
+
+// The rule of GetUserTempFolder applied to the given values of XDG_RUNTIME_DIR and
+// TMPDIR (nullptr when unset); forms, and when needed creates, the folder on each call.
+std::string FormUserTempFolder(const char* runtimeDir, const char* tempDir);
 
 } // namespace platform::os

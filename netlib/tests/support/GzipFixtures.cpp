@@ -53,7 +53,7 @@ std::string Gzip(const std::string& payload)
 
 std::string GzipZeros(size_t size)
 {
-    CDeflater deflater(1);
+    CDeflater deflater(9);
     const std::string piece(1 << 20, '\0');
     for (size_t done = 0; done < size; done += piece.size())
         deflater.Feed(size - done < piece.size() ? piece.substr(0, size - done) : piece, Z_NO_FLUSH);

@@ -90,6 +90,28 @@ std::shared_ptr<IHttpOperation> CHttpTest::Get(const std::string& path)
     return Run(MakeRequest(kGetHttpMethod, m_Server.Url(path)));
 }
 
+CUnlimitedWaiter::CUnlimitedWaiter(std::shared_ptr<IHttpOperation> operation)
+    : m_Thread([woken = m_Woken, operation] {
+        operation->Wait(Duration(0));
+        woken->set_value();
+    })
+{
+}
+
+CUnlimitedWaiter::~CUnlimitedWaiter()
+{
+    // A waiter that never woke is left behind rather than hanging the test.
+    if (Woke())
+        m_Thread.join();
+    else
+        m_Thread.detach();
+}
+
+bool CUnlimitedWaiter::Woke()
+{
+    return m_Future.wait_for(kHangGuard) == std::future_status::ready;
+}
+
 std::string MakeTestFolder()
 {
     const char* base = std::getenv("ZJ_TEST_BINARY_DIR");

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -47,6 +49,25 @@ protected:
     CLocalHttpServer m_Server;
     std::shared_ptr<CurlPool> m_Pool;
     std::shared_ptr<HttpSession> m_Session;
+};
+
+// Waits on the operation without a limit, on a thread of its own: an operation
+// serves one waiter at a time, so the test itself must not wait on it meanwhile.
+class CUnlimitedWaiter {
+public:
+    explicit CUnlimitedWaiter(std::shared_ptr<IHttpOperation> operation);
+    ~CUnlimitedWaiter();
+    CUnlimitedWaiter(const CUnlimitedWaiter&) = delete;
+    CUnlimitedWaiter& operator=(const CUnlimitedWaiter&) = delete;
+
+    // True once the waiter has woken, within the hang guard.
+    bool Woke();
+
+private:
+    // Shared with the thread, which may outlive a waiter that never woke.
+    std::shared_ptr<std::promise<void>> m_Woken = std::make_shared<std::promise<void>>();
+    std::future<void> m_Future = m_Woken->get_future();
+    std::thread m_Thread;
 };
 
 // Where a test keeps its files: a fresh folder under the build's test folder.
