@@ -191,21 +191,22 @@ void CurlPool::StartOperations(ActiveMap& startable)
 
 bool CurlPool::WaitCurlHandles()
 {
-    const CURLMcode result = curl_multi_wait(m_MultiHandle, nullptr, 0, kCurlWaitMilliseconds, nullptr);
-    if (result == CURLM_OK)
-        return true;
-    LogMultiFailure("curl_multi_wait() failed:", result, m_MultiHandle);
-    CompleteAllActive(result);
-    return false;
+    return CheckMultiResult("curl_multi_wait() failed:",
+        curl_multi_wait(m_MultiHandle, nullptr, 0, kCurlWaitMilliseconds, nullptr));
 }
 
 bool CurlPool::PerformCurlHandles()
 {
     int running = 0;
-    const CURLMcode result = curl_multi_perform(m_MultiHandle, &running);
+    return CheckMultiResult("curl_multi_perform() failed:", curl_multi_perform(m_MultiHandle, &running));
+}
+
+// A failed multi call ends every operation in flight with its code.
+bool CurlPool::CheckMultiResult(const char* message, int result)
+{
     if (result == CURLM_OK)
         return true;
-    LogMultiFailure("curl_multi_perform() failed:", result, m_MultiHandle);
+    LogMultiFailure(message, static_cast<CURLMcode>(result), m_MultiHandle);
     CompleteAllActive(result);
     return false;
 }

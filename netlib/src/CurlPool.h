@@ -63,6 +63,7 @@ private:
     void StartOperations(ActiveMap& startable);
     bool WaitCurlHandles();
     bool PerformCurlHandles();
+    bool CheckMultiResult(const char* message, int result);
     void CompleteCurlHandles();
     void CompleteCurlRequest(void* easyHandle, int multiCode, int easyCode);
     void CompleteAllActive(int multiCode);

@@ -209,11 +209,7 @@ TEST(HttpClosedPortTest, ConnectionRefusedIsATransferError)
         CLocalHttpServer server;
         port = server.Port();
     }
-    auto pool = std::make_shared<CurlPool>();
-    auto session = std::make_shared<HttpSession>("closed", pool);
-    const auto operation = session->CreateOperation(
-        MakeRequest(kGetHttpMethod, "http://127.0.0.1:" + std::to_string(port) + "/"), {});
-    ASSERT_TRUE(operation->Wait(kHangGuard));
+    const auto operation = RunAlone(MakeRequest(kGetHttpMethod, "http://127.0.0.1:" + std::to_string(port) + "/"));
     EXPECT_EQ(operation->GetState(), kFailedHttpState);
     EXPECT_EQ(operation->GetError(), kTransferHttpError);
 }
@@ -259,10 +255,7 @@ TEST_P(CHeaderLineTest, ValueIsTrimmedOfBlanksAndTheLineEnd)
     const HeaderLineCase& header = GetParam();
     CRawHttpServer server(std::string("HTTP/1.1 200 OK\r\n") + header.line
         + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-    auto pool = std::make_shared<CurlPool>();
-    auto session = std::make_shared<HttpSession>("raw", pool);
-    const auto operation = session->CreateOperation(MakeRequest(kGetHttpMethod, server.Url("/")), {});
-    ASSERT_TRUE(operation->Wait(kHangGuard));
+    const auto operation = RunAlone(MakeRequest(kGetHttpMethod, server.Url("/")));
     ASSERT_EQ(operation->GetState(), kCompletedHttpState);
     const HttpResult result = operation->GetResult();
     ASSERT_EQ(result.headers.count(header.name), 1u);
@@ -273,10 +266,7 @@ TEST(HttpHeaderLinesTest, LaterLineOfTheSameNameReplacesTheValue)
 {
     CRawHttpServer server("HTTP/1.1 200 OK\r\nX-Twice: first\r\nx-twice: second\r\n"
                           "Content-Length: 0\r\nConnection: close\r\n\r\n");
-    auto pool = std::make_shared<CurlPool>();
-    auto session = std::make_shared<HttpSession>("raw", pool);
-    const auto operation = session->CreateOperation(MakeRequest(kGetHttpMethod, server.Url("/")), {});
-    ASSERT_TRUE(operation->Wait(kHangGuard));
+    const auto operation = RunAlone(MakeRequest(kGetHttpMethod, server.Url("/")));
     ASSERT_EQ(operation->GetState(), kCompletedHttpState);
     const HttpResult result = operation->GetResult();
     EXPECT_EQ(result.headers.at("X-Twice"), "second");

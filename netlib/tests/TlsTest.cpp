@@ -32,11 +32,8 @@ TEST_P(CTlsTest, PeerMustChainToTheBundleAndMatchTheHost)
     const CTrustTestCa trust;
     CLocalHttpServer server(tls.identity);
     server.Script("/tls", RouteScript{});
-    auto pool = std::make_shared<CurlPool>();
-    auto session = std::make_shared<HttpSession>("tls", pool);
     const std::string url = "https://" + std::string(tls.host) + ":" + std::to_string(server.Port()) + "/tls";
-    const auto operation = session->CreateOperation(MakeRequest(kGetHttpMethod, url), {});
-    ASSERT_TRUE(operation->Wait(kHangGuard));
+    const auto operation = RunAlone(MakeRequest(kGetHttpMethod, url));
     EXPECT_EQ(operation->GetState(), tls.state);
     EXPECT_EQ(operation->GetError(), tls.error);
     EXPECT_EQ(server.RequestsTo("/tls").size(), tls.state == kCompletedHttpState ? 1u : 0u);
@@ -54,10 +51,7 @@ TEST(TrustBundleTest, EmbeddedBundleIsTheSystemBundleAndKnowsNoTestCa)
 
     CLocalHttpServer server(ServerIdentity::Trusted);
     server.Script("/tls", RouteScript{});
-    auto pool = std::make_shared<CurlPool>();
-    auto session = std::make_shared<HttpSession>("tls", pool);
-    const auto operation = session->CreateOperation(MakeRequest(kGetHttpMethod, server.Url("/tls")), {});
-    ASSERT_TRUE(operation->Wait(kHangGuard));
+    const auto operation = RunAlone(MakeRequest(kGetHttpMethod, server.Url("/tls")));
     EXPECT_EQ(operation->GetError(), kTransferHttpError);
 }
 

@@ -50,6 +50,15 @@ HttpRequest MakeRequest(HttpMethod method, const std::string& url)
     return request;
 }
 
+std::shared_ptr<IHttpOperation> RunAlone(const HttpRequest& request)
+{
+    auto pool = std::make_shared<CurlPool>();
+    auto session = std::make_shared<HttpSession>("alone", pool);
+    auto operation = session->CreateOperation(request, {});
+    EXPECT_TRUE(operation->Wait(kHangGuard)) << "the operation did not end";
+    return operation;
+}
+
 CTrustTestCa::CTrustTestCa()
 {
     detail::ReplaceTrustBundleForTesting(CTestCertificates::Get().TrustedCaPem());

@@ -26,6 +26,9 @@ NetworkData ToData(const std::string& text);
 
 HttpRequest MakeRequest(HttpMethod method, const std::string& url);
 
+// Runs the request to its end on a pool and session of its own.
+std::shared_ptr<IHttpOperation> RunAlone(const HttpRequest& request);
+
 // Trusts the test CA alone for as long as it lives.
 class CTrustTestCa {
 public:
