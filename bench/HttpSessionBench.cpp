@@ -25,6 +25,8 @@ public:
         m_Server.Get("/small", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("small answer", "application/octet-stream");
         });
+        // Without it the answer's second write waits for a delayed acknowledgement.
+        m_Server.set_tcp_nodelay(true);
         m_Port = m_Server.bind_to_any_port("127.0.0.1");
         m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
         // A stop that came before the accept loop runs would be lost.

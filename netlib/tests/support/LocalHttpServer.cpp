@@ -44,6 +44,8 @@ CLocalHttpServer::CLocalHttpServer(ServerIdentity identity)
     , m_Tls(identity != ServerIdentity::Plain)
 {
     m_Server->set_keep_alive_timeout(1);
+    // Without it an answer's second write waits for a delayed acknowledgement.
+    m_Server->set_tcp_nodelay(true);
     const auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
         Dispatch(request, response);
     };
