@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Text between the "ANSI code page" (UTF-8 here) and wide text (UTF-16). Strict: the
+// updater's paths and log texts must round-trip, so text that cannot be converted
+// gives an empty result rather than replacement characters.
+namespace updater {
+
+// Empty for an empty text or one that is not valid UTF-8.
+std::u16string AcpTextToWide(const std::string& text);
+// Empty for an empty text or one that holds an unpaired surrogate.
+std::string WideTextToAcp(const std::u16string& text);
+
+// Appends one code point as UTF-8; surrogates and values past U+10FFFF become U+FFFD.
+void AppendUtf8(std::string* out, uint32_t codePoint);
+
+// UTF-16LE bytes to UTF-8, for files read as 8-bit text: unpaired surrogates and an
+// odd trailing byte become U+FFFD.
+std::string Utf16LeToUtf8(std::string_view bytes);
+
+} // namespace updater

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace updater {
+
+// Escapes & (unless a numeric reference follows), <, >, " and '.
+std::string EscapeXmlText(const std::string& text);
+
+// Resolves the five named entities and numeric references (decimal or hexadecimal,
+// taken modulo 65536 as one UTF-16 unit, written as UTF-8; a surrogate gives U+FFFD
+// and 0 gives nothing). Any other ampersand stays literal.
+std::string DecodeXmlText(const std::string& text);
+
+} // namespace updater
