@@ -39,7 +39,8 @@ protected:
 
     CTestFolder m_folder;
     CSigningKey m_publisher;
-    const std::string m_package = std::string("PK\3\4 package bytes \0 with a zero", 34);
+    static constexpr char kBytes[] = "PK\3\4 package bytes \0 with a zero";
+    const std::string m_package = std::string(kBytes, sizeof(kBytes) - 1);
 };
 
 TEST_F(PackageSignature, PublisherSignaturePasses)
