@@ -19,6 +19,9 @@ SproutLogManager::SproutLogManager() : m_general("General", this)
 SproutLogManager::~SproutLogManager()
 {
     Stop();
+    // Torn down from a listener (the process exits there): the thread cannot be joined.
+    if (m_thread.joinable())
+        m_thread.detach();
     std::lock_guard<std::mutex> lock(m_listenerLock);
     for (ISproutLogListener* listener : m_listeners) {
         SproutLogManager* self = this;

@@ -28,10 +28,11 @@ bool IsSeparator(char c)
 }
 
 // The entry's path inside the folder, joined with "\"; false when it is absolute, has
-// a drive prefix or leads out of the folder through "..".
+// a drive prefix, leads out of the folder through ".." or holds a zero byte.
 bool SafeRelativePath(const std::string& name, std::string* path)
 {
-    if (name.empty() || IsSeparator(name[0]))
+    // A zero byte would cut the path short at the system call.
+    if (name.empty() || IsSeparator(name[0]) || name.find('\0') != std::string::npos)
         return false;
     if (name.size() >= 2 && name[1] == ':')
         return false;

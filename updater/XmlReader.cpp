@@ -1,5 +1,6 @@
 #include "updater/XmlReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace updater {

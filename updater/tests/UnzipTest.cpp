@@ -176,6 +176,17 @@ INSTANTIATE_TEST_SUITE_P(Names, UnzipEscape,
                          ::testing::Values("../x", "ABSOLUTE", "a/../../x", "..\\x", "C:x", "c:\\x", "../d/",
                                            "/d/", "..\\d\\", "d/../../x", "\\x"));
 
+TEST_F(UnzipTest, NameHoldingAZeroByteIsSkipped)
+{
+    std::string bytes = ReadText(Archive({{"..Xzzz", "cut"}, {"ok.txt", "ok"}}));
+    for (size_t at = bytes.find("..Xzzz"); at != std::string::npos; at = bytes.find("..Xzzz", at))
+        bytes[at + 2] = '\0';
+    platform::os::test::WriteText(m_folder / "zero.zip", bytes);
+    std::vector<std::string> written;
+    ASSERT_TRUE(Unzip(m_folder / "zero.zip", Out(), &written));
+    EXPECT_EQ(written, (std::vector<std::string>{Out() + "\\ok.txt"}));
+}
+
 TEST_F(UnzipTest, DotPartsThatStayInsideAreResolved)
 {
     ASSERT_TRUE(Unzip(Archive({{"a/../b.txt", "b"}, {"./c.txt", "c"}}), Out()));

@@ -50,6 +50,63 @@ private:
     int m_port = 0;
 };
 
+// A host on its own thread: takes one message per reply and answers them in order.
+// With holdFirst the first answer waits for ReleaseFirst, so that it comes late.
+class CServedHost {
+public:
+    explicit CServedHost(std::vector<std::string> replies, bool holdFirst = false)
+    {
+        std::shared_future<void> release = m_release.get_future().share();
+        m_thread = std::thread([this, replies, holdFirst, release] {
+            for (size_t i = 0; i < replies.size(); ++i) {
+                bool single = false;
+                const std::optional<std::string> message = m_host.Receive(&single);
+                if (!message)
+                    return;
+                m_received.push_back(*message);
+                m_single.push_back(single);
+                if (i == 0 && holdFirst)
+                    release.wait();
+                m_host.Reply(replies[i]);
+            }
+        });
+    }
+
+    ~CServedHost()
+    {
+        ReleaseFirst();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    int Port() const { return m_host.Port(); }
+
+    void ReleaseFirst()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+    // Waits for the thread's end; the messages it took, each noted whether one frame.
+    std::vector<std::string> Received(std::vector<bool>* single = nullptr)
+    {
+        m_thread.join();
+        if (single != nullptr)
+            *single = m_single;
+        return m_received;
+    }
+
+private:
+    CReplyHost m_host;
+    std::promise<void> m_release;
+    bool m_released = false;
+    std::vector<std::string> m_received;
+    std::vector<bool> m_single;
+    std::thread m_thread;
+};
+
 // A port on which nothing listens.
 int FreePort()
 {
@@ -65,49 +122,36 @@ std::unique_ptr<ZMQClient> ClientFor(int port, int receiveTimeoutMs)
     return client;
 }
 
+std::string Frame(const std::string& text)
+{
+    return text + '\0';
+}
+
 TEST(ZmqClient, MessageIsOneFrameOfTheTextAndAZeroByte)
 {
-    CReplyHost host;
-    std::string received;
-    bool single = false;
-    std::thread serve([&] {
-        received = host.Receive(&single).value_or("");
-        host.Reply("ok");
-    });
+    CServedHost host({"ok"});
     const auto client = ClientFor(host.Port(), kLongWaitMs);
     EXPECT_TRUE(client->Exchange("DownloadFinish"));
-    serve.join();
-    EXPECT_EQ(received, std::string("DownloadFinish\0", 15));
-    EXPECT_TRUE(single);
+    std::vector<bool> single;
+    EXPECT_EQ(host.Received(&single), (std::vector<std::string>{Frame("DownloadFinish")}));
+    EXPECT_EQ(single, (std::vector<bool>{true}));
     EXPECT_FALSE(client->IsAwaitingReply());
 }
 
 TEST(ZmqClient, EmptyReplyGivesFalse)
 {
-    CReplyHost host;
-    std::thread serve([&] {
-        host.Receive();
-        host.Reply("");
-    });
+    CServedHost host({""});
     const auto client = ClientFor(host.Port(), kLongWaitMs);
     EXPECT_FALSE(client->Exchange("completed"));
-    serve.join();
     EXPECT_FALSE(client->IsAwaitingReply());
 }
 
 TEST(ZmqClient, LongReplyIsTakenInWhole)
 {
-    CReplyHost host;
-    std::thread serve([&] {
-        host.Receive();
-        host.Reply(std::string(20000, 'r'));
-        host.Receive();
-        host.Reply("second");
-    });
+    CServedHost host({std::string(20000, 'r'), "second"});
     const auto client = ClientFor(host.Port(), kLongWaitMs);
     EXPECT_TRUE(client->Exchange("one"));
     EXPECT_TRUE(client->Exchange("two"));
-    serve.join();
 }
 
 TEST(ZmqClient, WithoutHostEveryExchangeGivesFalse)
@@ -121,24 +165,14 @@ TEST(ZmqClient, WithoutHostEveryExchangeGivesFalse)
 
 TEST(ZmqClient, LateReplyIsTakenInByTheNextExchange)
 {
-    CReplyHost host;
-    std::promise<void> answer;
-    std::vector<std::string> received;
-    std::thread serve([&] {
-        received.push_back(host.Receive().value_or("none"));
-        answer.get_future().wait();
-        host.Reply("late");
-        received.push_back(host.Receive().value_or("none"));
-        host.Reply("ok");
-    });
+    CServedHost host({"late", "ok"}, true);
     const auto client = ClientFor(host.Port(), kShortWaitMs);
     EXPECT_FALSE(client->Exchange("1"));
-    answer.set_value();
+    host.ReleaseFirst();
     client->SetReceiveTimeout(kLongWaitMs);
     EXPECT_TRUE(client->Exchange("2")); // the socket refuses "2" and takes the late reply
     EXPECT_TRUE(client->Exchange("3"));
-    serve.join();
-    EXPECT_EQ(received, (std::vector<std::string>{std::string("1\0", 2), std::string("3\0", 2)}));
+    EXPECT_EQ(host.Received(), (std::vector<std::string>{Frame("1"), Frame("3")}));
 }
 
 TEST(ZmqClient, RefusedEndpointRaisesTheLibraryError)
@@ -194,16 +228,10 @@ class ProgressMessage : public ProgressTest, public ::testing::WithParamInterfac
 
 TEST_P(ProgressMessage, IsSentAndLoggedInDefaultFloatForm)
 {
-    CReplyHost host;
-    std::string received;
-    std::thread serve([&] {
-        received = host.Receive().value_or("");
-        host.Reply("ok");
-    });
+    CServedHost host({"ok"});
     const auto client = ClientFor(host.Port(), kLongWaitMs);
     EXPECT_EQ(progress_cb_func(client.get(), GetParam().total, GetParam().received, 0, 0), 0);
-    serve.join();
-    EXPECT_EQ(received, std::string(GetParam().text) + '\0');
+    EXPECT_EQ(host.Received(), (std::vector<std::string>{Frame(GetParam().text)}));
     EXPECT_EQ(LoggedLines(), (std::vector<std::string>{" General progress_cb_func INFO lvl=1 " + std::string(GetParam().text) + "\n"}));
 }
 
@@ -214,18 +242,12 @@ INSTANTIATE_TEST_SUITE_P(Numbers, ProgressMessage,
 
 TEST_F(ProgressTest, ZeroTotalOrZeroReceivedSendsAndLogsNothing)
 {
-    CReplyHost host;
-    std::string received;
-    std::thread serve([&] {
-        received = host.Receive().value_or("");
-        host.Reply("ok");
-    });
+    CServedHost host({"ok"});
     const auto client = ClientFor(host.Port(), kLongWaitMs);
     EXPECT_EQ(progress_cb_func(client.get(), 0, 10, 5, 5), 0);
     EXPECT_EQ(progress_cb_func(client.get(), 10, 0, 5, 5), 0);
     EXPECT_EQ(progress_cb_func(client.get(), 10, 5, 0, 0), 0);
-    serve.join();
-    EXPECT_EQ(received, std::string("progress 5 10\0", 14)); // the first message the host saw
+    EXPECT_EQ(host.Received(), (std::vector<std::string>{Frame("progress 5 10")})); // the first message it saw
     EXPECT_EQ(LoggedLines().size(), 1u);
 }
 
@@ -233,28 +255,17 @@ TEST_F(ProgressTest, ZeroTotalOrZeroReceivedSendsAndLogsNothing)
 // the next progress message goes out.
 TEST_F(ProgressTest, HostThatAnswersLateGetsTheFirstAndTheThirdMessage)
 {
-    CReplyHost host;
-    std::promise<void> answer;
-    std::vector<std::string> received;
-    std::thread serve([&] {
-        received.push_back(host.Receive().value_or("none"));
-        answer.get_future().wait();
-        host.Reply("late");
-        received.push_back(host.Receive().value_or("none"));
-        host.Reply("ok");
-    });
+    CServedHost host({"late", "ok"}, true);
     const auto client = ClientFor(host.Port(), kShortWaitMs);
     EXPECT_EQ(progress_cb_func(client.get(), 100, 1, 0, 0), 0);
     EXPECT_TRUE(client->IsAwaitingReply());
     client->SetReceiveTimeout(kLongWaitMs); // a wrong exchange here would hold the test up
     EXPECT_EQ(progress_cb_func(client.get(), 100, 2, 0, 0), 0);
-    answer.set_value();
+    host.ReleaseFirst();
     zmq::pollitem_t item{client->Socket().handle(), 0, ZMQ_POLLIN, 0};
     ASSERT_EQ(zmq::poll(&item, 1, std::chrono::milliseconds(kLongWaitMs)), 1);
     EXPECT_EQ(progress_cb_func(client.get(), 100, 3, 0, 0), 0);
-    serve.join();
-    EXPECT_EQ(received, (std::vector<std::string>{std::string("progress 1 100\0", 15),
-                                                  std::string("progress 3 100\0", 15)}));
+    EXPECT_EQ(host.Received(), (std::vector<std::string>{Frame("progress 1 100"), Frame("progress 3 100")}));
     EXPECT_FALSE(client->IsAwaitingReply());
     EXPECT_EQ(LoggedLines().size(), 3u);
 }

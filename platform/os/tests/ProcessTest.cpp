@@ -48,7 +48,8 @@ TEST(ListProcesses, ProgramReplacedWhileRunningKeepsItsPath)
     CFixtureProcess running(path, {"wait"});
     ASSERT_EQ(running.ReadLine(), "ready\n");
     ASSERT_EQ(std::rename(test::CopyFixture(folder.Path(), "newer").c_str(), path.c_str()), 0);
-    const ProcessEntry* entry = FindPid(ListProcesses(), running.Pid());
+    const std::vector<ProcessEntry> processes = ListProcesses();
+    const ProcessEntry* entry = FindPid(processes, running.Pid());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->programPath, path);
 }

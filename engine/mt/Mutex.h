@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+namespace zj::mt {
+
+// A lock that its owner may take again (recursive), usable until Destroy.
+class CMutex {
+public:
+    CMutex() = default;
+    CMutex(const CMutex&) = delete;
+    CMutex& operator=(const CMutex&) = delete;
+
+    // False without doing anything once destroyed.
+    bool Lock();
+    bool Unlock();
+    // Makes every later Lock and Unlock fail. The lock must not be held.
+    void Destroy();
+
+private:
+    std::recursive_mutex m_mutex;
+    std::atomic<bool> m_initialised{true};
+};
+
+} // namespace zj::mt
