@@ -6,6 +6,7 @@ namespace {
 
 using updater::test::CChildProgram;
 using updater::test::CSigningKey;
+using updater::test::CaseName;
 using updater::test::CUpdaterProgram;
 using updater::test::ReadText;
 using updater::test::UpdaterRun;
@@ -97,7 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"sub/", "", true, S_IFDIR | 0755},
                                    {"sub/wrapper.dll", std::string(5000, 'w'), true, S_IFREG | 0644}},
                                   false}),
-    [](const ::testing::TestParamInfo<WrapperCase>& info) { return std::string(info.param.name); });
+    CaseName());
+
+TEST_F(UpdaterInstallTest, GameThatCannotBeStartedIsLogged)
+{
+    Serve("wrapper.zip", Zip({{"wrapper.dll", std::string(5000, 'w'), true, S_IFREG | 0644}}));
+    Offer("0.0.0", "1.0", Link("wrapper.zip"));
+    const UpdaterRun run = RunUpdater();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(HasLineContaining(RunLines(run), " ERR hh:mm:ss UnName_0 main Cannot start the game " + GamePath()))
+        << run.output;
+    EXPECT_EQ(Config(), ConfigText({{"abc_17", "1.0"}}));
+}
 
 TEST_F(UpdaterInstallTest, InstallerStopsTheGameRunsAndEndsTheRun)
 {
@@ -217,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdaterPackageCheck,
                                            CheckCase{"ChangedByte", CheckFault::kChangedByte, "bad signature"},
                                            CheckCase{"KeyFileNotAKey", CheckFault::kKeyFileNotAKey,
                                                      "no publisher key"}),
-                         [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 enum class InstallFault { kPackageNotFound, kCutShort, kUnzipRefuses };
 
@@ -267,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   " ERR hh:mm:ss UnName_0 SproutUpdater::DownloadAndExtract Download failed: "},
                       InstallCase{"UnzipRefuses", InstallFault::kUnzipRefuses,
                                   " ERR hh:mm:ss UnName_0 SproutUpdater::DownloadAndExtract Unzip failed."}),
-    [](const ::testing::TestParamInfo<InstallCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(UpdaterInstallTest, LeftoversOfAnEarlierRunAreMovedIntoPlace)
 {

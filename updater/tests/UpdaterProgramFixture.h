@@ -33,6 +33,15 @@ using platform::os::test::CTestFolder;
 using platform::os::test::ReadText;
 using platform::os::test::WriteText;
 
+// Names the cases of a parametrised table after their "name" member.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.name;
+    }
+};
+
 // What one run of the program left.
 struct UpdaterRun {
     int status = -1;

@@ -4,6 +4,7 @@
 
 namespace {
 
+using updater::test::CaseName;
 using updater::test::CUpdaterProgram;
 using updater::test::FreePort;
 using updater::test::ReadText;
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kLinkParse},
         BadAnswer{"NotJson", 200, "update 1.1", kLinkParse},
         BadAnswer{"NestedPastTheLimit", 200, Nested(1100), kLinkParse}),
-    [](const ::testing::TestParamInfo<BadAnswer>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(UpdaterRunTest, NoServiceListeningCountsAsNothingNewer)
 {
@@ -182,6 +183,20 @@ TEST_F(UpdaterRunTest, NoServiceListeningCountsAsNothingNewer)
     EXPECT_TRUE(HasLine(lines, Line("INFO", "SproutUpdater::GetUpdateFrom", "Update URL responce: ")));
     EXPECT_EQ(m_host.Texts(), std::vector<std::string>{"completed"});
     EXPECT_EQ(Config(), ConfigText({{"abc_17", "1.0"}}));
+}
+
+TEST_F(UpdaterRunTest, FailedConfigurationSaveIsLogged)
+{
+    // A folder standing at the configuration's name: it reads as empty and cannot be replaced.
+    ASSERT_EQ(::mkdir(InRun("up_abc.bin").c_str(), 0700), 0);
+    const UpdaterRun run = RunUpdater();
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = RunLines(run);
+    const auto failed = std::find(lines.begin(), lines.end(),
+                                  Line("ERR", "SproutUpdater::RunUpdate", "Config save failed: up_abc.bin"));
+    ASSERT_NE(failed, lines.end());
+    EXPECT_EQ(*(failed + 1), Line("INFO", "SproutUpdater::RunUpdate", "Update updater config finsih."));
+    EXPECT_EQ(m_host.Texts(), std::vector<std::string>{"completed"});
 }
 
 TEST_F(UpdaterRunTest, VersionTextIsPercentEncodedInTheQuery)
@@ -238,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStart{"ClassLeavesTheFolder", {"../x", "17", "5555", "/g/game"}, std::nullopt, kUsage},
                       BadStart{"CodeWithSlash", {"abc", "a/b", "5555", "/g/game"}, std::nullopt, kUsage},
                       BadStart{"ServiceNotHttp", {"abc", "17", "5555", "/g/game"}, "ftp://127.0.0.1/", "ftp://"}),
-    [](const ::testing::TestParamInfo<BadStart>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(UpdaterRunTest, PortThatIsNoNumberGivesPortZeroAndTheRunGoesOn)
 {
