@@ -52,7 +52,8 @@ public:
         return m_port > 0;
     }
 
-    ~CUpdateServiceProcess() { m_process.Terminate(); }
+    // A clean end (status 0) also shows that the sanitizers found nothing in it.
+    ~CUpdateServiceProcess() { EXPECT_EQ(m_process.Terminate(), 0) << "update_service"; }
 
     int Port() const { return m_port; }
     std::string Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
@@ -87,7 +88,7 @@ public:
         return m_port > 0;
     }
 
-    ~CUpdaterHostProcess() { m_process.Terminate(); }
+    ~CUpdaterHostProcess() { EXPECT_EQ(m_process.Terminate(), 0) << "updater_host"; }
 
     int Port() const { return m_port; }
 
