@@ -11,7 +11,6 @@
 #include <ctime>
 #include <memory>
 #include <set>
-#include <sstream>
 
 // Every line of the run goes through the updater's own log source.
 #define UPDATER_LOG(severity, level, function, message) Log(SPROUT_LOG_LOCATION, severity, level, function, message)
