@@ -84,8 +84,20 @@ gemk::common::ThreadPriority ZmqSession::GetThreadPriority()
     return gemk::common::GetThreadPriority(m_Worker);
 }
 
+bool ZmqSession::IsOnWorkerThread() const
+{
+    return m_Worker.joinable() && m_Worker.get_id() == std::this_thread::get_id();
+}
+
+void ZmqSession::JoinEndingWorker()
+{
+    if (m_Stop && m_Worker.joinable() && !IsOnWorkerThread() && !m_Events.IsDeliveringOnThisThread())
+        m_Worker.join();
+}
+
 bool ZmqSession::IsSocketFree(const char* operation)
 {
+    JoinEndingWorker();
     std::lock_guard<std::mutex> lock(m_ExitMutex);
     if (!m_WorkerRunning)
         return true;
@@ -144,7 +156,7 @@ bool ZmqSession::Connect()
 {
     if (!IsSocketFree("Connect"))
         return false;
-    // A worker that ended by itself is still to be joined.
+    // A worker that ended after a disconnect from one of its handlers.
     if (m_Worker.joinable())
         m_Worker.join();
     try {
@@ -173,7 +185,7 @@ bool ZmqSession::StartWorkerThread()
 
 void ZmqSession::Disconnect()
 {
-    const bool onWorker = m_Worker.joinable() && m_Worker.get_id() == std::this_thread::get_id();
+    const bool onWorker = IsOnWorkerThread();
     // A handler delivering on this thread holds the event lock that the worker may be
     // waiting for: the worker then disconnects the socket itself once it ends.
     bool handedToWorker = false;

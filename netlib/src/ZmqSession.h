@@ -88,6 +88,9 @@ private:
     void SendFrames(const ZmqMessage& message);
     static bool IsPingMessage(const ZmqMessage& message);
     bool StartWorkerThread();
+    bool IsOnWorkerThread() const;
+    // Joins a worker told to stop, unless this thread is the worker or delivers its events.
+    void JoinEndingWorker();
     // The options are for a stopped worker; false, with a record, while it runs.
     bool IsSocketFree(const char* operation);
     bool SetSocketOption(int option, const std::string& value, const char* what);
