@@ -86,12 +86,12 @@ gemk::common::ThreadPriority ZmqSession::GetThreadPriority()
 
 bool ZmqSession::IsOnWorkerThread() const
 {
-    return m_Worker.joinable() && m_Worker.get_id() == std::this_thread::get_id();
+    return m_WorkerId.load() == std::this_thread::get_id();
 }
 
 void ZmqSession::JoinEndingWorker()
 {
-    if (m_Stop && m_Worker.joinable() && !IsOnWorkerThread() && !m_Events.IsDeliveringOnThisThread())
+    if (!IsOnWorkerThread() && !m_Events.IsDeliveringOnThisThread() && m_Stop && m_Worker.joinable())
         m_Worker.join();
 }
 
@@ -309,6 +309,8 @@ ZmqEvent ZmqSession::RedirectEventToHandlers(const ZmqSessionEvent* event, std::
 
 void ZmqSession::WorkerThread()
 {
+    // Set here, since the thread may run before the starting thread has stored its handle.
+    m_WorkerId = std::this_thread::get_id();
     ZmqMessage partial; // dropped when the worker stops
     while (!m_Stop)
         RunPass(partial);
@@ -317,6 +319,7 @@ void ZmqSession::WorkerThread()
         DisconnectSocket();
     m_DisconnectOnExit = false;
     m_WorkerRunning = false;
+    m_WorkerId = std::thread::id();
 }
 
 void ZmqSession::RunPass(ZmqMessage& partial)

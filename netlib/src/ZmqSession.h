@@ -110,6 +110,7 @@ private:
     std::mutex m_QueueMutex;
     helpers::EventManager<IZmqCallbacksHandler, ZmqSession, ZmqEvent> m_Events;
     std::thread m_Worker;
+    std::atomic<std::thread::id> m_WorkerId{}; // while the worker runs
     std::atomic<bool> m_Stop{false};
     // Guards the worker's end against a disconnect handed to it.
     std::mutex m_ExitMutex;

@@ -28,6 +28,16 @@ using ::testing::IsEmpty;
 constexpr int64_t kStart = 1000000000000; // an arbitrary clock reading
 constexpr Duration kLongKeepAlive{10000000000}; // far beyond any test
 
+MATCHER_P(IsStatus, status, "")
+{
+    return arg.kind == SCallback::Status && arg.value == status;
+}
+
+MATCHER_P(IsMessage, frames, "")
+{
+    return arg.kind == SCallback::Message && arg.frames == Frames(frames);
+}
+
 class CZmqSessionTest : public ::testing::Test {
 protected:
     ~CZmqSessionTest() override
@@ -72,6 +82,21 @@ protected:
         ASSERT_TRUE(m_Handler.WaitFor(2));
     }
 
+    // Connects again, to a fresh peer that cannot have kept the old link, and expects its
+    // message to come as the next two callbacks after the status.
+    void ExpectWorkingAfterReconnect()
+    {
+        const size_t before = m_Handler.Callbacks().size();
+        CZmqPeer other(m_PeerContext, ZMQ_PUSH);
+        m_Session->SetAddress(other.Endpoint());
+        ASSERT_TRUE(m_Session->Connect());
+        other.Send({"again"});
+        ASSERT_TRUE(m_Handler.WaitFor(before + 2));
+        const auto callbacks = m_Handler.Callbacks();
+        EXPECT_THAT(callbacks[before], IsStatus(kReachableZmqStatus));
+        EXPECT_THAT(callbacks[before + 1], IsMessage(Frames{"again"}));
+    }
+
     ::zmq::context_t m_PeerContext{1};
     SessionManager m_Manager;
     std::shared_ptr<CTestClock> m_Clock = std::make_shared<CTestClock>(kStart);
@@ -81,16 +106,6 @@ protected:
     std::function<int(const std::string&)> m_Refuse; // an error number refuses the frame
     std::shared_ptr<ZmqSession> m_Session;
 };
-
-MATCHER_P(IsStatus, status, "")
-{
-    return arg.kind == SCallback::Status && arg.value == status;
-}
-
-MATCHER_P(IsMessage, frames, "")
-{
-    return arg.kind == SCallback::Message && arg.frames == Frames(frames);
-}
 
 TEST_F(CZmqSessionTest, FirstPassQueuesAPingAndTheSecondSendsIt)
 {
@@ -268,13 +283,7 @@ TEST_F(CZmqSessionTest, DisconnectAfterAMessagePostsLostOnTheCallingThread)
     EXPECT_THAT(callbacks[2], IsStatus(kLostZmqStatus));
     EXPECT_EQ(callbacks[2].thread, std::this_thread::get_id());
     EXPECT_NE(callbacks[0].thread, std::this_thread::get_id());
-    // Connected again (to a fresh peer, which cannot have kept the old link), it works.
-    CZmqPeer other(m_PeerContext, ZMQ_PUSH);
-    m_Session->SetAddress(other.Endpoint());
-    ASSERT_TRUE(m_Session->Connect());
-    other.Send({"y"});
-    ASSERT_TRUE(m_Handler.WaitFor(5));
-    EXPECT_THAT(m_Handler.Callbacks()[4], IsMessage(Frames{"y"}));
+    ExpectWorkingAfterReconnect();
 }
 
 TEST_F(CZmqSessionTest, HandlerRepliesFromInsideItsCallback)
@@ -452,12 +461,7 @@ TEST_F(CZmqSessionTest, DisconnectFromAHandlerOnTheWorkerThread)
     const auto callbacks = m_Handler.Callbacks();
     EXPECT_THAT(callbacks[2], IsStatus(kLostZmqStatus));
     EXPECT_EQ(callbacks[2].thread, callbacks[1].thread);
-    CZmqPeer other(m_PeerContext, ZMQ_PUSH);
-    m_Session->SetAddress(other.Endpoint());
-    ASSERT_TRUE(m_Session->Connect());
-    other.Send({"again"});
-    ASSERT_TRUE(m_Handler.WaitFor(5));
-    EXPECT_THAT(m_Handler.Callbacks()[4], IsMessage(Frames{"again"}));
+    ExpectWorkingAfterReconnect();
 }
 
 // A queued handler delivers on the owner's thread while holding the event lock, which
@@ -491,12 +495,7 @@ TEST_F(CZmqSessionTest, DisconnectFromAQueuedHandlerWhileTheWorkerIsPosting)
         EXPECT_THAT(callbacks[1], IsStatus(kLostZmqStatus));
     }
     // The worker has ended by itself; the next connect joins it.
-    CZmqPeer other(m_PeerContext, ZMQ_PUSH);
-    m_Session->SetAddress(other.Endpoint());
-    ASSERT_TRUE(m_Session->Connect());
-    other.Send({"y"});
-    ASSERT_TRUE(m_Handler.WaitFor(callbacks.size() + 2));
-    EXPECT_THAT(m_Handler.Callbacks().back(), IsMessage(Frames{"y"}));
+    ExpectWorkingAfterReconnect();
 }
 
 TEST_F(CZmqSessionTest, RoutesReservedAndUnknownEvents)
