@@ -71,6 +71,8 @@ ZmqSession::~ZmqSession()
 
 void ZmqSession::SetAddress(const std::string& address)
 {
+    // A worker that was handed a disconnect reads the address as it ends.
+    std::lock_guard<std::mutex> lock(m_ExitMutex);
     m_Address = address;
 }
 

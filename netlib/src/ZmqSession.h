@@ -112,7 +112,8 @@ private:
     std::thread m_Worker;
     std::atomic<std::thread::id> m_WorkerId{}; // while the worker runs
     std::atomic<bool> m_Stop{false};
-    // Guards the worker's end against a disconnect handed to it.
+    // Guards the worker's end against a disconnect handed to it, and the address it then
+    // reads against SetAddress.
     std::mutex m_ExitMutex;
     bool m_WorkerRunning = false;
     bool m_DisconnectOnExit = false;
