@@ -116,6 +116,9 @@ int64_t HttpOperationContext::SetPostData()
 
 bool HttpOperationContext::StartConnecting()
 {
+    // Held like in every callback, so that a cancel from the state callback keeps the
+    // lock order: the context's lock, then the operation's.
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     m_Op->SetState(kConnectingHttpState);
     if (m_Cancelled) {
         FinishOperation(CURLM_OK, CURLE_OK);

@@ -7,7 +7,6 @@
 
 #include <gmock/gmock.h>
 
-#include <mutex>
 #include <thread>
 
 namespace netlib::testing {
