@@ -215,6 +215,15 @@ TEST(GifDecoder, NoImageOrTruncatedDataFails)
     EXPECT_EQ(image.pixels, nullptr);
 }
 
+TEST(GifDecoder, ScreenOverTheSizeLimitIsRefused)
+{
+    // 8193 x 8192 pixels are just over 256 MiB decoded.
+    const Bytes file = imagetest::EncodeGif(Picture(8193, 8192, {Frame(0, 0, 1, 1, 1)}));
+    CDecodedImage image;
+    EXPECT_FALSE(Decode(file, &image));
+    EXPECT_EQ(image.pixels, nullptr);
+}
+
 TEST(GifDecoder, InfoGivesTheScreenSize)
 {
     const Bytes file = imagetest::EncodeGif(Picture(9, 4, {Frame(0, 0, 1, 1, 1)}));

@@ -106,6 +106,21 @@ TEST(JpegDecoder, EmptyOrDamagedInputFails)
     EXPECT_EQ(image.pixels, nullptr);
 }
 
+TEST(JpegDecoder, PictureOverTheSizeLimitIsRefused)
+{
+    Bytes file = imagetest::EncodeJpeg(8, 8, 1, JCS_GRAYSCALE, Bytes(64, 9));
+    // The frame header (FF C0) states 65535 x 65535 pixels, 16 GiB decoded.
+    size_t at = 2;
+    while (at + 4 < file.size() && !(file[at] == 0xFF && file[at + 1] == 0xC0))
+        at += 2 + (file[at + 2] << 8 | file[at + 3]);
+    ASSERT_LT(at + 9, file.size());
+    for (size_t i = at + 5; i < at + 9; ++i)
+        file[i] = 0xFF;
+    CDecodedImage image;
+    EXPECT_FALSE(CJpegDecoder().Decode(ViewOf(file), &image));
+    EXPECT_EQ(image.pixels, nullptr);
+}
+
 TEST(JpegDecoder, InfoGivesTheSize)
 {
     const Bytes file = imagetest::EncodeJpeg(24, 8, 1, JCS_GRAYSCALE, Bytes(24 * 8, 9));
