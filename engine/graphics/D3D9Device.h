@@ -1,0 +1,48 @@
+#pragma once
+
+// The holder of the process's Direct3D object, device, capabilities and back-buffer
+// reference.
+#include "platform/d3d9/D3D9.h"
+
+#include <cstdint>
+
+namespace zj::graphics {
+
+// Logs "<text> failed, result: <hex>" on channel "graphics" at level for a failure
+// (a negative result) and answers true; answers false for success.
+bool CheckD3DResult(platform::HRESULT result, const char* text, int level);
+
+class CD3D9Device {
+public:
+    // Makes the Direct3D object; a failure here is retried by CreateOrResetDevice.
+    CD3D9Device();
+    CD3D9Device(const CD3D9Device&) = delete;
+    CD3D9Device& operator=(const CD3D9Device&) = delete;
+
+    // Resets the device when there is one, otherwise creates it on window, windowed
+    // with the window's client size or fullscreen at width x height; then reads the
+    // capabilities and takes the back-buffer reference. False, logged, on failure.
+    bool CreateOrResetDevice(platform::HWND window, uint32_t width, uint32_t height, bool fullscreen);
+    // Drops the back-buffer reference, and with keepDevice false the device and the
+    // Direct3D object too.
+    void ReleaseDevice(bool keepDevice);
+
+    // The Direct3D object, made again when it was released; null when that fails.
+    platform::IDirect3D9* GetDirect3D();
+    platform::IDirect3DDevice9* GetDevice() const { return m_device; }
+    const platform::D3DCAPS9& GetCaps() const { return m_caps; }
+    platform::IDirect3DSurface9* GetBackBuffer() const { return m_backBuffer; }
+
+private:
+    void ReleaseBackBuffer();
+
+    platform::IDirect3D9* m_direct3d = nullptr;
+    platform::IDirect3DDevice9* m_device = nullptr;
+    platform::D3DCAPS9 m_caps{};
+    platform::IDirect3DSurface9* m_backBuffer = nullptr;
+};
+
+// The one device holder, created on first use and kept to the end of the process.
+CD3D9Device& GetD3D9Device();
+
+} // namespace zj::graphics
