@@ -2,6 +2,7 @@
 
 #include "engine/core/AppSettings.h"
 #include "engine/fs/FileManager.h"
+#include "engine/fs/GamePackManager.h"
 
 #include <array>
 
@@ -87,6 +88,7 @@ void CreateFileAccessProxies()
         return;
     table[kLocationUnspecified] = std::make_shared<CFapUnspecified>(kLocationUnspecified);
     table[kLocationWorkingDir] = std::make_shared<CFapWorkingDir>();
+    table[kLocationGamePacks] = std::make_shared<CFapGamePackManager>();
     // The data-folder proxies take their bases from the application settings, made on demand.
     const core::CAppSettings& settings = *core::GetAppSettings();
     table[kLocationAppData] = std::make_shared<CFapAppDataDir>(settings.GetUserDataFolder());

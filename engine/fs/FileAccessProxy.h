@@ -120,7 +120,8 @@ public:
 
 // Creates the process-wide proxy table once; later calls do nothing. The data-folder
 // proxies copy their bases from the application settings (GetAppSettings); an empty
-// folder there makes its proxy answer nothing. The game-pack slot stays empty.
+// folder there makes its proxy answer nothing. The game-pack proxy (kind 2) stands in no
+// list; it answers for the files of the mapped game packs.
 void CreateFileAccessProxies();
 // The table's proxy of a location kind (creating the table first); empty for a kind
 // outside the table or an empty slot.

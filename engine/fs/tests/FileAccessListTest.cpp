@@ -183,10 +183,6 @@ TEST_F(FileAccessListTest, TheProxyTableIsMadeOnce)
     EXPECT_EQ(GetFileAccessProxy(kLocationWorkingDir), working);
     for (int32_t kind = 0; kind < kLocationCount; ++kind) {
         const auto proxy = GetFileAccessProxy(kind);
-        if (kind == kLocationGamePacks) {
-            EXPECT_EQ(proxy, nullptr) << "the game-pack slot stays empty";
-            continue;
-        }
         ASSERT_NE(proxy, nullptr) << kind;
         EXPECT_EQ(proxy->GetKind(), kind);
     }

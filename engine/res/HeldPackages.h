@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace zj::res {
+
+class CPackage;
+
+// The packages one owner has loaded, held weakly (the resource manager owns them): every
+// package loaded into the list counts one load, and destroying the list gives each load
+// back, incrementally, for the packages that still exist.
+class CHeldPackages {
+public:
+    CHeldPackages() = default;
+    ~CHeldPackages();
+    CHeldPackages(const CHeldPackages&) = delete;
+    CHeldPackages& operator=(const CHeldPackages&) = delete;
+
+    void Add(const std::shared_ptr<CPackage>& package) { m_packages.push_back(package); }
+    const std::vector<std::weak_ptr<CPackage>>& GetPackages() const { return m_packages; }
+
+private:
+    std::vector<std::weak_ptr<CPackage>> m_packages;
+};
+
+// A holder list as the resource manager hands it around.
+using CHolderList = std::shared_ptr<CHeldPackages>;
+
+} // namespace zj::res

@@ -1,0 +1,146 @@
+// zjpack run as its own process, the way a user runs it from a shell.
+#include "engine/core/TextConversion.h"
+#include "engine/fs/FileAccessList.h"
+#include "engine/fs/FileManager.h"
+#include "engine/fs/GamePackManager.h"
+#include "engine/fs/tests/FsTestSupport.h"
+#include "engine/res/tests/ResourceTestSupport.h"
+#include "tools/pack/tests/ResourcePackSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#ifndef ZJPACK_PROGRAM
+#error "the build names the zjpack program"
+#endif
+
+namespace zj::res::test {
+namespace {
+
+// What a run printed (standard output and error together) and its exit code.
+struct CRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs zjpack with args from folder.
+CRun RunZjPack(const std::string& folder, const std::vector<std::string>& args)
+{
+    std::string command = "cd " + Quote(folder) + " && " + Quote(ZJPACK_PROGRAM);
+    for (const std::string& arg : args)
+        command += " " + Quote(arg);
+    command += " 2>&1";
+    CRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    for (size_t count; (count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+        run.output.append(buffer, count);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+using ZjPackProgramTest = CResourceTreeTest;
+
+TEST_F(ZjPackProgramTest, WithoutArgumentsItPrintsItsUsageAndExits2)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"unknown"}, {"packages", "only-one"}, {"gamepack", "a"}, {"list"},
+             {"packages", "in", "out", "--profile"}, {"packages", "in", "out", "--alias", "noequals"},
+             {"packages", "in", "out", "--colour", "red"}}) {
+        const CRun run = RunZjPack(m_working, args);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find("usage: zjpack packages <content folder> <output folder>"), std::string::npos)
+            << run.output;
+    }
+}
+
+TEST_F(ZjPackProgramTest, AGamePackOfAFolderMapsEveryFileByteForByte)
+{
+    const std::map<std::string, std::string> files = {
+        {"packages/main.pkg", std::string("ZJG\3\0\1\2", 7)},
+        {"Project/Settings.XML", "<settings/>"},
+        {"music/theme.ogg", std::string(70000, '\x7f')},
+        {"empty", ""},
+    };
+    for (const auto& [name, bytes] : files)
+        WriteBelow(m_working, "content/" + name, bytes);
+    WriteBelow(m_working, "content/.git/config", "hidden");
+
+    const CRun packed = RunZjPack(m_working, {"gamepack", "content", "game.pack"});
+    ASSERT_EQ(packed.exitCode, 0) << packed.output;
+
+    zj::fs::CGamePackManager& packs = zj::fs::GetGamePackManager();
+    packs.Init();
+    zj::fs::CGamePackId id;
+    id.Assign(zj::core::CKeyString::kNarrow, "game.pack");
+    ASSERT_NE(packs.GetPack(id), nullptr);
+    ASSERT_TRUE(packs.GetPack(id)->Map());
+    for (const auto& [name, bytes] : files) {
+        zj::fs::CDataBlock block;
+        if (bytes.empty()) {
+            EXPECT_TRUE(packs.Exists(zj::fs::CPath(zj::core::Utf8ToWide(name)))) << name;
+            continue;
+        }
+        ASSERT_TRUE(packs.MapFile(zj::fs::CPath(zj::core::Utf8ToWide(name)), &block)) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data), block.size), bytes) << name;
+    }
+    EXPECT_FALSE(packs.Exists(zj::fs::CPath(u".git/config")));
+
+    const CRun listed = RunZjPack(m_working, {"list", "game.pack"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_EQ(listed.output, "empty 0\nmusic/theme.ogg 70000\npackages/main.pkg 7\nproject/settings.xml 11\n");
+}
+
+TEST_F(ZjPackProgramTest, PackagesOfTypesWithoutAFactoryFailNamingTypeAndAsset)
+{
+    WriteCollection("main.col", "main", {"theme"}, "Sound");
+    WritePackage("music", "main", {"theme"});
+    const CRun run = RunZjPack(m_working, {"packages", ".", "out", "--profile", "xj"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("zjpack: package 'music', profile 'xj', asset 'theme': no factory for type 'Sound'"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(m_working + "/out/packages/music.pkg"));
+}
+
+TEST_F(ZjPackProgramTest, ListPrintsAPackagesAssetsAndRefusesOtherFiles)
+{
+    Write("p.pkg", AsText(SimplePackage("p", {"b", "a"})));
+    const CRun listed = RunZjPack(m_working, {"list", "p.pkg"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_EQ(listed.output, "b TestSound\na TestSound\n");
+
+    std::string damaged = AsText(SimplePackage("p", {"a"}));
+    damaged.resize(damaged.size() / 2);
+    Write("damaged.pkg", damaged);
+    Write("cut.pack", std::string("ZJP\2\5\0\0\0", 8) + std::string(8, '\0'));
+    Write("notes.txt", "plain text");
+    for (const char* file : {"damaged.pkg", "cut.pack", "notes.txt", "missing.pack"}) {
+        const CRun run = RunZjPack(m_working, {"list", file});
+        EXPECT_EQ(run.exitCode, 1) << file << ": " << run.output;
+        EXPECT_NE(run.output.find("zjpack: "), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(file), std::string::npos) << run.output;
+    }
+    EXPECT_NE(RunZjPack(m_working, {"list", "cut.pack"}).output.find("pack_size: 0x00000000, expect: 0x00000010"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace zj::res::test

@@ -1,0 +1,25 @@
+// zjpack: builds the game's binary packages and game packs from its authored content.
+#include "engine/res/ResourceFactory.h"
+#include "tools/pack/PackCommand.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The asset factories of this build, made for one packing run; each factory library adds
+// its own here so that its assets can be packed.
+std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
+{
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return zj::tools::RunPackCommand(args, MakeFactories, std::cout, std::cerr);
+}
