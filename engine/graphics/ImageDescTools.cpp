@@ -36,7 +36,7 @@ bool SetFrameLayout(CAnimImageAssetDescV3& desc, const CFrameLayout& layout)
 {
     const std::string width = std::to_string(layout.frameWidth);
     const std::string height = std::to_string(layout.frameHeight);
-    std::string xml = "<AnimationData><frames width=\"" + width + "\" height=\"" + height + "\">";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><AnimationData><frames width=\"" + width + "\" height=\"" + height + "\">";
     for (const CFrameLayout::CFrame& frame : layout.frames)
         xml += "<frame x=\"" + std::to_string(frame.x) + "\" y=\"" + std::to_string(frame.y) + "\"/>";
     xml += "</frames><sequence type=\"loop\">";
