@@ -2,10 +2,29 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace zj::misc::imagelib {
 
 CDecodedImage::~CDecodedImage() { FreePixels(); }
+
+CDecodedImage::CDecodedImage(CDecodedImage&& other) noexcept { *this = std::move(other); }
+
+CDecodedImage& CDecodedImage::operator=(CDecodedImage&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    FreePixels();
+    width = other.width;
+    height = other.height;
+    pixels = other.pixels;
+    frameCount = other.frameCount;
+    frameDelays = std::move(other.frameDelays);
+    sourcePath = std::move(other.sourcePath);
+    other.pixels = nullptr;
+    other.Clear();
+    return *this;
+}
 
 void CDecodedImage::Clear()
 {

@@ -19,6 +19,9 @@ public:
     ~CDecodedImage();
     CDecodedImage(const CDecodedImage&) = delete;
     CDecodedImage& operator=(const CDecodedImage&) = delete;
+    // The pixels move with the rest; the source is left cleared.
+    CDecodedImage(CDecodedImage&& other) noexcept;
+    CDecodedImage& operator=(CDecodedImage&& other) noexcept;
 
     // Frees the pixels, the delays and the path; everything back to zero.
     void Clear();
