@@ -52,19 +52,9 @@ public:
     uint64_t now = 1000;
 };
 
-// Packages "one" (a, b, c) and "two" (d, e) in live mode; the factory writes into m_trace.
-class PackagesHolderTest : public CResourceTreeTest {
+// The two packages, with the factory's calls and the holders' hooks taken from the trace.
+class PackagesHolderTest : public CTwoPackagesTest {
 protected:
-    void SetUp() override
-    {
-        CResourceTreeTest::SetUp();
-        WriteCollection("main.col", "main", {"a", "b", "c", "d", "e"});
-        WritePackage("one", "main", {"a", "b", "c"});
-        WritePackage("two", "main", {"d", "e"});
-        m_factory = std::make_unique<CCountingFactory>(std::vector<std::string>{"TestSound"}, &m_trace);
-        ASSERT_EQ(m_manager->Init(Key("xj"), true), zj::core::kResultOk);
-    }
-
     // The factory's creates and releases since the last call.
     Names FactoryCalls()
     {
@@ -87,9 +77,6 @@ protected:
         m_trace.clear();
         return hooks;
     }
-
-    Trace m_trace;
-    std::unique_ptr<CCountingFactory> m_factory;
 };
 
 TEST_F(PackagesHolderTest, AnIdNamedTwiceIsWantedOnce)

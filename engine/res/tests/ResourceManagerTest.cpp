@@ -17,14 +17,6 @@ using zj::fs::test::CLogWatch;
 using zj::fs::test::LogLine;
 using Names = std::vector<std::string>;
 
-std::string ProfilesXml(const std::string& current, const std::vector<std::pair<std::string, std::string>>& chain)
-{
-    std::string body = "<Profiles current_profile=\"" + current + "\">";
-    for (const auto& [name, reference] : chain)
-        body += "<profile name=\"" + name + "\" reference=\"" + reference + "\"/>";
-    return Xml(body + "</Profiles>");
-}
-
 // Which profile Init takes and the chain it stores.
 struct ProfileCase {
     const char* name;
@@ -244,21 +236,9 @@ TEST_F(LoadAssetTest, MissingDataFailsTheAssetAndFreesItsDescription)
     EXPECT_EQ(factory.newResourceCalls, 0);
 }
 
-// Packages "one" (a, b, c) and "two" (d, e) in live mode, one counting factory.
-class ResourcePackagesTest : public CResourceTreeTest {
+// The two packages and a list to load them into.
+class ResourcePackagesTest : public CTwoPackagesTest {
 protected:
-    void SetUp() override
-    {
-        CResourceTreeTest::SetUp();
-        WriteCollection("main.col", "main", {"a", "b", "c", "d", "e"});
-        WritePackage("one", "main", {"a", "b", "c"});
-        WritePackage("two", "main", {"d", "e"});
-        m_factory = std::make_unique<CCountingFactory>(std::vector<std::string>{"TestSound"});
-        ASSERT_EQ(m_manager->Init(Key("xj"), true), zj::core::kResultOk);
-    }
-
-    // Made after the resource manager, so that it registers.
-    std::unique_ptr<CCountingFactory> m_factory;
     CHeldPackages m_list;
 };
 

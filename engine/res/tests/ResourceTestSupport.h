@@ -226,6 +226,16 @@ inline std::string PackageXml(const std::string& id, const std::vector<std::pair
     return Xml(body + "</package>");
 }
 
+// "project/assetprofiles.xml": the current profile, then each profile and its reference.
+inline std::string ProfilesXml(const std::string& current,
+                               const std::vector<std::pair<std::string, std::string>>& profiles)
+{
+    std::string body = "<Profiles current_profile=\"" + current + "\">";
+    for (const auto& [name, reference] : profiles)
+        body += "<profile name=\"" + name + "\" reference=\"" + reference + "\"/>";
+    return Xml(body + "</Profiles>");
+}
+
 inline std::string SettingsXml(const std::string& defaultProfile)
 {
     return Xml("<settings><resources_profiles default=\"" + defaultProfile + "\" live=\"true\"/></settings>");
@@ -316,6 +326,25 @@ protected:
     const std::string m_working = PathOf("work");
     const std::string m_shared = PathOf("shared");
     CResourceManager* m_manager = nullptr;
+};
+
+// Packages "one" (a, b, c) and "two" (d, e) of the collection "main" in live mode, with a
+// counting factory (made after the resource manager, so that it registers) writing into
+// m_trace.
+class CTwoPackagesTest : public CResourceTreeTest {
+protected:
+    void SetUp() override
+    {
+        CResourceTreeTest::SetUp();
+        WriteCollection("main.col", "main", {"a", "b", "c", "d", "e"});
+        WritePackage("one", "main", {"a", "b", "c"});
+        WritePackage("two", "main", {"d", "e"});
+        m_factory = std::make_unique<CCountingFactory>(std::vector<std::string>{"TestSound"}, &m_trace);
+        ASSERT_EQ(m_manager->Init(Key("xj"), true), zj::core::kResultOk);
+    }
+
+    Trace m_trace;
+    std::unique_ptr<CCountingFactory> m_factory;
 };
 
 } // namespace zj::res::test

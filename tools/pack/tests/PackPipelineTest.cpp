@@ -19,14 +19,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-std::string ProfilesXml(const std::string& current, const std::vector<std::pair<std::string, std::string>>& profiles)
-{
-    std::string body = "<Profiles current_profile=\"" + current + "\">";
-    for (const auto& [name, reference] : profiles)
-        body += "<profile name=\"" + name + "\" reference=\"" + reference + "\"/>";
-    return Xml(body + "</Profiles>");
-}
-
 // Replaces block 0 by "prepared:" and its old bytes, in a heap block of its own.
 zj::core::Result PrepareBlockZero(CXmlAssetDesc*, CAssetData* data, bool utf32)
 {
