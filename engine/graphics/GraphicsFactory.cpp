@@ -309,6 +309,12 @@ Result CGraphicsFactory::PrepareDataForPackaginge(CXmlAssetDesc* desc, CAssetDat
         const Result sized = ReadImageSize(image, *data);
         if (sized != zj::core::kResultOk)
             return sized;
+    } else if (image->GetImageSize().IsEmpty() && image->GetFile(1).GetLength() != 0 &&
+               (data == nullptr || data->blockCount == 0)) {
+        // A part of an atlas is measured against the atlas before it is finalized for good.
+        const TexturePtr atlas = GetImage(image->GetFile(1));
+        if (atlas != nullptr && atlas->GetSurface() != nullptr)
+            image->SetImageSize(CXmlSize(atlas->GetSurface()->GetWidth(), atlas->GetSurface()->GetHeight()));
     }
     image->Finalize();
     return zj::core::kResultOk;

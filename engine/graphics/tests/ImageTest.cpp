@@ -172,6 +172,24 @@ TEST_F(ImageTest, TheTimerChoosesTheFrameOfAnAnimatedImage)
     EXPECT_EQ(image.GetTimer()->total, 0);
 }
 
+TEST_F(ImageTest, AnAnimationWithoutItemsDrawsItsFirstFrame)
+{
+    // Two 2 x 2 frames, red and green, and no sequence items.
+    std::unique_ptr<zj::res::CAnimImageAssetDescV3> desc =
+        test::AnimFromXml("><image_size width='4' height='2'/><frames width='2' height='2'><frame/><frame x='2'/></frames>");
+    CSurface* surface = m_factory->CreateSurfaceFromDesc(*desc);
+    ASSERT_NE(surface, nullptr);
+    const Bytes pixels = test::BgraPixels(4, 2, [](int x, int) { return x < 2 ? 0xFFFF0000u : 0xFF00FF00u; });
+    surface->SetKeepPixels(true, zj::fs::CDataBlock{pixels.data(), 32, zj::fs::kBlockNotOwned});
+    surface->Unload();
+    CImage image(std::make_shared<CTexture>(surface, nullptr, desc.release()));
+    ASSERT_EQ(image.GetTexture()->GetFrameIndex(50), -1);
+    const test::CImage frame = DrawFrame([&] { image.Draw(m_renderer); });
+    EXPECT_TRUE(test::NearColor(frame.At(0, 0), 0xFFFF0000u, kTolerance));
+    EXPECT_TRUE(test::NearColor(frame.At(1, 1), 0xFFFF0000u, kTolerance));
+    EXPECT_EQ(frame.At(2, 0), kBlack);
+}
+
 TEST_F(ImageTest, HalfAlphaDrawsHalfTransparentStillAndAnimated)
 {
     // Over black, alpha 128 gives about half of each colour: within 2 of 128.
