@@ -87,24 +87,46 @@ void InstallSource(jpeg_decompress_struct* info, SJpegSource* source, CImageDeco
 // One output row in the decompressor's colour space to BGRA8.
 void ConvertRow(const JSAMPLE* row, J_COLOR_SPACE space, JDIMENSION width, uint8_t* out)
 {
-    for (JDIMENSION x = 0; x < width; ++x, out += 4) {
-        if (space == JCS_RGB) {
-            out[0] = row[x * 3 + 2];
-            out[1] = row[x * 3 + 1];
-            out[2] = row[x * 3];
-        } else if (space == JCS_GRAYSCALE) {
-            out[0] = out[1] = out[2] = row[x];
-        } else {
-            out[0] = out[1] = out[2] = 0;
+    if (space == JCS_RGB) {
+        for (JDIMENSION x = 0; x < width; ++x, out += 4, row += 3) {
+            out[0] = row[2];
+            out[1] = row[1];
+            out[2] = row[0];
+            out[3] = 255;
         }
-        out[3] = 255;
+    } else if (space == JCS_GRAYSCALE) {
+        for (JDIMENSION x = 0; x < width; ++x, out += 4) {
+            out[0] = out[1] = out[2] = row[x];
+            out[3] = 255;
+        }
+    } else {
+        for (JDIMENSION x = 0; x < width; ++x, out += 4) {
+            out[0] = out[1] = out[2] = 0;
+            out[3] = 255;
+        }
     }
+}
+
+// Colour and grey pictures can be written by the library straight into the final rows,
+// as blue, green, red and an opaque fourth byte.
+bool ChooseDirectOutput(jpeg_decompress_struct* info)
+{
+#ifdef JCS_EXTENSIONS
+    if (info->jpeg_color_space == JCS_YCbCr || info->jpeg_color_space == JCS_RGB ||
+        info->jpeg_color_space == JCS_GRAYSCALE) {
+        info->out_color_space = JCS_EXT_BGRX;
+        return true;
+    }
+#endif
+    (void)info;
+    return false;
 }
 
 // Runs inside the error jump region.
 bool ReadJpeg(jpeg_decompress_struct* info, int* width, int* height, CDecodedImage* image)
 {
     jpeg_read_header(info, TRUE);
+    const bool direct = image != nullptr && ChooseDirectOutput(info);
     if (image == nullptr) {
         jpeg_calc_output_dimensions(info);
     } else {
@@ -121,13 +143,20 @@ bool ReadJpeg(jpeg_decompress_struct* info, int* width, int* height, CDecodedIma
     image->height = static_cast<int>(info->output_height);
     if (!image->AllocatePixels(1))
         return false;
-    const JDIMENSION stride = info->output_width * static_cast<JDIMENSION>(info->output_components);
-    JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, stride, 1);
     const size_t rowBytes = static_cast<size_t>(info->output_width) * 4;
-    while (info->output_scanline < info->output_height) {
-        uint8_t* out = image->pixels + rowBytes * info->output_scanline;
-        jpeg_read_scanlines(info, row, 1);
-        ConvertRow(row[0], info->out_color_space, info->output_width, out);
+    if (direct) {
+        while (info->output_scanline < info->output_height) {
+            JSAMPROW out = image->pixels + rowBytes * info->output_scanline;
+            jpeg_read_scanlines(info, &out, 1);
+        }
+    } else {
+        const JDIMENSION stride = info->output_width * static_cast<JDIMENSION>(info->output_components);
+        JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, stride, 1);
+        while (info->output_scanline < info->output_height) {
+            uint8_t* out = image->pixels + rowBytes * info->output_scanline;
+            jpeg_read_scanlines(info, row, 1);
+            ConvertRow(row[0], info->out_color_space, info->output_width, out);
+        }
     }
     jpeg_finish_decompress(info);
     image->frameCount = 1;
