@@ -128,18 +128,6 @@ TEST(GifDecoder, LocalMapWinsOverTheGlobalOne)
     EXPECT_EQ(PixelAt(image, 0, 0), (Bgra{30, 20, 10, 255}));
 }
 
-TEST(GifDecoder, FrameWithoutAnyMapFails)
-{
-    // The encoder wants a map: the global one is cut out of the written file.
-    Bytes file = imagetest::EncodeGif(Picture(1, 1, {Frame(0, 0, 1, 1, 0)}));
-    ASSERT_EQ(file[10] & 0x87, 0x81);
-    file[10] = static_cast<uint8_t>(file[10] & ~0x87);
-    file.erase(file.begin() + 13, file.begin() + 13 + 12);
-    CDecodedImage image;
-    EXPECT_FALSE(Decode(file, &image));
-    EXPECT_EQ(image.pixels, nullptr);
-}
-
 TEST(GifDecoder, InterlacedEqualsPlain)
 {
     SGifFrame plain = Frame(0, 0, 5, 11, 0);
@@ -156,14 +144,6 @@ TEST(GifDecoder, InterlacedEqualsPlain)
     ASSERT_TRUE(Decode(b, &second));
     EXPECT_EQ(0, std::memcmp(first.pixels, second.pixels, 5 * 11 * 4));
     EXPECT_EQ(PixelAt(first, 0, 1), kBlue); // row 1 starts with index 2
-}
-
-TEST(GifDecoder, ImageOutsideTheScreenFails)
-{
-    const Bytes file = imagetest::EncodeGif(Picture(4, 4, {Frame(2, 2, 3, 2, 0)}));
-    CDecodedImage image;
-    EXPECT_FALSE(Decode(file, &image));
-    EXPECT_EQ(image.pixels, nullptr);
 }
 
 TEST(GifDecoder, IndexPastTheMapIsOpaqueBlack)
@@ -205,24 +185,47 @@ TEST(GifDecoder, CanvasStartsWithTheBackgroundIndex)
     EXPECT_EQ(PixelAt(image, 1, 1), kWhite);
 }
 
-TEST(GifDecoder, NoImageOrTruncatedDataFails)
+Bytes WithoutAnyMap()
 {
-    CDecodedImage image;
-    EXPECT_FALSE(Decode(imagetest::EncodeGif(Picture(2, 2, {})), &image));
+    // The encoder wants a map: the global one is cut out of the written file.
+    Bytes file = imagetest::EncodeGif(Picture(1, 1, {Frame(0, 0, 1, 1, 0)}));
+    EXPECT_EQ(file[10] & 0x87, 0x81);
+    file[10] = static_cast<uint8_t>(file[10] & ~0x87);
+    file.erase(file.begin() + 13, file.begin() + 13 + 12);
+    return file;
+}
+
+Bytes Truncated()
+{
     Bytes file = imagetest::EncodeGif(Picture(8, 8, {Frame(0, 0, 8, 8, 1)}));
     file.resize(file.size() - 6);
-    EXPECT_FALSE(Decode(file, &image));
+    return file;
+}
+
+struct SRefusedCase {
+    const char* name;
+    Bytes file;
+};
+
+class GifRefusedTest : public ::testing::TestWithParam<SRefusedCase> {};
+
+TEST_P(GifRefusedTest, FailsWithoutPixels)
+{
+    CDecodedImage image;
+    EXPECT_FALSE(Decode(GetParam().file, &image));
     EXPECT_EQ(image.pixels, nullptr);
 }
 
-TEST(GifDecoder, ScreenOverTheSizeLimitIsRefused)
-{
-    // 8193 x 8192 pixels are just over 256 MiB decoded.
-    const Bytes file = imagetest::EncodeGif(Picture(8193, 8192, {Frame(0, 0, 1, 1, 1)}));
-    CDecodedImage image;
-    EXPECT_FALSE(Decode(file, &image));
-    EXPECT_EQ(image.pixels, nullptr);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, GifRefusedTest,
+    ::testing::Values(SRefusedCase{"FrameWithoutAnyMap", WithoutAnyMap()},
+                      SRefusedCase{"ImageOutsideTheScreen", imagetest::EncodeGif(Picture(4, 4, {Frame(2, 2, 3, 2, 0)}))},
+                      SRefusedCase{"NoImage", imagetest::EncodeGif(Picture(2, 2, {}))},
+                      SRefusedCase{"Truncated", Truncated()},
+                      // 8193 x 8192 pixels are just over 256 MiB decoded.
+                      SRefusedCase{"ScreenOverTheSizeLimit",
+                                   imagetest::EncodeGif(Picture(8193, 8192, {Frame(0, 0, 1, 1, 1)}))}),
+    [](const ::testing::TestParamInfo<SRefusedCase>& info) { return info.param.name; });
 
 TEST(GifDecoder, InfoGivesTheScreenSize)
 {
