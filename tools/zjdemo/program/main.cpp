@@ -1,0 +1,6 @@
+#include "tools/zjdemo/DemoApplication.h"
+
+int main()
+{
+    return zjdemo::RunDemo();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// An X client of its own for the test: reads what the screen shows and asks a window
+// to close, as a window manager would.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demotest {
+
+// The screen's pixels (0x00RRGGBB) of a rectangle, empty when they cannot be read.
+std::vector<uint32_t> ReadScreen(const std::string& display, int x, int y, int width, int height);
+
+// Sends WM_DELETE_WINDOW to the top-level window of that title; false when there is none.
+bool RequestClose(const std::string& display, const std::string& title);
+
+} // namespace demotest

@@ -1,0 +1,27 @@
+#pragma once
+
+// A private X server for one test: Xvfb picks a free display and reports it, the test
+// process talks to it through DISPLAY with SDL's X11 driver, and it is stopped at the end.
+#include <string>
+#include <sys/types.h>
+
+namespace demotest {
+
+class CXvfbDisplay {
+public:
+    CXvfbDisplay() = default;
+    CXvfbDisplay(const CXvfbDisplay&) = delete;
+    CXvfbDisplay& operator=(const CXvfbDisplay&) = delete;
+    ~CXvfbDisplay() { Stop(); }
+
+    // False (with the reason) when the server does not come up within ten seconds.
+    bool Start(std::string* error);
+    void Stop();
+    const std::string& GetName() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+} // namespace demotest
