@@ -117,6 +117,9 @@ bool CSdlWindowBackend::EnsureVideo()
         // awake request alone.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // Frames come finished from the software device: the window surface is the
+        // system's own framebuffer, never a texture of a GPU renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? EVideo::Ready : EVideo::Failed;
     }
     return m_video == EVideo::Ready;

@@ -78,8 +78,8 @@ protected:
 
     window::CScriptedWindowBackend backend;
     CHost host;
+    std::vector<std::string> log; // outlives the manager, whose windows write to it
     CWidgetManager manager;
-    std::vector<std::string> log;
 };
 
 TEST_F(WidgetManager, ThePendingRootReplacesTheRootAtTheNextUpdate)
