@@ -76,6 +76,7 @@ CSurface::CSurface(uint16_t width, uint16_t height, uint8_t flags, int32_t forma
     , m_height(height)
     , m_flags(static_cast<uint8_t>(flags & ~(kFlagRestorable | kFlagKeepPixels)))
     , m_format(format == PixelFormatUnknown ? PixelFormatBGRA8 : format)
+    , m_dataFormat(m_format)
 {
 }
 
@@ -102,6 +103,13 @@ zj::core::Result CSurface::Create()
     if (device != nullptr && !IsSizeSupported(m_width, m_height)) {
         zj::core::GetLog().Write("CSurface", 3, "Invalid surface '%s' parameters: width = %d, height = %d, format = %d, flags = %d",
             GetFileText(), m_width, m_height, m_format, m_flags);
+        m_creationFailed = true;
+        return zj::core::kErrorInvalidData;
+    }
+    if (!IsDrawableFormat(m_format)) {
+        // Compressed formats of other platforms: their data cannot be turned into texels here.
+        zj::core::GetLog().Write("CSurface", 3, "Surface '%s' has format %d, which cannot be drawn here", GetFileText(),
+            m_format);
         m_creationFailed = true;
         return zj::core::kErrorInvalidData;
     }

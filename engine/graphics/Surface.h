@@ -5,6 +5,7 @@
 // device texture is created and filled on first use, may be unloaded under memory
 // pressure or lost with the device, and comes back on the next use. Main thread only.
 #include "engine/core/ResultCodes.h"
+#include "engine/fs/DataBlock.h"
 #include "platform/d3d9/D3D9.h"
 
 #include <cstdint>
@@ -42,6 +43,9 @@ enum EPixelFormat : int32_t {
 uint32_t PixelFormatBits(int32_t format);
 // The device format a texture of the code is made in, D3DFMT_UNKNOWN when there is none.
 platform::D3DFORMAT PixelFormatToDevice(int32_t format);
+// Formats whose data this platform can upload, directly or converted to BGRA8: not the
+// PVRTC, ETC1, DXT2 and DXT4 ones.
+bool IsDrawableFormat(int32_t format);
 
 class CSurface {
 public:
@@ -53,6 +57,9 @@ public:
     // No texture, no pixels, no name, no description; bits 6 and 7 of flags are
     // cleared and format 0 becomes 1.
     CSurface(uint16_t width, uint16_t height, uint8_t flags, int32_t format);
+    // Size ("image_size"), flags and format ("internal_format", 0 becomes 1) from a
+    // description, of which the surface keeps a copy of its own.
+    explicit CSurface(const zj::res::CImageAssetDesc& description);
     virtual ~CSurface();
     CSurface(const CSurface&) = delete;
     CSurface& operator=(const CSurface&) = delete;
@@ -78,6 +85,30 @@ public:
     void AddUse() { ++m_useCount; }
     int16_t GetUseCount() const { return m_useCount; }
 
+    // Restores a missing texture, then writes the CPU pixels into it; false when either
+    // is missing.
+    bool Refresh();
+    // Writes pixels of the surface's size into the device texture, reading no more than
+    // size bytes. Data of format 2, 4 or 7 is converted to BGRA8 on the way. Without a
+    // device texture the data goes into the CPU copy (at most its size) and the result
+    // is false; data of another size is refused.
+    bool WritePixels(const uint8_t* data, uint32_t size, uint32_t width, uint32_t height, int32_t format);
+    // 32-bit BGRA pixels of the surface's size (video and other run-time pictures).
+    bool SetPixels(const uint8_t* pixels);
+    // Copies the device texture into the existing CPU copy; without force a copy that is
+    // kept (bit 7) is left alone. Failures are silent.
+    void ReadBack(bool force);
+    // A zeroed CPU copy of the surface's byte size, when there is none; null when it
+    // cannot be had.
+    uint8_t* AllocatePixels();
+    // Frees the CPU copy unless it is to be kept (bit 7).
+    void FreePixels();
+    // keep false clears bits 6 and 7; keep true sets bit 7 and, for a block of exactly
+    // the surface's byte size, makes the CPU copy from it.
+    void SetKeepPixels(bool keep, const zj::fs::CDataBlock& block);
+    // Bytes of the surface's pixels in its format.
+    uint32_t GetByteSize() const;
+
     // Moves the surface to the head of the draw-order list, once per frame stamp (a
     // stamp of 0 counts every use).
     void Touch();
@@ -102,8 +133,10 @@ public:
     bool HasCreationFailed() const { return m_creationFailed; }
     const std::u16string& GetName() const { return m_name; }
     void SetName(std::u16string name) { m_name = std::move(name); }
-    const zj::res::CImageAssetDesc* GetDescription() const { return m_description; }
-    void SetDescription(const zj::res::CImageAssetDesc* description) { m_description = description; }
+    const zj::res::CImageAssetDesc* GetDescription() const { return m_description.get(); }
+    zj::res::CImageAssetDesc* GetDescription() { return m_description.get(); }
+    // The surface keeps a copy of the description (none for null).
+    void SetDescription(const zj::res::CImageAssetDesc* description);
     uint8_t* GetPixels() const { return m_pixels.get(); }
 
 protected:
@@ -126,7 +159,10 @@ protected:
     bool m_busy = false;
     std::u16string m_name;
     bool m_creationFailed = false;
-    const zj::res::CImageAssetDesc* m_description = nullptr;
+    std::unique_ptr<zj::res::CImageAssetDesc> m_description;
+    // The format of the bytes the CPU copy holds: the one the surface was made for,
+    // kept when Create replaces an unconvertible one.
+    int32_t m_dataFormat;
     CSurface* m_previous = nullptr;
     CSurface* m_next = nullptr;
 };

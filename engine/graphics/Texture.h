@@ -27,7 +27,8 @@ public:
     // Releases the surface and the descriptions it owns.
     ~CTexture();
     CTexture(const CTexture&) = delete;
-    CTexture& operator=(const CTexture&) = delete;
+    // Shares the other's surface and replaces the descriptions by deep copies of the other's.
+    CTexture& operator=(const CTexture& other);
 
     CSurface* GetSurface() const { return m_surface; }
     const zj::res::CImageAssetDesc* GetImageDesc() const { return m_imageDesc; }
@@ -47,6 +48,23 @@ public:
     zj::res::CTexRect GetFullRect() const;
     // Frames that state their own size and draw offsets.
     bool HasFrameParts() const;
+    bool IsAnimated() const { return m_animDesc != nullptr; }
+    const zj::core::CKeyString& GetId() const { return m_imageDesc->GetId(); }
+
+    // The sequence item (for "once" after its end: the frame number of the last item)
+    // shown at time ms; 0 without animation or for an unknown type, -1 without items.
+    int32_t GetFrameIndex(int32_t time) const;
+    // The sum of the delays of the items before item n; 0 without animation or past the items.
+    uint32_t GetFrameStartTime(uint32_t n) const;
+    // The address of the 32-bit pixel (x, y) of frame n (-1: 0) in the surface's CPU copy:
+    // coordinates in the drawn size, mapped to the logical size and moved by the frame's
+    // place in the atlas. Null outside the image or the surface, or without a CPU copy.
+    uint8_t* GetPixelAddress(int32_t x, int32_t y, int32_t n) const;
+
+    // The surface's CPU copy: made when missing, freed unless kept, read back from the device.
+    void EnsurePixelBuffer();
+    void FreePixels();
+    void ReadBack();
 
 private:
     CSurface* m_surface;

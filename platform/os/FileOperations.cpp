@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace platform::os {
@@ -167,15 +166,6 @@ bool MoveFileReplacing(const std::string& source, const std::string& target)
 RenameCall SetRenameCall(RenameCall call)
 {
     return g_renameCall.exchange(call != nullptr ? call : &std::rename);
-}
-
-bool GetFreeBytes(const std::string& path, uint64_t* bytes)
-{
-    struct statvfs info {};
-    if (::statvfs(ToNativePath(path).c_str(), &info) != 0)
-        return false;
-    *bytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
-    return true;
 }
 
 } // namespace platform::os

@@ -35,7 +35,4 @@ bool MoveFileReplacing(const std::string& source, const std::string& target);
 using RenameCall = int (*)(const char* source, const char* target);
 RenameCall SetRenameCall(RenameCall call);
 
-// The bytes that an unprivileged user may still write on the file system of path.
-bool GetFreeBytes(const std::string& path, uint64_t* bytes);
-
 } // namespace platform::os

@@ -1,4 +1,5 @@
 // zjpack: builds the game's binary packages and game packs from its authored content.
+#include "engine/graphics/GraphicsFactory.h"
 #include "engine/res/ResourceFactory.h"
 #include "tools/pack/PackCommand.h"
 
@@ -13,7 +14,9 @@ namespace {
 // its own here so that its assets can be packed.
 std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
 {
-    return {};
+    std::vector<std::unique_ptr<zj::res::CResourceFactory>> factories;
+    factories.push_back(std::make_unique<zj::res::CGraphicsFactory>());
+    return factories;
 }
 
 } // namespace

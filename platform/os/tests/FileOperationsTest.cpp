@@ -190,12 +190,5 @@ TEST_F(FileOperationsTest, MoveOfAFolderAcrossFileSystemsFails)
     EXPECT_EQ(ModeOf(folder / "target"), -1);
 }
 
-TEST_F(FileOperationsTest, FreeBytesOfAFolderAndOfNothing)
-{
-    uint64_t bytes = 0;
-    EXPECT_TRUE(GetFreeBytes(folder.Path(), &bytes));
-    EXPECT_GT(bytes, 0u);
-    EXPECT_FALSE(GetFreeBytes(folder / "missing", &bytes));
-}
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/filesystem/detail/NativePath.h"
+#include "platform/os/DiskSpace.h"
 #include "platform/os/File.h"
 #include "platform/os/FileOperations.h"
 #include "platform/os/FileSystem.h"
@@ -131,7 +132,7 @@ uint64_t FileManager<1>::GetDiskFreeSpace(const Path& path)
     const std::string& text = real.GetPath().GetUtf8String();
     if (!text.empty() && text[0] == real.GetPath().GetSlash())
         native += '/';
-    if (!platform::os::GetFreeBytes(native, &bytes))
+    if (!platform::os::GetAvailableBytes(native, &bytes))
         bytes = 0;
     return bytes;
 }

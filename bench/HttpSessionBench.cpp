@@ -1,0 +1,102 @@
+// Sequential small GETs through one HttpSession, against a bare libcurl easy handle
+// reused in a loop, on the same local server: the difference is the cost of the
+// operation machinery and any stall in the pool worker's cycle.
+#include "netlib/src/CurlGlobalContext.h"
+#include "netlib/src/CurlPool.h"
+#include "netlib/src/HttpSession.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kGetsPerIteration = 200;
+
+// The local server both runs talk to, for the whole program.
+class CBenchServer {
+public:
+    CBenchServer()
+    {
+        m_Server.Get("/small", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("small answer", "application/octet-stream");
+        });
+        // Without it the answer's second write waits for a delayed acknowledgement.
+        m_Server.set_tcp_nodelay(true);
+        m_Port = m_Server.bind_to_any_port("127.0.0.1");
+        m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
+        // A stop that came before the accept loop runs would be lost.
+        while (!m_Server.is_running())
+            std::this_thread::yield();
+    }
+    ~CBenchServer()
+    {
+        m_Server.stop();
+        m_Thread.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_Port) + "/small"; }
+
+private:
+    httplib::Server m_Server;
+    int m_Port = -1;
+    std::thread m_Thread;
+};
+
+CBenchServer& Server()
+{
+    static netlib::CurlGlobalContext curl;
+    static CBenchServer server;
+    return server;
+}
+
+size_t Discard(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+void SessionGets(benchmark::State& state)
+{
+    const std::string url = Server().Url();
+    auto pool = std::make_shared<netlib::CurlPool>();
+    auto session = std::make_shared<netlib::HttpSession>("bench", pool);
+    netlib::HttpRequest request;
+    request.url = url;
+    for (auto _ : state) {
+        for (int i = 0; i < kGetsPerIteration; ++i) {
+            const auto operation = session->CreateOperation(request, {});
+            if (!operation->Wait(netlib::Duration(0)) || operation->GetResult().statusCode != 200) {
+                state.SkipWithError("GET failed");
+                return;
+            }
+        }
+    }
+}
+
+void EasyHandleGets(benchmark::State& state)
+{
+    const std::string url = Server().Url();
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Discard);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    for (auto _ : state) {
+        for (int i = 0; i < kGetsPerIteration; ++i) {
+            if (curl_easy_perform(handle) != CURLE_OK) {
+                state.SkipWithError("GET failed");
+                curl_easy_cleanup(handle);
+                return;
+            }
+        }
+    }
+    curl_easy_cleanup(handle);
+}
+
+// Compared on wall-clock time: a stall of the worker is time, not processor work.
+BENCHMARK(SessionGets)->Name("HttpGets200/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EasyHandleGets)->Name("HttpGets200/reference")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,291 @@
+#include "netlib/src/CurlPool.h"
+
+#include "gemkplatform/src/common/Log.h"
+#include "netlib/src/HttpOperation.h"
+#include "netlib/src/HttpOperationContext.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace netlib {
+
+namespace {
+
+// The longest the worker stays away from new work, cancellations and the stop flag
+// while transfers are in flight.
+constexpr int kCurlWaitMilliseconds = 10;
+
+void LogMultiFailure(const char* message, CURLMcode code, CURLM* multiHandle)
+{
+    GEMK_LOG(gemk::log::Level::Error)
+        .AddParam(gemk::log::Param("m_MultiHandle", static_cast<const void*>(multiHandle)))
+        .Message(message)
+        << curl_multi_strerror(code);
+}
+
+} // namespace
+
+CurlPool::CurlPool()
+{
+    m_Thread = std::thread([this] { WorkerThread(); });
+}
+
+CurlPool::~CurlPool()
+{
+    {
+        // Under the lock the worker tests the flag with, so it cannot sleep through it.
+        std::lock_guard<std::recursive_mutex> lock(m_PendingMutex);
+        m_Stop = true;
+        m_Condition.notify_one();
+    }
+    m_Thread.join();
+    CancelPendingOperations();
+    m_ActiveOps.clear();
+    if (m_MultiHandle)
+        curl_multi_cleanup(m_MultiHandle);
+}
+
+void CurlPool::QueueOperation(const std::weak_ptr<HttpSession>& session, const std::shared_ptr<HttpOperation>& operation)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_PendingMutex);
+        if (!m_MultiHandle)
+            Init();
+        DropOrphanedOperations();
+        const SessionKey key = session.lock().get();
+        PendingOperations& pending = m_PendingOps[key];
+        pending.session = session;
+        pending.operations.push_back(operation);
+    }
+    m_Condition.notify_one();
+}
+
+bool CurlPool::Init()
+{
+    GEMK_CHECK(m_MultiHandle == nullptr, "Init already called");
+    m_MultiHandle = curl_multi_init();
+    if (!m_MultiHandle) {
+        GEMK_LOG(gemk::log::Level::Error).Message("curl_multi_init() failed");
+        return false;
+    }
+    return true;
+}
+
+void CurlPool::DropOrphanedOperations()
+{
+    for (auto entry = m_PendingOps.begin(); entry != m_PendingOps.end();) {
+        if (!entry->second.session.expired()) {
+            ++entry;
+            continue;
+        }
+        // Taken out first: cancelling never calls back, but the map must be stable.
+        std::list<std::shared_ptr<HttpOperation>> orphans = std::move(entry->second.operations);
+        entry = m_PendingOps.erase(entry);
+        for (const auto& operation : orphans)
+            operation->SetState(kCancelledHttpState);
+    }
+}
+
+void CurlPool::CancelPendingOperations()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_PendingMutex);
+    std::map<SessionKey, PendingOperations> pending = std::move(m_PendingOps);
+    m_PendingOps.clear();
+    for (const auto& entry : pending) {
+        for (const auto& operation : entry.second.operations)
+            operation->SetState(kCancelledHttpState);
+    }
+}
+
+void CurlPool::WorkerThread()
+{
+    std::unique_lock<std::recursive_mutex> pendingLock(m_PendingMutex);
+    for (;;) {
+        WaitForWork(pendingLock);
+        if (m_Stop)
+            break;
+        pendingLock.unlock();
+        while (!m_Stop && ActivatePendingOperations()) {
+            // Both finish every operation in flight when they fail.
+            if (!WaitCurlHandles() || !PerformCurlHandles())
+                break;
+            CompleteCurlHandles();
+        }
+        pendingLock.lock();
+    }
+    // The pool is going: what is still in flight ends now.
+    CompleteAllActive(CURLM_INTERNAL_ERROR);
+}
+
+void CurlPool::WaitForWork(std::unique_lock<std::recursive_mutex>& pendingLock)
+{
+    const auto hasQueued = [this] {
+        return std::any_of(m_PendingOps.begin(), m_PendingOps.end(),
+            [](const auto& entry) { return !entry.second.operations.empty(); });
+    };
+    while (!m_Stop && !hasQueued())
+        m_Condition.wait(pendingLock);
+}
+
+bool CurlPool::ActivatePendingOperations()
+{
+    std::scoped_lock lock(m_PendingMutex, m_ActiveMutex);
+    DropOrphanedOperations();
+    for (;;) {
+        ActiveMap startable = CollectStartableOperations();
+        const bool collected = !startable.empty();
+        StartOperations(startable);
+        // When every collected operation failed to start, try the next queued ones.
+        if (!collected || !m_ActiveOps.empty())
+            break;
+    }
+    return !m_ActiveOps.empty();
+}
+
+CurlPool::ActiveMap CurlPool::CollectStartableOperations()
+{
+    // State callbacks may run here (a failed set-up) and queue more work, so the map
+    // is looked up afresh after each operation rather than walked.
+    std::vector<SessionKey> keys;
+    for (const auto& entry : m_PendingOps)
+        keys.push_back(entry.first);
+    ActiveMap startable;
+    for (const SessionKey key : keys) {
+        if (m_ActiveOps.count(key) != 0)
+            continue;
+        while (startable.count(key) == 0) {
+            const auto entry = m_PendingOps.find(key);
+            if (entry == m_PendingOps.end() || entry->second.operations.empty())
+                break;
+            const std::shared_ptr<HttpOperation> operation = entry->second.operations.front();
+            entry->second.operations.pop_front();
+            const std::weak_ptr<HttpSession> session = entry->second.session;
+            if (operation->GetState() == kCancelledHttpState)
+                continue;
+            auto context = std::make_shared<HttpOperationContext>(operation);
+            if (context->PrepareOperation())
+                startable[key] = ActiveOperation{session, context};
+        }
+    }
+    return startable;
+}
+
+void CurlPool::StartOperations(ActiveMap& startable)
+{
+    for (const auto& [key, active] : startable) {
+        const CURLMcode added = curl_multi_add_handle(m_MultiHandle, active.context->GetEasyHandle());
+        if (added != CURLM_OK) {
+            LogMultiFailure("curl_multi_add_handle() failed:", added, m_MultiHandle);
+            active.context->FinishOperation(added, CURLE_OK);
+            continue;
+        }
+        m_ActiveOps[key] = active;
+        if (!active.context->StartConnecting()) {
+            curl_multi_remove_handle(m_MultiHandle, active.context->GetEasyHandle());
+            m_ActiveOps.erase(key);
+        }
+    }
+}
+
+bool CurlPool::WaitCurlHandles()
+{
+    return CheckMultiResult("curl_multi_wait() failed:",
+        curl_multi_wait(m_MultiHandle, nullptr, 0, kCurlWaitMilliseconds, nullptr));
+}
+
+bool CurlPool::PerformCurlHandles()
+{
+    int running = 0;
+    return CheckMultiResult("curl_multi_perform() failed:", curl_multi_perform(m_MultiHandle, &running));
+}
+
+// A failed multi call ends every operation in flight with its code.
+bool CurlPool::CheckMultiResult(const char* message, int result)
+{
+    if (result == CURLM_OK)
+        return true;
+    LogMultiFailure(message, static_cast<CURLMcode>(result), m_MultiHandle);
+    CompleteAllActive(result);
+    return false;
+}
+
+void CurlPool::CompleteCurlHandles()
+{
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_MultiHandle, &left)) {
+        // Read before the handle leaves the multi handle, which ends the message.
+        const CURLMSG kind = message->msg;
+        CURL* const easyHandle = message->easy_handle;
+        const CURLcode result = message->data.result;
+        if (kind == CURLMSG_DONE)
+            CompleteCurlRequest(easyHandle, CURLM_OK, result);
+        else
+            GEMK_LOG(gemk::log::Level::Check).Message("Unknown CURLMSG:") << static_cast<int32_t>(kind);
+    }
+}
+
+void CurlPool::CompleteAllActive(int multiCode)
+{
+    while (!m_ActiveOps.empty())
+        CompleteCurlRequest(m_ActiveOps.begin()->second.context->GetEasyHandle(), multiCode, CURLE_OK);
+}
+
+void CurlPool::CompleteCurlRequest(void* easyHandle, int multiCode, int easyCode)
+{
+    const auto activeOpIter = std::find_if(m_ActiveOps.begin(), m_ActiveOps.end(),
+        [easyHandle](const auto& entry) { return entry.second.context->GetEasyHandle() == easyHandle; });
+    const CURLMcode removed = curl_multi_remove_handle(m_MultiHandle, easyHandle);
+    if (removed != CURLM_OK) {
+        GEMK_LOG(gemk::log::Level::Error)
+            .AddParam(gemk::log::Param("curl", static_cast<const void*>(easyHandle)))
+            .AddParam(gemk::log::Param("m_MultiHandle", static_cast<const void*>(m_MultiHandle)))
+            .Message("curl_multi_remove_handle() failed:")
+            << curl_multi_strerror(removed);
+    }
+    GEMK_CHECK(activeOpIter != m_ActiveOps.end(), "Not found active operation to complete");
+    if (activeOpIter == m_ActiveOps.end())
+        return;
+    const SessionKey key = activeOpIter->first;
+    const std::shared_ptr<HttpOperationContext> context = activeOpIter->second.context;
+    context->FinishOperation(static_cast<CURLMcode>(multiCode), static_cast<CURLcode>(easyCode));
+    std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+    m_ActiveOps.erase(key);
+}
+
+void CurlPool::CancelOperation(const std::shared_ptr<HttpOperation>& operation)
+{
+    ActiveMap active;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+        active = m_ActiveOps;
+    }
+    for (const auto& entry : active) {
+        if (entry.second.context->GetOperation() == operation) {
+            entry.second.context->Cancel();
+            return;
+        }
+    }
+    // Still queued, or no longer known here: a finished operation keeps its state.
+    operation->SetState(kCancelledHttpState);
+}
+
+void CurlPool::CancelSessionOperations(const HttpSession* session)
+{
+    ActiveMap active;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+        active = m_ActiveOps;
+    }
+    const auto entry = active.find(session);
+    if (entry != active.end())
+        entry->second.context->Cancel();
+}
+
+std::thread::native_handle_type CurlPool::GetThreadHandle()
+{
+    return m_Thread.native_handle();
+}
+
+} // namespace netlib

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "netlib/src/HttpOperationCancelHandler.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// libcurl's multi handle, as <curl/multi.h> declares it, so that users of the pool
+// need not include libcurl.
+typedef void CURLM;
+
+namespace netlib {
+
+class HttpOperation;
+class HttpOperationContext;
+class HttpSession;
+
+// Runs HTTP(S) operations on one worker thread through one libcurl multi handle.
+// Each session has a first-in-first-out queue and at most one operation in flight;
+// the sessions of a pool run side by side. Owned through shared pointers.
+class CurlPool : public IHttpOperationCancelHandler {
+public:
+    CurlPool();
+    ~CurlPool();
+    CurlPool(const CurlPool&) = delete;
+    CurlPool& operator=(const CurlPool&) = delete;
+
+    // From the session that made the operation, on its thread.
+    void QueueOperation(const std::weak_ptr<HttpSession>& session, const std::shared_ptr<HttpOperation>& operation);
+    // A running operation stops at libcurl's next callback; a queued one ends at once.
+    void CancelOperation(const std::shared_ptr<HttpOperation>& operation) override;
+    // From a session's destructor: its running operation is cancelled; its queued ones
+    // end when the worker next looks.
+    void CancelSessionOperations(const HttpSession* session);
+    std::thread::native_handle_type GetThreadHandle();
+
+private:
+    using SessionKey = const HttpSession*;
+
+    struct PendingOperations {
+        std::weak_ptr<HttpSession> session;
+        std::list<std::shared_ptr<HttpOperation>> operations; // oldest first
+    };
+
+    struct ActiveOperation {
+        std::weak_ptr<HttpSession> session;
+        std::shared_ptr<HttpOperationContext> context;
+    };
+
+    using ActiveMap = std::map<SessionKey, ActiveOperation>;
+
+    bool Init();
+    void WorkerThread();
+    void WaitForWork(std::unique_lock<std::recursive_mutex>& pendingLock);
+    bool ActivatePendingOperations();
+    void DropOrphanedOperations();
+    ActiveMap CollectStartableOperations();
+    void StartOperations(ActiveMap& startable);
+    bool WaitCurlHandles();
+    bool PerformCurlHandles();
+    bool CheckMultiResult(const char* message, int result);
+    void CompleteCurlHandles();
+    void CompleteCurlRequest(void* easyHandle, int multiCode, int easyCode);
+    void CompleteAllActive(int multiCode);
+    void CancelPendingOperations();
+
+    std::thread m_Thread;
+    CURLM* m_MultiHandle = nullptr;
+    std::recursive_mutex m_PendingMutex;
+    std::recursive_mutex m_ActiveMutex;
+    std::map<SessionKey, PendingOperations> m_PendingOps;
+    ActiveMap m_ActiveOps;
+    std::condition_variable_any m_Condition;
+    std::atomic<bool> m_Stop{false};
+};
+
+} // namespace netlib

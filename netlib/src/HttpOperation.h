@@ -1,0 +1,69 @@
+#pragma once
+
+#include "netlib/src/HttpOperationCancelHandler.h"
+#include "netlib/src/IHttpOperation.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace netlib {
+
+// One request in flight. A session makes it, a pool runs it through its operation
+// context, which writes the outcome in; made only as a shared object.
+class HttpOperation : public IHttpOperation, public std::enable_shared_from_this<HttpOperation> {
+public:
+    HttpOperation() = default;
+    HttpOperation(const HttpOperation&) = delete;
+    HttpOperation& operator=(const HttpOperation&) = delete;
+
+    bool IsStateFinished() const override;
+    bool IsStateSucceeded() const override;
+    bool IsStateFailed() const override;
+    const HttpRequest& GetRequest() const override;
+    HttpState GetState() const override;
+    HttpProgress GetProgress() const override;
+    HttpResult GetResult() const override;
+    HttpError GetError() const override;
+    bool Wait(const Duration& limit) override;
+    void Cancel() override;
+
+    // Written once, before the operation is queued.
+    void SetRequest(const HttpRequest& request);
+    void SetStateCallback(const HttpStateCallback& callback);
+    void SetCancelHandler(const std::shared_ptr<IHttpOperationCancelHandler>& handler);
+
+    // A final state never changes; the callback hears of every state but 5.
+    void SetState(HttpState state);
+    // Stores the error and the failed state in one step.
+    void SetError(HttpError error);
+    void SetProgress(const HttpProgress& progress);
+
+    void SetStatusCode(int32_t statusCode);
+    void SetHeader(const std::string& name, const std::string& value);
+    void SetBody(const NetworkData& body);
+    void SetTimeToFirstByte(const Duration& timeToFirstByte);
+    bool HasHeaders() const;
+
+private:
+    // Caller holds m_Mutex; true when the state was stored.
+    bool StoreState(HttpState state);
+    void WakeWaiter();
+
+    HttpState m_State = kQueuedHttpState;
+    HttpProgress m_Progress;
+    HttpRequest m_Request;
+    HttpResult m_Result;
+    HttpError m_Error = kNoHttpError;
+    HttpStateCallback m_StateCallback;
+    std::weak_ptr<IHttpOperationCancelHandler> m_CancelHandler;
+    std::mutex m_WaitMutex;
+    std::condition_variable m_Finished;
+    mutable std::recursive_mutex m_Mutex;
+    // Mirrors "m_State is final" so that a waiter tests it without m_Mutex.
+    std::atomic<bool> m_FinalReached{false};
+};
+
+} // namespace netlib

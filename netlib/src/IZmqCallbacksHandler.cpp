@@ -1,0 +1,10 @@
+#include "netlib/src/IZmqCallbacksHandler.h"
+
+namespace netlib {
+
+IZmqCallbacksHandler::~IZmqCallbacksHandler()
+{
+    helpers::DetachFromManagers(m_Registrations);
+}
+
+} // namespace netlib

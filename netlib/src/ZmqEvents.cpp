@@ -1,0 +1,7 @@
+#include "netlib/src/ZmqEvents.h"
+
+namespace netlib {
+
+ZmqSessionEvent::~ZmqSessionEvent() = default;
+
+} // namespace netlib

@@ -1,0 +1,426 @@
+#include "netlib/src/ZmqSession.h"
+
+#include "gemkplatform/src/common/Log.h"
+#include "netlib/src/detail/ZmqSessionSeams.h"
+#include "platform/os/WallClock.h"
+
+#include <zmq.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace netlib {
+
+namespace {
+
+using gemk::log::Level;
+
+constexpr char kPing[] = "ping";
+constexpr size_t kPingSize = sizeof(kPing) - 1;
+constexpr long kPollMilliseconds = 10;
+constexpr size_t kIdentityCapacity = 256;
+
+static_assert(zmq::kSubSocket == ZMQ_SUB && zmq::kPullSocket == ZMQ_PULL && zmq::kDealerSocket == ZMQ_DEALER
+        && zmq::kRouterSocket == ZMQ_ROUTER && zmq::kXSubSocket == ZMQ_XSUB,
+    "socket types are ZeroMQ's numbers");
+
+int64_t Milliseconds(const Duration& duration)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
+
+// Closes a received frame on every way out.
+class CFrame {
+public:
+    CFrame() { zmq_msg_init(&m_Message); }
+    ~CFrame() { zmq_msg_close(&m_Message); }
+    CFrame(const CFrame&) = delete;
+    CFrame& operator=(const CFrame&) = delete;
+    zmq_msg_t* Get() { return &m_Message; }
+
+private:
+    zmq_msg_t m_Message;
+};
+
+} // namespace
+
+int detail::ZmqSessionSeams::SendFrame(void* socket, const void* data, size_t size, int flags)
+{
+    return zmq_send(socket, data, size, flags) < 0 ? zmq_errno() : 0;
+}
+
+ZmqSession::ZmqSession(std::shared_ptr<::zmq::context_t> context, std::unique_ptr<::zmq::socket_t> socket, std::string name)
+    : m_Context(std::move(context))
+    , m_Socket(std::move(socket))
+    , m_Name(std::move(name))
+    , m_Events(this)
+    , m_Clock(&platform::os::WallClockTicks)
+    , m_FrameSender(&detail::ZmqSessionSeams::SendFrame)
+{
+    m_Events.AddHandler(this, true);
+}
+
+ZmqSession::~ZmqSession()
+{
+    m_Stop = true;
+    if (m_Worker.joinable())
+        m_Worker.join();
+    m_Events.RemoveHandler(this);
+}
+
+void ZmqSession::SetAddress(const std::string& address)
+{
+    // A worker that was handed a disconnect reads the address as it ends.
+    std::lock_guard<std::mutex> lock(m_ExitMutex);
+    m_Address = address;
+}
+
+void ZmqSession::SetThreadPriority(const gemk::common::ThreadPriority& priority)
+{
+    gemk::common::SetThreadPriority(m_Worker, priority);
+}
+
+gemk::common::ThreadPriority ZmqSession::GetThreadPriority()
+{
+    return gemk::common::GetThreadPriority(m_Worker);
+}
+
+bool ZmqSession::IsOnWorkerThread() const
+{
+    return m_WorkerId.load() == std::this_thread::get_id();
+}
+
+void ZmqSession::JoinEndingWorker()
+{
+    if (!IsOnWorkerThread() && !m_Events.IsDeliveringOnThisThread() && m_Stop && m_Worker.joinable())
+        m_Worker.join();
+}
+
+bool ZmqSession::IsSocketFree(const char* operation)
+{
+    JoinEndingWorker();
+    std::lock_guard<std::mutex> lock(m_ExitMutex);
+    if (!m_WorkerRunning)
+        return true;
+    GEMK_LOG(Level::Error) << "ZMQ" << m_Name << operation << "refused while the worker thread runs";
+    return false;
+}
+
+bool ZmqSession::SetSocketOption(int option, const std::string& value, const char* what)
+{
+    try {
+        if (zmq_setsockopt(m_Socket->handle(), option, value.data(), value.size()) != 0)
+            throw ::zmq::error_t();
+        return true;
+    } catch (const ::zmq::error_t& error) {
+        if (option == ZMQ_IDENTITY)
+            GEMK_LOG(Level::Error) << "ZMQ" << m_Name << what << value << error.what();
+        else
+            GEMK_LOG(Level::Error) << "ZMQ" << m_Name << what << error.what();
+        return false;
+    }
+}
+
+bool ZmqSession::SetSocketId(const std::string& identity)
+{
+    return IsSocketFree("SetSocketId")
+        && SetSocketOption(ZMQ_IDENTITY, identity, "::zmq::socket_t setsockopt ZMQ_IDENTITY");
+}
+
+std::string ZmqSession::GetSocketId()
+{
+    if (!IsSocketFree("GetSocketId"))
+        return std::string();
+    char buffer[kIdentityCapacity] = {};
+    size_t size = sizeof(buffer);
+    try {
+        if (zmq_getsockopt(m_Socket->handle(), ZMQ_IDENTITY, buffer, &size) != 0)
+            throw ::zmq::error_t();
+        return std::string(buffer, size);
+    } catch (const ::zmq::error_t& error) {
+        GEMK_LOG(Level::Error) << "ZMQ" << m_Name << "::zmq::socket_t::getsockopt ZMQ_IDENTITY" << error.what();
+        return std::string();
+    }
+}
+
+bool ZmqSession::SetSubscribeFilter(const std::string& filter)
+{
+    return IsSocketFree("SetSubscribeFilter") && SetSocketOption(ZMQ_SUBSCRIBE, filter, "::zmq::socket_t::send");
+}
+
+bool ZmqSession::UnsetSubscribeFilter(const std::string& filter)
+{
+    return IsSocketFree("UnsetSubscribeFilter") && SetSocketOption(ZMQ_UNSUBSCRIBE, filter, "::zmq::socket_t::send");
+}
+
+bool ZmqSession::Connect()
+{
+    if (!IsSocketFree("Connect"))
+        return false;
+    // A worker that ended after a disconnect from one of its handlers.
+    if (m_Worker.joinable())
+        m_Worker.join();
+    try {
+        if (zmq_connect(m_Socket->handle(), m_Address.c_str()) != 0)
+            throw ::zmq::error_t();
+    } catch (const ::zmq::error_t& error) {
+        GEMK_LOG(Level::Error) << "ZMQ" << m_Name << "::zmq::socket_t::connect" << m_Address << error.what();
+        return false;
+    }
+    m_LastReceived = 0;
+    m_LastSent = 0;
+    return StartWorkerThread();
+}
+
+bool ZmqSession::StartWorkerThread()
+{
+    m_Stop = false;
+    {
+        std::lock_guard<std::mutex> lock(m_ExitMutex);
+        m_WorkerRunning = true;
+        m_DisconnectOnExit = false;
+    }
+    m_Worker = std::thread(&ZmqSession::WorkerThread, this);
+    return m_Worker.joinable();
+}
+
+void ZmqSession::Disconnect()
+{
+    const bool onWorker = IsOnWorkerThread();
+    // A handler delivering on this thread holds the event lock that the worker may be
+    // waiting for: the worker then disconnects the socket itself once it ends.
+    bool handedToWorker = false;
+    if (!onWorker && m_Events.IsDeliveringOnThisThread()) {
+        std::lock_guard<std::mutex> lock(m_ExitMutex);
+        handedToWorker = m_WorkerRunning;
+        m_DisconnectOnExit = handedToWorker;
+    }
+    m_Stop = true;
+    if (!onWorker && !handedToWorker && m_Worker.joinable())
+        m_Worker.join();
+    // Cleared first, so that a handler that disconnects again posts nothing more.
+    if (m_LastReceived.exchange(0) != 0)
+        CreateZmqStatusEvent(kLostZmqStatus);
+    m_LastSent = 0;
+    if (!handedToWorker)
+        DisconnectSocket();
+}
+
+void ZmqSession::DisconnectSocket()
+{
+    try {
+        if (zmq_disconnect(m_Socket->handle(), m_Address.c_str()) != 0)
+            throw ::zmq::error_t();
+    } catch (const ::zmq::error_t& error) {
+        GEMK_LOG(Level::Error) << "ZMQ" << m_Name << "::zmq::disconnect" << error.what();
+    }
+}
+
+void ZmqSession::SendMessage(const ZmqMessage& message)
+{
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    m_OutgoingQueue.push_back(message);
+}
+
+void ZmqSession::SendMessage(const NetworkData& frame)
+{
+    SendMessage(ZmqMessage{frame});
+}
+
+void ZmqSession::AddHandler(IZmqCallbacksHandler* handler, bool queued)
+{
+    m_Events.AddHandler(handler, queued);
+}
+
+void ZmqSession::RemoveHandler(IZmqCallbacksHandler* handler)
+{
+    m_Events.RemoveHandler(handler);
+}
+
+ZmqEvent ZmqSession::ProcessNextEvent()
+{
+    return m_Events.ProcessNextEvent();
+}
+
+void ZmqSession::SetKeepAliveTime(const Duration& time)
+{
+    m_KeepAliveTime = time.count();
+    GEMK_LOG(Level::Info) << "ZMQ" << m_Name << "setting keep alive to" << Milliseconds(time) << "ms";
+}
+
+Duration ZmqSession::GetKeepAliveTime()
+{
+    return Duration(m_KeepAliveTime.load());
+}
+
+void ZmqSession::SetKeepAliveTimeout(const Duration& timeout)
+{
+    m_KeepAliveTimeout = timeout.count();
+    GEMK_LOG(Level::Info) << "ZMQ" << m_Name << "setting keep alive timeout to" << Milliseconds(timeout) << "ms";
+}
+
+Duration ZmqSession::GetKeepAliveTimeout()
+{
+    return Duration(m_KeepAliveTimeout.load());
+}
+
+void ZmqSession::OnStatus(const ZmqStatus&, IZmqSession*) {}
+
+void ZmqSession::OnReservedEvent(const int32_t&, IZmqSession*) {}
+
+void ZmqSession::OnMessage(const ZmqMessage&, IZmqSession*) {}
+
+void ZmqSession::CreateZmqStatusEvent(const ZmqStatus& status)
+{
+    GEMK_LOG(Level::Info) << "ZMQ" << m_Name << "status event" << static_cast<int32_t>(status);
+    m_Events.PostEvent(std::make_unique<ZmqSessionStatusEvent>(status));
+}
+
+void ZmqSession::CreateZmqDataEvent(const ZmqMessage& message)
+{
+    m_Events.PostEvent(std::make_unique<ZmqSessionDataEvent>(message));
+}
+
+ZmqEvent ZmqSession::RedirectEventToHandlers(const ZmqSessionEvent* event, std::list<IZmqCallbacksHandler*> handlers)
+{
+    ZmqEvent result;
+    const auto* status = dynamic_cast<const ZmqSessionStatusEvent*>(event);
+    const auto* data = dynamic_cast<const ZmqSessionDataEvent*>(event);
+    if (event->type == kStatusZmqSessionEvent && status) {
+        for (IZmqCallbacksHandler* handler : handlers)
+            handler->OnStatus(status->status, this);
+        result.kind = kStatusZmqEvent;
+        result.statusCode = status->status;
+    } else if (event->type == kReservedZmqSessionEvent && status) {
+        const int32_t value = status->status;
+        for (IZmqCallbacksHandler* handler : handlers)
+            handler->OnReservedEvent(value, this);
+        result.kind = kReservedZmqEvent;
+        result.reservedValue = value;
+    } else if (event->type == kDataZmqSessionEvent && data) {
+        for (IZmqCallbacksHandler* handler : handlers)
+            handler->OnMessage(data->message, this);
+        result.kind = kMessageZmqEvent;
+        result.message = data->message;
+    } else {
+        GEMK_LOG(Level::Error) << "ZMQ" << m_Name << "unknown _event type" << event->type;
+    }
+    return result;
+}
+
+void ZmqSession::WorkerThread()
+{
+    // Set here, since the thread may run before the starting thread has stored its handle.
+    m_WorkerId = std::this_thread::get_id();
+    ZmqMessage partial; // dropped when the worker stops
+    while (!m_Stop)
+        RunPass(partial);
+    std::lock_guard<std::mutex> lock(m_ExitMutex);
+    if (m_DisconnectOnExit)
+        DisconnectSocket();
+    m_DisconnectOnExit = false;
+    m_WorkerRunning = false;
+    m_WorkerId = std::thread::id();
+}
+
+void ZmqSession::RunPass(ZmqMessage& partial)
+{
+    try {
+        ReceiveNextPart(partial);
+        SendQueuedMessages();
+        if (IsSocketCanSend() && m_Clock() - m_LastSent >= m_KeepAliveTime)
+            SendMessage(NetworkData(kPing, kPingSize)); // sent by the next pass
+        if (m_LastReceived != 0 && m_Clock() - m_LastReceived > m_KeepAliveTime + m_KeepAliveTimeout) {
+            m_LastReceived = 0;
+            CreateZmqStatusEvent(kLostZmqStatus);
+        }
+    } catch (const ::zmq::error_t& error) {
+        GEMK_LOG(Level::Error) << "ZMQ" << m_Name << "zmq error inside worker thread" << error.what();
+    }
+}
+
+void ZmqSession::ReceiveNextPart(ZmqMessage& message)
+{
+    zmq_pollitem_t item{m_Socket->handle(), 0, ZMQ_POLLIN, 0};
+    const int ready = zmq_poll(&item, 1, kPollMilliseconds);
+    if (ready < 0)
+        throw ::zmq::error_t();
+    if (ready == 0)
+        return;
+    CFrame frame;
+    if (zmq_msg_recv(frame.Get(), m_Socket->handle(), 0) < 0)
+        throw ::zmq::error_t();
+    message.push_back(NetworkData(zmq_msg_data(frame.Get()), static_cast<uint32_t>(zmq_msg_size(frame.Get()))));
+    int more = 0;
+    size_t moreSize = sizeof(more);
+    if (zmq_getsockopt(m_Socket->handle(), ZMQ_RCVMORE, &more, &moreSize) != 0)
+        throw ::zmq::error_t();
+    if (more == 1)
+        return;
+    if (m_LastReceived == 0)
+        CreateZmqStatusEvent(kReachableZmqStatus);
+    m_LastReceived = m_Clock();
+    if (!IsPingMessage(message))
+        CreateZmqDataEvent(message);
+    message.clear();
+}
+
+bool ZmqSession::IsPingMessage(const ZmqMessage& message)
+{
+    return message.size() == 1 && message.front().size == kPingSize
+        && std::memcmp(message.front().data.get(), kPing, kPingSize) == 0;
+}
+
+bool ZmqSession::IsSocketCanSend()
+{
+    int type = 0;
+    size_t typeSize = sizeof(type);
+    try {
+        if (zmq_getsockopt(m_Socket->handle(), ZMQ_TYPE, &type, &typeSize) != 0)
+            throw ::zmq::error_t();
+    } catch (const ::zmq::error_t& error) {
+        LogSendFailure(error);
+        return false;
+    }
+    return type != ZMQ_SUB && type != ZMQ_PULL;
+}
+
+void ZmqSession::SendQueuedMessages()
+{
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    while (!m_OutgoingQueue.empty()) {
+        try {
+            SendFrames(m_OutgoingQueue.front());
+        } catch (const ::zmq::error_t& error) {
+            // Stays first, to be sent again from its first frame.
+            LogSendFailure(error);
+            return;
+        }
+        m_OutgoingQueue.pop_front();
+        m_LastSent = m_Clock();
+    }
+}
+
+void ZmqSession::SendFrames(const ZmqMessage& message)
+{
+    for (size_t index = 0; index < message.size(); ++index) {
+        const NetworkData& frame = message[index];
+        const bool last = index + 1 == message.size();
+        const int flags = last ? ZMQ_DONTWAIT : ZMQ_DONTWAIT | ZMQ_SNDMORE;
+        const int error = m_FrameSender(m_Socket->handle(), frame.data.get(), frame.size, flags);
+        // Without room the message is lost whole: a later frame sent alone would reach
+        // the peer as a message of its own.
+        if (error == EAGAIN)
+            return;
+        if (error != 0)
+            throw ::zmq::error_t(error);
+    }
+}
+
+void ZmqSession::LogSendFailure(const ::zmq::error_t& error)
+{
+    GEMK_LOG(Level::Error) << "ZMQ" << m_Name << "::zmq::socket_t::send" << error.what();
+}
+
+} // namespace netlib

@@ -1,0 +1,214 @@
+// Queueing, overlap, cancellation and shutdown of the curl pool and its sessions.
+
+#include "netlib/tests/support/HttpTestSupport.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+namespace netlib::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+class CCurlPoolTest : public CHttpTest {
+protected:
+    CCurlPoolTest()
+    {
+        RouteScript slow;
+        slow.delay = 10s; // ended by the test, or by the server's stop
+        m_Server.Script("/slow", slow);
+        m_Server.Script("/fast", RouteScript{});
+        RouteScript paced;
+        paced.delay = 100ms;
+        m_Server.Script("/paced", paced);
+    }
+
+    std::shared_ptr<HttpSession> NewSession(const std::string& name)
+    {
+        return std::make_shared<HttpSession>(name, m_Pool);
+    }
+
+    HttpRequest Request(const std::string& path) const { return MakeRequest(kGetHttpMethod, m_Server.Url(path)); }
+
+    void ExpectCancelled(const std::shared_ptr<IHttpOperation>& operation)
+    {
+        ASSERT_TRUE(operation->Wait(kHangGuard));
+        EXPECT_EQ(operation->GetState(), kCancelledHttpState);
+        EXPECT_EQ(operation->GetError(), kNoHttpError);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Http, CCurlPoolTest, ::testing::Values(ServerIdentity::Plain),
+    [](const auto&) { return "Http"; });
+
+TEST_P(CCurlPoolTest, OperationsOfOneSessionRunOneAfterAnotherInQueueOrder)
+{
+    std::vector<std::shared_ptr<IHttpOperation>> operations;
+    for (const char* query : {"n=0", "n=1", "n=2"}) {
+        HttpRequest request = Request("/paced");
+        request.query = ToData(query);
+        operations.push_back(Start(request));
+    }
+    for (const auto& operation : operations) {
+        ASSERT_TRUE(operation->Wait(kHangGuard));
+        EXPECT_EQ(operation->GetState(), kCompletedHttpState);
+    }
+    const auto requests = m_Server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].target, "/paced?n=" + std::to_string(i));
+        if (i > 0) {
+            EXPECT_GE(requests[i].arrived, requests[i - 1].answered) << "request " << i << " overlapped";
+        }
+    }
+}
+
+// The server holds the first request until the second arrives: a pool that ran its
+// sessions one after another would leave it alone until the time limit.
+TEST_P(CCurlPoolTest, SessionsOfOnePoolRunSideBySide)
+{
+    m_Server.AddBarrier("/barrier", 2, 5s);
+    const auto other = NewSession("other");
+    const auto first = Start(Request("/barrier"));
+    const auto second = other->CreateOperation(Request("/barrier"), {});
+    for (const auto& operation : {first, second}) {
+        ASSERT_TRUE(operation->Wait(kHangGuard));
+        EXPECT_EQ(operation->GetState(), kCompletedHttpState);
+        EXPECT_EQ(operation->GetResult().statusCode, 200);
+    }
+}
+
+TEST_P(CCurlPoolTest, CancelledQueuedOperationEndsAtOnceAndIsNeverStarted)
+{
+    std::vector<HttpState> told;
+    const auto running = Start(Request("/paced"));
+    const auto queued = Start(Request("/never"), [&](const std::shared_ptr<IHttpOperation>& op) {
+        told.push_back(op->GetState());
+    });
+    const auto next = Start(Request("/fast"));
+    queued->Cancel();
+    EXPECT_EQ(queued->GetState(), kCancelledHttpState);
+    EXPECT_EQ(queued->GetError(), kNoHttpError);
+    EXPECT_TRUE(queued->IsStateFailed());
+    ASSERT_TRUE(next->Wait(kHangGuard));
+    EXPECT_EQ(next->GetState(), kCompletedHttpState);
+    EXPECT_EQ(running->GetState(), kCompletedHttpState);
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(m_Server.RequestsTo("/never").empty());
+}
+
+TEST_P(CCurlPoolTest, CancelledRunningOperationEndsCancelledNotFailed)
+{
+    std::vector<HttpState> told;
+    std::mutex toldMutex;
+    const auto operation = Start(Request("/slow"), [&](const std::shared_ptr<IHttpOperation>& op) {
+        std::lock_guard<std::mutex> lock(toldMutex);
+        told.push_back(op->GetState());
+    });
+    ASSERT_TRUE(m_Server.WaitForArrivals(1, 10s));
+    CUnlimitedWaiter waiter(operation);
+    operation->Cancel();
+    ASSERT_TRUE(waiter.Woke());
+    ExpectCancelled(operation);
+    std::lock_guard<std::mutex> lock(toldMutex);
+    EXPECT_THAT(told, ElementsAre(kConnectingHttpState));
+}
+
+TEST_P(CCurlPoolTest, CancelFromTheConnectingCallbackEndsItAndFreesTheSession)
+{
+    const auto cancelled = Start(Request("/fast"), [](const std::shared_ptr<IHttpOperation>& op) {
+        if (op->GetState() == kConnectingHttpState)
+            op->Cancel();
+    });
+    ExpectCancelled(cancelled);
+    EXPECT_EQ(Get("/fast")->GetState(), kCompletedHttpState);
+    EXPECT_EQ(m_Server.RequestsTo("/fast").size(), 1u);
+}
+
+TEST_P(CCurlPoolTest, DestroyingASessionCancelsItsRunningAndQueuedOperations)
+{
+    const auto running = Start(Request("/slow"));
+    const auto queued1 = Start(Request("/fast"));
+    const auto queued2 = Start(Request("/fast"));
+    ASSERT_TRUE(m_Server.WaitForArrivals(1, 10s));
+    m_Session.reset();
+    ExpectCancelled(running);
+    ExpectCancelled(queued1);
+    ExpectCancelled(queued2);
+    EXPECT_TRUE(m_Server.RequestsTo("/fast").empty());
+}
+
+TEST_P(CCurlPoolTest, DestroyingThePoolEndsEverythingAndWakesWaiters)
+{
+    const auto other = NewSession("other");
+    std::vector<HttpError> toldErrors;
+    const auto inFlight = Start(Request("/slow"), [&](const std::shared_ptr<IHttpOperation>& op) {
+        if (op->GetState() == kFailedHttpState)
+            toldErrors.push_back(op->GetError());
+    });
+    const auto queued = Start(Request("/fast"));
+    const auto cancelled = other->CreateOperation(Request("/slow"), {});
+    ASSERT_TRUE(m_Server.WaitForArrivals(2, 10s));
+    cancelled->Cancel();
+    CUnlimitedWaiter waiter(queued);
+    m_Pool.reset();
+    EXPECT_TRUE(waiter.Woke());
+    EXPECT_EQ(queued->GetState(), kCancelledHttpState);
+    EXPECT_EQ(inFlight->GetState(), kFailedHttpState);
+    EXPECT_EQ(inFlight->GetError(), kInternalHttpError);
+    EXPECT_THAT(toldErrors, ElementsAre(kInternalHttpError));
+    EXPECT_EQ(cancelled->GetState(), kCancelledHttpState);
+}
+
+TEST_P(CCurlPoolTest, SessionThatOutlivesItsPoolFailsItsOperationsAtOnce)
+{
+    m_Pool.reset();
+    std::vector<std::pair<HttpState, HttpError>> told;
+    std::thread::id toldOn;
+    const auto operation = Start(Request("/fast"), [&](const std::shared_ptr<IHttpOperation>& op) {
+        told.emplace_back(op->GetState(), op->GetError());
+        toldOn = std::this_thread::get_id();
+    });
+    EXPECT_EQ(operation->GetState(), kFailedHttpState);
+    EXPECT_EQ(operation->GetError(), kInternalHttpError);
+    EXPECT_THAT(told, ElementsAre(std::make_pair(kFailedHttpState, kInternalHttpError)));
+    EXPECT_EQ(toldOn, std::this_thread::get_id());
+    operation->Cancel();
+    EXPECT_EQ(operation->GetState(), kFailedHttpState);
+    m_Session.reset();
+    EXPECT_TRUE(m_Server.Requests().empty());
+}
+
+// Each short operation is waited on by another thread, which must always wake.
+TEST_P(CCurlPoolTest, WaitersOfShortOperationsAlwaysWake)
+{
+    for (int round = 0; round < 40; ++round) {
+        const auto operation = Start(Request("/fast"));
+        bool finished = false;
+        std::thread waiter([&] { finished = operation->Wait(kHangGuard); });
+        waiter.join();
+        ASSERT_TRUE(finished) << "round " << round;
+        ASSERT_EQ(operation->GetState(), kCompletedHttpState);
+    }
+}
+
+TEST_P(CCurlPoolTest, OperationOfASessionGoneBeforeItsTurnEndsCancelled)
+{
+    auto doomed = NewSession("doomed");
+    const auto orphan = doomed->CreateOperation(Request("/slow"), {});
+    doomed.reset();
+    ExpectCancelled(orphan);
+    EXPECT_EQ(Get("/fast")->GetState(), kCompletedHttpState);
+}
+
+TEST_P(CCurlPoolTest, WorkerThreadHandleIsThatOfTheCallbacksThread)
+{
+    pthread_t callbackThread{};
+    Run(Request("/fast"), [&](const std::shared_ptr<IHttpOperation>&) { callbackThread = pthread_self(); });
+    EXPECT_TRUE(pthread_equal(callbackThread, m_Pool->GetThreadHandle()));
+}
+
+} // namespace
+} // namespace netlib::testing

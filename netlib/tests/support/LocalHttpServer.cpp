@@ -1,0 +1,197 @@
+#include "netlib/tests/support/LocalHttpServer.h"
+
+#include "netlib/tests/support/TestCertificates.h"
+
+#include <stdexcept>
+
+namespace netlib::testing {
+
+namespace {
+
+std::unique_ptr<httplib::Server> MakeServer(ServerIdentity identity)
+{
+    const CTestCertificates& certificates = CTestCertificates::Get();
+    const TlsIdentity* tls = nullptr;
+    switch (identity) {
+    case ServerIdentity::Plain:
+        return std::make_unique<httplib::Server>();
+    case ServerIdentity::Trusted:
+        tls = &certificates.Server();
+        break;
+    case ServerIdentity::Untrusted:
+        tls = &certificates.UntrustedServer();
+        break;
+    case ServerIdentity::OtherName:
+        tls = &certificates.OtherNameServer();
+        break;
+    }
+    auto server = std::make_unique<httplib::SSLServer>(tls->certificate.get(), tls->key.get());
+    if (!server->is_valid())
+        throw std::runtime_error("local server: TLS set-up failed");
+    return server;
+}
+
+} // namespace
+
+std::string RecordedRequest::Header(const std::string& name) const
+{
+    const auto found = headers.find(name);
+    return found == headers.end() ? std::string() : found->second;
+}
+
+CLocalHttpServer::CLocalHttpServer(ServerIdentity identity)
+    : m_Server(MakeServer(identity))
+    , m_Tls(identity != ServerIdentity::Plain)
+{
+    m_Server->set_keep_alive_timeout(1);
+    // Without it an answer's second write waits for a delayed acknowledgement.
+    m_Server->set_tcp_nodelay(true);
+    const auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
+        Dispatch(request, response);
+    };
+    m_Server->Get(".*", dispatch);
+    m_Server->Post(".*", dispatch);
+    m_Server->Put(".*", dispatch);
+    m_Port = m_Server->bind_to_any_port("127.0.0.1");
+    if (m_Port <= 0)
+        throw std::runtime_error("local server: cannot bind 127.0.0.1");
+    m_Thread = std::thread([this] {
+        m_Server->listen_after_bind();
+        m_ListenEnded = true;
+    });
+    // A stop that came before the accept loop runs would be lost.
+    while (!m_Server->is_running() && !m_ListenEnded)
+        std::this_thread::yield();
+}
+
+CLocalHttpServer::~CLocalHttpServer()
+{
+    Stop();
+}
+
+void CLocalHttpServer::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Stopping = true;
+    }
+    m_Changed.notify_all();
+    m_Server->stop();
+    if (m_Thread.joinable())
+        m_Thread.join();
+}
+
+std::string CLocalHttpServer::Url(const std::string& path) const
+{
+    return std::string(m_Tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_Port) + path;
+}
+
+void CLocalHttpServer::Script(const std::string& path, const RouteScript& script)
+{
+    Handle(path, [this, script](const httplib::Request&, httplib::Response& response) { Answer(script, response); });
+}
+
+void CLocalHttpServer::Handle(const std::string& path, Handler handler)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Routes[path] = std::move(handler);
+}
+
+void CLocalHttpServer::AddBarrier(const std::string& path, size_t parties, std::chrono::milliseconds limit)
+{
+    auto arrivals = std::make_shared<size_t>(0);
+    Handle(path, [this, arrivals, parties, limit](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        ++*arrivals;
+        m_Changed.notify_all();
+        const bool met = m_Changed.wait_for(lock, limit, [&] { return *arrivals >= parties || m_Stopping; })
+            && *arrivals >= parties;
+        response.status = met ? 200 : 504;
+        response.set_content(met ? "met" : "alone", "application/octet-stream");
+    });
+}
+
+bool CLocalHttpServer::Pause(std::chrono::milliseconds duration)
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    return !m_Changed.wait_for(lock, duration, [this] { return m_Stopping; });
+}
+
+void CLocalHttpServer::Dispatch(const httplib::Request& request, httplib::Response& response)
+{
+    RecordedRequest record;
+    record.method = request.method;
+    record.target = request.target;
+    record.version = request.version;
+    record.headers = request.headers;
+    record.body = request.body;
+    record.arrived = Clock::now();
+    Handler handler;
+    size_t index = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto route = m_Routes.find(request.path);
+        if (route != m_Routes.end())
+            handler = route->second;
+        index = m_Requests.size();
+        m_Requests.push_back(std::move(record));
+    }
+    m_Changed.notify_all();
+    if (handler)
+        handler(request, response);
+    else
+        response.status = 404;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Requests[index].answered = Clock::now();
+}
+
+bool CLocalHttpServer::WaitForArrivals(size_t count, std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    return m_Changed.wait_for(lock, limit, [&] { return m_Requests.size() >= count; });
+}
+
+void CLocalHttpServer::Answer(const RouteScript& script, httplib::Response& response)
+{
+    if (script.delay.count() > 0 && !Pause(script.delay))
+        return;
+    response.status = script.redirectTo.empty() ? script.status : 302;
+    if (!script.redirectTo.empty())
+        response.set_header("Location", script.redirectTo);
+    for (const auto& [name, value] : script.headers)
+        response.set_header(name, value);
+    if (script.dripChunks == 0) {
+        response.set_content(script.body, script.contentType);
+        return;
+    }
+    auto sent = std::make_shared<size_t>(0);
+    response.set_chunked_content_provider(script.contentType,
+        [this, script, sent](size_t, httplib::DataSink& sink) {
+            if (*sent == script.dripChunks) {
+                sink.done();
+                return true;
+            }
+            if (!Pause(script.dripInterval))
+                return false;
+            ++*sent;
+            return sink.write(script.dripChunk.data(), script.dripChunk.size());
+        });
+}
+
+std::vector<RecordedRequest> CLocalHttpServer::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Requests;
+}
+
+std::vector<RecordedRequest> CLocalHttpServer::RequestsTo(const std::string& path) const
+{
+    std::vector<RecordedRequest> found;
+    for (const RecordedRequest& record : Requests()) {
+        if (record.target.compare(0, path.size(), path) == 0)
+            found.push_back(record);
+    }
+    return found;
+}
+
+} // namespace netlib::testing

@@ -1,0 +1,33 @@
+#pragma once
+
+// A stand-in ends on SIGTERM, SIGINT or SIGHUP, and when its standard input closes, so
+// that none outlives the test or the shell that started it.
+namespace services {
+
+class CStopSignal {
+public:
+    // Blocks the three signals for the whole process and opens a descriptor that
+    // reports them. Call it before any thread is started, so every thread inherits the
+    // blocked mask.
+    CStopSignal();
+    ~CStopSignal();
+    CStopSignal(const CStopSignal&) = delete;
+    CStopSignal& operator=(const CStopSignal&) = delete;
+
+    bool IsValid() const { return m_signalFd >= 0; }
+    // Readable once a stop signal has come.
+    int SignalDescriptor() const { return m_signalFd; }
+    // Readable when standard input has data or has closed.
+    static int InputDescriptor() { return 0; }
+
+    // Reads what waits on standard input; false once it has closed.
+    static bool DrainInput();
+
+    // Waits until a stop signal comes or standard input closes.
+    void Wait() const;
+
+private:
+    int m_signalFd = -1;
+};
+
+} // namespace services
