@@ -1,6 +1,14 @@
 #include "engine/app/AppHooks.h"
 
+#include "engine/graphics/GraphicsFactory.h"
+
 namespace zj::core {
+
+CAppHooks::CAppHooks()
+{
+    factories[static_cast<size_t>(EFactory::Graphics)] = {[] { zj::res::CreateGraphicsFactory(); },
+        [] { zj::res::DestroyGraphicsFactory(); }};
+}
 
 CAppHooks& GetAppHooks()
 {

@@ -21,6 +21,9 @@ struct CFactoryHook {
 };
 
 struct CAppHooks {
+    // The entries of the services that exist already are filled.
+    CAppHooks();
+
     std::array<CFactoryHook, static_cast<size_t>(EFactory::Count)> factories;
     // Replaces string references ("$" and digits) of a text by localised strings.
     std::function<std::u16string(const std::u16string&)> expandStringRefs;

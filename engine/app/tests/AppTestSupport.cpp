@@ -93,7 +93,7 @@ void CAppTest::SetUp()
     backend.SetDisplayModes({{800, 600, 60, platform::D3DFMT_X8R8G8B8}, {1024, 768, 60, platform::D3DFMT_X8R8G8B8},
         {1280, 1024, 60, platform::D3DFMT_X8R8G8B8}});
     zj::core::CAppHooks& hooks = zj::core::GetAppHooks();
-    hooks = zj::core::CAppHooks{};
+    hooks = zj::core::CAppHooks();
     hooks.sleep = [this](uint32_t milliseconds) { sleeps.push_back(milliseconds); };
     hooks.trace = [this](const char* step) { trace.emplace_back(step); };
     hooks.pauseAllFlash = [this](bool pause) { (pause ? flashPauses : flashResumes)++; };
@@ -102,7 +102,7 @@ void CAppTest::SetUp()
 void CAppTest::TearDown()
 {
     Destroy();
-    zj::core::GetAppHooks() = zj::core::CAppHooks{};
+    zj::core::GetAppHooks() = zj::core::CAppHooks();
     platform::window::SetWindowBackend(nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "engine/graphics/GraphicsFactory.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,15 @@ TEST_F(ApplicationLifecycle, ServicesAreBuiltAndTornDownInTheirOrders)
     trace.clear();
     app->Shutdown();
     EXPECT_TRUE(trace.empty()); // once only
+}
+
+TEST_F(ApplicationLifecycle, TheGraphicsFactoryLivesFromConstructionToShutdown)
+{
+    EXPECT_EQ(zj::res::GetGraphicsFactory(), nullptr);
+    Create(false);
+    EXPECT_NE(zj::res::GetGraphicsFactory(), nullptr);
+    app->Shutdown();
+    EXPECT_EQ(zj::res::GetGraphicsFactory(), nullptr);
 }
 
 TEST_F(ApplicationLifecycle, TheDestructorLogsAndFlushes)
