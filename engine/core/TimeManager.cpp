@@ -99,11 +99,21 @@ CClock* CTimeManager::FindClock(const CKeyString& name) const
     return found != m_clocksByName.end() ? found->second : nullptr;
 }
 
+namespace {
+
+CTimeManager* g_installedManager = nullptr;
+
+} // namespace
+
 CTimeManager& GetTimeManager()
 {
+    if (g_installedManager != nullptr)
+        return *g_installedManager;
     // Never destroyed: timers may be released by objects torn down at exit.
     static CTimeManager* const manager = new CTimeManager(GetPlatformTimeReadings());
     return *manager;
 }
+
+void SetTimeManager(CTimeManager* manager) { g_installedManager = manager; }
 
 } // namespace zj::core

@@ -65,8 +65,11 @@ private:
     int32_t m_lastDelta = 0;
 };
 
-// The process's time manager over the platform's readings, created on first use and
-// kept to the end of the process.
+// The process's time manager: the one installed by SetTimeManager, else the manager over
+// the platform's readings, created on first use and kept to the end of the process.
 CTimeManager& GetTimeManager();
+// Makes manager (which must outlive its installation) the process's time manager, so that
+// tests drive game time with readings of their own; null puts the platform's one back.
+void SetTimeManager(CTimeManager* manager);
 
 } // namespace zj::core

@@ -1,5 +1,6 @@
 #include "engine/core/TimeManager.h"
 
+#include "engine/core/tests/SteppedTime.h"
 #include "engine/diag/tests/ProcessLog.h"
 
 #include <gtest/gtest.h>
@@ -379,3 +380,27 @@ TEST_F(TimeSource, CountedMillisecondsDriveTheManager)
 }
 
 } // namespace
+
+TEST(InstalledTimeManager, ReplacesTheProcessManagerUntilNullPutsItBack)
+{
+    CTimeManager& platform = zj::core::GetTimeManager();
+    {
+        zj::test::CScopedTimeManager time;
+        EXPECT_EQ(&zj::core::GetTimeManager(), &time.Get());
+        CTimer* timer = CTimer::Create(nullptr);
+        EXPECT_EQ(timer->GetClock(), &time.Get().GetRootClock());
+        time.Step(16);
+        time.Step(17);
+        EXPECT_EQ(time.Get().GetTime(), 33);
+        EXPECT_EQ(time.Get().GetLastDelta(), 17);
+        CTimer::Destroy(timer);
+    }
+    EXPECT_EQ(&zj::core::GetTimeManager(), &platform);
+
+    CFakeReadings readings;
+    CTimeManager mine(readings);
+    zj::core::SetTimeManager(&mine);
+    EXPECT_EQ(&zj::core::GetTimeManager(), &mine);
+    zj::core::SetTimeManager(nullptr);
+    EXPECT_EQ(&zj::core::GetTimeManager(), &platform);
+}
