@@ -33,10 +33,7 @@ TEST(AudioManager, AnswersForUnknownSoundsAndHandles)
     EXPECT_EQ(manager.GetLength(id), 0);
     EXPECT_EQ(manager.GetLength(1), 0);
     EXPECT_FALSE(manager.SetPlayPosition(1, 0.5f));
-    manager.PauseAll(true);
-    EXPECT_TRUE(manager.IsPaused());
-    manager.PauseAll(false);
-    EXPECT_FALSE(manager.IsPaused());
+    EXPECT_FALSE(manager.IsPaused(1));
 }
 
 } // namespace
