@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -128,6 +129,7 @@ TEST_F(SoundVolumeTest, AFadeMovesByItsDeltaWhateverTheFrames)
 struct FreezeCase {
     const char* name;
     std::function<void(CAudioManager&, int32_t, bool)> pause;
+    friend void PrintTo(const FreezeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FadeFreeze : public CAudioTest, public ::testing::WithParamInterface<FreezeCase> {};
@@ -190,6 +192,7 @@ struct InstantFadeCase {
     std::function<float(CAudioManager&, int32_t)> read;
     float before;
     float after;
+    friend void PrintTo(const InstantFadeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DelayedInstantFade : public CAudioTest, public ::testing::WithParamInterface<InstantFadeCase> {};
