@@ -1,6 +1,8 @@
 #include "engine/sound/openal/AudioManager.h"
 
 #include "engine/core/AppSettings.h"
+#include "engine/core/Format.h"
+#include "engine/core/TextConversion.h"
 #include "engine/core/TimeManager.h"
 #include "engine/res/SoundGroups.h"
 #include "engine/sound/openal/SoundLookup.h"
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -26,15 +29,6 @@ std::unique_ptr<CAudioManager>& Singleton()
 {
     static std::unique_ptr<CAudioManager> manager;
     return manager;
-}
-
-// text right-aligned in width characters (UTF-8 sequences count once).
-std::string RightAligned(std::string_view text, size_t width)
-{
-    size_t characters = 0;
-    for (const char byte : text)
-        characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
-    return std::string(characters < width ? width - characters : 0, ' ') + std::string(text);
 }
 
 } // namespace
@@ -539,6 +533,11 @@ void CAudioManager::Update()
             ++entry;
         }
     }
+    UpdateStatistics();
+}
+
+void CAudioManager::UpdateStatistics()
+{
     const zj::core::CAppSettings* settings = zj::core::GetAppSettings();
     if (settings == nullptr || settings->GetDebug() < kStatisticsDebugLevel)
         return;
@@ -569,9 +568,10 @@ void CAudioManager::WriteStatistics()
             for (const auto& [handle, sound] : m_playing)
                 count += &sound.GetType() == &type ? 1 : 0;
             if (count > 0) {
-                const std::string line = RightAligned(std::string_view(id.GetText(), id.GetLength()), 20) + " "
-                                         + std::to_string(count) + "\n";
-                std::fputs(line.c_str(), file);
+                const std::u16string wideId = zj::core::Utf8ToWide(zj::res::KeyText(id));
+                char16_t line[160];
+                const size_t length = zj::core::FormatWide(line, std::size(line), u"%20s %i\n", wideId.c_str(), count);
+                std::fputs(zj::core::WideToUtf8(std::u16string_view(line, length)).c_str(), file);
             }
             return true;
         });

@@ -119,6 +119,8 @@ private:
     // Drops the entry, leaving its level.
     PlayingTable::iterator Erase(PlayingTable::iterator entry);
     void RefreshAll();
+    // At the debug level for it, a statistics file every period.
+    void UpdateStatistics();
     void WriteStatistics();
 
     bool m_available = false;

@@ -121,7 +121,9 @@ TEST_F(AudioStatisticsTest, CountsThePlayingSoundsOfEachTypeEveryFiveSeconds)
     table.Add("click");
     table.Add("idle");
     table.Add("music");
+    table.Add("\xC3\xA9" "clair"); // six characters in seven bytes
     Play("music");
+    Play("\xC3\xA9" "clair");
     Play("click");
     Play("click");
     ticks = 1000;
@@ -131,7 +133,8 @@ TEST_F(AudioStatisticsTest, CountsThePlayingSoundsOfEachTypeEveryFiveSeconds)
     EXPECT_FALSE(Exists("sound_stat_0"));
     ticks = 6000;
     manager.Update();
-    EXPECT_EQ(ReadText(m_folder / "sound_stat_0"), "               click 2\n               music 1\n");
+    EXPECT_EQ(ReadText(m_folder / "sound_stat_0"), "               click 2\n               music 1\n"
+                                                       "              \xC3\xA9" "clair 1\n");
     EXPECT_FALSE(Exists("sound_stat_1"));
 }
 
