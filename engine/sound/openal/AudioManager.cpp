@@ -12,8 +12,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 
