@@ -59,7 +59,11 @@ TEST_F(SoundTypeTest, ResumingIgnoresThePlayDelay)
     EXPECT_TRUE(manager.IsPlaying(handle));
     EXPECT_FALSE(manager.IsPaused(handle));
     EXPECT_EQ(source.resumes, 1);
-    EXPECT_EQ(Play("a"), 0); // the resume counts as a start for new plays
+    // The resume at 2000 ms counts as a start: new plays wait until 5000 ms.
+    Frame(1499);
+    EXPECT_EQ(Play("a"), 0);
+    Frame(1500);
+    EXPECT_NE(Play("a"), 0);
 }
 
 struct RepeatCase {
