@@ -216,7 +216,8 @@ CVector2 CPath::GetPointAt(float parameter) const
         return {-1.0f, -1.0f};
     if (!(m_length > 0.0f))
         return Map(m_points.front()->anchor); // every point is the same point
-    const float target = std::clamp(parameter, 0.0f, 1.0f) * m_length;
+    const float share = parameter > 0.0f ? std::min(parameter, 1.0f) : 0.0f; // NaN counts as 0
+    const float target = share * m_length;
     // The first segment that reaches the target; the last one when rounding leaves none.
     const CPathSegment* segment = &m_segments.back();
     float before = m_length - segment->lengths[CPathSegment::kSteps];
