@@ -46,9 +46,13 @@ float ClosedPathParameter(float ka, float kb, float f)
     return NormalizeParameter(k);
 }
 
+// Truncated towards zero, held in the component's range (a factor outside 0..1 extrapolates).
 int16_t LerpComponent(int16_t a, int16_t b, float f)
 {
-    return static_cast<int16_t>(std::trunc(static_cast<float>(a) + static_cast<float>(b - a) * f));
+    const float value = static_cast<float>(a) + static_cast<float>(b - a) * f;
+    if (!(value > -32768.0f))
+        return -32768;
+    return value < 32767.0f ? static_cast<int16_t>(value) : 32767;
 }
 
 } // namespace
@@ -133,9 +137,9 @@ void CClipObject::FireSound(const ClipSoundPoint& sound, int32_t elapsed)
 
 void CClipObject::Fire(int32_t time, int32_t elapsed)
 {
-    if (m_record == nullptr)
+    if (m_record == nullptr || (m_record->soundPointCount == 0 && m_record->markerCount == 0))
         return;
-    if (m_muted == 0) {
+    if (m_muted == 0 && m_record->soundPointCount != 0) {
         const ClipSoundPoint* sounds = GetClipRecordSoundPoints(m_record);
         for (uint32_t i = 0; i < m_record->soundPointCount; ++i) {
             if (sounds[i].time == time && !sounds[i].id.IsEmpty()) {
@@ -144,7 +148,7 @@ void CClipObject::Fire(int32_t time, int32_t elapsed)
             }
         }
     }
-    if (m_markerListener != nullptr) {
+    if (m_markerListener != nullptr && m_record->markerCount != 0) {
         const ClipMarker* markers = GetClipRecordMarkers(m_record);
         for (uint32_t i = 0; i < m_record->markerCount; ++i) {
             if (markers[i].time == time && !markers[i].id.IsEmpty()) {
@@ -226,12 +230,6 @@ void CClipObject::Walk(int32_t now, const ClipTransform& transform)
 
     const int64_t last = m_lastProcessedTime;
     int64_t base = 0;
-    if (last != -1 && mode != kOnce && GetEndTime() > 0) {
-        // The start of the period that holds the last processed time; a period always
-        // starts on the first keypoint of the walk in its own direction.
-        const int64_t period = mode == kThereAndBack ? 2 * cycle : cycle;
-        base = (last / period) * period;
-    }
     int cur = initialFrom;
     auto step = [&] {
         const int next = cur + dir;
@@ -244,18 +242,35 @@ void CClipObject::Walk(int32_t now, const ClipTransform& transform)
         step();
     };
 
-    // Skip what was already processed.
-    while (base <= last) {
-        if (cur != to) {
-            step();
-        } else if (mode == kOnce) {
-            return; // finished: the object rests on its last keypoint
-        } else if (mode == kLoop) {
-            cur = from;
-        } else {
-            turn();
+    const CWalkPosition& walk = m_walk;
+    if (walk.valid && walk.time == last && walk.keypoints == k && walk.count == count && walk.mode == m_playMode
+        && walk.direction == m_direction) {
+        cur = walk.cur;
+        from = walk.from;
+        to = walk.to;
+        dir = walk.dir;
+        base = walk.base;
+    } else {
+        if (last != -1 && mode != kOnce && GetEndTime() > 0) {
+            // The start of the period that holds the last processed time; a period always
+            // starts on the first keypoint of the walk in its own direction.
+            const int64_t period = mode == kThereAndBack ? 2 * cycle : cycle;
+            base = (last / period) * period;
+        }
+        // Skip what was already processed.
+        while (base <= last) {
+            if (cur != to) {
+                step();
+            } else if (mode == kOnce) {
+                return; // finished: the object rests on its last keypoint
+            } else if (mode == kLoop) {
+                cur = from;
+            } else {
+                turn();
+            }
         }
     }
+    m_walk.valid = false;
     // Pass the keypoints up to now.
     while (base <= now) {
         ApplyKeypoint(k[cur], transform);
@@ -286,6 +301,7 @@ void CClipObject::Walk(int32_t now, const ClipTransform& transform)
         Fire(kEveryEvaluation, 0);
     }
     m_lastProcessedTime = now;
+    m_walk = {true, m_playMode, m_direction, k, now, count, cur, from, to, dir, base};
 }
 
 } // namespace zj::misc::anim

@@ -45,6 +45,7 @@ CClipObject::CClipObject(const CClipObject& other)
     , m_current(other.m_current)
     , m_startTime(other.m_startTime)
     , m_markerListener(other.m_markerListener)
+    , m_walk(other.m_walk)
 {
     if (other.m_timer != nullptr)
         m_timer = other.m_timer->Clone();
@@ -95,6 +96,7 @@ void CClipObject::LoadFromRecord(const ClipObjectRecord* record, LoadPathHelper*
 {
     m_ownKeypoints.reset();
     m_keypoints = nullptr;
+    m_walk.valid = false;
     StopAllSounds();
     if (record == nullptr) {
         m_record = nullptr;

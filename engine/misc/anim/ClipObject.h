@@ -122,8 +122,12 @@ public:
     CPathObject* GetPathObject() const { return m_path; }
     const ClipObjectRecord* GetRecord() const { return m_record; }
     const ClipKeypoint* GetKeypoints() const { return m_keypoints; }
-    // The object's own copy after DetachKeypoints, else null.
-    ClipKeypoint* GetOwnKeypoints() { return m_ownKeypoints.get(); }
+    // The object's own copy after DetachKeypoints, else null; callers may change it.
+    ClipKeypoint* GetOwnKeypoints()
+    {
+        m_walk.valid = false;
+        return m_ownKeypoints.get();
+    }
     int GetKeypointCount() const;
     bool OwnsKeypoints() const { return m_ownKeypoints != nullptr; }
     int32_t GetUserFlags() const { return m_userFlags; }
@@ -158,6 +162,23 @@ private:
     void Fire(int32_t time, int32_t elapsed);
     void FireSound(const ClipSoundPoint& sound, int32_t elapsed);
 
+    // Where the last walk stopped: the walk is a function of the time it is resumed
+    // from, so a walk from that same time over the same keypoints, mode and direction
+    // can go on from here instead of stepping through the keypoints again.
+    struct CWalkPosition {
+        bool valid = false;
+        uint8_t mode = 0;
+        uint8_t direction = 0;
+        const ClipKeypoint* keypoints = nullptr;
+        int32_t time = 0;
+        int count = 0;
+        int cur = 0;
+        int from = 0;
+        int to = 0;
+        int dir = 0;
+        int64_t base = 0;
+    };
+
     CPathObject* m_path = nullptr;
     const ClipObjectRecord* m_record = nullptr;
     int32_t m_userFlags = 0;
@@ -175,6 +196,7 @@ private:
     zj::core::CTimer* m_timer = nullptr;
     int32_t m_startTime = 0;
     IClipMarkerListener* m_markerListener = nullptr;
+    CWalkPosition m_walk;
 };
 
 } // namespace zj::misc::anim
