@@ -251,9 +251,10 @@ void CClipObject::Walk(int32_t now, const ClipTransform& transform)
         dir = walk.dir;
         base = walk.base;
     } else {
-        if (last != -1 && mode != kOnce && GetEndTime() > 0) {
-            // The start of the period that holds the last processed time; a period always
-            // starts on the first keypoint of the walk in its own direction.
+        if (last != -1 && mode != kOnce) {
+            // The walk repeats every cycle (twice that there and back), standing on its
+            // first keypoint in its own direction at each multiple: start at the one
+            // before the last processed time. For keypoints from 0 this is the end time.
             const int64_t period = mode == kThereAndBack ? 2 * cycle : cycle;
             base = (last / period) * period;
         }

@@ -316,8 +316,11 @@ TEST_P(ClipLimits, The256thEntryRefusesTheClip)
     const std::string xml = ClipDocument(std::string(c.open) + entries + c.entry + c.close);
     unsigned char* const untouched = reinterpret_cast<unsigned char*>(&boxes);
     unsigned char* out = untouched;
+    ::testing::internal::CaptureStderr(); // error lines are echoed there
     EXPECT_FALSE(ParseClipXml(&out, xml.data(), xml.size()));
+    const std::string error = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, untouched);
+    EXPECT_NE(error.find(std::string("[message][3]: caption: Error\nmessage: ") + c.message), std::string::npos) << error;
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, c.message);
     EXPECT_EQ(boxes.shown[0].caption, "Error");
