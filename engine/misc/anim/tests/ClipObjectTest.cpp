@@ -322,10 +322,10 @@ TEST_F(ClipObjects, ChangedOwnKeypointsAreWalkedAfresh)
     CRecordingObject object;
     Start(object, Load("<image><kp t=\"0\" p=\"0 0\" itpl=\"true\"/><kp t=\"1000\" p=\"100 0\"/>"
                        "<kp t=\"2000\" p=\"200 0\"/></image>"));
+    object.DetachKeypoints();
     time.Step(500);
     object.Update(kIdentity);
     EXPECT_FLOAT_EQ(object.position.x, 50.0f);
-    object.DetachKeypoints();
     object.GetOwnKeypoints()[1].time = 600;
     time.Step(100);
     object.Update(kIdentity);
