@@ -1,6 +1,7 @@
 #include "engine/misc/anim/ClipXmlReader.h"
 
 #include "engine/core/KeyString.h"
+#include "engine/diag/tests/ProcessLog.h"
 #include "engine/misc/anim/tests/ClipTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +282,16 @@ TEST(ClipXmlReader, OverLongValuesAreCutOnACharacterBoundary)
     for (int i = 0; i < 45; ++i)
         cyrillic += "\xD0\xB6"; // 90 bytes
     const std::string huge(3000, 'x');
+    auto warnings = [](const char* attribute, size_t kept) {
+        zj::core::GetLog().Flush();
+        return zj::test::CProcessLog::Get().Count(std::string("[xml][2]: ClipsXmlParser - value of attribute \"")
+            + attribute + "\" cut to " + std::to_string(kept) + " bytes");
+    };
+    const size_t idBefore = warnings("id", 86);
+    const size_t valueBefore = warnings("ft", 1023);
+    const size_t ftBefore = warnings("ft", 87);
+    const size_t txBefore = warnings("tx", 54);
+    const size_t bkBefore = warnings("bk", 87);
     const ClipBlock block = ParseClip(
         ClipDocument("<text id=\"" + cyrillic + "\" ft=\"" + huge + "\" tx=\"" + cyrillic + "\" bk=\"" + std::string(87, 'b') + "\"/>"));
     ASSERT_TRUE(block);
@@ -289,6 +300,12 @@ TEST(ClipXmlReader, OverLongValuesAreCutOnACharacterBoundary)
     EXPECT_EQ(std::memcmp(record + 276, KeyBytes(std::string(87, 'x')).data(), 96), 0);
     EXPECT_EQ(std::memcmp(record + 392, KeyBytes(std::string(87, 'b')).data(), 96), 0);
     EXPECT_EQ(std::memcmp(record + 512, KeyBytes(cyrillic.substr(0, 54), 56).data(), 64), 0);
+    // Each cut is reported once, naming its attribute; a value that fits is not.
+    EXPECT_EQ(warnings("id", 86), idBefore + 1);
+    EXPECT_EQ(warnings("ft", 1023), valueBefore + 1);
+    EXPECT_EQ(warnings("ft", 87), ftBefore + 1);
+    EXPECT_EQ(warnings("tx", 54), txBefore + 1);
+    EXPECT_EQ(warnings("bk", 87), bkBefore);
 }
 
 struct LimitCase {
