@@ -2,6 +2,7 @@
 // buffer, with fonts over run-time surfaces of the graphics factory.
 #include "engine/graphics/TextRender.h"
 
+#include "engine/diag/tests/ProcessLog.h"
 #include "engine/fonts/Font.h"
 #include "engine/fonts/FontXml.h"
 #include "engine/graphics/tests/FactoryTestSupport.h"
@@ -302,6 +303,28 @@ TEST_F(TextDrawing, PendingGlyphsAreFlushedOnceBeforeAnyQuadAndReachExtraFonts)
     EXPECT_EQ(recording->verticesAtFlush, (std::vector<uint32_t>{0}));
     EXPECT_EQ(extraOfOther->verticesAtFlush.size(), 1u);
     EXPECT_TRUE(Row(image, 15, 20, 38, kWhite));
+}
+
+TEST_F(TextDrawing, TextureOfSeveralFramesWarnsOncePerCompile)
+{
+    std::unique_ptr<zj::res::CAnimImageAssetDescV3> frames = AnimFromXml(
+        "><image_size width='32' height='16'/><frames width='16' height='16'><frame/><frame x='16'/></frames>");
+    CSurface* surface = m_factory->CreateSurface(32, 16, false, PixelFormatBGRA8);
+    ASSERT_NE(surface, nullptr);
+    CFont font;
+    font.SetId(zj::res::MakeKey("framed_font"));
+    font.SetTexture(std::make_shared<CTexture>(surface, nullptr, frames.release()));
+    const std::string line = "[font][2]: Font 'framed_font': its texture has several frames";
+    const size_t before = zj::test::CProcessLog::Get().Count(line);
+    const std::string xml = "<?xml version='1.0'?><Font Version='2'><Char Code='A' Rect='16 0 22 10'/>"
+                            "<Char Code='B' Rect='0 0 6 10'/></Font>";
+    ASSERT_TRUE(zj::fonts::CompileFontXml(font, xml.data(), xml.size()));
+    EXPECT_EQ(zj::test::CProcessLog::Get().Count(line), before + 1);
+    // Coordinates come from the whole surface, as for one frame.
+    zj::fonts::CFont::GlyphRef ref;
+    ASSERT_TRUE(font.GetGlyph(ref, 'A'));
+    EXPECT_FLOAT_EQ(ref.glyph->u0, 0.5f);
+    EXPECT_FLOAT_EQ(ref.glyph->u1, 22.0f / 32);
 }
 
 struct AlignCase {
