@@ -146,9 +146,10 @@ public:
     // there, other values its left edge; vertical alignment 0 centres the first line's
     // baseline (baseline mode), 1 puts the bottom there, other values the top. Nothing
     // for a null font or an empty text.
-    void DrawText(zj::fonts::CFont* font, const std::u16string& text, int32_t x, int32_t y, int32_t horizontalAlignment,
+    // The point is cut to whole design units.
+    void DrawText(zj::fonts::CFont* font, const std::u16string& text, float x, float y, int32_t horizontalAlignment,
         int32_t verticalAlignment, const CColor& textColor, const CColor& backgroundColor = CColor(0));
-    void DrawText(zj::fonts::CFont* font, const char16_t* text, int32_t x, int32_t y, int32_t horizontalAlignment,
+    void DrawText(zj::fonts::CFont* font, const char16_t* text, float x, float y, int32_t horizontalAlignment,
         int32_t verticalAlignment, const CColor& textColor, const CColor& backgroundColor = CColor(0));
     // CTextRender::RenderText with this renderer and its state stack. The string form
     // takes a length of 0 as its size and cuts a larger one to it.
@@ -169,7 +170,7 @@ private:
     friend class CTextRender::WalkModuleNormalRender;
 
     // Draws length units of text (0: up to the terminator) aligned on the point.
-    void DrawAlignedText(zj::fonts::CFont* font, const char16_t* text, uint32_t length, int32_t x, int32_t y,
+    void DrawAlignedText(zj::fonts::CFont* font, const char16_t* text, uint32_t length, float x, float y,
         int32_t horizontalAlignment, int32_t verticalAlignment, const CColor& textColor, const CColor& backgroundColor);
 
     // Mode.

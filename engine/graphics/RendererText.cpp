@@ -1,7 +1,8 @@
 // The renderer's text operations, through its text render.
 #include "engine/graphics/Renderer.h"
 
-#include <algorithm>
+#include "engine/graphics/TextLayoutMath.h"
+
 
 namespace zj::graphics {
 
@@ -10,31 +11,31 @@ namespace {
 constexpr int32_t kAlignBoxSide = 1000;
 
 // Where the alignment box starts on an axis and the text flag that goes with it.
-void AlignOnAxis(int32_t position, int32_t alignment, uint32_t centreFlag, uint32_t farFlag, int32_t& start,
+void AlignOnAxis(float position, int32_t alignment, uint32_t centreFlag, uint32_t farFlag, int32_t& start,
     uint32_t& flags)
 {
-    const int64_t at = position;
+    const int64_t at = SaturatingTrunc(position);
     if (alignment == 0) {
-        start = static_cast<int32_t>(std::max<int64_t>(at - kAlignBoxSide / 2, INT32_MIN));
+        start = SaturateInt32(at - kAlignBoxSide / 2);
         flags |= centreFlag;
     } else if (alignment == 1) {
-        start = static_cast<int32_t>(std::max<int64_t>(at - kAlignBoxSide, INT32_MIN));
+        start = SaturateInt32(at - kAlignBoxSide);
         flags |= farFlag;
     } else {
-        start = position;
+        start = SaturateInt32(at);
     }
 }
 
 } // namespace
 
-void CRenderer::DrawText(zj::fonts::CFont* font, const std::u16string& text, int32_t x, int32_t y,
+void CRenderer::DrawText(zj::fonts::CFont* font, const std::u16string& text, float x, float y,
     int32_t horizontalAlignment, int32_t verticalAlignment, const CColor& textColor, const CColor& backgroundColor)
 {
     DrawAlignedText(font, text.c_str(), static_cast<uint32_t>(text.size()), x, y, horizontalAlignment,
         verticalAlignment, textColor, backgroundColor);
 }
 
-void CRenderer::DrawText(zj::fonts::CFont* font, const char16_t* text, int32_t x, int32_t y,
+void CRenderer::DrawText(zj::fonts::CFont* font, const char16_t* text, float x, float y,
     int32_t horizontalAlignment, int32_t verticalAlignment, const CColor& textColor, const CColor& backgroundColor)
 {
     if (text == nullptr)
@@ -43,7 +44,7 @@ void CRenderer::DrawText(zj::fonts::CFont* font, const char16_t* text, int32_t x
         horizontalAlignment, verticalAlignment, textColor, backgroundColor);
 }
 
-void CRenderer::DrawAlignedText(zj::fonts::CFont* font, const char16_t* text, uint32_t length, int32_t x, int32_t y,
+void CRenderer::DrawAlignedText(zj::fonts::CFont* font, const char16_t* text, uint32_t length, float x, float y,
     int32_t horizontalAlignment, int32_t verticalAlignment, const CColor& textColor, const CColor& backgroundColor)
 {
     if (font == nullptr || length == 0)

@@ -52,6 +52,7 @@ bool CTextRender::Prepare(CFont* font, const char16_t* text, const CTextBox& box
 {
     m_state = WalkState{};
     m_activeCount = 0;
+    m_visitCharacters = true;
     if (text == nullptr) {
         zj::core::GetLog().Write("graphics", 3, "CTextRender::RenderText - invalid string pointer");
         return false;
@@ -197,7 +198,8 @@ void CTextRender::Walk()
             break;
         int64_t pen = 0;
         uint16_t previous = 0;
-        for (uint32_t i = start; going && i < start + measure.walked; ++i) {
+        const uint32_t end = m_visitCharacters ? start + measure.walked : start;
+        for (uint32_t i = start; going && i < end; ++i) {
             const auto unit = static_cast<uint16_t>(state.text[i]);
             CharInfo info{unit, static_cast<int32_t>(i), SaturateInt32(lineX + pen), lineY, nullptr, nullptr};
             CFont::GlyphRef ref;
@@ -285,6 +287,7 @@ bool CTextRender::MeasureText(CFont* font, const char16_t* text, const CTextBox&
         return false;
     m_textSizeCalculator.size = size;
     Activate(&m_textSizeCalculator);
+    m_visitCharacters = false;
     Walk();
     if (scaled) {
         size[0] = SaturatingTrunc(static_cast<double>(size[0]) * sx);

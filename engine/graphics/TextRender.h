@@ -241,6 +241,8 @@ private:
     WalkModuleStrikethroughRender m_strikethroughRender;
     WalkModule* m_active[8] = {};
     uint32_t m_activeCount = 0;
+    // Some active module looks at characters; measuring needs only the lines.
+    bool m_visitCharacters = true;
 };
 
 } // namespace zj::graphics
