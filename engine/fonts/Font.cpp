@@ -24,6 +24,7 @@ public:
     CBlock& operator=(const CBlock&) = delete;
 
     const uint8_t* Data() const { return m_data; }
+    void SetOwned(bool owned) { m_owned = owned; }
 
     // Hands the owned block to the caller; copies of the font that still share it go on
     // with a private copy.
@@ -93,6 +94,12 @@ const uint8_t* CFont::GetData() const { return m_block ? m_block->Data() : nullp
 
 void CFont::SetData(const uint8_t* block, bool owns)
 {
+    if (block != nullptr && block == GetData()) {
+        // The block the font holds already: freeing it first would leave it dangling.
+        m_block->SetOwned(owns);
+        m_ownsBlock = owns;
+        return;
+    }
     m_block.reset();
     m_ownsBlock = false;
     if (block == nullptr)

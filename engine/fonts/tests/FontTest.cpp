@@ -195,6 +195,14 @@ TEST_F(Ownership, OwnsFlagDecidesWhoFreesTheBlock)
     EXPECT_FALSE(font.OwnsData());
     std::free(borrowed);
 
+    // Handing in the block the font holds changes only who frees it.
+    uint8_t* again = CopyOfBlock(*compiled);
+    font.SetData(again, false);
+    font.SetData(again, true);
+    EXPECT_EQ(font.GetData(), again);
+    EXPECT_TRUE(font.OwnsData());
+    EXPECT_EQ(At<uint32_t>(font.GetData(), 0), kFontDataMagic);
+
     // A detached owned block belongs to the caller.
     uint8_t* detached = CopyOfBlock(*compiled);
     font.SetData(detached, true);
