@@ -73,6 +73,8 @@ const LayoutCase kLayouts[] = {
     {"KerningNeverAcrossALineStart", u"A\nV", kBox, 0, {{10, 20, 6, 10}, {17, 20, 0, 10}, {10, 32, 6, 10}}},
     {"UnitsWithoutGlyphAddNothing", u"a\x01\x01" "a", {10, 20, 12, 50}, CTextRender::kWordWrap,
         {{10, 20, 5, 10}, {16, 20, 5, 10}, {16, 20, 5, 10}, {16, 20, 5, 10}}},
+    {"UnitsWithoutGlyphNeverWrap", u"\x01\x01" "a", {10, 20, 0, 50}, CTextRender::kWordWrap,
+        {{10, 20, 5, 10}, {10, 20, 5, 10}, {10, 20, 5, 10}}},
     {"BottomAlignedTwoLines", u"a\nb", {10, 20, 100, 100}, CTextRender::kAlignBottom,
         {{10, 96, 5, 10}, {16, 96, 0, 10}, {10, 108, 7, 10}}},
     {"TrailingNewlineCountsForAlignment", u"a\n", {10, 20, 100, 100}, CTextRender::kAlignBottom,
