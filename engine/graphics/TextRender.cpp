@@ -27,13 +27,27 @@ int CountBits(uint32_t bits) { return static_cast<int>(std::bitset<32>(bits).cou
 // The layout's scale: a component that is no finite number above 0 counts as 1.
 float UsableScale(float scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
 
-bool IsScaled(float sx, float sy) { return std::fabs(sx - 1.0f) > 0.001f || std::fabs(sy - 1.0f) > 0.001f; }
+// Where a font lays out: a font scaled by more than 0.001 in a local frame whose box is
+// at the origin with its size in font units, any other font in the box itself.
+struct CLayoutFrame {
+    float sx = 1;
+    float sy = 1;
+    bool scaled = false;
+    CTextBox box;
+};
 
-// The box of a scaled font's local frame: at the origin, its size in font units.
-CTextBox LocalBox(const CTextBox& box, float sx, float sy)
+CLayoutFrame FrameFor(const CFont* font, const CTextBox& box)
 {
-    return {0, 0, SaturatingTrunc(static_cast<double>(box.width) / sx),
-        SaturatingTrunc(static_cast<double>(box.height) / sy)};
+    CLayoutFrame frame{1, 1, false, box};
+    if (font == nullptr)
+        return frame;
+    frame.sx = UsableScale(font->GetScaleX());
+    frame.sy = UsableScale(font->GetScaleY());
+    frame.scaled = std::fabs(frame.sx - 1.0f) > 0.001f || std::fabs(frame.sy - 1.0f) > 0.001f;
+    if (frame.scaled)
+        frame.box = {0, 0, SaturatingTrunc(static_cast<double>(box.width) / frame.sx),
+            SaturatingTrunc(static_cast<double>(box.height) / frame.sy)};
+    return frame;
 }
 
 } // namespace
@@ -158,8 +172,14 @@ void CTextRender::Walk()
     const int64_t lineAdvance = int64_t{font->GetLineGap()} + font->GetPixelHeight();
     state.lineHeight = static_cast<float>(int64_t{font->GetPaddingTop()} + font->GetPixelHeight() +
         font->GetPaddingBottom());
+    const auto endAll = [&] {
+        Each([&](WalkModule& m) {
+            m.End(state);
+            return true;
+        });
+    };
     if (!Each([&](WalkModule& m) { return m.Begin(state); })) {
-        Each([&](WalkModule& m) { return m.End(state), true; });
+        endAll();
         return;
     }
     int64_t y = 0;
@@ -226,18 +246,15 @@ void CTextRender::Walk()
         start += measure.consumed;
         going = going && start < state.length;
     }
-    Each([&](WalkModule& m) { return m.End(state), true; });
+    endAll();
 }
 
 bool CTextRender::RenderText(CRenderer& renderer, CRenderStateStack& stack, CFont* font, const char16_t* text,
     const CTextBox& box, uint32_t flags, uint32_t length, const CColor& textColor, const CColor& backgroundColor,
     const CColor& selectedTextColor, const CColor& selectionColor, int32_t selectionStart, int32_t selectionEnd)
 {
-    const float sx = font != nullptr ? UsableScale(font->GetScaleX()) : 1.0f;
-    const float sy = font != nullptr ? UsableScale(font->GetScaleY()) : 1.0f;
-    const bool scaled = IsScaled(sx, sy);
-    const CTextBox local = scaled ? LocalBox(box, sx, sy) : box;
-    if (!Prepare(font, text, local, flags, length))
+    const CLayoutFrame frame = FrameFor(font, box);
+    if (!Prepare(font, text, frame.box, flags, length))
         return false;
     m_state.textColor = &textColor;
     m_state.backgroundColor = &backgroundColor;
@@ -258,18 +275,19 @@ bool CTextRender::RenderText(CRenderer& renderer, CRenderStateStack& stack, CFon
         Activate(&m_underlineRender);
     if ((m_state.flags & kStrikethrough) != 0)
         Activate(&m_strikethroughRender);
-    if (scaled) {
+    if (frame.scaled) {
+        // Local points are scaled first, then moved to the box corner.
         renderer.PushTransform();
         zj::misc::CMatrix3 scale;
-        scale.MakeScale(sx, sy);
+        scale.MakeScale(frame.sx, frame.sy);
         zj::misc::CMatrix3 move;
         move.MakeTranslation(static_cast<float>(box.x), static_cast<float>(box.y));
-        zj::misc::CMatrix3 frame;
-        scale.Multiply(frame, move);
-        renderer.MultiplyTransform(frame);
+        zj::misc::CMatrix3 local;
+        scale.Multiply(local, move);
+        renderer.MultiplyTransform(local);
     }
     Walk();
-    if (scaled)
+    if (frame.scaled)
         renderer.PopTransform();
     return true;
 }
@@ -277,21 +295,18 @@ bool CTextRender::RenderText(CRenderer& renderer, CRenderStateStack& stack, CFon
 bool CTextRender::MeasureText(CFont* font, const char16_t* text, const CTextBox& box, uint32_t flags, uint32_t length,
     int32_t size[2])
 {
-    const float sx = font != nullptr ? UsableScale(font->GetScaleX()) : 1.0f;
-    const float sy = font != nullptr ? UsableScale(font->GetScaleY()) : 1.0f;
-    const bool scaled = IsScaled(sx, sy);
-    const CTextBox local = scaled ? LocalBox(box, sx, sy) : box;
+    const CLayoutFrame frame = FrameFor(font, box);
     size[0] = 0;
     size[1] = 0;
-    if (!Prepare(font, text, local, flags | kMeasuring, length))
+    if (!Prepare(font, text, frame.box, flags | kMeasuring, length))
         return false;
     m_textSizeCalculator.size = size;
     Activate(&m_textSizeCalculator);
     m_visitCharacters = false;
     Walk();
-    if (scaled) {
-        size[0] = SaturatingTrunc(static_cast<double>(size[0]) * sx);
-        size[1] = SaturatingTrunc(static_cast<double>(size[1]) * sy);
+    if (frame.scaled) {
+        size[0] = SaturatingTrunc(static_cast<double>(size[0]) * frame.sx);
+        size[1] = SaturatingTrunc(static_cast<double>(size[1]) * frame.sy);
     }
     return true;
 }
@@ -299,11 +314,8 @@ bool CTextRender::MeasureText(CFont* font, const char16_t* text, const CTextBox&
 bool CTextRender::GetCharRect(CFont* font, const char16_t* text, const CTextBox& box, uint32_t flags, uint32_t length,
     int32_t index, int32_t rect[4])
 {
-    const float sx = font != nullptr ? UsableScale(font->GetScaleX()) : 1.0f;
-    const float sy = font != nullptr ? UsableScale(font->GetScaleY()) : 1.0f;
-    const bool scaled = IsScaled(sx, sy);
-    const CTextBox local = scaled ? LocalBox(box, sx, sy) : box;
-    if (!Prepare(font, text, local, flags, length))
+    const CLayoutFrame frame = FrameFor(font, box);
+    if (!Prepare(font, text, frame.box, flags, length))
         return false;
     if (m_state.length == 0) {
         rect[0] = box.x;
@@ -319,11 +331,11 @@ bool CTextRender::GetCharRect(CFont* font, const char16_t* text, const CTextBox&
     m_charPosCalculator.wanted = index;
     Activate(&m_charPosCalculator);
     Walk();
-    if (scaled) {
-        rect[0] = SaturatingTrunc(rect[0] * static_cast<double>(sx) + box.x);
-        rect[1] = SaturatingTrunc(rect[1] * static_cast<double>(sy) + box.y);
-        rect[2] = SaturatingTrunc(rect[2] * static_cast<double>(sx));
-        rect[3] = SaturatingTrunc(rect[3] * static_cast<double>(sy));
+    if (frame.scaled) {
+        rect[0] = SaturatingTrunc(rect[0] * static_cast<double>(frame.sx) + box.x);
+        rect[1] = SaturatingTrunc(rect[1] * static_cast<double>(frame.sy) + box.y);
+        rect[2] = SaturatingTrunc(rect[2] * static_cast<double>(frame.sx));
+        rect[3] = SaturatingTrunc(rect[3] * static_cast<double>(frame.sy));
     }
     return rect[0] != 0 || rect[1] != 0 || rect[2] != 0 || rect[3] != 0;
 }
@@ -331,17 +343,14 @@ bool CTextRender::GetCharRect(CFont* font, const char16_t* text, const CTextBox&
 bool CTextRender::HitTest(CFont* font, const char16_t* text, const CTextBox& box, uint32_t flags, uint32_t length,
     const int32_t point[2], bool exact, int32_t& index, bool& leftHalf, bool& upperHalf)
 {
-    const float sx = font != nullptr ? UsableScale(font->GetScaleX()) : 1.0f;
-    const float sy = font != nullptr ? UsableScale(font->GetScaleY()) : 1.0f;
-    const bool scaled = IsScaled(sx, sy);
-    const CTextBox local = scaled ? LocalBox(box, sx, sy) : box;
-    if (!Prepare(font, text, local, flags, length))
+    const CLayoutFrame frame = FrameFor(font, box);
+    if (!Prepare(font, text, frame.box, flags, length))
         return false;
     // An unscaled font compares the point in box coordinates as it is given.
     int32_t localPoint[2] = {point[0], point[1]};
-    if (scaled) {
-        localPoint[0] = SaturatingTrunc((static_cast<double>(point[0]) - box.x) / sx);
-        localPoint[1] = SaturatingTrunc((static_cast<double>(point[1]) - box.y) / sy);
+    if (frame.scaled) {
+        localPoint[0] = SaturatingTrunc((static_cast<double>(point[0]) - box.x) / frame.sx);
+        localPoint[1] = SaturatingTrunc((static_cast<double>(point[1]) - box.y) / frame.sy);
     }
     index = -1;
     m_hitTester.closest = 1000000;
