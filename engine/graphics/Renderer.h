@@ -13,11 +13,17 @@
 #include "engine/graphics/RenderBatch.h"
 #include "engine/graphics/RenderStateStack.h"
 #include "engine/graphics/RenderTypes.h"
+#include "engine/graphics/TextRender.h"
 #include "engine/res/ImageAssetDesc.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+namespace zj::fonts {
+class CFont;
+}
 
 namespace zj::graphics {
 
@@ -116,6 +122,8 @@ public:
 
     CRenderStateStack& GetStateStack() { return m_stack; }
     CRenderBatch& GetBatch() { return m_batch; }
+    // The text render that labels and edit fields measure, place carets and hit test with.
+    CTextRender& GetTextRender() { return m_textRender; }
 
     // Draw operations.
     // Untextured filled quadrilateral of corners p0 top-left, p1 top-right,
@@ -134,6 +142,23 @@ public:
         const CColor& color);
     void DrawImageFrameQuad(const CTexture* texture, const zj::misc::CVector2 corners[4], uint32_t frame,
         const CColor& color);
+    // Text aligned on a point: horizontal alignment 0 centres it, 1 puts its right edge
+    // there, other values its left edge; vertical alignment 0 centres the first line's
+    // baseline (baseline mode), 1 puts the bottom there, other values the top. Nothing
+    // for a null font or an empty text.
+    // The point is cut to whole design units.
+    void DrawText(zj::fonts::CFont* font, const std::u16string& text, float x, float y, int32_t horizontalAlignment,
+        int32_t verticalAlignment, const CColor& textColor, const CColor& backgroundColor = CColor(0));
+    void DrawText(zj::fonts::CFont* font, const char16_t* text, float x, float y, int32_t horizontalAlignment,
+        int32_t verticalAlignment, const CColor& textColor, const CColor& backgroundColor = CColor(0));
+    // CTextRender::RenderText with this renderer and its state stack. The string form
+    // takes a length of 0 as its size and cuts a larger one to it.
+    bool RenderText(zj::fonts::CFont* font, const std::u16string& text, const CTextBox& box, uint32_t flags,
+        uint32_t length, const CColor& textColor, const CColor& backgroundColor, const CColor& selectedTextColor,
+        const CColor& selectionColor, int32_t selectionStart, int32_t selectionEnd);
+    bool RenderText(zj::fonts::CFont* font, const char16_t* text, const CTextBox& box, uint32_t flags, uint32_t length,
+        const CColor& textColor, const CColor& backgroundColor, const CColor& selectedTextColor,
+        const CColor& selectionColor, int32_t selectionStart, int32_t selectionEnd);
     // Nine-slice: corners keep their size, edges repeat along the borders, the middle
     // repeats over the inside.
     void DrawImageTiled(const CTexture* texture, const CRectF& rect, const CTexelRect& texels, const CColor& color);
@@ -141,6 +166,13 @@ public:
     void DrawImageTiledUV(const CTexture* texture, const CRectF& rect, const zj::res::CTexRect& uv, const CColor& color);
 
 private:
+    // The glyph quads are bound and appended as images are.
+    friend class CTextRender::WalkModuleNormalRender;
+
+    // Draws length units of text (0: up to the terminator) aligned on the point.
+    void DrawAlignedText(zj::fonts::CFont* font, const char16_t* text, uint32_t length, float x, float y,
+        int32_t horizontalAlignment, int32_t verticalAlignment, const CColor& textColor, const CColor& backgroundColor);
+
     // Mode.
     void ApplyAspect();
     CModeRecord MakeModeRecord() const;
@@ -170,6 +202,7 @@ private:
     bool m_colorFlag = false;
     std::vector<CD3D9DisplayMode> m_displayModes;
     CRenderStateStack m_stack;
+    CTextRender m_textRender;
     CRenderBatch m_batch;
     bool m_needsReset = false;
     bool m_clipSuspended = false;
