@@ -4,6 +4,7 @@
 
 #include "updater/CurlSetup.h"
 #include "updater/FolderMove.h"
+#include "updater/LeftoverRecord.h"
 #include "updater/LogRecord.h"
 #include "updater/PackageCheck.h"
 #include "updater/PackageFiles.h"
@@ -13,11 +14,10 @@
 #include "updater/UrlContent.h"
 
 #include "platform/os/File.h"
+#include "platform/os/FileMode.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
 #include "platform/os/System.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -96,9 +96,15 @@ std::u16string SproutUpdater::DownloadFolder() const
     return AcpTextToWide(kDownloadRoot) + u"\\" + m_appClass + m_appCode;
 }
 
+// Downloads wait beside the download folder, never in it: only checked files go there.
 std::u16string SproutUpdater::PackageFile() const
 {
-    return DownloadFolder() + u"\\" + m_appClass + m_appCode + u".zip";
+    return AcpTextToWide(kDownloadRoot) + u"\\" + m_appClass + m_appCode + u".zip";
+}
+
+std::u16string SproutUpdater::RecordFile() const
+{
+    return DownloadFolder() + u".files";
 }
 
 int SproutUpdater::DownloadAndExtract(const std::string& link)
@@ -133,7 +139,10 @@ int SproutUpdater::DownloadAndExtract(const std::string& link)
     const std::string package = WideTextToAcp(PackageFile());
     UPDATER_LOG(kSeverityInfo, 1, kDownloadAndExtract, "Target ZIP is. " + package);
     platform::os::CFile file;
-    if (!file.Open(package, platform::os::kOpenWrite | platform::os::kOpenCreate | platform::os::kOpenTruncate,
+    platform::os::DeleteFile(package); // never written through a link standing there
+    if (!file.Open(package,
+                   platform::os::kOpenWrite | platform::os::kOpenCreate | platform::os::kOpenExclusive
+                       | platform::os::kOpenNoFollow,
                    0600)) {
         UPDATER_LOG(kSeverityWarn, 1, kDownloadAndExtract, "ERROR: Assertion failed: \"fp != NULL\" ");
         return kPackageNotInstalled;
@@ -176,7 +185,7 @@ int SproutUpdater::InstallWithInstaller(const std::string& package)
     const std::string installer = package + ".exe";
     platform::os::RenameFile(package, installer); // replaces the one an earlier installer left
     // Only its owner may run it; nobody else may change it.
-    ::chmod(platform::os::ToNativePath(installer).c_str(), 0700);
+    platform::os::SetFileMode(installer, 0700);
     KillProcesses({GameName()});
     if (!platform::os::StartDetached(installer)) {
         UPDATER_LOG(kSeverityErr, 1, kDownloadAndExtract,
@@ -188,14 +197,22 @@ int SproutUpdater::InstallWithInstaller(const std::string& package)
 
 int SproutUpdater::InstallArchive(const std::string& package)
 {
+    const std::string folder = WideTextToAcp(DownloadFolder());
+    // Files an earlier run could not move stay recorded, unless this package replaces them.
+    CLeftoverRecord record;
+    record.Load(WideTextToAcp(RecordFile()));
     std::vector<std::string> written;
-    const bool unpacked = Unzip(package, WideTextToAcp(DownloadFolder()), &written);
+    const bool unpacked = Unzip(package, folder, &written);
     platform::os::DeleteFile(package);
-    if (!unpacked) {
+    bool recorded = unpacked;
+    for (const std::string& path : written)
+        recorded = record.AddFile(folder, path.substr(folder.size() + 1)) && recorded;
+    recorded = recorded && record.Save(WideTextToAcp(RecordFile()));
+    if (!recorded) {
         // Only this package's files go; what earlier runs left stays for the next run.
         for (const std::string& path : written)
             platform::os::DeleteFile(path);
-        UPDATER_LOG(kSeverityErr, 1, kDownloadAndExtract, "Unzip failed.");
+        UPDATER_LOG(kSeverityErr, 1, kDownloadAndExtract, unpacked ? "Unpacked files cannot be recorded." : "Unzip failed.");
         return kPackageNotInstalled;
     }
     UPDATER_LOG(kSeverityInfo, 1, kDownloadAndExtract, "Unzip finish");
@@ -208,7 +225,13 @@ void SproutUpdater::CheckUnprocessedFiles()
     UPDATER_LOG(kSeverityInfo, 1, kCheckUnprocessedFiles, "call");
     const std::string folder = WideTextToAcp(DownloadFolder());
     UPDATER_LOG(kSeverityInfo, 1, kCheckUnprocessedFiles, "Cheking unprocessed files. " + folder);
+    const std::string package = WideTextToAcp(PackageFile());
+    if (platform::os::Exists(package)) {
+        platform::os::DeleteFile(package);
+        UPDATER_LOG(kSeverityWarn, 1, kCheckUnprocessedFiles, "Interrupted download deleted: " + EscapedText(package));
+    }
     if (!platform::os::IsFolder(folder)) {
+        platform::os::DeleteFile(WideTextToAcp(RecordFile()));
         UPDATER_LOG(kSeverityInfo, 1, kCheckUnprocessedFiles, "No target dir");
         return;
     }
@@ -216,8 +239,22 @@ void SproutUpdater::CheckUnprocessedFiles()
     StopAndReplace(kCheckUnprocessedFiles);
 }
 
+// Only files named, unchanged, by the record that a passed package check wrote are
+// moved; everything else in the download folder is deleted.
+void SproutUpdater::DropUncheckedLeftovers(const char* function, CLeftoverRecord* record)
+{
+    const std::string folder = WideTextToAcp(DownloadFolder());
+    const std::string recordFile = WideTextToAcp(RecordFile());
+    if (!record->Load(recordFile) && platform::os::Exists(recordFile))
+        UPDATER_LOG(kSeverityWarn, 1, function, "Leftover record unreadable: " + EscapedText(recordFile));
+    for (const std::string& relative : DropUncheckedFiles(folder, record))
+        UPDATER_LOG(kSeverityWarn, 1, function, "Unchecked leftover deleted: " + EscapedText(folder + "\\" + relative));
+}
+
 void SproutUpdater::StopAndReplace(const char* function)
 {
+    CLeftoverRecord record;
+    DropUncheckedLeftovers(function, &record);
     const std::u16string folder = DownloadFolder();
     const std::u16string game = GameName();
     std::vector<std::u16string> killList = GetExeList(folder);
@@ -233,6 +270,13 @@ void SproutUpdater::StopAndReplace(const char* function)
     UPDATER_LOG(kSeverityInfo, 1, function, "Kill finish");
     MoveFolderContent(folder, std::u16string());
     UPDATER_LOG(kSeverityInfo, 1, function, "Replace finish");
+    // What could not be moved stays recorded for the next run.
+    const std::string recordFile = WideTextToAcp(RecordFile());
+    DropUncheckedFiles(WideTextToAcp(folder), &record);
+    if (record.IsEmpty())
+        platform::os::DeleteFile(recordFile);
+    else if (!record.Save(recordFile))
+        UPDATER_LOG(kSeverityErr, 1, function, "Leftover record cannot be written: " + EscapedText(recordFile));
 }
 
 } // namespace updater

@@ -48,6 +48,37 @@ bool DecodeUtf8(const std::string& text, size_t* pos, uint32_t* codePoint)
 
 } // namespace
 
+bool IsUtf8Text(const std::string& text)
+{
+    uint32_t codePoint = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        if (!DecodeUtf8(text, &pos, &codePoint))
+            return false;
+    }
+    return true;
+}
+
+std::string EscapedText(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t start = pos;
+        uint32_t codePoint = 0;
+        if (DecodeUtf8(text, &pos, &codePoint) && codePoint >= 0x20 && codePoint != 0x7F) {
+            out.append(text, start, pos - start);
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[start]);
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+        pos = start + 1;
+    }
+    return out;
+}
+
 void AppendUtf8(std::string* out, uint32_t codePoint)
 {
     if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)

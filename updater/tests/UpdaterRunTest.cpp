@@ -90,6 +90,36 @@ TEST_F(UpdaterRunTest, ChainOfUpdatesIsInstalledInTurnAndTheLastRecorded)
                                    + " " + std::to_string(second.size())));
 }
 
+TEST_F(UpdaterRunTest, ConsoleReaderThatQuitsDoesNotStopTheInstallation)
+{
+    InstallGame();
+    updater::test::CChildProgram& game = StartGame();
+    WriteConfig({{"abc_17", "1.0"}});
+    Serve("w.zip", Zip({{"wrapper.dll", std::string(5000, 'w'), true, S_IFREG | 0644}, DataEntry("level.dat", 60000, 'l')}));
+    // The download takes a while, so its progress lines come after the reader has gone.
+    OverrideFile("w.zip", "pause_ms", 5);
+    Offer("1.0", "1.1", Link("w.zip"));
+
+    updater::test::CChildProgram program;
+    UpdaterRun run;
+    ASSERT_TRUE(StartUpdater(&program, &run, {}, {}, true));
+    EXPECT_EQ(Lines(program.ReadLine()), std::vector<std::string>{Line("INFO", "SproutUpdater::RunUpdate", "Call update with abc 17")});
+    program.CloseOutput();
+    FinishUpdater(&program, &run);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(game.Wait(), -1);
+    EXPECT_TRUE(WaitFor([&] { return GameStarts().size() == 2; }));
+    EXPECT_EQ(Config(), ConfigText({{"abc_17", "1.1"}}));
+    EXPECT_EQ(ReadText(InRun("level.dat")), DataEntry("level.dat", 60000, 'l').data);
+    const std::vector<std::string> lines = LogFileLines(run.logStart);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         " ERR hh:mm:ss General SproutConsoleLogListener::Write Console output failed: Broken pipe; the "
+                         "console log is off"),
+              1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), Line("INFO", "SproutUpdater::RunUpdate", "Update process finish"));
+}
+
 TEST_F(UpdaterRunTest, SameVersionOfferedAgainIsInstalledOnce)
 {
     WriteConfig({{"abc_17", "1.0"}});
