@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <set>
@@ -25,6 +26,7 @@ const char kQueryTemplate[] = "/$(AppClass)/$(AppCode)/next_update/?version=$(Ve
 constexpr int kTimeoutMs = 2000;
 // A service that never stops offering versions must not keep the run going for ever.
 constexpr size_t kMaxVersionsPerRun = 32;
+constexpr size_t kMaxVersionLength = 64;
 
 // The value percent-encoded; letters, digits, ".", "_", "-" and "~" stay as they are.
 std::string Escaped(const std::string& value)
@@ -79,6 +81,17 @@ const char* FailedCheck(const std::string& body, Json::Value* root)
     if (!update.isMember("link") || !update["link"].isString())
         return "jsonRoot[\\\"update\\\"].isMember(\\\"link\\\")";
     return nullptr;
+}
+
+// A version goes into the configuration, the next query and the log, so it must be a
+// short plain text: letters, digits, ".", "_" and "-".
+bool IsVersionText(const std::string& version)
+{
+    const auto plain = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_'
+               || c == '-';
+    };
+    return !version.empty() && version.size() <= kMaxVersionLength && std::all_of(version.begin(), version.end(), plain);
 }
 
 } // namespace
@@ -168,6 +181,10 @@ std::string SproutUpdater::GetUpdateFrom(const std::string& version)
         return version;
     }
     const std::string next = root["update"]["version"].asString();
+    if (!IsVersionText(next)) {
+        UPDATER_LOG(kSeverityWarn, 1, kGetUpdateFrom, "Version refused: \"" + EscapedText(next) + "\"");
+        return version;
+    }
     UPDATER_LOG(kSeverityInfo, 1, kGetUpdateFrom, "Require update.");
     const int result = DownloadAndExtract(root["update"]["link"].asString());
     UPDATER_LOG(kSeverityInfo, 1, kGetUpdateFrom, "DownloadAndExtract finished.");
