@@ -202,7 +202,8 @@ int SproutUpdater::InstallArchive(const std::string& package)
     CLeftoverRecord record;
     record.Load(WideTextToAcp(RecordFile()));
     std::vector<std::string> written;
-    const bool unpacked = Unzip(package, folder, &written);
+    std::string failedEntry;
+    const bool unpacked = Unzip(package, folder, &written, &failedEntry);
     platform::os::DeleteFile(package);
     bool recorded = unpacked;
     for (const std::string& path : written)
@@ -213,6 +214,8 @@ int SproutUpdater::InstallArchive(const std::string& package)
         for (const std::string& path : written)
             platform::os::DeleteFile(path);
         UPDATER_LOG(kSeverityErr, 1, kDownloadAndExtract, unpacked ? "Unpacked files cannot be recorded." : "Unzip failed.");
+        if (!failedEntry.empty())
+            UPDATER_LOG(kSeverityErr, 1, kDownloadAndExtract, "Entry not unpacked: " + EscapedText(failedEntry));
         return kPackageNotInstalled;
     }
     UPDATER_LOG(kSeverityInfo, 1, kDownloadAndExtract, "Unzip finish");

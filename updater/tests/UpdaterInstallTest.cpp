@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdaterPackageCheck,
                                                      "no publisher key"}),
                          CaseName());
 
-enum class InstallFault { kPackageNotFound, kCutShort, kUnzipRefuses };
+enum class InstallFault { kPackageNotFound, kCutShort, kUnzipRefuses, kNameNotUtf8 };
 
 struct InstallCase {
     const char* name;
@@ -259,6 +259,10 @@ TEST_P(UpdaterFailedInstall, LeavesNothingAndKeepsTheVersion)
         // A file before its folder's entry: the first file is written, then unpacking fails.
         Serve("p.zip", Zip({DataEntry("first.txt", 100, 'f'), DataEntry("dir/second.txt", 100, 's')}));
     }
+    if (GetParam().fault == InstallFault::kNameNotUtf8) {
+        // "café.txt" as an archiver writes it in code page 437.
+        Serve("p.zip", Zip({DataEntry("first.txt", 100, 'f'), DataEntry("caf\x82.txt", 100, 'c')}));
+    }
     Offer("1.0", "1.1", Link("p.zip"));
     const UpdaterRun run = RunUpdater();
     EXPECT_EQ(run.status, 0);
@@ -280,7 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
                       InstallCase{"CutShort", InstallFault::kCutShort,
                                   " ERR hh:mm:ss UnName_0 SproutUpdater::DownloadAndExtract Download failed: "},
                       InstallCase{"UnzipRefuses", InstallFault::kUnzipRefuses,
-                                  " ERR hh:mm:ss UnName_0 SproutUpdater::DownloadAndExtract Unzip failed."}),
+                                  " ERR hh:mm:ss UnName_0 SproutUpdater::DownloadAndExtract Unzip failed."},
+                      InstallCase{"NameNotUtf8", InstallFault::kNameNotUtf8,
+                                  " ERR hh:mm:ss UnName_0 SproutUpdater::DownloadAndExtract Entry not unpacked: "
+                                  "caf\\x82.txt"}),
     CaseName());
 
 TEST_F(UpdaterInstallTest, LeftoversOfAnEarlierRunAreMovedIntoPlace)

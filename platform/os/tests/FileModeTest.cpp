@@ -8,21 +8,10 @@
 
 namespace {
 
+using platform::os::test::CScopedUmask;
 using platform::os::test::CTestFolder;
 using platform::os::test::ModeOf;
 using platform::os::test::WriteText;
-
-// Sets the umask for a scope and puts the old one back.
-class CScopedUmask {
-public:
-    explicit CScopedUmask(mode_t mask) : m_saved(::umask(mask)) {}
-    ~CScopedUmask() { ::umask(m_saved); }
-    CScopedUmask(const CScopedUmask&) = delete;
-    CScopedUmask& operator=(const CScopedUmask&) = delete;
-
-private:
-    mode_t m_saved;
-};
 
 TEST(FileMode, CreateFolderWithModeAppliesTheUmaskAndRefusesAnExistingName)
 {
