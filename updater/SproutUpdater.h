@@ -49,6 +49,7 @@ public:
 private:
     void StopAndReplace(const char* function);
     std::u16string GameName() const;
+    std::u16string GameFolder() const;
     std::u16string DownloadFolder() const;
     std::u16string PackageFile() const;
     std::u16string RecordFile() const;

@@ -16,6 +16,7 @@
 #include "platform/os/File.h"
 #include "platform/os/FileMode.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Folders.h"
 #include "platform/os/Process.h"
 #include "platform/os/System.h"
 
@@ -89,6 +90,12 @@ std::u16string SproutUpdater::GameName() const
 {
     const size_t slash = m_gameFileName.rfind(u'/');
     return slash == std::u16string::npos ? m_gameFileName : m_gameFileName.substr(slash + 1);
+}
+
+// The install target: the current folder.
+std::u16string SproutUpdater::GameFolder() const
+{
+    return AcpTextToWide(platform::os::GetCurrentFolder());
 }
 
 std::u16string SproutUpdater::DownloadFolder() const
@@ -186,7 +193,7 @@ int SproutUpdater::InstallWithInstaller(const std::string& package)
     platform::os::RenameFile(package, installer); // replaces the one an earlier installer left
     // Only its owner may run it; nobody else may change it.
     platform::os::SetFileMode(installer, 0700);
-    KillProcesses({GameName()});
+    KillProcesses({GameName()}, GameFolder());
     if (!platform::os::StartDetached(installer)) {
         UPDATER_LOG(kSeverityErr, 1, kDownloadAndExtract,
                     "Cannot start the installer " + installer + ": " + std::strerror(platform::os::GetLastError()));
@@ -268,7 +275,7 @@ void SproutUpdater::StopAndReplace(const char* function)
         m_gameReplaced = true;
     }
     UPDATER_LOG(kSeverityInfo, 1, function, std::string("Kill require ") + (m_gameReplaced ? "1" : "0"));
-    if (KillProcesses(killList))
+    if (KillProcesses(killList, GameFolder()))
         std::this_thread::sleep_for(kAfterStopWait);
     UPDATER_LOG(kSeverityInfo, 1, function, "Kill finish");
     MoveFolderContent(folder, std::u16string());
