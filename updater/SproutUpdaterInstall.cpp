@@ -57,12 +57,12 @@ bool EndsWith(const std::string& text, const char* suffix)
 
 // Downloads the link into the open file, with progress messages through the client.
 // True when the transfer completed with status 200; else the reason.
-bool TransferPackage(CURL* curl, const std::string& link, platform::os::CFile* file, ZMQClient* client,
+bool TransferPackage(CURL* curl, const std::string& link, DownloadFile* download, ZMQClient* client,
                      std::string* failure)
 {
     const bool ready = PrepareCurlHandle(curl, link)
                        && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_file_cb_func) == CURLE_OK
-                       && curl_easy_setopt(curl, CURLOPT_WRITEDATA, file) == CURLE_OK
+                       && curl_easy_setopt(curl, CURLOPT_WRITEDATA, download) == CURLE_OK
                        && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
                        && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress_cb_func) == CURLE_OK
                        && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, client) == CURLE_OK;
@@ -73,6 +73,10 @@ bool TransferPackage(CURL* curl, const std::string& link, platform::os::CFile* f
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (download->overflowed) {
+        *failure = "the package is longer than the " + std::to_string(download->limit) + " bytes allowed";
+        return false;
+    }
     if (result != CURLE_OK) {
         *failure = curl_easy_strerror(result);
         return false;
@@ -155,8 +159,12 @@ int SproutUpdater::DownloadAndExtract(const std::string& link)
         return kPackageNotInstalled;
     }
     UPDATER_LOG(kSeverityInfo, 1, kDownloadAndExtract, "Curl start");
+    // No more than the service announced, or, with nothing announced, than the space
+    // check allowed for.
+    DownloadFile download{&file, size >= 0 ? static_cast<uint64_t>(size)
+                                           : static_cast<uint64_t>(available / kSpaceFactor)};
     std::string failure;
-    bool transferred = TransferPackage(curl.Get(), link, &file, m_client.get(), &failure);
+    bool transferred = TransferPackage(curl.Get(), link, &download, m_client.get(), &failure);
     if (!file.Close() && transferred) {
         transferred = false;
         failure = "the package file cannot be written";

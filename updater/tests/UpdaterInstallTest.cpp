@@ -290,6 +290,31 @@ INSTANTIATE_TEST_SUITE_P(
                                   "caf\\x82.txt"}),
     CaseName());
 
+TEST_F(UpdaterInstallTest, DownloadLongerThanAnnouncedStopsAtTheLimit)
+{
+    WriteConfig({{"abc_17", "1.0"}});
+    const std::string package = Zip({DataEntry("big.bin", 3000000, 'b')});
+    Serve("p.zip", package); // signed: only its length is wrong
+    OverrideFile("p.zip", "head_length", 1000);
+    Offer("1.0", "1.1", Link("p.zip"));
+    const UpdaterRun run = RunUpdater();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(FilesBelow("updater").empty());
+    EXPECT_FALSE(platform::os::Exists(InRun("big.bin")));
+    EXPECT_EQ(Config(), ConfigText({{"abc_17", "1.0"}}));
+    EXPECT_TRUE(HasLine(RunLines(run), Line("ERR", kInstall,
+                                            "Download failed: the package is longer than the 1000 bytes allowed")))
+        << run.output;
+    // The transfer ends at the first piece past the limit, far short of the whole file.
+    double received = 0;
+    for (const std::string& text : m_host.Texts()) {
+        if (text.rfind("progress ", 0) == 0)
+            received = std::max(received, std::stod(text.substr(9)));
+    }
+    EXPECT_LT(received, package.size() / 4.0);
+    EXPECT_EQ(m_host.Texts().back(), "completed");
+}
+
 TEST_F(UpdaterInstallTest, LeftoversOfAnEarlierRunAreMovedIntoPlace)
 {
     InstallGame();
