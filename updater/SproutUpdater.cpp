@@ -154,8 +154,9 @@ bool SproutUpdater::RunUpdate(const std::string& appClass, const std::string& ap
 
     UPDATER_LOG(kSeverityInfo, 1, kRunUpdate, key + " update key to " + current);
     UpdaterConfig& config = GetUpdaterConfig(m_configPath);
-    config.SetValue(key, current);
-    if (!config.Save())
+    if (!config.SetValue(key, current))
+        UPDATER_LOG(kSeverityErr, 1, kRunUpdate, "Config key is no XML name: " + EscapedText(key));
+    else if (!config.Save())
         UPDATER_LOG(kSeverityErr, 1, kRunUpdate, "Config save failed: " + config.Path());
     UPDATER_LOG(kSeverityInfo, 1, kRunUpdate, "Update updater config finsih.");
     CheckUnprocessedFiles();

@@ -2,6 +2,7 @@
 
 #include "updater/UpdaterDefaults.h"
 #include "updater/WholeFile.h"
+#include "updater/XmlText.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -36,7 +37,9 @@ bool ReadUpdaterArguments(int argc, const char* const* argv, UpdaterArguments* a
     arguments->appCode = argv[2];
     arguments->port = argv[3];
     arguments->gamePath = argv[4];
-    return IsValidAppName(arguments->appClass) && IsValidAppName(arguments->appCode);
+    // The two name the configuration's element, so together they must make an XML name.
+    return IsValidAppName(arguments->appClass) && IsValidAppName(arguments->appCode)
+           && IsXmlName(arguments->appClass + "_" + arguments->appCode);
 }
 
 bool IsValidAppName(const std::string& name)

@@ -127,7 +127,8 @@ int XmlDocument::SaveTo(const std::string& utf8Path, int raw, int target)
 {
     if (utf8Path.empty() || raw != 1 || target != kXmlTargetUtf8File)
         return 0;
-    if (!WriteFileReplacing(utf8Path, WriteXmlText(m_header, m_root.get())))
+    std::string text;
+    if (!WriteXmlText(m_header, m_root.get(), &text) || !WriteFileReplacing(utf8Path, text))
         return 0;
     m_header.SetDeclaration(kXmlStandardDeclaration);
     return 1;

@@ -12,4 +12,8 @@ std::string EscapeXmlText(const std::string& text);
 // and 0 gives nothing). Any other ampersand stays literal.
 std::string DecodeXmlText(const std::string& text);
 
+// True for an XML name: "_", ":" or a letter first, then also digits, "-" and ".";
+// characters past ASCII are taken as letters when the text is valid UTF-8.
+bool IsXmlName(const std::string& name);
+
 } // namespace updater

@@ -327,6 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadStart{"ThreeArguments", {"abc", "17", "5555"}, std::nullopt, kUsage},
                       BadStart{"ClassLeavesTheFolder", {"../x", "17", "5555", "/g/game"}, std::nullopt, kUsage},
                       BadStart{"CodeWithSlash", {"abc", "a/b", "5555", "/g/game"}, std::nullopt, kUsage},
+                      BadStart{"ClassStartsWithDigit", {"1abc", "17", "5555", "/g/game"}, std::nullopt, kUsage},
                       BadStart{"ServiceNotHttp", {"abc", "17", "5555", "/g/game"}, "ftp://127.0.0.1/", "ftp://"}),
     CaseName());
 
