@@ -1,4 +1,5 @@
 #include "updater/SproutUpdater.h"
+#include "updater/SproutUpdaterLog.h"
 
 #include "updater/LogRecord.h"
 #include "updater/TextConversion.h"
@@ -13,8 +14,6 @@
 #include <memory>
 #include <set>
 
-// Every line of the run goes through the updater's own log source.
-#define UPDATER_LOG(severity, level, function, message) Log(SPROUT_LOG_LOCATION, severity, level, function, message)
 
 namespace updater {
 

@@ -1,6 +1,7 @@
 // The installation half of SproutUpdater: package download, check, installer or
 // unpacking, and the stop-and-replace steps.
 #include "updater/SproutUpdater.h"
+#include "updater/SproutUpdaterLog.h"
 
 #include "updater/CurlSetup.h"
 #include "updater/FolderMove.h"
@@ -23,11 +24,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <sstream>
 #include <thread>
 #include <vector>
 
-#define UPDATER_LOG(severity, level, function, message) Log(SPROUT_LOG_LOCATION, severity, level, function, message)
 
 namespace updater {
 
@@ -40,14 +39,6 @@ constexpr double kSpaceFactor = 4.0;
 constexpr long kStatusOk = 200;
 // Stopped programs need a moment to let go of their files.
 constexpr std::chrono::milliseconds kAfterStopWait(2000);
-
-// A number as a stream writes a floating-point value by default.
-std::string DefaultFloat(double value)
-{
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
 
 bool EndsWith(const std::string& text, const char* suffix)
 {
@@ -125,8 +116,8 @@ int SproutUpdater::DownloadAndExtract(const std::string& link)
     const double available = GetFreeSpace();
     if (available < kSpaceFactor * size) {
         UPDATER_LOG(kSeverityErr, 0, kDownloadAndExtract,
-                    "Unsefisecnt free space on disc. Space " + DefaultFloat(available) + " require "
-                        + DefaultFloat(kSpaceFactor * size));
+                    "Unsefisecnt free space on disc. Space " + DefaultFloatText(available) + " require "
+                        + DefaultFloatText(kSpaceFactor * size));
         Exchange("completed");
         return kNotEnoughSpace;
     }

@@ -1,5 +1,7 @@
 #include "updater/TextConversion.h"
 
+#include <sstream>
+
 namespace updater {
 
 namespace {
@@ -47,6 +49,13 @@ bool DecodeUtf8(const std::string& text, size_t* pos, uint32_t* codePoint)
 }
 
 } // namespace
+
+std::string DefaultFloatText(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
 
 bool IsUtf8Text(const std::string& text)
 {

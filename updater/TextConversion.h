@@ -21,6 +21,10 @@ void AppendUtf8(std::string* out, uint32_t codePoint);
 // odd trailing byte become U+FFFD.
 std::string Utf16LeToUtf8(std::string_view bytes);
 
+// The number as a stream writes a floating-point value by default (six significant
+// digits: 4.61169e+18, 12345).
+std::string DefaultFloatText(double value);
+
 // True for a text of shortest-form UTF-8 sequences of scalar values (the empty text too).
 bool IsUtf8Text(const std::string& text);
 

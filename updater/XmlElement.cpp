@@ -7,15 +7,6 @@
 
 namespace updater {
 
-namespace {
-
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-} // namespace
-
 XmlAttribute::XmlAttribute(XmlElement* owner, std::string name, std::string value)
     : m_owner(owner), m_name(std::move(name)), m_value(std::move(value))
 {
@@ -55,7 +46,7 @@ void XmlElement::ReadStartTag(const std::string& tag)
     m_name = EscapeXmlText(tag.substr(i, nameEnd - i));
     i = nameEnd;
     for (;;) {
-        while (i < tag.size() && IsSpace(tag[i]))
+        while (i < tag.size() && IsXmlSpace(tag[i]))
             ++i;
         if (i >= tag.size() || tag[i] == '>' || tag[i] == '/')
             return;

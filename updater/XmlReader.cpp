@@ -1,6 +1,7 @@
 #include "updater/XmlReader.h"
 
 #include "updater/XmlElementEnds.h"
+#include "updater/XmlText.h"
 
 #include <algorithm>
 
@@ -13,11 +14,6 @@ using namespace xmlscan;
 // Deeper elements count as elements without end, so no text can exhaust the stack.
 constexpr int kMaxDepth = 256;
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
-
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 class CReader {
 public:
@@ -49,9 +45,9 @@ private:
 
 void CReader::AddText(XmlElement* current, size_t begin, size_t end)
 {
-    while (begin < end && IsSpace(m_text[begin]))
+    while (begin < end && IsXmlSpace(m_text[begin]))
         ++begin;
-    while (end > begin && IsSpace(m_text[end - 1]))
+    while (end > begin && IsXmlSpace(m_text[end - 1]))
         --end;
     if (current != nullptr && begin < end)
         current->AddRawContent(m_text.substr(begin, end - begin), static_cast<int>(current->ChildCount()));
