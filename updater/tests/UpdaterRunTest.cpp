@@ -97,7 +97,7 @@ TEST_F(UpdaterRunTest, ConsoleReaderThatQuitsDoesNotStopTheInstallation)
     WriteConfig({{"abc_17", "1.0"}});
     Serve("w.zip", Zip({{"wrapper.dll", std::string(5000, 'w'), true, S_IFREG | 0644}, DataEntry("level.dat", 60000, 'l')}));
     // The download takes a while, so its progress lines come after the reader has gone.
-    OverrideFile("w.zip", "pause_ms", 5);
+    OverrideFile("w.zip", "pause_ms", 20);
     Offer("1.0", "1.1", Link("w.zip"));
 
     updater::test::CChildProgram program;
