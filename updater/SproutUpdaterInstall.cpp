@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,11 @@ bool EndsWith(const std::string& text, const char* suffix)
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
+curl_off_t MaxFileSize(uint64_t limit)
+{
+    return static_cast<curl_off_t>(std::min<uint64_t>(limit, std::numeric_limits<curl_off_t>::max()));
+}
+
 // Downloads the link into the open file, with progress messages through the client.
 // True when the transfer completed with status 200; else the reason.
 bool TransferPackage(CURL* curl, const std::string& link, DownloadFile* download, ZMQClient* client,
@@ -54,6 +60,8 @@ bool TransferPackage(CURL* curl, const std::string& link, DownloadFile* download
     const bool ready = PrepareCurlHandle(curl, link)
                        && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_file_cb_func) == CURLE_OK
                        && curl_easy_setopt(curl, CURLOPT_WRITEDATA, download) == CURLE_OK
+                       // An answer announcing more is refused before its first byte.
+                       && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, MaxFileSize(download->limit)) == CURLE_OK
                        && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
                        && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress_cb_func) == CURLE_OK
                        && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, client) == CURLE_OK;
@@ -64,7 +72,7 @@ bool TransferPackage(CURL* curl, const std::string& link, DownloadFile* download
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (download->overflowed) {
+    if (download->overflowed || result == CURLE_FILESIZE_EXCEEDED) {
         *failure = "the package is longer than the " + std::to_string(download->limit) + " bytes allowed";
         return false;
     }
