@@ -90,7 +90,8 @@ bool IsVersionText(const std::string& version)
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_'
                || c == '-';
     };
-    return !version.empty() && version.size() <= kMaxVersionLength && std::all_of(version.begin(), version.end(), plain);
+    return !version.empty() && version.size() <= kMaxVersionLength
+           && std::all_of(version.begin(), version.end(), plain);
 }
 
 } // namespace

@@ -227,7 +227,8 @@ int SproutUpdater::InstallArchive(const std::string& package)
         // Only this package's files go; what earlier runs left stays for the next run.
         for (const std::string& path : written)
             platform::os::DeleteFile(path);
-        UPDATER_LOG(kSeverityErr, 1, kDownloadAndExtract, unpacked ? "Unpacked files cannot be recorded." : "Unzip failed.");
+        UPDATER_LOG(kSeverityErr, 1, kDownloadAndExtract,
+                    unpacked ? "Unpacked files cannot be recorded." : "Unzip failed.");
         if (!failedEntry.empty())
             UPDATER_LOG(kSeverityErr, 1, kDownloadAndExtract, "Entry not unpacked: " + EscapedText(failedEntry));
         return kPackageNotInstalled;

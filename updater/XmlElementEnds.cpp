@@ -146,11 +146,11 @@ CXmlElementEnds::CXmlElementEnds(const std::string& text, size_t begin) : m_text
         pos = next;
     }
     m_unmatchedFrom.resize(m_tags.size() + 1);
-    auto unmatched = static_cast<int32_t>(m_unmatched.size());
+    size_t unmatched = m_unmatched.size();
     for (size_t i = m_tags.size() + 1; i-- > 0;) {
-        if (i < m_tags.size() && unmatched > 0 && m_unmatched[static_cast<size_t>(unmatched - 1)] == static_cast<int32_t>(i))
+        if (unmatched > 0 && static_cast<size_t>(m_unmatched[unmatched - 1]) == i)
             --unmatched;
-        m_unmatchedFrom[i] = unmatched;
+        m_unmatchedFrom[i] = static_cast<int32_t>(unmatched);
     }
 }
 

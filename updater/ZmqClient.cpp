@@ -69,7 +69,8 @@ int progress_cb_func(void* data, curl_off_t totalToDownload, curl_off_t received
 {
     if (totalToDownload == 0 || received == 0)
         return 0;
-    const std::string text = "progress " + DefaultFloatText(static_cast<double>(received)) + " " + DefaultFloatText(static_cast<double>(totalToDownload));
+    const std::string text = "progress " + DefaultFloatText(static_cast<double>(received)) + " "
+                             + DefaultFloatText(static_cast<double>(totalToDownload));
     LogProgress(text, kSeverityInfo);
     auto* client = static_cast<ZMQClient*>(data);
     // An exception must not unwind through libcurl: a messaging error is logged and the

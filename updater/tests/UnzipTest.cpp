@@ -61,7 +61,8 @@ TEST_F(UnzipTest, NameThatIsNotUtf8FailsAndIsReported)
 {
     std::vector<std::string> written;
     std::string failed;
-    EXPECT_FALSE(Unzip(Archive({{"first.txt", "1"}, {"caf\x82.txt", "x"}, {"last.txt", "2"}}), Out(), &written, &failed));
+    EXPECT_FALSE(
+        Unzip(Archive({{"first.txt", "1"}, {"caf\x82.txt", "x"}, {"last.txt", "2"}}), Out(), &written, &failed));
     EXPECT_EQ(failed, "caf\x82.txt");
     EXPECT_EQ(written, std::vector<std::string>{Out() + "\\first.txt"});
     EXPECT_FALSE(Exists(Out("last.txt")));

@@ -95,7 +95,8 @@ TEST_F(UpdaterRunTest, ConsoleReaderThatQuitsDoesNotStopTheInstallation)
     InstallGame();
     updater::test::CChildProgram& game = StartGame();
     WriteConfig({{"abc_17", "1.0"}});
-    Serve("w.zip", Zip({{"wrapper.dll", std::string(5000, 'w'), true, S_IFREG | 0644}, DataEntry("level.dat", 60000, 'l')}));
+    Serve("w.zip",
+          Zip({{"wrapper.dll", std::string(5000, 'w'), true, S_IFREG | 0644}, DataEntry("level.dat", 60000, 'l')}));
     // The download takes a while, so its progress lines come after the reader has gone.
     OverrideFile("w.zip", "pause_ms", 20);
     Offer("1.0", "1.1", Link("w.zip"));
