@@ -2,6 +2,7 @@
 
 #include "updater/TextConversion.h"
 
+#include "platform/os/FileMode.h"
 #include "platform/os/FileSystem.h"
 
 #include <vector>
@@ -15,6 +16,15 @@ std::u16string JoinTarget(const std::u16string& folder, const std::u16string& na
     return folder.empty() ? name : folder + u"\\" + name;
 }
 
+// A folder missing in the target gets the source folder's mode, without group or
+// world write and special bits; one that exists keeps its own.
+void CreateTargetFolder(const std::string& source, const std::string& target)
+{
+    unsigned mode = 0700;
+    platform::os::GetFileMode(source, &mode);
+    platform::os::CreateFolderWithMode(target, mode & 0755u);
+}
+
 } // namespace
 
 void MoveFolderContent(const std::u16string& sourceFolder, const std::u16string& targetFolder)
@@ -25,11 +35,11 @@ void MoveFolderContent(const std::u16string& sourceFolder, const std::u16string&
     for (const platform::os::DirEntry& entry : entries) {
         const std::u16string name = AcpTextToWide(entry.name);
         if (name.empty())
-            continue; // a name that is not UTF-8 has no wide form
+            continue; // no wide form: the leftover check deletes such names before
         const std::u16string source = sourceFolder + u"\\" + name;
         if (entry.isFolder && !entry.isSymlink) {
             const std::u16string target = JoinTarget(targetFolder, name);
-            platform::os::CreateFolderChain(WideTextToAcp(target));
+            CreateTargetFolder(WideTextToAcp(source), WideTextToAcp(target));
             MoveFolderContent(source, target);
         } else {
             MoveOneFile(source, targetFolder, name);

@@ -22,6 +22,8 @@ protected:
     // with state of its own calls it first thing in its destructor, before that state
     // goes. Idempotent.
     void Unregister();
+    // The manager it is registered with, or null.
+    SproutLogManager* Manager() const { return m_manager.load(); }
 
 private:
     friend class SproutLogManager;

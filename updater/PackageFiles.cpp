@@ -46,15 +46,20 @@ double GetFreeSpace()
     return static_cast<double>(bytes);
 }
 
-size_t write_file_cb_func(char* data, size_t size, size_t count, void* file)
+size_t write_file_cb_func(char* data, size_t size, size_t count, void* download)
 {
-    auto* target = static_cast<platform::os::CFile*>(file);
+    auto* target = static_cast<DownloadFile*>(download);
     if (size != 0 && count > std::numeric_limits<size_t>::max() / size)
         return 0;
     size_t left = size * count;
+    if (left > target->limit - target->written) {
+        target->overflowed = true;
+        return 0;
+    }
+    target->written += left;
     while (left > 0) {
         const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(left, 1u << 30));
-        if (target->Write(data, piece) != static_cast<int64_t>(piece))
+        if (target->file->Write(data, piece) != static_cast<int64_t>(piece))
             return 0;
         data += piece;
         left -= piece;

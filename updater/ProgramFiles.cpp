@@ -2,6 +2,7 @@
 
 #include "updater/TextConversion.h"
 
+#include "platform/os/File.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Process.h"
 
@@ -55,14 +56,24 @@ bool IsFileExist(const std::u16string& folder, const std::u16string& name)
     return !mask.empty() && platform::os::ListFolder(WideTextToAcp(folder), mask, &entries) && !entries.empty();
 }
 
-bool KillProcesses(const std::vector<std::u16string>& names)
+bool KillProcesses(const std::vector<std::u16string>& names, const std::u16string& folder)
 {
+    std::string inside = platform::os::ToNativePath(WideTextToAcp(folder));
+    while (inside.size() > 1 && inside.back() == '/')
+        inside.pop_back();
+    if (inside.empty() || inside[0] != '/')
+        return false;
+    if (inside != "/")
+        inside += '/';
     const int self = platform::os::GetCurrentProcessId();
     const uint32_t user = platform::os::GetCurrentUserId();
     bool stopped = false;
     for (const platform::os::ProcessEntry& process : platform::os::ListProcesses()) {
         // Another user's processes are left alone, also when running as root.
         if (process.pid == 0 || process.pid == self || process.ownerUid != user)
+            continue;
+        // A program of the same name elsewhere is none of the game's.
+        if (process.programPath.compare(0, inside.size(), inside) != 0)
             continue;
         const std::u16string name = BaseName(process.programPath);
         if (!name.empty() && std::find(names.begin(), names.end(), name) != names.end())

@@ -15,8 +15,9 @@ std::vector<std::u16string> GetExeList(const std::u16string& folder);
 bool IsFileExist(const std::u16string& folder, const std::u16string& name);
 
 // Stops (SIGKILL) every process of the calling user, apart from the caller itself,
-// whose program file's name equals one of the names exactly; true when at least one
-// was stopped.
-bool KillProcesses(const std::vector<std::u16string>& names);
+// whose program file lies below the folder (an absolute path without links, as
+// GetCurrentFolder gives it) and whose name equals one of the names exactly; true when
+// at least one was stopped.
+bool KillProcesses(const std::vector<std::u16string>& names, const std::u16string& folder);
 
 } // namespace updater

@@ -1,4 +1,5 @@
 #include "updater/SproutUpdater.h"
+#include "updater/SproutUpdaterLog.h"
 
 #include "updater/LogRecord.h"
 #include "updater/TextConversion.h"
@@ -8,12 +9,11 @@
 #include <curl/curl.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <set>
 
-// Every line of the run goes through the updater's own log source.
-#define UPDATER_LOG(severity, level, function, message) Log(SPROUT_LOG_LOCATION, severity, level, function, message)
 
 namespace updater {
 
@@ -25,6 +25,7 @@ const char kQueryTemplate[] = "/$(AppClass)/$(AppCode)/next_update/?version=$(Ve
 constexpr int kTimeoutMs = 2000;
 // A service that never stops offering versions must not keep the run going for ever.
 constexpr size_t kMaxVersionsPerRun = 32;
+constexpr size_t kMaxVersionLength = 64;
 
 // The value percent-encoded; letters, digits, ".", "_", "-" and "~" stay as they are.
 std::string Escaped(const std::string& value)
@@ -79,6 +80,18 @@ const char* FailedCheck(const std::string& body, Json::Value* root)
     if (!update.isMember("link") || !update["link"].isString())
         return "jsonRoot[\\\"update\\\"].isMember(\\\"link\\\")";
     return nullptr;
+}
+
+// A version goes into the configuration, the next query and the log, so it must be a
+// short plain text: letters, digits, ".", "_" and "-".
+bool IsVersionText(const std::string& version)
+{
+    const auto plain = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_'
+               || c == '-';
+    };
+    return !version.empty() && version.size() <= kMaxVersionLength
+           && std::all_of(version.begin(), version.end(), plain);
 }
 
 } // namespace
@@ -141,8 +154,9 @@ bool SproutUpdater::RunUpdate(const std::string& appClass, const std::string& ap
 
     UPDATER_LOG(kSeverityInfo, 1, kRunUpdate, key + " update key to " + current);
     UpdaterConfig& config = GetUpdaterConfig(m_configPath);
-    config.SetValue(key, current);
-    if (!config.Save())
+    if (!config.SetValue(key, current))
+        UPDATER_LOG(kSeverityErr, 1, kRunUpdate, "Config key is no XML name: " + EscapedText(key));
+    else if (!config.Save())
         UPDATER_LOG(kSeverityErr, 1, kRunUpdate, "Config save failed: " + config.Path());
     UPDATER_LOG(kSeverityInfo, 1, kRunUpdate, "Update updater config finsih.");
     CheckUnprocessedFiles();
@@ -168,6 +182,10 @@ std::string SproutUpdater::GetUpdateFrom(const std::string& version)
         return version;
     }
     const std::string next = root["update"]["version"].asString();
+    if (!IsVersionText(next)) {
+        UPDATER_LOG(kSeverityWarn, 1, kGetUpdateFrom, "Version refused: \"" + EscapedText(next) + "\"");
+        return version;
+    }
     UPDATER_LOG(kSeverityInfo, 1, kGetUpdateFrom, "Require update.");
     const int result = DownloadAndExtract(root["update"]["link"].asString());
     UPDATER_LOG(kSeverityInfo, 1, kGetUpdateFrom, "DownloadAndExtract finished.");

@@ -9,6 +9,8 @@
 
 namespace updater {
 
+class CLeftoverRecord;
+
 // Results of SproutUpdater::DownloadAndExtract.
 enum DownloadResult : int {
     kPackageInstalled = 0,
@@ -34,7 +36,8 @@ public:
     // Installs the version after the given one; the version reached.
     std::string GetUpdateFrom(const std::string& version);
     int DownloadAndExtract(const std::string& link);
-    // Stops and replaces with what an earlier installation left in the download folder.
+    // Stops and replaces with the checked files an earlier installation left in the
+    // download folder; deletes whatever else is there.
     void CheckUnprocessedFiles();
 
     // Set when the installed files included the game's program or "wrapper.dll".
@@ -46,8 +49,11 @@ public:
 private:
     void StopAndReplace(const char* function);
     std::u16string GameName() const;
+    std::u16string GameFolder() const;
     std::u16string DownloadFolder() const;
     std::u16string PackageFile() const;
+    std::u16string RecordFile() const;
+    void DropUncheckedLeftovers(const char* function, CLeftoverRecord* record);
     bool CheckDownloadedPackage(const std::string& package, const std::string& link);
     int InstallWithInstaller(const std::string& package);
     int InstallArchive(const std::string& package);

@@ -15,6 +15,7 @@
 #include "platform/os/System.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -51,6 +52,9 @@ void RestartGame(const SproutUpdater& updater, const std::string& gamePath)
 
 int main(int argc, char** argv)
 {
+    // A reader that closed the console pipe must not end the run halfway through an
+    // installation: a failed write is reported as an error instead.
+    std::signal(SIGPIPE, SIG_IGN);
     UpdaterArguments arguments;
     if (!ReadUpdaterArguments(argc, argv, &arguments)) {
         std::fprintf(stderr, "%s\n", kUpdaterUsage);

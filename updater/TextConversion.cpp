@@ -1,5 +1,7 @@
 #include "updater/TextConversion.h"
 
+#include <sstream>
+
 namespace updater {
 
 namespace {
@@ -47,6 +49,44 @@ bool DecodeUtf8(const std::string& text, size_t* pos, uint32_t* codePoint)
 }
 
 } // namespace
+
+std::string DefaultFloatText(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+bool IsUtf8Text(const std::string& text)
+{
+    uint32_t codePoint = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        if (!DecodeUtf8(text, &pos, &codePoint))
+            return false;
+    }
+    return true;
+}
+
+std::string EscapedText(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t start = pos;
+        uint32_t codePoint = 0;
+        if (DecodeUtf8(text, &pos, &codePoint) && codePoint >= 0x20 && codePoint != 0x7F) {
+            out.append(text, start, pos - start);
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[start]);
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+        pos = start + 1;
+    }
+    return out;
+}
 
 void AppendUtf8(std::string* out, uint32_t codePoint)
 {

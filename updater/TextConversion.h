@@ -21,4 +21,15 @@ void AppendUtf8(std::string* out, uint32_t codePoint);
 // odd trailing byte become U+FFFD.
 std::string Utf16LeToUtf8(std::string_view bytes);
 
+// The number as a stream writes a floating-point value by default (six significant
+// digits: 4.61169e+18, 12345).
+std::string DefaultFloatText(double value);
+
+// True for a text of shortest-form UTF-8 sequences of scalar values (the empty text too).
+bool IsUtf8Text(const std::string& text);
+
+// The text as a log line may show it: valid UTF-8 stays, and control characters, DEL
+// and bytes of no valid sequence become "\xHH", so a zero byte never cuts it short.
+std::string EscapedText(const std::string& text);
+
 } // namespace updater

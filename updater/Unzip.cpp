@@ -1,6 +1,9 @@
 #include "updater/Unzip.h"
 
+#include "updater/TextConversion.h"
+
 #include "platform/os/File.h"
+#include "platform/os/FileMode.h"
 #include "platform/os/FileSystem.h"
 
 #include <unzip.h>
@@ -77,10 +80,11 @@ EntryKind ClassifyEntry(const std::string& name, const unz_file_info64& info)
     const unsigned unixMode = static_cast<unsigned>(info.external_fa >> 16);
     const bool fromUnix = (info.version >> 8) == kMadeOnUnix && (unixMode & 0777u) != 0;
     kind.isLink = (info.version >> 8) == kMadeOnUnix && S_ISLNK(unixMode);
+    // The files go into the game folder: nobody but their owner may change them.
     if (kind.isFolder)
-        kind.mode = fromUnix ? ((unixMode & 0775u) | 0700u) : 0755u;
+        kind.mode = fromUnix ? ((unixMode & 0755u) | 0700u) : 0755u;
     else
-        kind.mode = fromUnix ? ((unixMode & 0775u) | 0600u) : 0644u;
+        kind.mode = fromUnix ? ((unixMode & 0755u) | 0600u) : 0644u;
     return kind;
 }
 
@@ -116,7 +120,7 @@ bool UnpackFile(void* zip, const std::string& path, unsigned mode, std::vector<s
     return unzCloseCurrentFile(zip) == UNZ_OK && ok;
 }
 
-bool UnpackEntry(void* zip, const std::string& folder, std::vector<std::string>* writtenFiles)
+bool UnpackEntry(void* zip, const std::string& folder, std::vector<std::string>* writtenFiles, std::string* entryName)
 {
     unz_file_info64 info{};
     char name[kMaxNameLength + 1];
@@ -124,15 +128,19 @@ bool UnpackEntry(void* zip, const std::string& folder, std::vector<std::string>*
         return false;
     if (info.size_filename == 0 || info.size_filename > kMaxNameLength)
         return true; // a name that does not fit is never cut into another one
-    const std::string entryName(name, info.size_filename);
-    const EntryKind kind = ClassifyEntry(entryName, info);
+    *entryName = std::string(name, info.size_filename);
+    // A name in another code page (old Windows archivers write CP437) has no UTF-8 form
+    // here: the file could never be installed.
+    if (!IsUtf8Text(*entryName))
+        return false;
+    const EntryKind kind = ClassifyEntry(*entryName, info);
     std::string relative;
-    if (kind.isLink || !SafeRelativePath(entryName, &relative))
+    if (kind.isLink || !SafeRelativePath(*entryName, &relative))
         return true;
     const std::string path = folder + relative;
     if (kind.isFolder) {
         // Like the archive's own folders, one level at a time; a failure shows at its files.
-        mkdir(platform::os::ToNativePath(path).c_str(), static_cast<mode_t>(kind.mode));
+        platform::os::CreateFolderWithMode(path, kind.mode);
         return true;
     }
     return UnpackFile(zip, path, kind.mode, writtenFiles);
@@ -140,7 +148,8 @@ bool UnpackEntry(void* zip, const std::string& folder, std::vector<std::string>*
 
 } // namespace
 
-bool Unzip(const std::string& archivePath, const std::string& folderPath, std::vector<std::string>* writtenFiles)
+bool Unzip(const std::string& archivePath, const std::string& folderPath, std::vector<std::string>* writtenFiles,
+           std::string* failedEntry)
 {
     if (folderPath.empty() || !platform::os::CreateFolderChain(folderPath))
         return false;
@@ -151,8 +160,12 @@ bool Unzip(const std::string& archivePath, const std::string& folderPath, std::v
     if (!zip || unzGoToFirstFile(zip.get()) != UNZ_OK)
         return false;
     for (;;) {
-        if (!UnpackEntry(zip.get(), folder, writtenFiles))
+        std::string entryName;
+        if (!UnpackEntry(zip.get(), folder, writtenFiles, &entryName)) {
+            if (failedEntry != nullptr)
+                *failedEntry = entryName;
             return false;
+        }
         const int next = unzGoToNextFile(zip.get());
         if (next == UNZ_END_OF_LIST_OF_FILE)
             break;

@@ -1,5 +1,7 @@
 #include "updater/UpdaterConfig.h"
 
+#include "updater/XmlText.h"
+
 #include <map>
 #include <memory>
 
@@ -47,8 +49,10 @@ std::string UpdaterConfig::GetValue(const std::string& elementPath) const
     return element != nullptr ? ElementValue(*element) : std::string();
 }
 
-void UpdaterConfig::SetValue(const std::string& name, const std::string& text)
+bool UpdaterConfig::SetValue(const std::string& name, const std::string& text)
 {
+    if (!IsXmlName(name))
+        return false;
     if (m_root == nullptr) {
         // The file's root had no end tag: the value still needs a home.
         m_document.SetDocumentElement(std::make_unique<XmlElement>());
@@ -62,6 +66,7 @@ void UpdaterConfig::SetValue(const std::string& name, const std::string& text)
     }
     element->ClearContents();
     element->AddContent(text, static_cast<int>(element->ChildCount()));
+    return true;
 }
 
 bool UpdaterConfig::Save()

@@ -19,8 +19,9 @@ public:
     // attribute "value" when it has one, else its text; empty when there is none.
     std::string GetValue(const std::string& elementPath) const;
     // Makes or overwrites the root's child of that name (the whole name, "/" included):
-    // its text becomes the value, its attributes and children stay.
-    void SetValue(const std::string& name, const std::string& text);
+    // its text becomes the value, its attributes and children stay. A name that is no
+    // XML name changes nothing (false).
+    bool SetValue(const std::string& name, const std::string& text);
     // Writes the document to its path as UTF-8; false when that failed.
     bool Save();
 

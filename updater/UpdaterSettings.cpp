@@ -1,10 +1,10 @@
 #include "updater/UpdaterSettings.h"
 
 #include "updater/UpdaterDefaults.h"
+#include "updater/WholeFile.h"
+#include "updater/XmlText.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace updater {
@@ -12,7 +12,7 @@ namespace updater {
 namespace {
 
 constexpr size_t kMaxNameLength = 64;
-constexpr std::streamoff kMaxKeyFileBytes = 64 * 1024;
+constexpr int64_t kMaxKeyFileBytes = 64 * 1024;
 
 bool IsNameCharacter(char c)
 {
@@ -37,7 +37,9 @@ bool ReadUpdaterArguments(int argc, const char* const* argv, UpdaterArguments* a
     arguments->appCode = argv[2];
     arguments->port = argv[3];
     arguments->gamePath = argv[4];
-    return IsValidAppName(arguments->appClass) && IsValidAppName(arguments->appCode);
+    // The two name the configuration's element, so together they must make an XML name.
+    return IsValidAppName(arguments->appClass) && IsValidAppName(arguments->appCode)
+           && IsXmlName(arguments->appClass + "_" + arguments->appCode);
 }
 
 bool IsValidAppName(const std::string& name)
@@ -79,15 +81,8 @@ bool NormaliseServiceAddress(const std::string& address, std::string* normalised
 
 std::string ReadKeyFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return std::string();
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || size > kMaxKeyFileBytes)
-        return std::string();
-    in.seekg(0);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return in.bad() ? std::string() : text;
+    std::string text;
+    return ReadWholeFile(path, kMaxKeyFileBytes, &text) ? text : std::string();
 }
 
 bool ReadUpdaterSettings(UpdaterSettings* settings, std::string* error)

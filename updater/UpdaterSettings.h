@@ -15,7 +15,8 @@ struct UpdaterArguments {
 extern const char kUpdaterUsage[];
 
 // Takes the first four arguments (further ones are ignored). False when there are
-// fewer, or when the class or the code is no name (IsValidAppName).
+// fewer, when the class or the code is no name (IsValidAppName), or when the class
+// starts with a digit, "." or "-" (class "_" code names an XML element).
 bool ReadUpdaterArguments(int argc, const char* const* argv, UpdaterArguments* arguments);
 
 // The class and the code make file, folder and element names: 1 to 64 characters of

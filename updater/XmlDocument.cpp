@@ -1,15 +1,10 @@
 #include "updater/XmlDocument.h"
 
 #include "updater/TextConversion.h"
+#include "updater/WholeFile.h"
 #include "updater/XmlReader.h"
 #include "updater/XmlWriter.h"
 
-#include "platform/os/File.h"
-#include "platform/os/FileSystem.h"
-#include "platform/os/Process.h"
-
-#include <algorithm>
-#include <atomic>
 
 namespace updater {
 
@@ -19,51 +14,6 @@ namespace {
 
 // Larger files are taken as unreadable: the updater's files are a few lines long.
 constexpr int64_t kMaxFileSize = 64 * 1024 * 1024;
-
-bool ReadWholeFile(const std::string& path, std::string* bytes)
-{
-    platform::os::CFile file;
-    if (!file.Open(path, platform::os::kOpenRead))
-        return false;
-    const int64_t size = file.GetSize();
-    if (size < 0 || size > kMaxFileSize)
-        return false;
-    bytes->clear();
-    char chunk[65536];
-    for (;;) {
-        const int64_t read = file.Read(chunk, sizeof(chunk));
-        if (read < 0 || static_cast<int64_t>(bytes->size()) + read > kMaxFileSize)
-            return false;
-        if (read == 0)
-            return true;
-        bytes->append(chunk, static_cast<size_t>(read));
-    }
-}
-
-// Writes a temporary file beside the target and renames it over the target, so that
-// a crash never leaves a half-written file.
-bool WriteFileReplacing(const std::string& path, const std::string& bytes)
-{
-    static std::atomic<unsigned> s_counter{0};
-    const std::string temporary = path + ".tmp" + std::to_string(platform::os::GetCurrentProcessId()) + "_"
-                                  + std::to_string(s_counter.fetch_add(1));
-    platform::os::CFile file;
-    using namespace platform::os;
-    if (!file.Open(temporary, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644))
-        return false;
-    bool written = true;
-    for (size_t done = 0; written && done < bytes.size();) {
-        const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        written = file.Write(bytes.data() + done, piece) == piece;
-        done += piece;
-    }
-    written = file.Close() && written;
-    if (!written || !RenameFile(temporary, path)) {
-        DeleteFile(temporary);
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -139,7 +89,7 @@ int XmlDocument::Load(const std::u16string& path, int kind)
 void XmlDocument::LoadFile(const std::string& utf8Path)
 {
     std::string bytes;
-    if (utf8Path.empty() || !ReadWholeFile(utf8Path, &bytes)) {
+    if (utf8Path.empty() || !ReadWholeFile(utf8Path, kMaxFileSize, &bytes)) {
         MakeDefault();
         return;
     }
@@ -177,7 +127,8 @@ int XmlDocument::SaveTo(const std::string& utf8Path, int raw, int target)
 {
     if (utf8Path.empty() || raw != 1 || target != kXmlTargetUtf8File)
         return 0;
-    if (!WriteFileReplacing(utf8Path, WriteXmlText(m_header, m_root.get())))
+    std::string text;
+    if (!WriteXmlText(m_header, m_root.get(), &text) || !WriteFileReplacing(utf8Path, text))
         return 0;
     m_header.SetDeclaration(kXmlStandardDeclaration);
     return 1;

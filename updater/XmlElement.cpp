@@ -7,15 +7,6 @@
 
 namespace updater {
 
-namespace {
-
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-} // namespace
-
 XmlAttribute::XmlAttribute(XmlElement* owner, std::string name, std::string value)
     : m_owner(owner), m_name(std::move(name)), m_value(std::move(value))
 {
@@ -55,7 +46,7 @@ void XmlElement::ReadStartTag(const std::string& tag)
     m_name = EscapeXmlText(tag.substr(i, nameEnd - i));
     i = nameEnd;
     for (;;) {
-        while (i < tag.size() && IsSpace(tag[i]))
+        while (i < tag.size() && IsXmlSpace(tag[i]))
             ++i;
         if (i >= tag.size() || tag[i] == '>' || tag[i] == '/')
             return;
@@ -68,7 +59,8 @@ void XmlElement::ReadStartTag(const std::string& tag)
         const size_t close = tag.find('"', open + 1);
         if (close == std::string::npos)
             return;
-        AddAttribute(tag.substr(i, equals - i), tag.substr(open + 1, close - open - 1));
+        // Kept as read; a name the writer cannot write back makes the save fail.
+        m_attributes.emplace_back(this, tag.substr(i, equals - i), tag.substr(open + 1, close - open - 1));
         i = close + 1;
     }
 }
@@ -78,9 +70,12 @@ std::string XmlElement::DecodedName() const
     return DecodeXmlText(m_name);
 }
 
-void XmlElement::SetName(const std::string& text)
+bool XmlElement::SetName(const std::string& text)
 {
+    if (!IsXmlName(text))
+        return false;
     m_name = EscapeXmlText(text);
+    return true;
 }
 
 XmlElement& XmlElement::AppendChild(std::unique_ptr<XmlElement> child)
@@ -99,9 +94,12 @@ int XmlElement::FindChild(const std::string& name) const
     return -1;
 }
 
-void XmlElement::AddAttribute(const std::string& name, const std::string& value)
+bool XmlElement::AddAttribute(const std::string& name, const std::string& value)
 {
+    if (!IsXmlName(name))
+        return false;
     m_attributes.emplace_back(this, name, value);
+    return true;
 }
 
 int XmlElement::FindValueAttribute() const

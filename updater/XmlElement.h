@@ -71,8 +71,9 @@ public:
     XmlElement* Parent() const { return m_parent; }
     const std::string& RawName() const { return m_name; }
     std::string DecodedName() const;
-    // Stores the text escaped.
-    void SetName(const std::string& text);
+    // Stores the text escaped; a text that is no XML name is refused (false), and the
+    // name stays as it was.
+    bool SetName(const std::string& text);
 
     size_t ChildCount() const { return m_children.size(); }
     XmlElement& Child(size_t index) const { return *m_children[index]; }
@@ -81,8 +82,8 @@ public:
     int FindChild(const std::string& name) const;
 
     const std::vector<XmlAttribute>& Attributes() const { return m_attributes; }
-    // Adds an attribute as written.
-    void AddAttribute(const std::string& name, const std::string& value);
+    // Adds an attribute as written; a name that is no XML name is refused (false).
+    bool AddAttribute(const std::string& name, const std::string& value);
     // Index of the first attribute whose decoded name is "value", or -1.
     int FindValueAttribute() const;
 

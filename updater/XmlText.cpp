@@ -2,6 +2,7 @@
 
 #include "updater/TextConversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -98,6 +99,17 @@ std::string DecodeXmlText(const std::string& text)
             out += text[i++];
     }
     return out;
+}
+
+bool IsXmlName(const std::string& name)
+{
+    const auto isStart = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+    };
+    const auto isPart = [&](unsigned char c) { return isStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+    if (name.empty() || !isStart(static_cast<unsigned char>(name[0])) || !IsUtf8Text(name))
+        return false;
+    return std::all_of(name.begin(), name.end(), [&](char c) { return isPart(static_cast<unsigned char>(c)); });
 }
 
 } // namespace updater

@@ -12,4 +12,14 @@ std::string EscapeXmlText(const std::string& text);
 // and 0 gives nothing). Any other ampersand stays literal.
 std::string DecodeXmlText(const std::string& text);
 
+// The white space the reader trims and skips: space, tab, CR and LF.
+inline bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// True for an XML name: "_", ":" or a letter first, then also digits, "-" and ".";
+// characters past ASCII are taken as letters when the text is valid UTF-8.
+bool IsXmlName(const std::string& name);
+
 } // namespace updater

@@ -1,6 +1,9 @@
 #include "updater/XmlWriter.h"
 
+#include "updater/XmlText.h"
+
 #include <climits>
+#include <utility>
 #include <vector>
 
 namespace updater {
@@ -45,13 +48,24 @@ private:
     const char* m_close;
 };
 
-void WriteElement(std::string* out, const XmlElement& element, size_t depth)
+// An attribute name as read keeps the spaces before its "=", which read back alike.
+bool IsWritableAttributeName(const std::string& name)
 {
+    const size_t end = name.find_last_not_of(" \t\r\n");
+    return end != std::string::npos && IsXmlName(name.substr(0, end + 1));
+}
+
+bool WriteElement(std::string* out, const XmlElement& element, size_t depth)
+{
+    if (!IsXmlName(element.RawName()))
+        return false;
     const std::string indent(depth, '\t');
     *out += indent;
     *out += '<';
     *out += element.RawName();
     for (const XmlAttribute& attribute : element.Attributes()) {
+        if (!IsWritableAttributeName(attribute.RawName()))
+            return false;
         *out += ' ';
         *out += attribute.RawName();
         *out += "=\"";
@@ -61,7 +75,7 @@ void WriteElement(std::string* out, const XmlElement& element, size_t depth)
     if (element.IsEmpty()) {
         *out += "/>";
         *out += kLineEnd;
-        return;
+        return true;
     }
     *out += '>';
     *out += kLineEnd;
@@ -73,7 +87,8 @@ void WriteElement(std::string* out, const XmlElement& element, size_t depth)
         comments.WriteUpTo(out, inner, static_cast<int>(i));
         contents.WriteUpTo(out, inner, static_cast<int>(i));
         cdatas.WriteUpTo(out, inner, static_cast<int>(i));
-        WriteElement(out, element.Child(i), depth + 1);
+        if (!WriteElement(out, element.Child(i), depth + 1))
+            return false;
     }
     comments.WriteRest(out, inner);
     cdatas.WriteRest(out, inner);
@@ -83,6 +98,7 @@ void WriteElement(std::string* out, const XmlElement& element, size_t depth)
     *out += element.RawName();
     *out += '>';
     *out += kLineEnd;
+    return true;
 }
 
 void WriteHeaderComments(std::string* out, const XmlHeader& header, int after)
@@ -99,15 +115,16 @@ void WriteHeaderComments(std::string* out, const XmlHeader& header, int after)
 
 } // namespace
 
-std::string WriteXmlText(const XmlHeader& header, const XmlElement* root)
+bool WriteXmlText(const XmlHeader& header, const XmlElement* root, std::string* out)
 {
-    std::string out = kXmlStandardDeclaration;
-    out += kLineEnd;
-    WriteHeaderComments(&out, header, 0);
-    if (root != nullptr)
-        WriteElement(&out, *root, 0);
-    WriteHeaderComments(&out, header, 1);
-    return out;
+    std::string text = kXmlStandardDeclaration;
+    text += kLineEnd;
+    WriteHeaderComments(&text, header, 0);
+    if (root != nullptr && !WriteElement(&text, *root, 0))
+        return false;
+    WriteHeaderComments(&text, header, 1);
+    *out = std::move(text);
+    return true;
 }
 
 } // namespace updater

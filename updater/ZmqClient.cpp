@@ -1,8 +1,8 @@
 #include "updater/ZmqClient.h"
 
 #include "updater/LogManager.h"
+#include "updater/TextConversion.h"
 
-#include <sstream>
 
 namespace updater {
 
@@ -10,14 +10,6 @@ namespace {
 
 constexpr size_t kReplyBufferSize = 10240;
 constexpr int kIoThreads = 2;
-
-// A number as a stream writes a floating-point value by default.
-std::string DefaultFloat(curl_off_t value)
-{
-    std::ostringstream text;
-    text << static_cast<double>(value);
-    return text.str();
-}
 
 void LogProgress(const std::string& message, int severity)
 {
@@ -77,7 +69,8 @@ int progress_cb_func(void* data, curl_off_t totalToDownload, curl_off_t received
 {
     if (totalToDownload == 0 || received == 0)
         return 0;
-    const std::string text = "progress " + DefaultFloat(received) + " " + DefaultFloat(totalToDownload);
+    const std::string text = "progress " + DefaultFloatText(static_cast<double>(received)) + " "
+                             + DefaultFloatText(static_cast<double>(totalToDownload));
     LogProgress(text, kSeverityInfo);
     auto* client = static_cast<ZMQClient*>(data);
     // An exception must not unwind through libcurl: a messaging error is logged and the

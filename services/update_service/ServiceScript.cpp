@@ -45,7 +45,8 @@ bool ReadOverride(const Json::Value& value, FileOverride* out)
             return false;
         out->status = value["status"].asInt();
     }
-    return ReadCount(value, "head_length", &out->headLength) && ReadCount(value, "cut_after", &out->cutAfter);
+    return ReadCount(value, "head_length", &out->headLength) && ReadCount(value, "cut_after", &out->cutAfter)
+           && ReadCount(value, "pause_ms", &out->pauseMs);
 }
 
 bool ReadNextUpdate(const Json::Value& value, ScriptAnswer* fallback, std::map<std::string, ScriptAnswer>* versions)

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <thread>
 
 namespace services {
 
@@ -50,16 +52,23 @@ void AnswerNotFound(httplib::Response& response)
     response.set_content(kNotFoundPage, "text/html");
 }
 
-// Announces the whole file and sends only its first bytes, then drops the connection.
-void AnswerCut(const std::shared_ptr<std::string>& data, uint64_t cutAfter, httplib::Response& response)
+constexpr size_t kSlowPiece = 1024;
+
+// Announces the whole file and sends its first cutAfter bytes (all of them without a
+// cut), then drops the connection; with a pause, in 1 KiB pieces that each wait first.
+void AnswerShaped(const std::shared_ptr<std::string>& data, const FileOverride& special, httplib::Response& response)
 {
-    const size_t sent = static_cast<size_t>(std::min<uint64_t>(cutAfter, data->size()));
+    const size_t sent = static_cast<size_t>(std::min<uint64_t>(special.cutAfter.value_or(data->size()), data->size()));
+    const std::chrono::milliseconds pause(special.pauseMs.value_or(0));
+    const size_t piece = special.pauseMs ? kSlowPiece : data->size();
     response.set_content_provider(data->size(), kBinaryType,
-                                  [data, sent](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  [data, sent, pause, piece](size_t offset, size_t length, httplib::DataSink& sink) {
                                       if (offset >= sent)
                                           return false;
-                                      sink.write(data->data() + offset, std::min(length, sent - offset));
-                                      return true;
+                                      if (pause.count() > 0)
+                                          std::this_thread::sleep_for(pause);
+                                      return sink.write(data->data() + offset,
+                                                        std::min({length, sent - offset, piece}));
                                   });
 }
 
@@ -140,8 +149,8 @@ void CUpdateService::AnswerFile(const httplib::Request& request, httplib::Respon
         return;
     }
     response.status = status;
-    if (special.cutAfter)
-        AnswerCut(data, *special.cutAfter, response);
+    if (special.cutAfter || special.pauseMs)
+        AnswerShaped(data, special, response);
     else
         response.set_content(*data, kBinaryType);
 }

@@ -140,6 +140,16 @@ public:
     }
 
     void CloseInput() { CloseFd(&m_input); }
+    // Closes the test's end of the output pipe, as a reader that quits does.
+    void CloseOutput() { CloseFd(&m_output); }
+
+    // SIGKILL, then the end.
+    int Kill()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGKILL);
+        return Wait();
+    }
 
 private:
     static void CloseFd(int* fd)

@@ -55,6 +55,38 @@ TEST(MoveFolderContent, MovesTheTreeIntoTheCurrentFolderReplacingFiles)
     EXPECT_LT(ModeOf(root / "updater/AbcCode/sub/b.txt"), 0);
 }
 
+struct FolderModeCase {
+    unsigned source;
+    int expected;
+};
+
+void PrintTo(const FolderModeCase& c, std::ostream* out)
+{
+    *out << std::oct << c.source;
+}
+
+class MoveFolderModes : public ::testing::TestWithParam<FolderModeCase> {};
+
+TEST_P(MoveFolderModes, NewFoldersKeepTheSourceModeWithoutGroupOrWorldWrite)
+{
+    const platform::os::test::CScopedUmask noMask(0);
+    CTestFolder root;
+    MakeFolders(root, {"updater", "updater/AbcCode", "updater/AbcCode/data", "kept"});
+    ASSERT_EQ(chmod((root / "updater/AbcCode/data").c_str(), GetParam().source), 0);
+    ASSERT_EQ(mkdir((root / "updater/AbcCode/kept").c_str(), 0700), 0);
+    WriteText(root / "updater/AbcCode/data/d.txt", "d");
+    MoveIntoCurrentFolder(root);
+    EXPECT_EQ(ReadText(root / "data/d.txt"), "d");
+    EXPECT_EQ(ModeOf(root / "data"), GetParam().expected);
+    EXPECT_EQ(ModeOf(root / "kept"), 0755); // a folder that was there keeps its mode
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MoveFolderModes,
+                         ::testing::Values(FolderModeCase{0755, 0755}, FolderModeCase{0775, 0755},
+                                           FolderModeCase{0777, 0755}, FolderModeCase{0700, 0700},
+                                           FolderModeCase{02755, 0755}, FolderModeCase{01777, 0755},
+                                           FolderModeCase{0750, 0750}));
+
 TEST(MoveFolderContent, FolderStandingAtATargetNameLeavesThatFileInTheSource)
 {
     CTestFolder root;

@@ -1,3 +1,4 @@
+#include "updater/ConsoleLogListener.h"
 #include "updater/FileLogListener.h"
 #include "updater/LogManager.h"
 #include "updater/LogSource.h"
@@ -5,9 +6,12 @@
 
 #include "platform/os/tests/TestFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -151,6 +155,52 @@ TEST(LogManager, ListenerDestroyedWhileRecordsFlow)
     running = false;
     producer.join();
     manager.Stop();
+}
+
+// Ignores SIGPIPE for a scope, as the updater does, and puts the old action back.
+class CScopedIgnoredBrokenPipe {
+public:
+    CScopedIgnoredBrokenPipe()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &m_saved);
+    }
+    ~CScopedIgnoredBrokenPipe() { sigaction(SIGPIPE, &m_saved, nullptr); }
+    CScopedIgnoredBrokenPipe(const CScopedIgnoredBrokenPipe&) = delete;
+    CScopedIgnoredBrokenPipe& operator=(const CScopedIgnoredBrokenPipe&) = delete;
+
+private:
+    struct sigaction m_saved {};
+};
+
+TEST(ConsoleLogListener, FailedWriteTurnsItOffAndIsLoggedOnceForTheOthers)
+{
+    const CScopedIgnoredBrokenPipe ignored;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]); // the reader is gone
+    std::FILE* out = fdopen(ends[1], "w");
+    ASSERT_NE(out, nullptr);
+    {
+        SproutLogManager manager;
+        const SproutLogSource source("Test", &manager);
+        updater::SproutConsoleLogListener console(out);
+        console.SetFields({9});
+        CCaptureListener others;
+        manager.AddListener(&console);
+        manager.AddListener(&others);
+        LogNumbers(source, 0, 3);
+        manager.Flush();
+        manager.Flush(); // the report of the failure is queued while the first record is handed out
+        EXPECT_TRUE(console.HasFailed());
+        std::vector<std::string> expected = NumberLines(0, 3);
+        expected.push_back(" Console output failed: Broken pipe; the console log is off\n");
+        // The report comes once, wherever the dispatch thread was when the write failed.
+        EXPECT_THAT(others.Lines(), ::testing::UnorderedElementsAreArray(expected));
+        manager.Stop();
+    }
+    std::fclose(out);
 }
 
 TEST(LogSource, WithoutManagerPrintsAndQueuesNothing)

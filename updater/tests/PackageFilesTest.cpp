@@ -154,11 +154,29 @@ TEST(WriteFileCallback, WritesEveryItemAndReturnsTheCount)
     CTestFolder folder;
     platform::os::CFile file;
     ASSERT_TRUE(file.Open(folder / "package.zip", platform::os::kOpenWrite | platform::os::kOpenCreate));
+    updater::DownloadFile download{&file};
     char data[] = "abcdef";
-    EXPECT_EQ(updater::write_file_cb_func(data, 1, 3, &file), 3u);
-    EXPECT_EQ(updater::write_file_cb_func(data + 3, 3, 1, &file), 1u);
+    EXPECT_EQ(updater::write_file_cb_func(data, 1, 3, &download), 3u);
+    EXPECT_EQ(updater::write_file_cb_func(data + 3, 3, 1, &download), 1u);
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(platform::os::test::ReadText(folder / "package.zip"), "abcdef");
+    EXPECT_EQ(download.written, 6u);
+    EXPECT_FALSE(download.overflowed);
+}
+
+TEST(WriteFileCallback, PieceBeyondTheLimitStopsTheTransferUnwritten)
+{
+    CTestFolder folder;
+    platform::os::CFile file;
+    ASSERT_TRUE(file.Open(folder / "package.zip", platform::os::kOpenWrite | platform::os::kOpenCreate));
+    updater::DownloadFile download{&file, 5};
+    char data[] = "abcdef";
+    EXPECT_EQ(updater::write_file_cb_func(data, 1, 3, &download), 3u);
+    EXPECT_FALSE(download.overflowed);
+    EXPECT_EQ(updater::write_file_cb_func(data + 3, 1, 3, &download), 0u);
+    EXPECT_TRUE(download.overflowed);
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(platform::os::test::ReadText(folder / "package.zip"), "abc");
 }
 
 TEST(WriteFileCallback, FailedWriteStopsTheTransfer)
@@ -166,12 +184,14 @@ TEST(WriteFileCallback, FailedWriteStopsTheTransfer)
     platform::os::CFile full;
     ASSERT_TRUE(full.Open("/dev/full", platform::os::kOpenWrite));
     char data[] = "abc";
-    EXPECT_EQ(updater::write_file_cb_func(data, 1, 3, &full), 0u);
+    updater::DownloadFile toFull{&full};
+    EXPECT_EQ(updater::write_file_cb_func(data, 1, 3, &toFull), 0u);
     CTestFolder folder;
     platform::os::test::WriteText(folder / "ro", "x");
     platform::os::CFile readOnly;
     ASSERT_TRUE(readOnly.Open(folder / "ro", platform::os::kOpenRead));
-    EXPECT_EQ(updater::write_file_cb_func(data, 1, 3, &readOnly), 0u);
+    updater::DownloadFile toReadOnly{&readOnly};
+    EXPECT_EQ(updater::write_file_cb_func(data, 1, 3, &toReadOnly), 0u);
 }
 
 } // namespace

@@ -31,6 +31,15 @@ std::u16string Wide(const std::string& text)
     return AcpTextToWide(text);
 }
 
+// The folder as the kernel names a program file in it: absolute, without links.
+std::u16string RealFolder(const CTestFolder& folder)
+{
+    char* real = realpath(folder.Path().c_str(), nullptr);
+    const std::string path = real != nullptr ? real : "";
+    std::free(real);
+    return Wide(path);
+}
+
 TEST(GetExeList, TakesProgramNamesAndDescendsOnlyIntoExeFolders)
 {
     CTestFolder folder;
@@ -84,6 +93,14 @@ bool IsStoppedByKill(CFixtureProcess& process)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// True while it has not ended (a stopped copy that is not reaped yet has ended); it
+// stays unreaped either way.
+bool IsStillRunning(const CFixtureProcess& process)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(process.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 class KillProcessesTest : public ::testing::Test {
 protected:
     // A copy of the fixture under a name of this test alone, waiting to be stopped.
@@ -103,7 +120,7 @@ TEST_F(KillProcessesTest, StopsEveryRunningCopy)
 {
     auto first = StartCopy(m_path);
     auto second = StartCopy(m_path);
-    EXPECT_TRUE(KillProcesses({u"other.exe", Wide(m_name)}));
+    EXPECT_TRUE(KillProcesses({u"other.exe", Wide(m_name)}, RealFolder(m_folder)));
     EXPECT_TRUE(IsStoppedByKill(*first));
     EXPECT_TRUE(IsStoppedByKill(*second));
 }
@@ -114,9 +131,9 @@ TEST_F(KillProcessesTest, NameInAnotherCaseStopsNone)
     std::string upper = m_name;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_FALSE(KillProcesses({Wide(upper)}));
-    EXPECT_FALSE(KillProcesses({}));
-    EXPECT_EQ(kill(running->Pid(), 0), 0); // still running; the fixture stops it
+    EXPECT_FALSE(KillProcesses({Wide(upper)}, RealFolder(m_folder)));
+    EXPECT_FALSE(KillProcesses({}, RealFolder(m_folder)));
+    EXPECT_TRUE(IsStillRunning(*running)); // the fixture stops it
 }
 
 TEST_F(KillProcessesTest, CallerListingItsOwnNameSurvives)
@@ -132,8 +149,30 @@ TEST_F(KillProcessesTest, CopyWhoseFileWasReplacedIsStillFound)
 {
     auto running = StartCopy(m_path);
     ASSERT_EQ(std::rename(CopyFixture(m_folder.Path(), "replacement").c_str(), m_path.c_str()), 0);
-    EXPECT_TRUE(KillProcesses({Wide(m_name)}));
+    EXPECT_TRUE(KillProcesses({Wide(m_name)}, RealFolder(m_folder)));
     EXPECT_TRUE(IsStoppedByKill(*running));
+}
+
+TEST_F(KillProcessesTest, ProgramOfTheSameNameOutsideTheFolderIsLeftAlone)
+{
+    CTestFolder elsewhere;
+    ASSERT_EQ(mkdir((m_folder / "sub").c_str(), 0755), 0);
+    auto inside = StartCopy(m_path);
+    auto below = StartCopy(CopyFixture(m_folder / "sub", m_name));
+    auto outside = StartCopy(CopyFixture(elsewhere.Path(), m_name));
+    // A folder whose name merely begins like the game folder's is outside it too.
+    CTestFolder sibling;
+    ASSERT_EQ(mkdir((sibling / "game").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((sibling / "game2").c_str(), 0755), 0);
+    auto similar = StartCopy(CopyFixture(sibling / "game2", m_name));
+    EXPECT_TRUE(KillProcesses({Wide(m_name)}, RealFolder(m_folder)));
+    EXPECT_TRUE(IsStoppedByKill(*inside));
+    EXPECT_TRUE(IsStoppedByKill(*below));
+    EXPECT_TRUE(IsStillRunning(*outside));
+    EXPECT_FALSE(KillProcesses({Wide(m_name)}, RealFolder(sibling) + u"/game"));
+    EXPECT_TRUE(IsStillRunning(*similar));
+    EXPECT_FALSE(KillProcesses({Wide(m_name)}, u"relative/folder"));
+    EXPECT_TRUE(IsStillRunning(*outside));
 }
 
 } // namespace

@@ -57,6 +57,17 @@ TEST_F(UnzipTest, FileBeforeItsFolderFails)
     EXPECT_FALSE(Exists(Out("last.txt")));
 }
 
+TEST_F(UnzipTest, NameThatIsNotUtf8FailsAndIsReported)
+{
+    std::vector<std::string> written;
+    std::string failed;
+    EXPECT_FALSE(
+        Unzip(Archive({{"first.txt", "1"}, {"caf\x82.txt", "x"}, {"last.txt", "2"}}), Out(), &written, &failed));
+    EXPECT_EQ(failed, "caf\x82.txt");
+    EXPECT_EQ(written, std::vector<std::string>{Out() + "\\first.txt"});
+    EXPECT_FALSE(Exists(Out("last.txt")));
+}
+
 TEST_F(UnzipTest, FolderPathEndingWithBackslashIsUsedAsIs)
 {
     ASSERT_TRUE(Unzip(Archive({{"a.txt", "a"}}), Out() + "\\"));
@@ -124,7 +135,7 @@ void PrintTo(const ModeCase& c, std::ostream* out)
 
 class UnzipModes : public UnzipTest, public ::testing::WithParamInterface<ModeCase> {};
 
-TEST_P(UnzipModes, KeepPermissionBitsWithoutSpecialOrWorldWrite)
+TEST_P(UnzipModes, KeepPermissionBitsWithoutSpecialGroupOrWorldWrite)
 {
     const CScopedUmask noMask(0);
     const ModeCase& c = GetParam();
@@ -136,10 +147,10 @@ TEST_P(UnzipModes, KeepPermissionBitsWithoutSpecialOrWorldWrite)
 
 INSTANTIATE_TEST_SUITE_P(Table, UnzipModes,
                          ::testing::Values(ModeCase{true, 0755, false, 0755}, ModeCase{true, 04755, false, 0755},
-                                           ModeCase{true, 06777, false, 0775}, ModeCase{true, 0666, false, 0664},
+                                           ModeCase{true, 06777, false, 0755}, ModeCase{true, 0666, false, 0644},
                                            ModeCase{true, 0400, false, 0600}, ModeCase{false, 0, false, 0644},
                                            ModeCase{true, 0, false, 0644}, ModeCase{false, 0, true, 0755},
-                                           ModeCase{true, 01777, true, 0775}, ModeCase{true, 0500, true, 0700}));
+                                           ModeCase{true, 01777, true, 0755}, ModeCase{true, 0500, true, 0700}));
 
 TEST_F(UnzipTest, ModeFollowsTheUmask)
 {

@@ -98,14 +98,15 @@ TEST(UpdaterConfig, RootWithoutEndTagStillRecords)
     EXPECT_EQ(UpdaterConfig(folder / "up.bin").GetValue("abc_17"), "1.1");
 }
 
-TEST(UpdaterConfig, KeyWithSlashIsWrittenAsOneName)
+TEST(UpdaterConfig, KeyThatIsNoXmlNameIsRefused)
 {
     CTestFolder folder;
     UpdaterConfig config(folder / "up.bin");
-    config.SetValue("a/b", "5");
-    ASSERT_EQ(config.Root()->ChildCount(), 1u);
-    EXPECT_EQ(config.Root()->Child(0).DecodedName(), "a/b");
-    EXPECT_EQ(config.GetValue("a/b"), "");
+    for (const char* key : {"a/b", "", "1abc", "a\"b"})
+        EXPECT_FALSE(config.SetValue(key, "5")) << key;
+    EXPECT_EQ(config.Root()->ChildCount(), 0u);
+    EXPECT_TRUE(config.SetValue("abc_17", "5"));
+    EXPECT_EQ(config.GetValue("abc_17"), "5");
 }
 
 TEST(UpdaterConfig, SaveFailureIsReported)

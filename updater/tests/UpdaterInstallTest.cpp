@@ -123,10 +123,12 @@ TEST_F(UpdaterInstallTest, InstallerStopsTheGameRunsAndEndsTheRun)
     EXPECT_EQ(first.status, 1);
     EXPECT_EQ(game.Wait(), -1);
     EXPECT_TRUE(WaitFor([&] { return ReadText(InRun("installer-marker")) == "one\n"; }));
-    const std::string installer = InRun("updater/abc17/abc17.zip.exe");
+    // The installer waits beside the download folder, never among the files to move.
+    const std::string installer = InRun("updater/abc17.zip.exe");
     EXPECT_EQ(ReadText(installer), InstallerScript("one"));
     EXPECT_EQ(platform::os::test::ModeOf(installer), 0700);
-    EXPECT_FALSE(platform::os::Exists(InRun("updater/abc17/abc17.zip")));
+    EXPECT_FALSE(platform::os::Exists(InRun("updater/abc17.zip")));
+    EXPECT_TRUE(FilesBelow("updater/abc17").empty());
     EXPECT_EQ(Config(), ConfigText({{"abc_17", "1.0"}}));
     EXPECT_EQ(HostSummary(), (std::vector<std::string>{"progress", "DownloadFinish"}));
     const std::vector<std::string> lines = RunLines(first);
@@ -231,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UpdaterPackageCheck,
                                                      "no publisher key"}),
                          CaseName());
 
-enum class InstallFault { kPackageNotFound, kCutShort, kUnzipRefuses };
+enum class InstallFault { kPackageNotFound, kCutShort, kUnzipRefuses, kNameNotUtf8 };
 
 struct InstallCase {
     const char* name;
@@ -257,6 +259,10 @@ TEST_P(UpdaterFailedInstall, LeavesNothingAndKeepsTheVersion)
         // A file before its folder's entry: the first file is written, then unpacking fails.
         Serve("p.zip", Zip({DataEntry("first.txt", 100, 'f'), DataEntry("dir/second.txt", 100, 's')}));
     }
+    if (GetParam().fault == InstallFault::kNameNotUtf8) {
+        // "café.txt" as an archiver writes it in code page 437.
+        Serve("p.zip", Zip({DataEntry("first.txt", 100, 'f'), DataEntry("caf\x82.txt", 100, 'c')}));
+    }
     Offer("1.0", "1.1", Link("p.zip"));
     const UpdaterRun run = RunUpdater();
     EXPECT_EQ(run.status, 0);
@@ -278,8 +284,36 @@ INSTANTIATE_TEST_SUITE_P(
                       InstallCase{"CutShort", InstallFault::kCutShort,
                                   " ERR hh:mm:ss UnName_0 SproutUpdater::DownloadAndExtract Download failed: "},
                       InstallCase{"UnzipRefuses", InstallFault::kUnzipRefuses,
-                                  " ERR hh:mm:ss UnName_0 SproutUpdater::DownloadAndExtract Unzip failed."}),
+                                  " ERR hh:mm:ss UnName_0 SproutUpdater::DownloadAndExtract Unzip failed."},
+                      InstallCase{"NameNotUtf8", InstallFault::kNameNotUtf8,
+                                  " ERR hh:mm:ss UnName_0 SproutUpdater::DownloadAndExtract Entry not unpacked: "
+                                  "caf\\x82.txt"}),
     CaseName());
+
+TEST_F(UpdaterInstallTest, DownloadLongerThanAnnouncedStopsAtTheLimit)
+{
+    WriteConfig({{"abc_17", "1.0"}});
+    const std::string package = Zip({DataEntry("big.bin", 3000000, 'b')});
+    Serve("p.zip", package); // signed: only its length is wrong
+    OverrideFile("p.zip", "head_length", 1000);
+    Offer("1.0", "1.1", Link("p.zip"));
+    const UpdaterRun run = RunUpdater();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(FilesBelow("updater").empty());
+    EXPECT_FALSE(platform::os::Exists(InRun("big.bin")));
+    EXPECT_EQ(Config(), ConfigText({{"abc_17", "1.0"}}));
+    EXPECT_TRUE(HasLine(RunLines(run), Line("ERR", kInstall,
+                                            "Download failed: the package is longer than the 1000 bytes allowed")))
+        << run.output;
+    // The transfer ends at the first piece past the limit, far short of the whole file.
+    double received = 0;
+    for (const std::string& text : m_host.Texts()) {
+        if (text.rfind("progress ", 0) == 0)
+            received = std::max(received, std::stod(text.substr(9)));
+    }
+    EXPECT_LT(received, package.size() / 4.0);
+    EXPECT_EQ(m_host.Texts().back(), "completed");
+}
 
 TEST_F(UpdaterInstallTest, LeftoversOfAnEarlierRunAreMovedIntoPlace)
 {
@@ -288,6 +322,7 @@ TEST_F(UpdaterInstallTest, LeftoversOfAnEarlierRunAreMovedIntoPlace)
     ASSERT_TRUE(platform::os::CreateFolderChain(InRun("updater/abc17/assets")));
     InstallGame(InRun("updater/abc17/" + m_gameName));
     WriteText(InRun("updater/abc17/assets/left.txt"), "left");
+    WriteLeftoverRecord({{m_gameName, GameBytes()}, {"assets\\left.txt", "left"}});
     const std::string leftGame = InodeOf(InRun("updater/abc17/" + m_gameName));
 
     const UpdaterRun run = RunUpdater();
@@ -302,6 +337,134 @@ TEST_F(UpdaterInstallTest, LeftoversOfAnEarlierRunAreMovedIntoPlace)
     const std::vector<std::string> lines = RunLines(run);
     EXPECT_TRUE(HasLine(lines, Line("INFO", kLeftovers, "Has dir")));
     EXPECT_TRUE(HasLine(lines, Line("INFO", kLeftovers, "Kill require 1")));
+}
+
+TEST_F(UpdaterInstallTest, InterruptedDownloadNeverReachesTheGameFolder)
+{
+    InstallGame();
+    WriteConfig({{"abc_17", "1.0"}});
+    Serve("slow.zip", Zip({GameEntry(), DataEntry("data.bin", 200000, 's')}));
+    OverrideFile("slow.zip", "pause_ms", 20);
+    Offer("1.0", "1.1", Link("slow.zip"));
+    const std::string installedGame = InodeOf(GamePath());
+
+    CChildProgram killed;
+    UpdaterRun first;
+    ASSERT_TRUE(StartUpdater(&killed, &first));
+    const auto partReceived = [&] {
+        const std::vector<std::string> texts = m_host.Texts();
+        return std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+            std::istringstream numbers(text.rfind("progress ", 0) == 0 ? text.substr(9) : "0");
+            double received = 0;
+            numbers >> received;
+            return received >= 8192;
+        });
+    };
+    ASSERT_TRUE(WaitFor(partReceived));
+    EXPECT_EQ(killed.Kill(), -1);
+
+    AnswerQuery("1.0", 200, "{}");
+    const UpdaterRun next = RunUpdater();
+    EXPECT_EQ(next.status, 0);
+    std::vector<platform::os::DirEntry> entries;
+    ASSERT_TRUE(platform::os::ListFolder(RunFolder(), "*", &entries));
+    std::vector<std::string> names;
+    for (const platform::os::DirEntry& entry : entries)
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"up_abc.bin", "updater", "updater.log", m_gameName}));
+    EXPECT_EQ(InodeOf(GamePath()), installedGame);
+    EXPECT_TRUE(FilesBelow("updater").empty());
+    EXPECT_TRUE(GameStarts().empty());
+    EXPECT_EQ(Config(), ConfigText({{"abc_17", "1.0"}}));
+    EXPECT_TRUE(HasLine(RunLines(next), Line("WARN", kLeftovers, "Interrupted download deleted: updater\\abc17.zip")));
+}
+
+enum class LeftoverFault { kNotRecorded, kOtherSize, kOtherBytes, kRecordNotJson, kRecordedLink };
+
+struct LeftoverCase {
+    const char* name;
+    LeftoverFault fault;
+};
+
+std::ostream& operator<<(std::ostream& out, const LeftoverCase& value)
+{
+    return out << value.name;
+}
+
+class UpdaterUncheckedLeftover : public CUpdaterProgram, public ::testing::WithParamInterface<LeftoverCase> {};
+
+// What no passed package check recorded, unchanged, is deleted and never moved or run.
+TEST_P(UpdaterUncheckedLeftover, IsDeletedAndLogged)
+{
+    InstallGame();
+    CChildProgram& game = StartGame();
+    const std::string installedGame = InodeOf(GamePath());
+    ASSERT_TRUE(platform::os::CreateFolderChain(InRun("updater/abc17")));
+    const std::string recorded = "new game";
+    switch (GetParam().fault) {
+    case LeftoverFault::kNotRecorded:
+        WriteText(InRun("updater/abc17/" + m_gameName), recorded);
+        break;
+    case LeftoverFault::kOtherSize:
+        WriteText(InRun("updater/abc17/" + m_gameName), recorded + "!");
+        WriteLeftoverRecord({{m_gameName, recorded}});
+        break;
+    case LeftoverFault::kOtherBytes:
+        WriteText(InRun("updater/abc17/" + m_gameName), "New game");
+        WriteLeftoverRecord({{m_gameName, recorded}});
+        break;
+    case LeftoverFault::kRecordNotJson:
+        WriteText(InRun("updater/abc17/" + m_gameName), recorded);
+        WriteText(InRun("updater/abc17.files"), "{\"files\": [");
+        break;
+    case LeftoverFault::kRecordedLink:
+        WriteText(m_folder / "elsewhere", recorded);
+        ASSERT_EQ(::symlink((m_folder / "elsewhere").c_str(), InRun("updater/abc17/" + m_gameName).c_str()), 0);
+        WriteLeftoverRecord({{m_gameName, recorded}});
+        break;
+    }
+
+    const UpdaterRun run = RunUpdater();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(game.IsRunning());
+    EXPECT_EQ(InodeOf(GamePath()), installedGame);
+    EXPECT_EQ(ReadText(GamePath()), GameBytes());
+    EXPECT_TRUE(FilesBelow("updater").empty());
+    EXPECT_EQ(ReadText(m_folder / "elsewhere"), GetParam().fault == LeftoverFault::kRecordedLink ? recorded : "");
+    const std::vector<std::string> lines = RunLines(run);
+    EXPECT_TRUE(HasLine(lines, Line("WARN", kLeftovers, "Unchecked leftover deleted: updater\\abc17\\" + m_gameName)))
+        << run.output;
+    EXPECT_TRUE(HasLine(lines, Line("INFO", kLeftovers, "Kill require 0")));
+    EXPECT_EQ(m_host.Texts().back(), "completed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UpdaterUncheckedLeftover,
+                         ::testing::Values(LeftoverCase{"NotRecorded", LeftoverFault::kNotRecorded},
+                                           LeftoverCase{"OtherSize", LeftoverFault::kOtherSize},
+                                           LeftoverCase{"OtherBytes", LeftoverFault::kOtherBytes},
+                                           LeftoverCase{"RecordNotJson", LeftoverFault::kRecordNotJson},
+                                           LeftoverCase{"RecordedLink", LeftoverFault::kRecordedLink}),
+                         CaseName());
+
+TEST_F(UpdaterInstallTest, FileThatCannotBeMovedStaysCheckedForTheNextRun)
+{
+    WriteConfig({{"abc_17", "1.0"}});
+    Serve("p.zip", Zip({DataEntry("blocked.dat", 3000, 'b'), DataEntry("free.dat", 3000, 'f')}));
+    Offer("1.0", "1.1", Link("p.zip"));
+    // A folder standing at the file's name in the game folder keeps it from being moved.
+    ASSERT_TRUE(platform::os::CreateFolderChain(InRun("blocked.dat/inside")));
+    ASSERT_EQ(RunUpdater().status, 0);
+    EXPECT_EQ(ReadText(InRun("free.dat")), DataEntry("free.dat", 3000, 'f').data);
+    EXPECT_EQ(FilesBelow("updater"), (std::vector<std::string>{"abc17/blocked.dat", "abc17.files"}));
+
+    ASSERT_TRUE(platform::os::RemoveFolder(InRun("blocked.dat/inside")));
+    ASSERT_TRUE(platform::os::RemoveFolder(InRun("blocked.dat")));
+    AnswerQuery("1.1", 200, "{}");
+    const UpdaterRun next = RunUpdater();
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(ReadText(InRun("blocked.dat")), DataEntry("blocked.dat", 3000, 'b').data);
+    EXPECT_TRUE(FilesBelow("updater").empty());
+    EXPECT_FALSE(HasLineContaining(RunLines(next), "Unchecked leftover deleted"));
 }
 
 TEST_F(UpdaterInstallTest, AfterASuccessfulRunTheNextFindsTheFolderAndStopsNothing)

@@ -9,6 +9,7 @@
 #include "platform/os/tests/TestFolder.h"
 
 #include <json/json.h>
+#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
@@ -131,8 +132,11 @@ protected:
 
     // --- the run
 
-    UpdaterRun RunUpdater(std::vector<std::string> arguments = {},
-                          std::map<std::string, std::optional<std::string>> environment = {})
+    // Starts the program with the arguments (the usual ones when empty) and the
+    // environment changes; standard output goes to a file, or to a pipe the test reads
+    // when toPipe is set.
+    bool StartUpdater(CChildProgram* program, UpdaterRun* run, std::vector<std::string> arguments = {},
+                      std::map<std::string, std::optional<std::string>> environment = {}, bool toPipe = false)
     {
         if (arguments.empty())
             arguments = {"abc", "17", std::to_string(m_host.Port()), GamePath()};
@@ -142,22 +146,36 @@ protected:
         for (const auto& [name, value] : environment)
             settings[name] = value;
         const std::string number = std::to_string(++m_runs);
-        ChildOptions options;
-        options.arguments = arguments;
-        options.environment = settings;
-        options.folder = RunFolder();
-        options.outputFile = m_folder / ("stdout-" + number + ".txt");
-        options.errorFile = m_folder / ("stderr-" + number + ".txt");
+        m_options = ChildOptions();
+        m_options.arguments = arguments;
+        m_options.environment = settings;
+        m_options.folder = RunFolder();
+        if (!toPipe)
+            m_options.outputFile = m_folder / ("stdout-" + number + ".txt");
+        m_options.errorFile = m_folder / ("stderr-" + number + ".txt");
+        run->logStart = ReadText(InRun("updater.log")).size();
+        if (!program->Start(ZJ_SPROUT_UPDATER, m_options)) {
+            ADD_FAILURE() << "cannot start " << ZJ_SPROUT_UPDATER;
+            return false;
+        }
+        return true;
+    }
+
+    // Waits for the program that StartUpdater started and collects what it left.
+    void FinishUpdater(CChildProgram* program, UpdaterRun* run) const
+    {
+        run->status = program->Wait();
+        run->output = m_options.outputFile.empty() ? std::string() : ReadText(m_options.outputFile);
+        run->errors = ReadText(m_options.errorFile);
+    }
+
+    UpdaterRun RunUpdater(std::vector<std::string> arguments = {},
+                          std::map<std::string, std::optional<std::string>> environment = {})
+    {
         CChildProgram program;
         UpdaterRun run;
-        run.logStart = ReadText(InRun("updater.log")).size();
-        if (!program.Start(ZJ_SPROUT_UPDATER, options)) {
-            ADD_FAILURE() << "cannot start " << ZJ_SPROUT_UPDATER;
-            return run;
-        }
-        run.status = program.Wait();
-        run.output = ReadText(options.outputFile);
-        run.errors = ReadText(options.errorFile);
+        if (StartUpdater(&program, &run, std::move(arguments), std::move(environment)))
+            FinishUpdater(&program, &run);
         return run;
     }
 
@@ -294,6 +312,36 @@ protected:
         return files;
     }
 
+    // --- the leftovers
+
+    static std::string Sha256(const std::string& bytes)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+        static const char kDigits[] = "0123456789abcdef";
+        std::string text;
+        for (unsigned int i = 0; i < length; ++i)
+            text += std::string{kDigits[digest[i] >> 4], kDigits[digest[i] & 0xF]};
+        return text;
+    }
+
+    // Records the files of "updater/abc17" (paths relative to it, "\" between the parts)
+    // with the bytes given, as a run records the files of a checked package.
+    void WriteLeftoverRecord(const std::vector<std::pair<std::string, std::string>>& files) const
+    {
+        Json::Value record;
+        record["files"] = Json::Value(Json::arrayValue);
+        for (const auto& [path, bytes] : files) {
+            Json::Value entry;
+            entry["path"] = path;
+            entry["size"] = Json::UInt64(bytes.size());
+            entry["sha256"] = Sha256(bytes);
+            record["files"].append(entry);
+        }
+        WriteText(InRun("updater/abc17.files"), Json::writeString(Json::StreamWriterBuilder(), record));
+    }
+
     // --- the game
 
     std::string GamePath() const { return InRun(m_gameName); }
@@ -368,6 +416,7 @@ protected:
     const std::string m_gameName = UniqueGameName();
     std::vector<std::unique_ptr<CChildProgram>> m_games;
     int m_runs = 0;
+    ChildOptions m_options; // of the last program StartUpdater started
 
 private:
     static void CollectFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>* files)

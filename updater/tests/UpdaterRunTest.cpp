@@ -90,6 +90,37 @@ TEST_F(UpdaterRunTest, ChainOfUpdatesIsInstalledInTurnAndTheLastRecorded)
                                    + " " + std::to_string(second.size())));
 }
 
+TEST_F(UpdaterRunTest, ConsoleReaderThatQuitsDoesNotStopTheInstallation)
+{
+    InstallGame();
+    updater::test::CChildProgram& game = StartGame();
+    WriteConfig({{"abc_17", "1.0"}});
+    Serve("w.zip",
+          Zip({{"wrapper.dll", std::string(5000, 'w'), true, S_IFREG | 0644}, DataEntry("level.dat", 60000, 'l')}));
+    // The download takes a while, so its progress lines come after the reader has gone.
+    OverrideFile("w.zip", "pause_ms", 20);
+    Offer("1.0", "1.1", Link("w.zip"));
+
+    updater::test::CChildProgram program;
+    UpdaterRun run;
+    ASSERT_TRUE(StartUpdater(&program, &run, {}, {}, true));
+    EXPECT_EQ(Lines(program.ReadLine()), std::vector<std::string>{Line("INFO", "SproutUpdater::RunUpdate", "Call update with abc 17")});
+    program.CloseOutput();
+    FinishUpdater(&program, &run);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(game.Wait(), -1);
+    EXPECT_TRUE(WaitFor([&] { return GameStarts().size() == 2; }));
+    EXPECT_EQ(Config(), ConfigText({{"abc_17", "1.1"}}));
+    EXPECT_EQ(ReadText(InRun("level.dat")), DataEntry("level.dat", 60000, 'l').data);
+    const std::vector<std::string> lines = LogFileLines(run.logStart);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         " ERR hh:mm:ss General SproutConsoleLogListener::Write Console output failed: Broken pipe; the "
+                         "console log is off"),
+              1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), Line("INFO", "SproutUpdater::RunUpdate", "Update process finish"));
+}
+
 TEST_F(UpdaterRunTest, SameVersionOfferedAgainIsInstalledOnce)
 {
     WriteConfig({{"abc_17", "1.0"}});
@@ -173,6 +204,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadAnswer{"NestedPastTheLimit", 200, Nested(1100), kLinkParse}),
     CaseName());
 
+struct VersionCase {
+    const char* name;
+    std::string version;
+    std::optional<std::string> logged; // the version as the refusal shows it; none: accepted
+};
+
+std::ostream& operator<<(std::ostream& out, const VersionCase& value)
+{
+    return out << value.name;
+}
+
+class UpdaterOfferedVersion : public CUpdaterProgram, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(UpdaterOfferedVersion, IsAPlainShortTextOrRefused)
+{
+    WriteConfig({{"abc_17", "1.0"}, {"abc_18", "3.0"}});
+    Serve("v.zip", Zip({DataEntry("v.txt", 100, 'v')}));
+    Offer("1.0", GetParam().version, Link("v.zip"));
+    const UpdaterRun run = RunUpdater();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(m_host.Texts().back(), "completed");
+    const std::vector<std::string> lines = RunLines(run);
+    if (!GetParam().logged) {
+        EXPECT_EQ(Config(), ConfigText({{"abc_17", GetParam().version}, {"abc_18", "3.0"}}));
+        EXPECT_TRUE(platform::os::Exists(InRun("v.txt")));
+        return;
+    }
+    EXPECT_TRUE(HasLine(lines, Line("WARN", "SproutUpdater::GetUpdateFrom",
+                                    "Version refused: \"" + *GetParam().logged + "\"")))
+        << run.output;
+    EXPECT_EQ(Config(), ConfigText({{"abc_17", "1.0"}, {"abc_18", "3.0"}}));
+    EXPECT_EQ(CountRequests("GET /pkg/v.zip"), 0u);
+    EXPECT_FALSE(platform::os::Exists(InRun("v.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdaterOfferedVersion,
+    ::testing::Values(VersionCase{"Longest", std::string(59, '9') + "a.Z-_", std::nullopt},
+                      VersionCase{"ZeroByte", std::string("1.1\0<x/>", 8), "1.1\\x00<x/>"},
+                      VersionCase{"Empty", "", ""}, VersionCase{"TooLong", std::string(65, '1'), std::string(65, '1')},
+                      VersionCase{"Markup", "1.1</abc_17>", "1.1</abc_17>"},
+                      VersionCase{"LineFeed", "1.1\n2", "1.1\\x0A2"}, VersionCase{"Space", "1 2", "1 2"},
+                      VersionCase{"NotAscii", "1.\xC3\xA9", "1.\xC3\xA9"}),
+    CaseName());
+
 TEST_F(UpdaterRunTest, NoServiceListeningCountsAsNothingNewer)
 {
     WriteConfig({{"abc_17", "1.0"}});
@@ -252,6 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadStart{"ThreeArguments", {"abc", "17", "5555"}, std::nullopt, kUsage},
                       BadStart{"ClassLeavesTheFolder", {"../x", "17", "5555", "/g/game"}, std::nullopt, kUsage},
                       BadStart{"CodeWithSlash", {"abc", "a/b", "5555", "/g/game"}, std::nullopt, kUsage},
+                      BadStart{"ClassStartsWithDigit", {"1abc", "17", "5555", "/g/game"}, std::nullopt, kUsage},
                       BadStart{"ServiceNotHttp", {"abc", "17", "5555", "/g/game"}, "ftp://127.0.0.1/", "ftp://"}),
     CaseName());
 

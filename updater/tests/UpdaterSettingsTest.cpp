@@ -60,6 +60,19 @@ TEST(UpdaterArguments, FourAreNeededAndMoreAreIgnored)
     EXPECT_FALSE(ReadUpdaterArguments(5, badCode, &arguments));
 }
 
+TEST(UpdaterArguments, ClassMustBeginAnXmlName)
+{
+    UpdaterArguments arguments;
+    for (const char* appClass : {"1abc", "-abc", ".abc"}) {
+        const char* argv[] = {"SproutUpdater", appClass, "17", "5555", "/g/game"};
+        EXPECT_FALSE(ReadUpdaterArguments(5, argv, &arguments)) << appClass;
+    }
+    for (const char* appClass : {"_abc", "a.b-c", "A1"}) {
+        const char* argv[] = {"SproutUpdater", appClass, "-17.x", "5555", "/g/game"};
+        EXPECT_TRUE(ReadUpdaterArguments(5, argv, &arguments)) << appClass;
+    }
+}
+
 TEST(UpdaterArguments, PortReadsLikeANumberStream)
 {
     EXPECT_EQ(ReadPort("5555"), 5555);

@@ -321,8 +321,56 @@ TEST(XmlStartTag, NameIsStoredEscaped)
     XmlElement element(nullptr, "<a&b x=\"1\">");
     EXPECT_EQ(element.RawName(), "a&amp;b");
     EXPECT_EQ(element.DecodedName(), "a&b");
-    element.SetName("k<1>");
-    EXPECT_EQ(element.RawName(), "k&lt;1&gt;");
+}
+
+struct NameCase {
+    std::string name;
+    bool valid;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << '"' << c.name << '"';
+}
+
+class XmlNames : public ::testing::TestWithParam<NameCase> {};
+
+// Only names the document can be read back with are taken.
+TEST_P(XmlNames, AreTakenOrRefusedWhenSet)
+{
+    XmlElement element(nullptr, "<old/>");
+    EXPECT_EQ(element.SetName(GetParam().name), GetParam().valid);
+    EXPECT_EQ(element.RawName(), GetParam().valid ? GetParam().name : "old");
+    EXPECT_EQ(element.AddAttribute(GetParam().name, "v"), GetParam().valid);
+    EXPECT_EQ(element.Attributes().size(), GetParam().valid ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, XmlNames,
+    ::testing::Values(NameCase{"abc_17", true}, NameCase{"_x", true}, NameCase{"a:b", true},
+                      NameCase{"x-1.2", true}, NameCase{"\xC3\xA9t\xC3\xA9", true}, NameCase{"", false},
+                      NameCase{"1abc", false}, NameCase{"-x", false}, NameCase{".x", false}, NameCase{"a b", false},
+                      NameCase{"a\"b", false}, NameCase{"k<1>", false}, NameCase{"a&b", false}, NameCase{"a/b", false},
+                      NameCase{"a=b", false}, NameCase{std::string("a\0b", 3), false}, NameCase{"a\xFF", false}));
+
+TEST(XmlSave, NameReadFromAFileThatCannotBeWrittenBackFailsTheSave)
+{
+    CTestFolder folder;
+    for (const char* text : {"<root><a=b>1</a=b></root>", "<root><k a<b=\"1\"/></root>"}) {
+        XmlDocument document;
+        document.Load(text, updater::kXmlSourceText);
+        WriteText(folder / "kept.xml", "kept");
+        EXPECT_EQ(document.Save(folder / "kept.xml"), 0) << text;
+        EXPECT_EQ(ReadText(folder / "kept.xml"), "kept") << text;
+    }
+    XmlDocument spaced;
+    spaced.Load("<root><k a =\"1\"/></root>", updater::kXmlSourceText);
+    ASSERT_EQ(spaced.Save(folder / "spaced.xml"), 1);
+    XmlDocument back;
+    back.Load(folder / "spaced.xml");
+    ASSERT_NE(back.DocumentElement(), nullptr);
+    ASSERT_EQ(back.DocumentElement()->ChildCount(), 1u);
+    EXPECT_EQ(back.DocumentElement()->Child(0).Attributes().at(0).DecodedValue(), "1");
 }
 
 struct AttributeCase {
@@ -385,9 +433,9 @@ TEST(XmlFind, ChildIsFoundByDecodedName)
     EXPECT_EQ(root.FindChild("b"), 1);
     EXPECT_EQ(root.FindChild("B"), -1);
     EXPECT_EQ(root.FindChild("c"), -1);
-    XmlElement named;
-    named.AppendChild(std::make_unique<XmlElement>()).SetName("x<y");
-    EXPECT_EQ(named.FindChild("x<y"), 0);
+    XmlElement parent;
+    parent.AppendChild(std::make_unique<XmlElement>(nullptr, "<x&y/>"));
+    EXPECT_EQ(parent.FindChild("x&y"), 0);
 }
 
 TEST(XmlMalformed, UnterminatedInnerElementKeepsTheSiblingsBeforeIt)

@@ -74,6 +74,20 @@ INSTANTIATE_TEST_SUITE_P(Sequences, InvalidUtf8,
                          ::testing::Values("\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
                                            "\xFF", "\x80", "\xE4\xB8"));
 
+class EscapedForLog : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(EscapedForLog, KeepsUtf8AndShowsOtherBytesAsHex)
+{
+    EXPECT_EQ(updater::EscapedText(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EscapedForLog,
+    ::testing::Values(TextCase{"plain \\ text", "plain \\ text"}, TextCase{"\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80"},
+                      TextCase{std::string("a\0b", 3), "a\\x00b"}, TextCase{"\r\n\t\x7F", "\\x0D\\x0A\\x09\\x7F"},
+                      TextCase{"\x81name", "\\x81name"}, TextCase{"\xC3", "\\xC3"}, TextCase{"\xE4\xB8z", "\\xE4\\xB8z"},
+                      TextCase{"", ""}));
+
 TEST(TextConversion, UnpairedSurrogatesGiveAnEmptyText)
 {
     EXPECT_EQ(WideTextToAcp(std::u16string(u"a") + char16_t(0xD800)), "");
