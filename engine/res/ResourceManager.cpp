@@ -291,7 +291,7 @@ Result CResourceManager::Adopt(std::unique_ptr<CPackage> package, const char* du
         return zj::core::kResultOk;
     const Result loaded = registered->Load(MakeCreateCallback(), list != nullptr);
     if (list != nullptr && loaded == zj::core::kResultOk)
-        list->Add(registered);
+        list->Add(registered, m_generation);
     return loaded;
 }
 
@@ -308,7 +308,7 @@ Result CResourceManager::LoadPackage(const CKeyString& id, CHeldPackages* list)
     const Result loaded = package->Load(MakeCreateCallback(), true);
     if (loaded != zj::core::kResultOk)
         return loaded;
-    list->Add(package);
+    list->Add(package, m_generation);
     return zj::core::kResultOk;
 }
 
@@ -322,6 +322,12 @@ Result CResourceManager::UnregisterPackage(const CKeyString& id, bool force)
         return zj::core::kErrorPackageNotRegistered;
     }
     const std::shared_ptr<CPackage> package = *found;
+    // Releasing would take a load away from a holder that still needs the package and
+    // then refuse anyway: a package held more than once stays as it is.
+    if (!force && package->GetLoadCount() > 1) {
+        Log(kError, "Can not unregister package '%s'", id.GetText());
+        return zj::core::kNoticeStillInUse;
+    }
     if (package->GetState() == CPackage::kStateLoaded) {
         const Result released = package->Release(force, false);
         if (released != zj::core::kResultOk) {
@@ -392,6 +398,9 @@ Result CResourceManager::ReleaseAllResources()
         holder->OnUntracked();
     for (CResourceFactory* factory : FactoriesInTypeOrder())
         factory->ReleaseAll();
+    // Every load is gone now, also those of holders that were not tracked: their lists
+    // must not give back loads made after this point.
+    ++m_generation;
     return zj::core::kResultOk;
 }
 
@@ -553,6 +562,13 @@ Result CResourceManager::RegisterPackageData(const zj::fs::CDataBlock& block, CK
 
 Result CResourceManager::UnregisterPackageId(const CKeyString& id)
 {
+    // The game packs register their packages without a load and own none, so every load
+    // belongs to a holder: the package stays until the last one is given back.
+    const auto found = FindPackage(id, false);
+    if (found != m_packages.end() && (*found)->GetLoadCount() != 0) {
+        Log(kError, "Can not unregister package '%s'", id.GetText());
+        return zj::core::kNoticeStillInUse;
+    }
     return UnregisterPackage(id, false);
 }
 
