@@ -110,6 +110,7 @@ TEST_F(ZjPackProgramTest, AGamePackOfAFolderMapsEveryFileByteForByte)
 
 TEST_F(ZjPackProgramTest, PackagesOfTypesWithoutAFactoryFailNamingTypeAndAsset)
 {
+    Write("project/assetprofiles.xml", ProfilesXml("xj", {{"xj", ""}}));
     WriteCollection("main.col", "main", {"theme"}, "Sound");
     WritePackage("music", "main", {"theme"});
     const CRun run = RunZjPack(m_working, {"packages", ".", "out", "--profile", "xj"});
@@ -118,6 +119,30 @@ TEST_F(ZjPackProgramTest, PackagesOfTypesWithoutAFactoryFailNamingTypeAndAsset)
               std::string::npos)
         << run.output;
     EXPECT_FALSE(std::filesystem::exists(m_working + "/out/packages/music.pkg"));
+}
+
+// Wrong packages are never written with a success: a missing profiles file and an
+// unknown profile fail with exit status 1 and a message on standard error.
+TEST_F(ZjPackProgramTest, ContentThatWouldPackTheWrongProfileFailsWithStatus1)
+{
+    WriteCollection("main.col", "main", {"theme"}, "Sound");
+    WritePackage("music", "main", {"theme"});
+    const struct {
+        const char* profile;
+        const char* message;
+    } cases[] = {
+        {"xj_ru", "zjpack: cannot pack profile 'xj_ru': the content has no \"project/assetprofiles.xml\"\n"},
+        {"fr", "zjpack: unknown profile 'fr': neither \"project/assetprofiles.xml\" nor any asset names it\n"},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.profile) == "fr")
+            Write("project/assetprofiles.xml", ProfilesXml("xj", {{"xj", ""}, {"xj_ru", "xj"}}));
+        const std::string out = m_working + "/out-" + c.profile;
+        const CRun run = RunZjPack(m_working, {"packages", ".", out, "--profile", c.profile});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.profile;
+    }
 }
 
 TEST_F(ZjPackProgramTest, ListPrintsAPackagesAssetsAndRefusesOtherFiles)
