@@ -4,11 +4,14 @@
 #include "engine/fs/FileManager.h"
 #include "engine/fs/GamePackManager.h"
 #include "engine/fs/tests/FsTestSupport.h"
+#include "engine/fs/tests/GamePackTestSupport.h"
 #include "engine/res/tests/ResourceTestSupport.h"
+#include "tools/pack/GamePackWriter.h"
 #include "tools/pack/tests/ResourcePackSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -157,13 +160,24 @@ TEST_F(ZjPackProgramTest, ListPrintsAPackagesAssetsAndRefusesOtherFiles)
     Write("damaged.pkg", damaged);
     Write("cut.pack", std::string("ZJP\2\5\0\0\0", 8) + std::string(8, '\0'));
     Write("notes.txt", "plain text");
-    for (const char* file : {"damaged.pkg", "cut.pack", "notes.txt", "missing.pack"}) {
+    zj::tools::CGamePackWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.AddFile(u"a", Bytes{'a'}, &error));
+    ASSERT_TRUE(writer.AddFile(u"b", Bytes{'b'}, &error));
+    std::vector<uint8_t> swapped;
+    ASSERT_TRUE(writer.Write(&swapped, &error)) << error;
+    std::swap_ranges(swapped.begin() + zj::fs::test::EntryAt(0), swapped.begin() + zj::fs::test::EntryAt(1),
+                     swapped.begin() + zj::fs::test::EntryAt(1));
+    Write("swapped.pack", std::string(swapped.begin(), swapped.end()));
+    for (const char* file : {"damaged.pkg", "cut.pack", "notes.txt", "missing.pack", "swapped.pack"}) {
         const CRun run = RunZjPack(m_working, {"list", file});
         EXPECT_EQ(run.exitCode, 1) << file << ": " << run.output;
         EXPECT_NE(run.output.find("zjpack: "), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(file), std::string::npos) << run.output;
     }
     EXPECT_NE(RunZjPack(m_working, {"list", "cut.pack"}).output.find("pack_size: 0x00000000, expect: 0x00000010"),
+              std::string::npos);
+    EXPECT_NE(RunZjPack(m_working, {"list", "swapped.pack"}).output.find("entry 1: name sorts before that of entry 0"),
               std::string::npos);
 }
 
