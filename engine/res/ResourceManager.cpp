@@ -13,6 +13,7 @@
 #include "engine/res/ProjectProfiles.h"
 #include "engine/res/ResourceFactory.h"
 #include "engine/res/XmlAssetDesc.h"
+#include "platform/os/FileSystem.h"
 
 #include <algorithm>
 
@@ -47,6 +48,24 @@ CAssetKey CopyOf(const CKeyString& key)
     CAssetKey copy;
     copy.AssignN(kNarrow, key.GetData(), key.GetLength());
     return copy;
+}
+
+// The entries matching mask in folder and, recursively, in every folder below it, in the
+// order a recursive ListFiles gives them. Each folder is listed whole and filtered here:
+// a folder where nothing matches is no failure, and is not logged as one.
+void ListBelow(const zj::fs::CPath& folder, const std::u16string& mask, std::vector<zj::fs::FileEntry>* out)
+{
+    std::vector<zj::fs::FileEntry> entries;
+    zj::fs::GetFileManager().ListFiles(&entries, folder, u"*", false, false);
+    const std::string maskText = zj::core::WideToUtf8(mask);
+    for (const zj::fs::FileEntry& entry : entries) {
+        if (platform::os::MatchMask(maskText, zj::core::ToUtf8(entry.path.GetFileName())))
+            out->push_back(entry);
+    }
+    for (const zj::fs::FileEntry& entry : entries) {
+        if ((entry.flags & zj::fs::kFileEntryFolder) != 0)
+            ListBelow(entry.path, mask, out);
+    }
 }
 
 } // namespace
@@ -115,7 +134,7 @@ void CResourceManager::ChooseProfile(const CKeyString& profile)
 Result CResourceManager::SearchForCollections()
 {
     std::vector<zj::fs::FileEntry> entries;
-    zj::fs::GetFileManager().ListFiles(&entries, zj::core::GetAssetsFolder(), u"*.col", true, false);
+    ListBelow(zj::core::GetAssetsFolder(), u"*.col", &entries);
     for (const zj::fs::FileEntry& entry : entries) {
         if ((entry.flags & zj::fs::kFileEntryFolder) == 0)
             continue;
@@ -164,7 +183,7 @@ Result CResourceManager::SearchForXmlPackages()
 {
     Log(kInfo, "CResourceManager::SearchForXmlPackages()");
     std::vector<zj::fs::FileEntry> entries;
-    zj::fs::GetFileManager().ListFiles(&entries, zj::core::GetXmlPackagesFolder(), u"*.xml", true, false);
+    ListBelow(zj::core::GetXmlPackagesFolder(), u"*.xml", &entries);
     for (const zj::fs::FileEntry& entry : entries) {
         std::unique_ptr<CPackage> package = CreatePackage(m_profile, zj::fs::CPath());
         zj::fs::CDataBlock block;

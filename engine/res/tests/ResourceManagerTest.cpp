@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -85,6 +86,28 @@ TEST_F(ResourceManagerProfileTest, LiveModeFindsNestedCollectionsAndXmlPackages)
                              "CResourceManager::SearchForPackages()", "CResourceManager::SearchForXmlPackages()",
                              "SearchForPackages returned: 0x00000000"})
         EXPECT_EQ(log.Count(LogLine("res", 1, line)), 1) << line << "\n" << log.Text();
+}
+
+// Folders without collections or packages in them are no failure: the search logs no
+// error for them, and finds what the recursive listing finds, in its order.
+TEST_F(ResourceManagerProfileTest, EmptyFoldersInTheSearchAreNoErrors)
+{
+    WriteCollection("b.col", "main", {"a"});
+    WriteCollection("deep/a.col", "deeper", {"c"});
+    std::filesystem::create_directories(m_working + "/assets/empty/emptier");
+    std::filesystem::create_directories(m_working + "/packages/nothing");
+    WritePackage("first", "main", {"a"});
+    Write("packages/sub/second.xml", PackageXml("second", {{"c", "deeper"}}));
+    CLogWatch log;
+    EXPECT_EQ(m_manager->Init(Key("xj"), true), zj::core::kResultOk);
+    EXPECT_EQ(log.Count("FindFirstFileW"), 0) << log.Text();
+    Names collections;
+    for (const auto& collection : m_manager->GetCollections())
+        collections.push_back(Text(collection->GetName()));
+    EXPECT_EQ(collections, (Names{"main", "deeper"})) << "this folder's first, then those below";
+    std::vector<CAssetKey> ids;
+    m_manager->GetPackageIds(&ids);
+    EXPECT_EQ(Texts(ids), (Names{"first", "second"}));
 }
 
 TEST_F(ResourceManagerProfileTest, ADuplicateCollectionIdEndsTheSearchButNotInit)
