@@ -1,18 +1,15 @@
 // Sprite drawing through the software Direct3D 9 device against SDL2's software
 // renderer: the same 2,000 alpha-blended, colour-modulated sprites of a 64 x 64 source,
 // scaled to 48..96 pixels, on a 1280 x 720 target. The device runs are "ours", SDL's
-// the reference; each device run also reports SDL's time per frame over its own.
+// the reference; the shared main prints the ratio.
 #include "platform/d3d9/D3D9.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -69,24 +66,16 @@ std::vector<std::uint32_t> SourcePixels()
     return pixels;
 }
 
-std::map<std::string, double>& ReferenceFrameSeconds()
-{
-    static std::map<std::string, double> seconds;
-    return seconds;
-}
-
+// The shared main compares the frames' times with the reference's.
 template <class TFrame>
-double RunFrames(benchmark::State& state, TFrame frame)
+void RunFrames(benchmark::State& state, TFrame frame)
 {
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         frame();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetItemsProcessed(state.iterations() * kSprites);
-    return state.iterations() ? elapsed.count() / static_cast<double>(state.iterations()) : 0.0;
 }
 
-void SdlSprites(benchmark::State& state, SDL_ScaleMode scaleMode, const std::string& mode)
+void SdlSprites(benchmark::State& state, SDL_ScaleMode scaleMode)
 {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
@@ -101,7 +90,7 @@ void SdlSprites(benchmark::State& state, SDL_ScaleMode scaleMode, const std::str
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(texture, kModR, kModG, kModB);
     SDL_SetTextureScaleMode(texture, scaleMode);
-    const double seconds = RunFrames(state, [&] {
+    RunFrames(state, [&] {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         for (const SSprite& s : Sprites()) {
@@ -111,7 +100,6 @@ void SdlSprites(benchmark::State& state, SDL_ScaleMode scaleMode, const std::str
         SDL_RenderFlush(renderer);
         benchmark::DoNotOptimize(surface->pixels);
     });
-    ReferenceFrameSeconds()[mode] = seconds;
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
@@ -125,7 +113,7 @@ void AddQuad(std::vector<SVertex>& v, const SSprite& s, std::uint32_t colour)
     v.insert(v.end(), {a, b, c, c, b, d});
 }
 
-void DeviceSprites(benchmark::State& state, DWORD filter, const std::string& mode)
+void DeviceSprites(benchmark::State& state, DWORD filter)
 {
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS p{};
@@ -166,7 +154,7 @@ void DeviceSprites(benchmark::State& state, DWORD filter, const std::string& mod
     for (const SSprite& s : Sprites())
         AddQuad(vertices, s, colour);
     constexpr UINT kBatch = 6000; // vertices per call, as the engine's batch sends them
-    const double seconds = RunFrames(state, [&] {
+    RunFrames(state, [&] {
         device->BeginScene();
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 0, 0);
         for (size_t first = 0; first < vertices.size(); first += kBatch) {
@@ -175,19 +163,15 @@ void DeviceSprites(benchmark::State& state, DWORD filter, const std::string& mod
         }
         device->EndScene();
     });
-    const auto reference = ReferenceFrameSeconds().find(mode);
-    if (reference != ReferenceFrameSeconds().end() && seconds > 0)
-        state.counters["sdl_over_device"] = reference->second / seconds;
     device->SetTexture(0, nullptr);
     texture->Release();
     device->Release();
     d3d->Release();
 }
 
-// The reference runs first, so that each device run can compare with it.
-BENCHMARK_CAPTURE(SdlSprites, point, SDL_ScaleModeNearest, "point")->Name("Sprites/point/reference")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DeviceSprites, point, D3DTEXF_POINT, "point")->Name("Sprites/point/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SdlSprites, linear, SDL_ScaleModeLinear, "linear")->Name("Sprites/linear/reference")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DeviceSprites, linear, D3DTEXF_LINEAR, "linear")->Name("Sprites/linear/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SdlSprites, point, SDL_ScaleModeNearest)->Name("Sprites/point/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeviceSprites, point, D3DTEXF_POINT)->Name("Sprites/point/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SdlSprites, linear, SDL_ScaleModeLinear)->Name("Sprites/linear/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeviceSprites, linear, D3DTEXF_LINEAR)->Name("Sprites/linear/ours")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -146,6 +146,12 @@ std::vector<std::string> FindGamePackFaults(const uint8_t* data, size_t bytes)
         const std::string nameFault = GamePackEntry::CheckName(record);
         if (!nameFault.empty())
             return {Format("entry %u: %s", i, nameFault.c_str())};
+        // Lookups binary-search the table: a name out of order hides others.
+        if (i > 0) {
+            const GamePackEntry previous(record - GamePackEntry::kSize);
+            if (previous.GetName().Compare(core::CKeyString::kWide, entry.GetName()) > 0)
+                return {Format("entry %u: name sorts before that of entry %u", i, i - 1)};
+        }
     }
     return {};
 }

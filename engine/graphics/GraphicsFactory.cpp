@@ -491,8 +491,11 @@ Result CGraphicsFactory::RestoreFromAssetData(CSurface* surface)
             image.height != surface->GetHeight()) {
             desc->LogError("Cannot load surface data with imagelib: \"%s\"");
             result = zj::core::kErrorAssetNotFound;
-        } else {
-            surface->SetPixels(image.pixels);
+        } else if (!surface->SetPixels(image.pixels)) {
+            // The texture holds nothing: it goes again, so that its next use retries.
+            desc->LogError("Cannot restore surface data: \"%s\"");
+            surface->Unload();
+            result = zj::core::kErrorGeneral;
         }
     }
     manager->FreeAssetData(std::move(data), true);

@@ -77,7 +77,11 @@ void CRenderStateStack::Push(CStack<T>& stack, const char* name)
     if (stack.top + 1 >= kDepth) {
         ++stack.refused;
         ++m_refusedPushes;
-        LogRefusedPush(name);
+        // Once per renderer: a push that overflows does so every frame.
+        if (!m_loggedRefusedPush) {
+            m_loggedRefusedPush = true;
+            LogRefusedPush(name);
+        }
         return;
     }
     stack.entries[stack.top + 1] = stack.entries[stack.top];
@@ -193,8 +197,12 @@ void CRenderStateStack::IntersectClip(const CVector2 quad[4])
         return;
     }
     if (count > CClipRegion::kMaxPoints) {
-        zj::core::GetLog().Write("renderer", 2, "Clip region of %d points reduced to %d", static_cast<int>(count),
-            static_cast<int>(CClipRegion::kMaxPoints));
+        // Once per renderer: a rotated clip drawn every frame is reduced every frame.
+        if (!m_loggedClipReduction) {
+            m_loggedClipReduction = true;
+            zj::core::GetLog().Write("renderer", 2, "Clip region of %d points reduced to %d", static_cast<int>(count),
+                static_cast<int>(CClipRegion::kMaxPoints));
+        }
         count = ReduceConvexPolygon(polygon, count);
     }
     std::copy(polygon, polygon + count, top.points);

@@ -129,6 +129,9 @@ private:
     uint32_t m_clipRefused = 0;
     zj::misc::CMatrix3 m_view;
     uint32_t m_refusedPushes = 0;
+    // The overflow and the clip reduction are logged the first time only (Reset keeps these).
+    bool m_loggedRefusedPush = false;
+    bool m_loggedClipReduction = false;
 };
 
 } // namespace zj::graphics

@@ -181,6 +181,9 @@ private:
     // The vertex colour of a draw, false when it draws nothing.
     bool VertexColor(const CColor& color, bool image, uint32_t& argb) const;
     void TransformAndClip(CRenderVertex* vertices, int32_t& count);
+    // The bounds, in drawing coordinates, of what the window and the active clip let be
+    // seen; false when the transform cannot be inverted (then nothing is left out).
+    bool VisibleLocalRect(CRectF* local) const;
     void BuildImageQuad(const CTexture* texture, const CRectF& rect, const CTexelRect& texels, const CColor& color);
     void BuildImageQuadUV(const CTexture* texture, const CRectF& rect, const zj::res::CTexRect& uv, const CColor& color);
     void BuildImageQuadCorners(const CTexture* texture, const zj::misc::CVector2 corners[4], const zj::res::CTexRect& uv,

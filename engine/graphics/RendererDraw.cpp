@@ -57,6 +57,32 @@ public:
 
     int32_t Count() const { return m_tiles + (m_partial ? 3 : 2); }
 
+    // The cells that reach into [low, high], as first and one past the last index; the
+    // cells lie in order, so they are found by halving.
+    void Overlapping(float low, float high, int32_t* first, int32_t* end) const
+    {
+        int32_t a = 0;
+        int32_t b = Count();
+        while (a < b) { // the first cell ending past low
+            const int32_t middle = a + (b - a) / 2;
+            const CSliceSpan span = At(middle);
+            if (span.position + span.size > low)
+                b = middle;
+            else
+                a = middle + 1;
+        }
+        *first = a;
+        b = Count();
+        while (a < b) { // the first cell starting past high
+            const int32_t middle = a + (b - a) / 2;
+            if (At(middle).position > high)
+                b = middle;
+            else
+                a = middle + 1;
+        }
+        *end = a;
+    }
+
     CSliceSpan At(int32_t i) const
     {
         if (i == 0)
@@ -80,7 +106,69 @@ private:
     bool m_partial = false;
 };
 
+// The window pixels a draw can reach: the window, within the clip's bounds while one is
+// active. False when nothing can be reached.
+bool VisibleWindowRect(float width, float height, const CClipRegion* clip, float* x0, float* y0, float* x1,
+    float* y1)
+{
+    *x0 = 0;
+    *y0 = 0;
+    *x1 = width;
+    *y1 = height;
+    if (clip != nullptr) {
+        if (clip->last < 2)
+            return false;
+        float cx0 = clip->points[0].x, cy0 = clip->points[0].y, cx1 = cx0, cy1 = cy0;
+        for (int32_t i = 1; i <= clip->last; ++i) {
+            cx0 = std::min(cx0, clip->points[i].x);
+            cy0 = std::min(cy0, clip->points[i].y);
+            cx1 = std::max(cx1, clip->points[i].x);
+            cy1 = std::max(cy1, clip->points[i].y);
+        }
+        *x0 = std::max(*x0, cx0);
+        *y0 = std::max(*y0, cy0);
+        *x1 = std::min(*x1, cx1);
+        *y1 = std::min(*y1, cy1);
+    }
+    return *x0 <= *x1 && *y0 <= *y1;
+}
+
 } // namespace
+
+bool CRenderer::VisibleLocalRect(CRectF* local) const
+{
+    float x0, y0, x1, y1;
+    if (!VisibleWindowRect(static_cast<float>(m_width), static_cast<float>(m_height),
+            m_clipSuspended ? nullptr : m_stack.GetClip(), &x0, &y0, &x1, &y1)) {
+        *local = {0, 0, -1, -1};
+        return true;
+    }
+    // A pixel more on every side, for rounding and the half-pixel shift.
+    x0 -= 1;
+    y0 -= 1;
+    x1 += 1;
+    y1 += 1;
+    zj::misc::CMatrix3 m;
+    m_stack.GetTransform().Multiply(m, m_stack.GetViewMatrix());
+    const float determinant = m.m[0] * m.m[4] - m.m[1] * m.m[3];
+    if (!std::isfinite(determinant) || std::fabs(determinant) < 1e-12f)
+        return false;
+    zj::misc::CMatrix3 inverse;
+    zj::misc::CMatrix3::Invert(inverse, m);
+    float lx0 = INFINITY, ly0 = INFINITY, lx1 = -INFINITY, ly1 = -INFINITY;
+    for (const CVector2& corner : {CVector2{x0, y0}, CVector2{x1, y0}, CVector2{x1, y1}, CVector2{x0, y1}}) {
+        const float x = corner.x * inverse.m[0] + corner.y * inverse.m[3] + inverse.m[6];
+        const float y = corner.x * inverse.m[1] + corner.y * inverse.m[4] + inverse.m[7];
+        lx0 = std::min(lx0, x);
+        ly0 = std::min(ly0, y);
+        lx1 = std::max(lx1, x);
+        ly1 = std::max(ly1, y);
+    }
+    if (!std::isfinite(lx0) || !std::isfinite(ly0) || !std::isfinite(lx1) || !std::isfinite(ly1))
+        return false;
+    *local = {lx0, ly0, lx1 - lx0, ly1 - ly0};
+    return true;
+}
 
 bool CRenderer::VertexColor(const CColor& color, bool image, uint32_t& argb) const
 {
@@ -353,9 +441,17 @@ void CRenderer::DrawImageTiledUV(const CTexture* texture, const CRectF& rect, co
     }
     const CSliceLayout columns(rect.x, rect.width, sw / 3, uv.left, uv.right);
     const CSliceLayout rows(rect.y, rect.height, sh / 3, uv.top, uv.bottom);
-    for (int32_t r = 0; r < rows.Count(); ++r) {
+    // Only the cells that can reach the window and the clip are built: a huge rectangle
+    // of tiny cells has billions of them.
+    int32_t firstRow = 0, endRow = rows.Count(), firstColumn = 0, endColumn = columns.Count();
+    CRectF visible;
+    if (VisibleLocalRect(&visible)) {
+        rows.Overlapping(visible.y, visible.y + visible.height, &firstRow, &endRow);
+        columns.Overlapping(visible.x, visible.x + visible.width, &firstColumn, &endColumn);
+    }
+    for (int32_t r = firstRow; r < endRow; ++r) {
         const CSliceSpan row = rows.At(r);
-        for (int32_t c = 0; c < columns.Count(); ++c) {
+        for (int32_t c = firstColumn; c < endColumn; ++c) {
             const CSliceSpan column = columns.At(c);
             BuildImageQuadUV(texture, {column.position, row.position, column.size, row.size},
                 {column.from, row.from, column.to, row.to}, color);

@@ -26,8 +26,10 @@ CMaximumSize g_maximumSize;
 // Read from the device's capabilities once, the first time a device is there to ask.
 const CMaximumSize& MaximumSize()
 {
-    if (!g_maximumSize.known) {
-        const D3DCAPS9& caps = GetD3D9Device().GetCaps();
+    // Read again when a new device reports other limits; in one device's life, once.
+    const D3DCAPS9& caps = GetD3D9Device().GetCaps();
+    if (!g_maximumSize.known || g_maximumSize.width != caps.MaxTextureWidth ||
+        g_maximumSize.height != caps.MaxTextureHeight) {
         g_maximumSize = {true, caps.MaxTextureWidth, caps.MaxTextureHeight};
         zj::core::GetLog().Write("graphics", 1, "Max surface width: %d", static_cast<int>(caps.MaxTextureWidth));
         zj::core::GetLog().Write("graphics", 1, "Max surface height: %d", static_cast<int>(caps.MaxTextureHeight));

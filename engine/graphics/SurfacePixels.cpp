@@ -156,11 +156,17 @@ void CSurface::ReadBack(bool force)
     D3DSURFACE_DESC desc{};
     if (FAILED(m_texture->GetLevelDesc(0, &desc)) || desc.Width == 0)
         return;
-    const uint32_t rowBytes = PixelFormatBits(m_format) * m_width / 8;
+    // A block format's level holds one row of 4 x 4 blocks per four pixel rows.
+    const bool blocks = IsBlockFormat(m_format);
+    const uint64_t rowBytes = static_cast<uint64_t>(m_width) * PixelFormatBits(m_format) / (blocks ? 2 : 8);
+    const uint32_t height = std::min<uint32_t>(m_height, desc.Height);
+    const uint32_t rows = blocks ? (height + 3u) / 4u : height;
+    const uint64_t capacity = GetByteSize();
     auto copy = [&](const D3DLOCKED_RECT& locked) {
-        const uint32_t taken = std::min<uint32_t>(static_cast<uint32_t>(locked.Pitch) / desc.Width * m_width, rowBytes);
-        for (uint32_t row = 0; row < m_height; ++row)
-            std::memcpy(m_pixels.get() + static_cast<size_t>(rowBytes) * row,
+        const uint64_t taken =
+            std::min<uint64_t>(static_cast<uint64_t>(locked.Pitch) * m_width / desc.Width, rowBytes);
+        for (uint32_t row = 0; row < rows && rowBytes * row + taken <= capacity; ++row)
+            std::memcpy(m_pixels.get() + rowBytes * row,
                         static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(locked.Pitch) * row, taken);
     };
     if (desc.Pool != D3DPOOL_DEFAULT) {

@@ -87,6 +87,16 @@ Result CCollection::GetAssetTypeAndProfile(const CKeyString& id, CAssetKey* type
     return result;
 }
 
+bool CCollection::OffersProfile(const CKeyString& profile) const
+{
+    if (m_content == nullptr)
+        return false;
+    return std::any_of(m_content->entries.begin(), m_content->entries.end(), [&](const CXmlAssetCollectionEntry& e) {
+        return std::any_of(e.profiles.begin(), e.profiles.end(),
+                           [&](const CAssetKey& offered) { return offered.Equals(kNarrow, profile); });
+    });
+}
+
 const CKeyString& CCollection::GetName() const
 {
     return m_content != nullptr ? m_content->name : EmptyKey();

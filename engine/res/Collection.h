@@ -40,9 +40,13 @@ public:
     zj::core::Result LoadAssetData(const zj::core::CKeyString& id, std::unique_ptr<CAssetData>* out,
                                    CXmlAssetDesc* desc) const;
 
+    // Whether any indexed asset offers profile.
+    bool OffersProfile(const zj::core::CKeyString& profile) const;
+    // The asset's description file "<folder>/<id>.xml".
+    zj::fs::CPath DescriptionPath(const zj::core::CKeyString& id) const;
+
 private:
     const CXmlAssetCollectionEntry* Find(const zj::core::CKeyString& id) const;
-    zj::fs::CPath DescriptionPath(const zj::core::CKeyString& id) const;
     zj::fs::CPath FilePath(const zj::core::CKeyString& name) const;
     zj::core::Result ReadDescription(const zj::core::CKeyString& id, CXmlAssetDesc* desc) const;
 

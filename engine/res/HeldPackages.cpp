@@ -1,14 +1,24 @@
 #include "engine/res/HeldPackages.h"
 
+#include "engine/core/Log.h"
 #include "engine/res/Package.h"
+#include "engine/res/PackageHost.h"
 
 namespace zj::res {
 
 CHeldPackages::~CHeldPackages()
 {
-    for (const std::weak_ptr<CPackage>& held : m_packages) {
-        if (const std::shared_ptr<CPackage> package = held.lock())
-            package->Release(false, true);
+    const IPackageHost* host = GetPackageHost();
+    for (size_t i = 0; i < m_packages.size(); ++i) {
+        const std::shared_ptr<CPackage> package = m_packages[i].lock();
+        if (package == nullptr)
+            continue;
+        if (host != nullptr && m_generations[i] != host->GetLoadGeneration()) {
+            zj::core::GetLog().Write("res", 2, "Package '%s' was released by the resource system already",
+                                     package->GetId().GetText());
+            continue;
+        }
+        package->Release(false, true);
     }
 }
 

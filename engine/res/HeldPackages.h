@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -9,7 +10,9 @@ class CPackage;
 
 // The packages one owner has loaded, held weakly (the resource manager owns them): every
 // package loaded into the list counts one load, and destroying the list gives each load
-// back, incrementally, for the packages that still exist.
+// back, incrementally, for the packages that still exist. Each load carries the package
+// host's load generation it was made in; one made before the host dropped every load is
+// no longer this list's to give back.
 class CHeldPackages {
 public:
     CHeldPackages() = default;
@@ -17,11 +20,16 @@ public:
     CHeldPackages(const CHeldPackages&) = delete;
     CHeldPackages& operator=(const CHeldPackages&) = delete;
 
-    void Add(const std::shared_ptr<CPackage>& package) { m_packages.push_back(package); }
+    void Add(const std::shared_ptr<CPackage>& package, uint32_t generation)
+    {
+        m_packages.push_back(package);
+        m_generations.push_back(generation);
+    }
     const std::vector<std::weak_ptr<CPackage>>& GetPackages() const { return m_packages; }
 
 private:
     std::vector<std::weak_ptr<CPackage>> m_packages;
+    std::vector<uint32_t> m_generations; // one per package
 };
 
 // A holder list as the resource manager hands it around.

@@ -297,8 +297,11 @@ Result CPackage::LoadAssetAt(const CreateCallback& callback, size_t position, ui
     }
     const Result result = callback(desc, std::move(data));
     auto& entry = static_cast<CBinAssetPackageEntry&>(*m_entries->GetEntries()[position]);
-    entry.SetType(&desc->GetType());
-    entry.SetId(&desc->GetId());
+    // A refused asset (a duplicate id is another package's asset) records nothing that
+    // its unloading would release.
+    const bool created = result == zj::core::kResultOk;
+    entry.SetType(created ? &desc->GetType() : nullptr);
+    entry.SetId(created ? &desc->GetId() : nullptr);
     entry.HoldDescription(desc);
     return result;
 }
@@ -355,9 +358,9 @@ void CPackage::LoadXmlEntry(const CreateCallback& callback, size_t position)
         ReleaseAssetDesc(desc);
         return;
     }
-    if (entry.GetType().GetLength() == 0)
-        entry.SetType(&desc->GetType());
-    callback(desc, std::move(data));
+    // Only a created asset keeps a type, which its unloading releases it by.
+    const bool created = callback(desc, std::move(data)) == zj::core::kResultOk;
+    entry.SetType(created ? &type : nullptr);
 }
 
 void CPackage::LoadEntry(size_t position)

@@ -3,6 +3,7 @@
 #include "engine/core/ResultCodes.h"
 #include "engine/res/KeyStringValue.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     virtual zj::core::Result ReleaseResource(const zj::core::CKeyString& type, const zj::core::CKeyString& id) = 0;
     // The active profile and the profiles it falls back to, in order.
     virtual const std::vector<CAssetKey>& GetProfileChain() const = 0;
+    // The number of times every package load was dropped at once; loads made before the
+    // last time are no longer anyone's to give back.
+    virtual uint32_t GetLoadGeneration() const { return 0; }
 };
 
 // The process-wide host; null while none is installed.

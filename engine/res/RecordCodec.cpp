@@ -51,9 +51,12 @@ void CRecordWriter::PutKey(size_t at, const zj::core::CKeyString& key)
     if (!Fits(at, kKeyRecordSize))
         return;
     const size_t length = key.GetLength() < kKeyCapacity ? key.GetLength() : kKeyCapacity - 1;
+    // A longer key is cut: the stored hash is that of the stored text.
+    zj::core::CKeyStringStorage<kKeyCapacity> stored;
+    stored.AssignN(zj::core::CKeyString::kNarrow, key.GetData(), length);
     PutU16(at, static_cast<uint16_t>(length));
     PutU16(at + 2, kKeyCapacity);
-    PutU16(at + 4, key.GetHashOrCompute(zj::core::CKeyString::kNarrow));
+    PutU16(at + 4, stored.GetHashOrCompute(zj::core::CKeyString::kNarrow));
     std::memcpy(m_bytes + at + zj::core::CKeyString::kHeaderSize, key.GetData(), length);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/res/ProjectProfiles.h"
 #include "engine/res/ResourceFactory.h"
 #include "engine/res/XmlAssetDesc.h"
+#include "platform/os/FileSystem.h"
 
 #include <algorithm>
 
@@ -47,6 +48,24 @@ CAssetKey CopyOf(const CKeyString& key)
     CAssetKey copy;
     copy.AssignN(kNarrow, key.GetData(), key.GetLength());
     return copy;
+}
+
+// The entries matching mask in folder and, recursively, in every folder below it, in the
+// order a recursive ListFiles gives them. Each folder is listed whole and filtered here:
+// a folder where nothing matches is no failure, and is not logged as one.
+void ListBelow(const zj::fs::CPath& folder, const std::u16string& mask, std::vector<zj::fs::FileEntry>* out)
+{
+    std::vector<zj::fs::FileEntry> entries;
+    zj::fs::GetFileManager().ListFiles(&entries, folder, u"*", false, false);
+    const std::string maskText = zj::core::WideToUtf8(mask);
+    for (const zj::fs::FileEntry& entry : entries) {
+        if (platform::os::MatchMask(maskText, zj::core::ToUtf8(entry.path.GetFileName())))
+            out->push_back(entry);
+    }
+    for (const zj::fs::FileEntry& entry : entries) {
+        if ((entry.flags & zj::fs::kFileEntryFolder) != 0)
+            ListBelow(entry.path, mask, out);
+    }
 }
 
 } // namespace
@@ -115,7 +134,7 @@ void CResourceManager::ChooseProfile(const CKeyString& profile)
 Result CResourceManager::SearchForCollections()
 {
     std::vector<zj::fs::FileEntry> entries;
-    zj::fs::GetFileManager().ListFiles(&entries, zj::core::GetAssetsFolder(), u"*.col", true, false);
+    ListBelow(zj::core::GetAssetsFolder(), u"*.col", &entries);
     for (const zj::fs::FileEntry& entry : entries) {
         if ((entry.flags & zj::fs::kFileEntryFolder) == 0)
             continue;
@@ -164,7 +183,7 @@ Result CResourceManager::SearchForXmlPackages()
 {
     Log(kInfo, "CResourceManager::SearchForXmlPackages()");
     std::vector<zj::fs::FileEntry> entries;
-    zj::fs::GetFileManager().ListFiles(&entries, zj::core::GetXmlPackagesFolder(), u"*.xml", true, false);
+    ListBelow(zj::core::GetXmlPackagesFolder(), u"*.xml", &entries);
     for (const zj::fs::FileEntry& entry : entries) {
         std::unique_ptr<CPackage> package = CreatePackage(m_profile, zj::fs::CPath());
         zj::fs::CDataBlock block;
@@ -291,7 +310,7 @@ Result CResourceManager::Adopt(std::unique_ptr<CPackage> package, const char* du
         return zj::core::kResultOk;
     const Result loaded = registered->Load(MakeCreateCallback(), list != nullptr);
     if (list != nullptr && loaded == zj::core::kResultOk)
-        list->Add(registered);
+        list->Add(registered, m_generation);
     return loaded;
 }
 
@@ -308,7 +327,7 @@ Result CResourceManager::LoadPackage(const CKeyString& id, CHeldPackages* list)
     const Result loaded = package->Load(MakeCreateCallback(), true);
     if (loaded != zj::core::kResultOk)
         return loaded;
-    list->Add(package);
+    list->Add(package, m_generation);
     return zj::core::kResultOk;
 }
 
@@ -322,6 +341,12 @@ Result CResourceManager::UnregisterPackage(const CKeyString& id, bool force)
         return zj::core::kErrorPackageNotRegistered;
     }
     const std::shared_ptr<CPackage> package = *found;
+    // Releasing would take a load away from a holder that still needs the package and
+    // then refuse anyway: a package held more than once stays as it is.
+    if (!force && package->GetLoadCount() > 1) {
+        Log(kError, "Can not unregister package '%s'", id.GetText());
+        return zj::core::kNoticeStillInUse;
+    }
     if (package->GetState() == CPackage::kStateLoaded) {
         const Result released = package->Release(force, false);
         if (released != zj::core::kResultOk) {
@@ -392,6 +417,9 @@ Result CResourceManager::ReleaseAllResources()
         holder->OnUntracked();
     for (CResourceFactory* factory : FactoriesInTypeOrder())
         factory->ReleaseAll();
+    // Every load is gone now, also those of holders that were not tracked: their lists
+    // must not give back loads made after this point.
+    ++m_generation;
     return zj::core::kResultOk;
 }
 
@@ -553,6 +581,13 @@ Result CResourceManager::RegisterPackageData(const zj::fs::CDataBlock& block, CK
 
 Result CResourceManager::UnregisterPackageId(const CKeyString& id)
 {
+    // The game packs register their packages without a load and own none, so every load
+    // belongs to a holder: the package stays until the last one is given back.
+    const auto found = FindPackage(id, false);
+    if (found != m_packages.end() && (*found)->GetLoadCount() != 0) {
+        Log(kError, "Can not unregister package '%s'", id.GetText());
+        return zj::core::kNoticeStillInUse;
+    }
     return UnregisterPackage(id, false);
 }
 

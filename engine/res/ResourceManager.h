@@ -64,7 +64,8 @@ public:
     // Starts loading a registered package incrementally for the owner of list.
     zj::core::Result LoadPackage(const zj::core::CKeyString& id, CHeldPackages* list);
     // Removes a package: a loaded one is released first (a refusal keeps it registered),
-    // a loading or unloading one finishes that first.
+    // a loading or unloading one finishes that first. Not forced, a package loaded more
+    // than once is refused (kNoticeStillInUse) with its loads untouched.
     zj::core::Result UnregisterPackage(const zj::core::CKeyString& id, bool force);
 
     // Once per frame: one step of every package, each factory's deferred releases, the
@@ -111,6 +112,9 @@ public:
     CResourceFactory* FindFactory(const zj::core::CKeyString& type) const;
 
     const std::vector<CAssetKey>& GetProfileChain() const override { return m_chain; }
+    // Raised whenever every load was dropped (each Init does so); a holder list's load of
+    // an older generation gives nothing back.
+    uint32_t GetLoadGeneration() const override { return m_generation; }
     const zj::core::CKeyString& GetProfile() const { return m_profile; }
     // Overwrites the active profile without Init (the chain stays).
     void SetProfile(const zj::core::CKeyString& profile);
@@ -118,7 +122,8 @@ public:
     const Collections& GetCollections() const { return m_collections; }
     const Packages& GetPackages() const { return m_packages; }
 
-    // The game packs' side: register a package held in memory, unregister it again.
+    // The game packs' side: register a package held in memory, unregister it again; the
+    // unregistration is refused (kNoticeStillInUse) while any load is held.
     zj::core::Result RegisterPackageData(const zj::fs::CDataBlock& block, zj::core::CKeyString* outId) override;
     zj::core::Result UnregisterPackageId(const zj::core::CKeyString& id) override;
 
@@ -157,6 +162,7 @@ private:
     Holders m_tracked;
     Holders m_toAdd;
     Holders m_toRemove;
+    uint32_t m_generation = 0;
 };
 
 // Loads each id of text, split at every single space (two spaces give an empty id,

@@ -101,6 +101,12 @@ private:
             *why = "not indexed in collection " + Quoted(entry.GetCollection()) + " (" + Hex(typed) + ")";
             return false;
         }
+        if (type.GetLength() == 0) {
+            // Indexing read no type: the description file is missing or unreadable.
+            *why = "Can not index type for asset " + Quoted(entry.GetId()) + " from \"" +
+                   zj::core::ToUtf8(collection->DescriptionPath(entry.GetId())) + "\"";
+            return false;
+        }
         zj::res::CResourceFactory* factory = m_manager.FindFactory(type);
         zj::res::CXmlAssetDesc* desc = m_manager.CreateDescription(type, profile);
         if (factory == nullptr || desc == nullptr) {
@@ -138,10 +144,49 @@ struct CWriters {
     std::map<std::string, CPackageWriter> byId;
 };
 
-bool PackProfile(zj::res::CResourceManager& manager, const std::string& profile, CWriters& writers,
-                 std::string* error)
+// The distinct profile names of "project/assetprofiles.xml" in file order; *found tells
+// whether the file exists.
+std::vector<std::string> ProfilesOfFile(bool* found)
+{
+    static const CAssetKey kRoot("Profiles");
+    std::vector<std::string> profiles;
+    zj::fs::CDataBlock block;
+    *found = zj::fs::GetDefaultFileAccessList().MapFile(zj::core::GetAssetProfilesPath(), &block);
+    if (!*found)
+        return profiles;
+    zj::res::CProjectProfiles::CProjectProfilesImpl content;
+    zj::res::CXmlSelfLoadedData::Load(content, kRoot, block);
+    zj::fs::CDataBlock::Release(&block);
+    for (const zj::res::CXmlProfile& profile : content.profiles) {
+        const std::string name(KeyText(profile.name));
+        if (!name.empty() && std::find(profiles.begin(), profiles.end(), name) == profiles.end())
+            profiles.push_back(name);
+    }
+    return profiles;
+}
+
+// A profile that neither the profiles file nor any asset names would make every asset
+// fall back to its first profile: the package would claim a profile it does not hold.
+bool IsKnownProfile(const zj::res::CResourceManager& manager, const std::vector<std::string>& named,
+                    const std::string& profile)
+{
+    if (std::find(named.begin(), named.end(), profile) != named.end())
+        return true;
+    const CAssetKey key = MakeKey(profile);
+    const auto& collections = manager.GetCollections();
+    return std::any_of(collections.begin(), collections.end(),
+                       [&](const auto& collection) { return collection->OffersProfile(key); });
+}
+
+bool PackProfile(zj::res::CResourceManager& manager, const std::string& profile,
+                 const std::vector<std::string>& named, CWriters& writers, std::string* error)
 {
     manager.Init(MakeKey(profile), true);
+    if (!IsKnownProfile(manager, named, profile)) {
+        *error = "unknown profile '" + profile + "': neither \"" + zj::core::ToUtf8(zj::core::GetAssetProfilesPath()) +
+                 "\" nor any asset names it";
+        return false;
+    }
     const bool first = writers.ids.empty();
     for (const auto& package : manager.GetPackages()) {
         const std::string id(KeyText(package->GetId()));
@@ -204,19 +249,8 @@ bool WritePackages(CWriters& writers, const CPackRequest& request, const zj::fs:
 
 std::vector<std::string> DefaultPackProfiles()
 {
-    static const CAssetKey kRoot("Profiles");
-    std::vector<std::string> profiles;
-    zj::fs::CDataBlock block;
-    if (zj::fs::GetDefaultFileAccessList().MapFile(zj::core::GetAssetProfilesPath(), &block)) {
-        zj::res::CProjectProfiles::CProjectProfilesImpl content;
-        zj::res::CXmlSelfLoadedData::Load(content, kRoot, block);
-        zj::fs::CDataBlock::Release(&block);
-        for (const zj::res::CXmlProfile& profile : content.profiles) {
-            const std::string name(KeyText(profile.name));
-            if (!name.empty() && std::find(profiles.begin(), profiles.end(), name) == profiles.end())
-                profiles.push_back(name);
-        }
-    }
+    bool found = false;
+    std::vector<std::string> profiles = ProfilesOfFile(&found);
     if (profiles.empty()) {
         const std::string fallback(KeyText(zj::core::GetAppSettings()->GetDefaultResourceProfile()));
         if (!fallback.empty())
@@ -242,9 +276,18 @@ bool PackContent(zj::res::CResourceManager& manager, const zj::fs::CPath& conten
         wanted.profiles = DefaultPackProfiles();
     if (!CheckRequest(wanted, error))
         return false;
+    bool haveProfilesFile = false;
+    const std::vector<std::string> named = ProfilesOfFile(&haveProfilesFile);
+    if (!haveProfilesFile) {
+        // Without it no profile has a fallback chain and every asset would be packed with
+        // its first profile, whatever profile the package claims.
+        *error = "cannot pack profile '" + wanted.profiles.front() + "': the content has no \"" +
+                 zj::core::ToUtf8(zj::core::GetAssetProfilesPath()) + "\"";
+        return false;
+    }
     CWriters writers;
     for (const std::string& profile : wanted.profiles) {
-        if (!PackProfile(manager, profile, writers, error))
+        if (!PackProfile(manager, profile, named, writers, error))
             return false;
     }
     return WritePackages(writers, wanted, outputFolder, error);

@@ -28,8 +28,10 @@ std::vector<std::string> DefaultPackProfiles();
 // have the factories of the content's types registered; it is left initialised in live
 // mode for the last profile. For each profile it is initialised live, and every entry of
 // every XML package is described, loaded and prepared by its type's factory, then
-// written. The first failure stops the run with a message naming package, profile and
-// asset; no package file is written then. The current folder is restored afterwards.
+// written. Content without "project/assetprofiles.xml" and a profile that neither that
+// file nor any asset names are refused before anything is packed. The first failure
+// stops the run with a message naming package, profile and asset; no package file is
+// written then. The current folder is restored afterwards.
 bool PackContent(zj::res::CResourceManager& manager, const zj::fs::CPath& content, const zj::fs::CPath& output,
                  const CPackRequest& request, std::string* error);
 

@@ -1,9 +1,11 @@
 #include "tools/pack/PackageWriter.h"
 
+#include "engine/core/TextConversion.h"
 #include "engine/fs/FileManager.h"
 #include "engine/res/PackageFormat.h"
 #include "engine/res/RecordCodec.h"
 #include "engine/res/XmlAssetDesc.h"
+#include "tools/pack/FileOutput.h"
 
 #include <cstring>
 
@@ -184,27 +186,10 @@ bool CPackageWriter::WriteFile(const zj::fs::CPath& path, std::string* error) co
     std::vector<uint8_t> bytes;
     if (!Write(&bytes, error))
         return false;
-    zj::fs::CFileManager& files = zj::fs::GetFileManager();
-    const zj::fs::CPath temporary = path.Append(u".tmp");
-    zj::fs::FileDescription* file = files.Open(temporary, zj::fs::kFileReadWrite | zj::fs::kFileCreate);
-    if (file == nullptr) {
-        *error = "cannot create the temporary file";
-        return false;
-    }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const uint32_t done = files.Write(file, bytes.data() + written, static_cast<uint32_t>(bytes.size() - written));
-        if (done == 0)
-            break;
-        written += done;
-    }
-    files.Close(file);
-    if (written != bytes.size() || !files.Rename(path, temporary)) {
-        files.DeletePath(temporary);
-        *error = written != bytes.size() ? "cannot write the temporary file" : "cannot rename the temporary file";
-        return false;
-    }
-    return true;
+    // A relative path means the file manager's current folder, as for every other file.
+    const zj::fs::CPath target =
+        path.IsRelative() ? zj::fs::GetFileManager().GetCurrentFolder().Join(path.GetText()) : path;
+    return WriteFileReplacing(zj::core::ToUtf8(target), bytes, error);
 }
 
 } // namespace zj::tools

@@ -34,7 +34,8 @@ public:
 
     // False, with the reason in *error, for a package the format cannot hold or readers refuse.
     bool Write(std::vector<uint8_t>* out, std::string* error) const;
-    // Writes to a temporary file beside path, then renames it over path.
+    // Writes to a new temporary file of its own beside path (never through a link), then
+    // renames it over path.
     bool WriteFile(const zj::fs::CPath& path, std::string* error) const;
 
 private:

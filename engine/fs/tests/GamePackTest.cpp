@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -173,6 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"entry 0: name capacity 232, expect 112"}},
         DamageCase{"HashZero", [](auto& b) { test::PutU16(b, test::EntryAt(1) + 4, 0); },
                    {"entry 1: key string without hash"}},
+        // The lookups binary-search the names: out of order, some would silently go missing.
+        DamageCase{"TwoEntriesSwapped",
+                   [](auto& b) {
+                       std::swap_ranges(b.begin() + test::EntryAt(1), b.begin() + test::EntryAt(2),
+                                        b.begin() + test::EntryAt(2));
+                   },
+                   {"entry 2: name sorts before that of entry 1"}},
         DamageCase{"WrongHash", [](auto& b) { ++b[test::EntryAt(1) + 4]; },
                    {"entry 1: key string hash does not match its text"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -194,6 +194,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, NineSlice,
         SliceCase{"PartialBelowOneUnitIsLeftOut", 100.5f, 50, 10 * 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Cells wholly outside the window or the clip are never built: a huge nine-slice of tiny
+// cells costs what its visible cells cost, and draws exactly what a smaller one covering
+// the same part of the window draws.
+class NineSliceOutsideTheWindow : public DrawOperations, public ::testing::WithParamInterface<float> {
+protected:
+    void ExpectSameAsASmallerOne(const CTestTexture& texture, const char* where)
+    {
+        const CColor white = Rgba(255, 255, 255, 255);
+        const size_t before = Drawn().size(); // the frame's vertices so far
+        m_renderer.DrawImageTiled(texture.get(), {-25, -25, 400, 400}, {0, 0, 30, 30}, white);
+        std::vector<CLoggedVertex> reference = Drawn();
+        reference.erase(reference.begin(), reference.begin() + static_cast<std::ptrdiff_t>(before));
+        m_renderer.DrawImageTiled(texture.get(), {-25, -25, GetParam(), GetParam()}, {0, 0, 30, 30}, white);
+        std::vector<CLoggedVertex> huge = Drawn();
+        huge.erase(huge.begin(), huge.begin() + static_cast<std::ptrdiff_t>(before + reference.size()));
+        ASSERT_FALSE(reference.empty()) << where;
+        ASSERT_EQ(huge.size(), reference.size()) << where;
+        for (size_t i = 0; i < huge.size(); ++i) {
+            EXPECT_EQ(huge[i].x, reference[i].x) << where << " " << i;
+            EXPECT_EQ(huge[i].y, reference[i].y) << where << " " << i;
+            EXPECT_EQ(huge[i].u, reference[i].u) << where << " " << i;
+            EXPECT_EQ(huge[i].v, reference[i].v) << where << " " << i;
+        }
+    }
+};
+
+TEST_P(NineSliceOutsideTheWindow, BuildsOnlyTheCellsThatCanBeSeen)
+{
+    auto texture = White(30, 30);
+    // 10-pixel cells from -5 to 205 reach into the 200 x 200 window.
+    m_renderer.DrawImageTiled(texture->get(), {-25, -25, GetParam(), GetParam()}, {0, 0, 30, 30},
+        Rgba(255, 255, 255, 255));
+    EXPECT_EQ(Drawn().size(), 21u * 21u * 6u);
+    ExpectSameAsASmallerOne(*texture, "window");
+
+    const CVector2 clip[4] = {{50, 50}, {69, 50}, {69, 69}, {50, 69}};
+    m_renderer.PushState();
+    m_renderer.ClipToRect(clip);
+    ExpectSameAsASmallerOne(*texture, "clip");
+    m_renderer.PopState();
+
+    // Turned by a quarter, the cells that reach the window are still all drawn.
+    m_renderer.PushState();
+    zj::misc::CMatrix3 turn;
+    zj::misc::CMatrix3::MakeRotation(turn, 1.5707964f);
+    zj::misc::CMatrix3 shift;
+    shift.MakeTranslation(200, 0);
+    turn.MultiplyInPlace(shift);
+    m_renderer.MultiplyTransform(turn);
+    ExpectSameAsASmallerOne(*texture, "turned");
+    m_renderer.PopState();
+}
+
+// 4000 pixels, the 3000 x 3000 cells of a fuzzed layout, and the most tiles a layout
+// holds (65535 a side, billions of cells).
+INSTANTIATE_TEST_SUITE_P(Sizes, NineSliceOutsideTheWindow, ::testing::Values(4000.0f, 30000.0f, 655370.0f));
+
 TEST_F(DrawOperations, PartialNineSliceCellShowsTheFirstPartOfTheMiddleColumn)
 {
     auto texture = White(30, 30);

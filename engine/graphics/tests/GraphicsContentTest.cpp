@@ -14,6 +14,8 @@
 
 #include "engine/diag/tests/ProcessLog.h"
 
+#include "platform/d3d9/TestControls.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -110,6 +112,8 @@ protected:
         }
         Write(std::string(kCollection) + "collection.xml", test::XmlDocument(collection + "</collection>"));
         Write("packages/main.xml", test::XmlDocument(package + "</package>"));
+        Write("project/assetprofiles.xml",
+              test::XmlDocument("<Profiles current_profile=\"xj\"><profile name=\"xj\" reference=\"\"/></Profiles>"));
         WriteAsset("Image", "photo", "file=\"photo.png\">");
         WriteBytes(std::string(kCollection) + "photo.png",
                    zj::imagetest::EncodePngFromBgra(
@@ -229,6 +233,28 @@ TEST_F(GraphicsContentTest, DataThatCannotBeReadAgainIsReportedAtTheNextDraw)
     const size_t readFailures = Logged(readLine);
     EXPECT_EQ(m_factory->RestoreSurface(photo.GetTexture()->GetSurface()), zj::core::kErrorInvalidData);
     EXPECT_EQ(Logged(readLine), readFailures + 1);
+}
+
+// A restore whose upload fails is reported and leaves the surface unloaded, so that its
+// next use tries again and then draws the picture.
+TEST_F(GraphicsContentTest, AFailedUploadLeavesTheSurfaceToBeRestoredAgain)
+{
+    ASSERT_EQ(Manager().Init(MakeKey("xj"), true), zj::core::kResultOk);
+    CImage photo(MakeKey("photo"));
+    const test::CImage first = DrawFrame([&] { photo.Draw(m_renderer); });
+    m_factory->ReleaseAllTextures();
+    CSurface* surface = photo.GetTexture()->GetSurface();
+    ASSERT_EQ(surface->PeekTexture(), nullptr);
+
+    const std::string line = "[res][3]: Cannot restore surface data: \"photo\"";
+    const size_t failures = Logged(line);
+    platform::d3d9test::FailNextCalls(platform::d3d9test::ECall::LockRect, 1, platform::D3DERR_INVALIDCALL);
+    EXPECT_NE(m_factory->RestoreSurface(surface), zj::core::kResultOk);
+    EXPECT_EQ(Logged(line), failures + 1);
+    EXPECT_EQ(surface->PeekTexture(), nullptr) << "still unloaded";
+
+    EXPECT_EQ(DrawFrame([&] { photo.Draw(m_renderer); }).pixels, first.pixels);
+    EXPECT_NE(surface->PeekTexture(), nullptr);
 }
 
 TEST_F(GraphicsContentTest, DependenciesLoadTheImagesTheyName)

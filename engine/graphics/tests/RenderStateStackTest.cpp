@@ -148,14 +148,23 @@ TEST_F(StateStack, RotatedRectanglesKeepAtMostTwelvePointsInsideEveryOne)
     };
     const size_t logged = zj::test::CProcessLog::Get().Count("Clip region of 16 points reduced to 12");
     std::vector<std::array<CVector2, 4>> squares;
-    for (float degrees : {0.0f, 45.0f, 22.5f, 67.5f}) {
-        squares.push_back(rotated(degrees));
-        m_stack.ClipToRect(squares.back().data());
+    // The same clip three frames running is logged the first time only.
+    for (int frame = 0; frame < 3; ++frame) {
+        m_stack.Reset();
+        squares.clear();
+        for (float degrees : {0.0f, 45.0f, 22.5f, 67.5f}) {
+            squares.push_back(rotated(degrees));
+            m_stack.ClipToRect(squares.back().data());
+        }
     }
     const CClipRegion* clip = m_stack.GetClip();
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->PointCount(), CClipRegion::kMaxPoints);
     EXPECT_EQ(zj::test::CProcessLog::Get().Count("Clip region of 16 points reduced to 12"), logged + 1);
+    CRenderStateStack another; // another renderer's
+    for (const auto& square : squares)
+        another.ClipToRect(square.data());
+    EXPECT_EQ(zj::test::CProcessLog::Get().Count("Clip region of 16 points reduced to 12"), logged + 2);
     // Every kept point lies inside every square (on or within its edges).
     for (const auto& square : squares) {
         for (int32_t i = 0; i < clip->PointCount(); ++i) {
@@ -176,6 +185,7 @@ TEST_F(StateStack, ThirtyThirdPushIsRefusedAndItsPopIgnored)
         m_stack.SetColor(Rgba(i, 0, 0, 255));
     }
     const size_t logged = zj::test::CProcessLog::Get().Count("'colour' is full");
+    const size_t fullBefore = zj::test::CProcessLog::Get().Count(" is full: push refused");
     m_stack.PushColor(); // the 33rd entry
     EXPECT_EQ(m_stack.GetRefusedPushes(), 1u);
     EXPECT_EQ(zj::test::CProcessLog::Get().Count("'colour' is full"), logged + 1);
@@ -184,6 +194,15 @@ TEST_F(StateStack, ThirtyThirdPushIsRefusedAndItsPopIgnored)
     EXPECT_EQ(m_stack.GetColor().r, 31);
     m_stack.PopColor();
     EXPECT_EQ(m_stack.GetColor().r, 30);
+
+    // Overflowing again, in later frames or on another stack, is counted but logged once.
+    for (int frame = 0; frame < 2; ++frame) {
+        m_stack.Reset();
+        for (int i = 0; i < CRenderStateStack::kDepth; ++i)
+            m_stack.PushBlendMode();
+    }
+    EXPECT_EQ(m_stack.GetRefusedPushes(), 3u);
+    EXPECT_EQ(zj::test::CProcessLog::Get().Count(" is full: push refused"), fullBefore + 1);
 }
 
 TEST_F(StateStack, PopOfTheInitialEntryIsRefusedOnEveryStack)

@@ -204,6 +204,25 @@ TEST_F(SurfacePixels, ReadBackOfAManagedTexture)
     EXPECT_EQ(0, std::memcmp(surface.GetPixels(), pixels.data(), pixels.size()));
 }
 
+// A block level has a quarter of the pixel rows: the copy reads block rows only, inside
+// the device's buffer, and gets back exactly the uploaded blocks.
+class SurfaceBlockReadBack : public CRendererTest, public ::testing::WithParamInterface<EPixelFormat> {};
+
+TEST_P(SurfaceBlockReadBack, CopiesTheBlockRows)
+{
+    StartWindowed(32, 32, 32, 32);
+    CSurface surface(64, 64, 0, GetParam());
+    ASSERT_EQ(surface.Create(), 0u);
+    const Bytes blocks = Pattern(surface.GetByteSize());
+    ASSERT_TRUE(surface.SetPixels(blocks.data()));
+    ASSERT_NE(surface.AllocatePixels(), nullptr);
+    std::memset(surface.GetPixels(), 0, blocks.size());
+    surface.ReadBack(true);
+    EXPECT_EQ(Bytes(surface.GetPixels(), surface.GetPixels() + blocks.size()), blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SurfaceBlockReadBack, ::testing::Values(PixelFormatDXT1, PixelFormatDXT5));
+
 TEST_F(SurfacePixels, ReadBackOfARenderTarget)
 {
     StartWindowed(32, 32, 32, 32);

@@ -107,7 +107,18 @@ TEST_F(Surfaces, FailedCreationReportsAFailureAndIsTriedAgainOnTheNextUse)
     EXPECT_EQ(Restores(m_journal), 1u);
 }
 
-// The device's maximum is read once per process; every test case runs in its own.
+// A device made again with other limits is asked again.
+TEST_F(Surfaces, TheMaximumSizeIsTheCurrentDevicesOne)
+{
+    StartWindowed(32, 32, 32, 32);
+    EXPECT_TRUE(CSurface::IsSizeSupported(4096, 64));
+    m_renderer.ResetDeviceResources(false);
+    platform::d3d9test::SetMaxTextureSize(2048, 2048);
+    StartWindowed(64, 64, 64, 64); // another mode, so that a device is made again
+    EXPECT_FALSE(CSurface::IsSizeSupported(4096, 64));
+    EXPECT_TRUE(CSurface::IsSizeSupported(2048, 64));
+}
+
 TEST_F(Surfaces, OversizedSurfaceIsRefusedOnceAndNotRestoredAgain)
 {
     platform::d3d9test::SetMaxTextureSize(2048, 2048);

@@ -49,7 +49,6 @@ uint8_t Channel(uint32_t value, uint32_t mask)
 
 bool CBmpReader::ReadHeader(const uint8_t* data, size_t size)
 {
-    m_pixels.clear();
     m_palette.clear();
     m_masks = SMasks();
     if (data == nullptr || size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M')
@@ -145,24 +144,28 @@ bool CBmpReader::ReadPalette(const uint8_t* data, size_t size, uint32_t headerSi
     return true;
 }
 
-bool CBmpReader::Read(const uint8_t* data, size_t size)
+bool CBmpReader::Read(const uint8_t* data, size_t size, uint8_t* out)
 {
     if (!ReadHeader(data, size))
         return false;
-    m_pixels.resize(static_cast<size_t>(m_width) * static_cast<size_t>(m_height));
     for (int y = 0; y < m_height; ++y) {
         const int stored = m_topDown ? y : m_height - 1 - y;
         const uint8_t* row = data + m_offset + m_stride * static_cast<uint64_t>(stored);
-        SPixel* out = &m_pixels[static_cast<size_t>(y) * m_width];
-        for (int x = 0; x < m_width; ++x) {
+        uint8_t* line = out + static_cast<size_t>(y) * static_cast<size_t>(m_width) * 4;
+        for (int x = 0; x < m_width; ++x, line += 4) {
+            SPixel pixel;
             if (m_bits <= 8)
-                out[x] = DecodeIndexed(row, x);
+                pixel = DecodeIndexed(row, x);
             else if (m_bits == 16)
-                out[x] = DecodeMasked(U16(row + 2 * x));
+                pixel = DecodeMasked(U16(row + 2 * x));
             else if (m_bits == 24)
-                out[x] = SPixel{row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
+                pixel = SPixel{row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
             else
-                out[x] = DecodeMasked(U32(row + 4 * x));
+                pixel = DecodeMasked(U32(row + 4 * x));
+            line[0] = pixel.blue;
+            line[1] = pixel.green;
+            line[2] = pixel.red;
+            line[3] = static_cast<uint8_t>(255 - pixel.alpha);
         }
     }
     return true;

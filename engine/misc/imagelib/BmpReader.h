@@ -22,13 +22,13 @@ public:
 
     // Reads and checks the headers only.
     bool ReadHeader(const uint8_t* data, size_t size);
-    // Reads the whole file; false leaves no pixels.
-    bool Read(const uint8_t* data, size_t size);
+    // Reads the headers again, then writes every pixel straight into out (the size that
+    // ReadHeader found, 4 bytes a pixel: blue, green, red, alpha, the top row first), so
+    // that no second copy of the picture is ever held.
+    bool Read(const uint8_t* data, size_t size, uint8_t* out);
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
-    // Column x of row y, the top row first; inside the size only.
-    const SPixel& GetPixel(int x, int y) const { return m_pixels[static_cast<size_t>(y) * m_width + x]; }
 
 private:
     struct SMasks {
@@ -51,7 +51,6 @@ private:
     uint64_t m_stride = 0;
     SMasks m_masks;
     std::vector<SPixel> m_palette;
-    std::vector<SPixel> m_pixels;
 };
 
 } // namespace zj::misc::imagelib

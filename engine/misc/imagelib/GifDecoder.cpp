@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -32,20 +33,102 @@ GifHandle OpenGif(CImageDecoder* decoder)
     return GifHandle(DGifOpen(decoder, ReadGif, &error));
 }
 
-// The pixels of the current image into the canvas at its place; false when the image
-// does not fit inside the screen or its data is damaged.
-bool ReadImageInto(GifFileType* gif, std::vector<uint8_t>& canvas)
+// The part of the screen the images cover: a few bytes may declare a huge screen that
+// no image comes near, and only what the images cover becomes the picture.
+struct SFrameBox {
+    int left = INT_MAX;
+    int top = INT_MAX;
+    int right = 0;
+    int bottom = 0;
+
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+bool FitsTheScreen(const GifFileType* gif)
 {
     const GifImageDesc& desc = gif->Image;
-    if (desc.Left < 0 || desc.Top < 0 || desc.Width < 0 || desc.Height < 0 ||
-        static_cast<int64_t>(desc.Left) + desc.Width > gif->SWidth ||
-        static_cast<int64_t>(desc.Top) + desc.Height > gif->SHeight)
+    return desc.Left >= 0 && desc.Top >= 0 && desc.Width >= 0 && desc.Height >= 0 &&
+           static_cast<int64_t>(desc.Left) + desc.Width <= gif->SWidth &&
+           static_cast<int64_t>(desc.Top) + desc.Height <= gif->SHeight;
+}
+
+bool SkipExtension(GifFileType* gif)
+{
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
         return false;
+    while (block != nullptr) {
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+            return false;
+    }
+    return true;
+}
+
+bool SkipImageData(GifFileType* gif)
+{
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR)
+        return false;
+    while (block != nullptr) {
+        if (DGifGetCodeNext(gif, &block) == GIF_ERROR)
+            return false;
+    }
+    return true;
+}
+
+// Reads every record without decoding any pixel; false for a damaged file, an image
+// outside the screen or images that cover no pixel.
+bool ScanFrames(GifFileType* gif, SFrameBox* box)
+{
+    for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != TERMINATE_RECORD_TYPE;) {
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+            return false;
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR || !FitsTheScreen(gif) || !SkipImageData(gif))
+                return false;
+            const GifImageDesc& desc = gif->Image;
+            if (desc.Width > 0 && desc.Height > 0) {
+                box->left = std::min(box->left, desc.Left);
+                box->top = std::min(box->top, desc.Top);
+                box->right = std::max(box->right, desc.Left + desc.Width);
+                box->bottom = std::max(box->bottom, desc.Top + desc.Height);
+            }
+        } else if (type == EXTENSION_RECORD_TYPE && !SkipExtension(gif)) {
+            return false;
+        }
+    }
+    return !box->IsEmpty();
+}
+
+// The box of a whole file, read through decoder from the start of its source.
+bool FindFrameBox(CImageDecoder* decoder, SFrameBox* box)
+{
+    GifHandle gif = OpenGif(decoder);
+    return gif && gif->SWidth > 0 && gif->SHeight > 0 && ScanFrames(gif.get(), box);
+}
+
+// The pixels of the current image into the canvas of box at its place; false when the
+// image does not fit inside the screen or its data is damaged.
+bool ReadImageInto(GifFileType* gif, const SFrameBox& box, std::vector<uint8_t>& canvas)
+{
+    const GifImageDesc& desc = gif->Image;
+    if (!FitsTheScreen(gif))
+        return false;
+    const bool empty = desc.Width == 0 || desc.Height == 0;
+    if (!empty && (desc.Left < box.left || desc.Top < box.top || desc.Left + desc.Width > box.right ||
+                   desc.Top + desc.Height > box.bottom))
+        return false; // the file changed since it was scanned
     auto readRow = [&](int row) {
-        uint8_t* line = canvas.data() + static_cast<size_t>(desc.Top + row) * static_cast<size_t>(gif->SWidth) +
-                        static_cast<size_t>(desc.Left);
+        uint8_t* line = canvas.data() + static_cast<size_t>(desc.Top - box.top + row) * static_cast<size_t>(box.Width()) +
+                        static_cast<size_t>(desc.Left - box.left);
         return desc.Width == 0 || DGifGetLine(gif, line, desc.Width) != GIF_ERROR;
     };
+    if (empty)
+        return SkipImageData(gif);
     if (!desc.Interlace) {
         for (int row = 0; row < desc.Height; ++row) {
             if (!readRow(row))
@@ -123,6 +206,14 @@ bool ReadExtension(GifFileType* gif, std::vector<CGifDecoder::ControlRecord>& re
 bool CGifDecoder::GetInfo(const zj::fs::CDataBlock& data, int* width, int* height)
 {
     SetSource(data);
+    SFrameBox box;
+    if (FindFrameBox(this, &box)) {
+        *width = box.Width();
+        *height = box.Height();
+        return true;
+    }
+    // A file that cannot be decoded still tells its screen, for the caller to refuse.
+    SetSource(data);
     GifHandle gif = OpenGif(this);
     if (!gif)
         return false;
@@ -133,18 +224,21 @@ bool CGifDecoder::GetInfo(const zj::fs::CDataBlock& data, int* width, int* heigh
 
 bool CGifDecoder::Decode(const zj::fs::CDataBlock& data, CDecodedImage* image)
 {
-    SetSource(data);
     m_records.clear();
     image->FreePixels();
     image->frameCount = 0;
     image->frameDelays.clear();
+    SetSource(data);
+    SFrameBox box;
+    if (!FindFrameBox(this, &box) ||
+        CDecodedImage::ByteSize(1, box.Width(), box.Height()) > CDecodedImage::kMaxPixelBytes)
+        return false;
+    SetSource(data);
     GifHandle gif = OpenGif(this);
-    if (!gif || gif->SWidth <= 0 || gif->SHeight <= 0)
+    if (!gif)
         return false;
-    image->width = gif->SWidth;
-    image->height = gif->SHeight;
-    if (CDecodedImage::ByteSize(1, image->width, image->height) > CDecodedImage::kMaxPixelBytes)
-        return false;
+    image->width = box.Width();
+    image->height = box.Height();
     std::vector<uint8_t> canvas(static_cast<size_t>(image->width) * static_cast<size_t>(image->height),
                                 static_cast<uint8_t>(gif->SBackGroundColor));
     GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -153,7 +247,7 @@ bool CGifDecoder::Decode(const zj::fs::CDataBlock& data, CDecodedImage* image)
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
             break;
         if (type == IMAGE_DESC_RECORD_TYPE) {
-            good = DGifGetImageDesc(gif.get()) != GIF_ERROR && ReadImageInto(gif.get(), canvas) &&
+            good = DGifGetImageDesc(gif.get()) != GIF_ERROR && ReadImageInto(gif.get(), box, canvas) &&
                    image->AppendFrame() &&
                    ConvertCanvas(gif.get(), canvas, m_records, image->GetFrame(image->frameCount - 1));
         } else if (type == EXTENSION_RECORD_TYPE) {

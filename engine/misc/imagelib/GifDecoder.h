@@ -9,8 +9,10 @@ namespace zj::misc::imagelib {
 
 // GIF through giflib. Every image is drawn into one canvas of colour indices at its
 // place (the canvas is never cleared, no disposal is applied) and the whole canvas
-// becomes the next frame. Graphic control records give the delays and the
-// transparent index.
+// becomes the next frame. The canvas, and so the picture and the size GetInfo gives,
+// is the part of the logical screen that the images cover: the whole screen for usual
+// files, never a huge screen that a few bytes declare around a tiny image. Graphic
+// control records give the delays and the transparent index.
 class CGifDecoder : public CImageDecoder {
 public:
     // One graphic control record: block length, packed flags, delay low, delay high,

@@ -122,16 +122,34 @@ bool ChooseDirectOutput(jpeg_decompress_struct* info)
     return false;
 }
 
+// Bytes of the whole-picture coefficient buffer that libjpeg keeps for a progressive or
+// multi-scan file, 64 coefficients per block of each component.
+uint64_t CoefficientBytes(const jpeg_decompress_struct* info)
+{
+    if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(info)))
+        return 0;
+    uint64_t bytes = 0;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info& component = info->comp_info[c];
+        bytes += uint64_t{component.width_in_blocks} * component.height_in_blocks * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes;
+}
+
+// Whether the picture and everything libjpeg would allocate for it stay within the limit;
+// checked before jpeg_start_decompress, which allocates the coefficient buffer.
+bool FitsTheLimit(const jpeg_decompress_struct* info)
+{
+    return CDecodedImage::ByteSize(1, info->output_width, info->output_height) <= CDecodedImage::kMaxPixelBytes &&
+           CoefficientBytes(info) <= CDecodedImage::kMaxPixelBytes;
+}
+
 // Runs inside the error jump region.
 bool ReadJpeg(jpeg_decompress_struct* info, int* width, int* height, CDecodedImage* image)
 {
     jpeg_read_header(info, TRUE);
     const bool direct = image != nullptr && ChooseDirectOutput(info);
-    if (image == nullptr) {
-        jpeg_calc_output_dimensions(info);
-    } else {
-        jpeg_start_decompress(info);
-    }
+    jpeg_calc_output_dimensions(info);
     if (info->output_width > INT_MAX || info->output_height > INT_MAX)
         return false;
     if (image == nullptr) {
@@ -139,6 +157,12 @@ bool ReadJpeg(jpeg_decompress_struct* info, int* width, int* height, CDecodedIma
         *height = static_cast<int>(info->output_height);
         return true;
     }
+    if (!FitsTheLimit(info))
+        return false;
+    // The library's own allocations are bounded too; past it, it fails for want of a
+    // backing store instead of growing.
+    info->mem->max_memory_to_use = static_cast<long>(CDecodedImage::kMaxPixelBytes);
+    jpeg_start_decompress(info);
     image->width = static_cast<int>(info->output_width);
     image->height = static_cast<int>(info->output_height);
     if (!image->AllocatePixels(1))

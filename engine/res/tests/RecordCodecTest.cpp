@@ -109,6 +109,24 @@ void ExpectBaseEqual(const CXmlAssetDesc& a, const CXmlAssetDesc& b)
     EXPECT_EQ(a.GetFlags(), b.GetFlags());
 }
 
+// A key longer than a record holds is cut to 87 characters, and its hash is that of the
+// cut text, so that the record reads back as that text.
+TEST(RecordCodec, ALongKeyIsStoredCutWithTheHashOfTheCutText)
+{
+    std::string text;
+    for (int i = 0; i < 120; ++i)
+        text += static_cast<char>('a' + i % 26);
+    zj::core::CKeyStringStorage<200> key;
+    key.AssignN(kNarrow, text.data(), text.size());
+    Bytes record(kKeyRecordSize);
+    CRecordWriter(record.data(), record.size()).PutKey(0, key);
+    ExpectKey(record, 0, text.substr(0, 87));
+    CAssetKey read;
+    CRecordReader reader(record.data(), record.size());
+    ASSERT_TRUE(reader.Key(0, read)) << reader.GetFault();
+    EXPECT_TRUE(read.Equals(kNarrow, Key(text.substr(0, 87))));
+}
+
 TEST(RecordCodec, ImageRecordHasEveryFieldAtItsOffset)
 {
     auto desc = Loaded<CImageAssetDesc>("Atlas", "file='f1.png' atlas='the-atlas' internal_format='RGB565'>"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -87,6 +88,28 @@ TEST_F(ResourceManagerProfileTest, LiveModeFindsNestedCollectionsAndXmlPackages)
         EXPECT_EQ(log.Count(LogLine("res", 1, line)), 1) << line << "\n" << log.Text();
 }
 
+// Folders without collections or packages in them are no failure: the search logs no
+// error for them, and finds what the recursive listing finds, in its order.
+TEST_F(ResourceManagerProfileTest, EmptyFoldersInTheSearchAreNoErrors)
+{
+    WriteCollection("b.col", "main", {"a"});
+    WriteCollection("deep/a.col", "deeper", {"c"});
+    std::filesystem::create_directories(m_working + "/assets/empty/emptier");
+    std::filesystem::create_directories(m_working + "/packages/nothing");
+    WritePackage("first", "main", {"a"});
+    Write("packages/sub/second.xml", PackageXml("second", {{"c", "deeper"}}));
+    CLogWatch log;
+    EXPECT_EQ(m_manager->Init(Key("xj"), true), zj::core::kResultOk);
+    EXPECT_EQ(log.Count("FindFirstFileW"), 0) << log.Text();
+    Names collections;
+    for (const auto& collection : m_manager->GetCollections())
+        collections.push_back(Text(collection->GetName()));
+    EXPECT_EQ(collections, (Names{"main", "deeper"})) << "this folder's first, then those below";
+    std::vector<CAssetKey> ids;
+    m_manager->GetPackageIds(&ids);
+    EXPECT_EQ(Texts(ids), (Names{"first", "second"}));
+}
+
 TEST_F(ResourceManagerProfileTest, ADuplicateCollectionIdEndsTheSearchButNotInit)
 {
     WriteCollection("a.col", "same", {"a"});
@@ -148,6 +171,41 @@ TEST_F(ResourceManagerProfileTest, ASecondInitKeepsThePackagesAndChangesTheirPro
     EXPECT_EQ(Texts(m_manager->GetProfileChain()), (Names{"xj_ru", "xj"}));
     holder->LoadPackages(false);
     EXPECT_EQ(factory.Received("a")->desc->GetVolume(), 11.0f) << "the second profile's values";
+}
+
+// A holder that was not tracked when Init dropped every load still has its list; giving
+// it back must not take the load another holder made after the Init.
+TEST_F(ResourceManagerProfileTest, AHolderFromBeforeASecondInitGivesBackNothingOfTheNewLoads)
+{
+    WriteCollection("a.col", "main", {"a"});
+    WritePackage("p", "main", {"a"});
+    CCountingFactory factory({"TestSound"});
+    ASSERT_EQ(m_manager->Init(Key("xj"), true), zj::core::kResultOk);
+    auto first = std::make_unique<CPackagesHolder>();
+    first->SetPackageIds("p");
+    first->LoadPackages(false);
+    ASSERT_EQ(StateOf("p"), CPackage::kStateLoaded);
+
+    ASSERT_EQ(m_manager->Init(Key("xj"), true), zj::core::kResultOk);
+    ASSERT_EQ(StateOf("p"), CPackage::kStateRegistered);
+    CPackagesHolder second;
+    second.SetPackageIds("p");
+    second.LoadPackages(false);
+    ASSERT_EQ(Package("p")->GetLoadCount(), 1u);
+    const int releasedByInit = factory.Releases("a");
+
+    CLogWatch log;
+    first.reset();
+    EXPECT_EQ(Package("p")->GetLoadCount(), 1u);
+    EXPECT_EQ(StateOf("p"), CPackage::kStateLoaded) << "still loaded for the second holder";
+    EXPECT_EQ(log.Count(LogLine("res", 2, "Package 'p' was released by the resource system already")), 1)
+        << log.Text();
+    EXPECT_EQ(factory.Releases("a"), releasedByInit);
+
+    second.ReleasePackages();
+    Package("p")->CompletePendingOperation();
+    EXPECT_EQ(StateOf("p"), CPackage::kStateRegistered);
+    EXPECT_EQ(factory.Releases("a"), releasedByInit + 1);
 }
 
 struct LoadAssetCase {
@@ -236,6 +294,31 @@ TEST_F(LoadAssetTest, MissingDataFailsTheAssetAndFreesItsDescription)
     EXPECT_EQ(factory.newResourceCalls, 0);
 }
 
+// Package "q" lists an asset that "p" created already; the factory refuses it, and
+// unloading "q" must not release "p"'s asset, on the first unload or a later one.
+TEST_F(ResourceManagerProfileTest, ARefusedAssetIsNotReleasedWhenItsPackageUnloads)
+{
+    WriteCollection("a.col", "main", {"a", "b"});
+    WritePackage("p", "main", {"a"});
+    WritePackage("q", "main", {"a", "b"});
+    CCountingFactory factory({"TestSound"});
+    ASSERT_EQ(m_manager->Init(Key("xj"), true), zj::core::kResultOk);
+    CPackagesHolder first;
+    first.SetPackageIds("p");
+    first.LoadPackages(false);
+    for (int round = 0; round < 2; ++round) {
+        CPackagesHolder second;
+        second.SetPackageIds("q");
+        second.LoadPackages(false);
+        ASSERT_EQ(factory.Creates("a"), 1) << "the duplicate is refused";
+        second.ReleasePackages();
+        Package("q")->CompletePendingOperation();
+        EXPECT_EQ(factory.Releases("a"), 0) << "p's asset stays";
+        EXPECT_EQ(factory.Releases("b"), round + 1);
+    }
+    EXPECT_TRUE(factory.IsLoaded(Key("a")));
+}
+
 // The two packages and a list to load them into.
 class ResourcePackagesTest : public CTwoPackagesTest {
 protected:
@@ -299,6 +382,9 @@ TEST_P(UnregisterTest, Unregisters)
         releases += m_factory->Releases(id);
     EXPECT_EQ(releases, c.releases);
     EXPECT_EQ(Package("one") != nullptr, c.stillRegistered);
+    if (c.stillRegistered) {
+        EXPECT_EQ(Package("one")->GetLoadCount(), static_cast<uint32_t>(c.loads)) << "a refusal keeps every load";
+    }
     if (std::string(c.name) == "StillLoading") {
         EXPECT_EQ(m_factory->newResourceCalls - createsBefore, 2) << "loading finished first";
     }

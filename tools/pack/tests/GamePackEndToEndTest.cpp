@@ -102,9 +102,20 @@ TEST_F(CResourceTreeTest, AGamePackStaysMappedWhileOneOfItsPackagesIsInUse)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->blocks[0].data), data->blocks[0].size), "a@p");
     m_manager->FreeAssetData(std::move(data), true);
 
+    EXPECT_EQ(Package("p")->GetLoadCount(), 2u) << "the refusal took no load away";
+
     first.ReleasePackages();
+    Package("p")->CompletePendingOperation();
+    EXPECT_EQ(StateOf("p"), CPackage::kStateLoaded) << "still loaded for the second holder";
+    EXPECT_EQ(Package("p")->GetLoadCount(), 1u);
+    EXPECT_EQ(factory.Releases("a"), 0);
+    EXPECT_EQ(packs.UnregisterPackages(PackId("game.pack")), zj::core::kNoticeStillInUse);
+    EXPECT_EQ(StateOf("p"), CPackage::kStateLoaded) << "the retry waits for the last holder";
+    EXPECT_TRUE(packs.GetPack(PackId("game.pack"))->IsMapped());
+
     second.ReleasePackages();
     Package("p")->CompletePendingOperation();
+    EXPECT_EQ(factory.Releases("a"), 1);
     EXPECT_EQ(packs.UnregisterPackages(PackId("game.pack")), zj::core::kResultOk);
     EXPECT_FALSE(packs.GetPack(PackId("game.pack"))->IsMapped());
     EXPECT_EQ(StateOf("p"), -2);

@@ -172,6 +172,58 @@ TEST_F(PackPipelineTest, AFailureNamesPackageProfileAndAssetAndWritesNothing)
         << "the current folder is put back";
 }
 
+// Content that would give packages holding other profiles' assets, or assets of no
+// known cause of failure, is refused naming the cause; nothing is written.
+struct RefusedContentCase {
+    const char* name;
+    bool withoutProfilesFile;
+    std::vector<std::pair<std::string, std::string>> files; // written into the content
+    const char* profile;
+    Names named; // parts of the message
+};
+
+void PrintTo(const RefusedContentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RefusedContentTest : public PackPipelineTest, public ::testing::WithParamInterface<RefusedContentCase> {};
+
+TEST_P(RefusedContentTest, FailsNamingTheCauseAndWritesNothing)
+{
+    if (GetParam().withoutProfilesFile)
+        std::filesystem::remove(m_working + "/project/assetprofiles.xml");
+    for (const auto& [path, text] : GetParam().files)
+        Write(path, text);
+    std::string error;
+    EXPECT_FALSE(Pack({{GetParam().profile}, {}}, &error));
+    for (const std::string& part : GetParam().named)
+        EXPECT_NE(error.find(part), std::string::npos) << part << " in " << error;
+    EXPECT_FALSE(std::filesystem::exists(m_output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedContentTest,
+    ::testing::Values(
+        RefusedContentCase{"NoProfilesFile", true, {}, "xj_ru", {"profile 'xj_ru'", "\"project/assetprofiles.xml\""}},
+        RefusedContentCase{"UnknownProfile", false, {}, "fr", {"unknown profile 'fr'", "\"project/assetprofiles.xml\""}},
+        RefusedContentCase{"UnindexedAsset",
+                           false,
+                           {{"assets/more.col/collection.xml", CollectionXml("more", {"z"})},
+                            {"packages/more.xml", PackageXml("more", {{"z", "more"}})}},
+                           "xj",
+                           {"asset 'z'", "Can not index type for asset 'z' from \"assets/more.col/z.xml\""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackPipelineTest, AProfileOnlyAnAssetNamesIsPacked)
+{
+    WriteCollection("fr.col", "fr_assets", {"f"}, "TestSound", {"xj", "fr"});
+    WritePackage("french", "fr_assets", {"f"});
+    std::string error;
+    ASSERT_TRUE(Pack({{"fr"}, {}}, &error)) << error;
+    EXPECT_EQ(StoredProfiles(m_output + "/packages/french.pkg"), (std::pair<Names, Names>{{"fr"}, {}}));
+}
+
 TEST_F(PackPipelineTest, AFailedPreparationStopsTheRun)
 {
     m_factory->prepare = [](CXmlAssetDesc*, CAssetData*, bool) { return zj::core::kErrorInvalidData; };

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -225,7 +228,25 @@ TEST_F(PackageWriterFileTest, FailuresLeaveNoFileBehind)
     EXPECT_FALSE(empty.WriteFile(WidePath("out.pkg"), &error));
     EXPECT_FALSE(zj::fs::test::PathExists(PathOf("out.pkg")));
     EXPECT_FALSE(ThreeImages().WriteFile(WidePath("missing/out.pkg"), &error));
-    EXPECT_EQ(error, "cannot create the temporary file");
+    EXPECT_EQ(error.rfind("cannot create '", 0), 0u) << error;
+}
+
+// Links planted where a fixed temporary name would be are never written through, and
+// nothing of the run stays beside the target.
+TEST_F(PackageWriterFileTest, APlantedLinkIsNotFollowed)
+{
+    zj::fs::test::WriteText(PathOf("victim"), "keep me");
+    for (const char* name : {"out.pkg.tmp", "out.pkg.tmp-0"})
+        ASSERT_EQ(::symlink(PathOf("victim").c_str(), PathOf(name).c_str()), 0);
+    const CPackageWriter writer = ThreeImages();
+    std::string error;
+    ASSERT_TRUE(writer.WriteFile(WidePath("out.pkg"), &error)) << error;
+    EXPECT_EQ(zj::fs::test::ReadText(PathOf("victim")), "keep me");
+    EXPECT_EQ(BytesOf(zj::fs::test::ReadText(PathOf("out.pkg"))), Written(writer));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder))
+        ++entries;
+    EXPECT_EQ(entries, 4u) << "the victim, the two links and the package";
 }
 
 } // namespace

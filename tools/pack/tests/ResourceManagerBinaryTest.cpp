@@ -113,6 +113,46 @@ zj::fs::CDataBlock ViewOf(const Bytes& bytes)
     return zj::fs::CDataBlock{bytes.data(), static_cast<uint32_t>(bytes.size()), zj::fs::kBlockMappingView};
 }
 
+// Package "q" holds an asset of the same id as package "p"; the factory refuses the
+// second one. Unloading "q" must leave "p"'s asset alone, for packages read from a file
+// (whose entries forget their ids on unloading) and held in memory (whose entries keep
+// them) alike.
+class RefusedAssetTest : public BinaryModeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedAssetTest, IsNotReleasedWhenItsPackageUnloads)
+{
+    static const Bytes p = SimplePackage("p", {"a"});
+    static const Bytes q = SimplePackage("q", {"a", "b"});
+    ASSERT_EQ(Init(), zj::core::kResultOk);
+    if (GetParam()) {
+        Write("p.pkg", AsText(p));
+        Write("q.pkg", AsText(q));
+        ASSERT_EQ(m_manager->LoadPackageFromFile(zj::fs::CPath(u"p.pkg"), nullptr, false, nullptr), 0u);
+        ASSERT_EQ(m_manager->LoadPackageFromFile(zj::fs::CPath(u"q.pkg"), nullptr, false, nullptr), 0u);
+    } else {
+        ASSERT_EQ(m_manager->RegisterPackage(ViewOf(p), nullptr, false, nullptr), 0u);
+        ASSERT_EQ(m_manager->RegisterPackage(ViewOf(q), nullptr, false, nullptr), 0u);
+    }
+    CPackagesHolder first;
+    first.SetPackageIds("p");
+    first.LoadPackages(false);
+    // Twice, so that an id kept from an earlier load would be released too.
+    for (int round = 0; round < 2; ++round) {
+        CPackagesHolder second;
+        second.SetPackageIds("q");
+        second.LoadPackages(false);
+        ASSERT_EQ(m_factory->Creates("a"), 1) << "the duplicate is refused";
+        second.ReleasePackages();
+        Package("q")->CompletePendingOperation();
+        EXPECT_EQ(m_factory->Releases("a"), 0) << "p's asset stays";
+        EXPECT_EQ(m_factory->Releases("b"), round + 1);
+    }
+    EXPECT_TRUE(m_factory->IsLoaded(Key("a")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, RefusedAssetTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "FromFile" : "InMemory"); });
+
 class RegistrationTest : public BinaryModeTest, public ::testing::WithParamInterface<RegistrationCase> {
 protected:
     void SetUp() override

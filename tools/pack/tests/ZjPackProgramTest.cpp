@@ -4,11 +4,14 @@
 #include "engine/fs/FileManager.h"
 #include "engine/fs/GamePackManager.h"
 #include "engine/fs/tests/FsTestSupport.h"
+#include "engine/fs/tests/GamePackTestSupport.h"
 #include "engine/res/tests/ResourceTestSupport.h"
+#include "tools/pack/GamePackWriter.h"
 #include "tools/pack/tests/ResourcePackSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -110,6 +113,7 @@ TEST_F(ZjPackProgramTest, AGamePackOfAFolderMapsEveryFileByteForByte)
 
 TEST_F(ZjPackProgramTest, PackagesOfTypesWithoutAFactoryFailNamingTypeAndAsset)
 {
+    Write("project/assetprofiles.xml", ProfilesXml("xj", {{"xj", ""}}));
     WriteCollection("main.col", "main", {"theme"}, "Sound");
     WritePackage("music", "main", {"theme"});
     const CRun run = RunZjPack(m_working, {"packages", ".", "out", "--profile", "xj"});
@@ -118,6 +122,30 @@ TEST_F(ZjPackProgramTest, PackagesOfTypesWithoutAFactoryFailNamingTypeAndAsset)
               std::string::npos)
         << run.output;
     EXPECT_FALSE(std::filesystem::exists(m_working + "/out/packages/music.pkg"));
+}
+
+// Wrong packages are never written with a success: a missing profiles file and an
+// unknown profile fail with exit status 1 and a message on standard error.
+TEST_F(ZjPackProgramTest, ContentThatWouldPackTheWrongProfileFailsWithStatus1)
+{
+    WriteCollection("main.col", "main", {"theme"}, "Sound");
+    WritePackage("music", "main", {"theme"});
+    const struct {
+        const char* profile;
+        const char* message;
+    } cases[] = {
+        {"xj_ru", "zjpack: cannot pack profile 'xj_ru': the content has no \"project/assetprofiles.xml\"\n"},
+        {"fr", "zjpack: unknown profile 'fr': neither \"project/assetprofiles.xml\" nor any asset names it\n"},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.profile) == "fr")
+            Write("project/assetprofiles.xml", ProfilesXml("xj", {{"xj", ""}, {"xj_ru", "xj"}}));
+        const std::string out = m_working + "/out-" + c.profile;
+        const CRun run = RunZjPack(m_working, {"packages", ".", out, "--profile", c.profile});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.profile;
+    }
 }
 
 TEST_F(ZjPackProgramTest, ListPrintsAPackagesAssetsAndRefusesOtherFiles)
@@ -132,13 +160,24 @@ TEST_F(ZjPackProgramTest, ListPrintsAPackagesAssetsAndRefusesOtherFiles)
     Write("damaged.pkg", damaged);
     Write("cut.pack", std::string("ZJP\2\5\0\0\0", 8) + std::string(8, '\0'));
     Write("notes.txt", "plain text");
-    for (const char* file : {"damaged.pkg", "cut.pack", "notes.txt", "missing.pack"}) {
+    zj::tools::CGamePackWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.AddFile(u"a", Bytes{'a'}, &error));
+    ASSERT_TRUE(writer.AddFile(u"b", Bytes{'b'}, &error));
+    std::vector<uint8_t> swapped;
+    ASSERT_TRUE(writer.Write(&swapped, &error)) << error;
+    std::swap_ranges(swapped.begin() + zj::fs::test::EntryAt(0), swapped.begin() + zj::fs::test::EntryAt(1),
+                     swapped.begin() + zj::fs::test::EntryAt(1));
+    Write("swapped.pack", std::string(swapped.begin(), swapped.end()));
+    for (const char* file : {"damaged.pkg", "cut.pack", "notes.txt", "missing.pack", "swapped.pack"}) {
         const CRun run = RunZjPack(m_working, {"list", file});
         EXPECT_EQ(run.exitCode, 1) << file << ": " << run.output;
         EXPECT_NE(run.output.find("zjpack: "), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(file), std::string::npos) << run.output;
     }
     EXPECT_NE(RunZjPack(m_working, {"list", "cut.pack"}).output.find("pack_size: 0x00000000, expect: 0x00000010"),
+              std::string::npos);
+    EXPECT_NE(RunZjPack(m_working, {"list", "swapped.pack"}).output.find("entry 1: name sorts before that of entry 0"),
               std::string::npos);
 }
 

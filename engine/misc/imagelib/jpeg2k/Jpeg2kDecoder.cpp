@@ -147,6 +147,91 @@ bool ConvertToBgra(const opj_image_t* source, CDecodedImage* image)
     return true;
 }
 
+uint32_t BigEndian32(const uint8_t* at)
+{
+    return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+}
+
+// Where the codestream starts: at once for a raw codestream, in the "jp2c" box of a JP2
+// file; the size of the data when it cannot be found.
+uint64_t CodestreamStart(const uint8_t* data, uint64_t size, int kind)
+{
+    if (kind == CJpeg2kDecoder::kCodestream)
+        return 0;
+    if (kind != CJpeg2kDecoder::kJp2)
+        return size;
+    for (uint64_t at = 0; at + 8 <= size;) {
+        uint64_t length = BigEndian32(data + at);
+        uint64_t header = 8;
+        if (length == 1) {
+            if (at + 16 > size)
+                return size;
+            length = uint64_t{BigEndian32(data + at + 8)} << 32 | BigEndian32(data + at + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = size - at;
+        }
+        if (std::memcmp(data + at + 4, "jp2c", 4) == 0)
+            return at + header;
+        if (length < header || length > size - at)
+            return size;
+        at += length;
+    }
+    return size;
+}
+
+// OpenJPEG sets up every tile while it reads the main header: a few bytes declaring tiny
+// tiles cost it seconds and hundreds of MiB. At most as many tiles as a picture at the
+// limit has of 64 x 64 pixels.
+constexpr uint64_t kMaxTiles = CDecodedImage::kMaxPixelBytes / (64 * 64 * 4);
+
+// Checks the size marker (SIZ) before OpenJPEG reads anything: false for a codestream
+// whose tile count, or (when decoding) whose picture, is beyond the limit. One that
+// cannot be found or read is left to OpenJPEG to refuse.
+bool SizeMarkerFits(const uint8_t* data, uint64_t size, int kind, bool decoding)
+{
+    const uint64_t start = CodestreamStart(data, size, kind);
+    constexpr uint64_t kSizeMarkerBytes = 42; // SOC, SIZ, Lsiz, Rsiz, eight sizes, Csiz
+    if (start > size || size - start < kSizeMarkerBytes)
+        return true;
+    const uint8_t* c = data + start;
+    const uint32_t markerLength = uint32_t{c[4]} << 8 | c[5];
+    const uint32_t components = uint32_t{c[40]} << 8 | c[41];
+    if (c[0] != 0xFF || c[1] != 0x4F || c[2] != 0xFF || c[3] != 0x51 || markerLength != 38 + 3 * components)
+        return true;
+    const uint64_t x1 = BigEndian32(c + 8), y1 = BigEndian32(c + 12);
+    const uint64_t x0 = BigEndian32(c + 16), y0 = BigEndian32(c + 20);
+    const uint64_t tileWidth = BigEndian32(c + 24), tileHeight = BigEndian32(c + 28);
+    const uint64_t tileX0 = BigEndian32(c + 32), tileY0 = BigEndian32(c + 36);
+    if (x1 <= x0 || y1 <= y0 || tileX0 > x0 || tileY0 > y0 || tileWidth == 0 || tileHeight == 0)
+        return true;
+    if (decoding && CDecodedImage::ByteSize(1, static_cast<int64_t>(x1 - x0), static_cast<int64_t>(y1 - y0)) >
+                        CDecodedImage::kMaxPixelBytes)
+        return Fail("The picture is larger than allowed.");
+    const uint64_t columns = (x1 - tileX0 + tileWidth - 1) / tileWidth;
+    const uint64_t rows = (y1 - tileY0 + tileHeight - 1) / tileHeight;
+    if (columns * rows > kMaxTiles)
+        return Fail("The picture has more tiles than allowed.");
+    return true;
+}
+
+// The decoded planes, 32 bits a sample, and the picture made of them stay within the limit.
+bool HeaderFitsTheLimit(const opj_image_t* picture)
+{
+    if (picture->x1 <= picture->x0 || picture->y1 <= picture->y0)
+        return true; // refused by the conversion
+    if (CDecodedImage::ByteSize(1, picture->x1 - picture->x0, picture->y1 - picture->y0) >
+        CDecodedImage::kMaxPixelBytes)
+        return false;
+    uint64_t planes = 0;
+    for (uint32_t i = 0; i < picture->numcomps; ++i) {
+        planes += uint64_t{picture->comps[i].w} * picture->comps[i].h * sizeof(OPJ_INT32);
+        if (planes > CDecodedImage::kMaxPixelBytes)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 uint8_t ScaleJpeg2kSample(int32_t value, uint32_t precision, bool isSigned)
@@ -189,6 +274,8 @@ bool CJpeg2kDecoder::Run(const zj::fs::CDataBlock& data, int* width, int* height
     OPJ_CODEC_FORMAT format = OPJ_CODEC_UNKNOWN;
     if (!CodecFormat(m_kind, &format))
         return false;
+    if (region.data != nullptr && !SizeMarkerFits(region.data, region.size, m_kind, image != nullptr))
+        return false;
     std::unique_ptr<opj_stream_t, CStreamCloser> stream(opj_stream_create(region.size, OPJ_TRUE));
     if (!stream)
         return Fail("Failed to create the stream.");
@@ -219,6 +306,8 @@ bool CJpeg2kDecoder::Run(const zj::fs::CDataBlock& data, int* width, int* height
         *height = static_cast<int>(picture->y1 - picture->y0);
         return true;
     }
+    if (!HeaderFitsTheLimit(picture.get()))
+        return Fail("The picture is larger than allowed.");
     if (!opj_set_decode_area(codec.get(), picture.get(), parameters.DA_x0, parameters.DA_y0, parameters.DA_x1,
                              parameters.DA_y1))
         return Fail("Failed to set the decoded area.");

@@ -178,6 +178,28 @@ INSTANTIATE_TEST_SUITE_P(Files, BmpRefuseTest,
                                            SRefusedCase{"OnlySignature", Bytes{'B', 'M'}}),
                          [](const ::testing::TestParamInfo<SRefusedCase>& info) { return info.param.name; });
 
+// A large 1-bit file (4 MiB for 8192 x 4096) is decoded straight into the picture: the
+// peak grows by the picture and a little, never by a second copy of it.
+TEST(BmpDecoder, ALargePictureIsDecodedWithoutASecondCopy)
+{
+    constexpr int kWidth = 8192;
+    constexpr int kHeight = 4096;
+    SBmpPicture picture = Picture(kWidth, kHeight, 1, Bytes(kWidth / 8 * kHeight, 0x0F));
+    picture.palette = {10, 20, 30, 0, 40, 50, 60, 0};
+    // The bottom row (stored first) starts with a set bit.
+    picture.rows[0] = 0x80;
+    const Bytes file = imagetest::EncodeBmp(picture);
+    const uint64_t before = imagetest::PeakResidentBytes();
+    CDecodedImage image;
+    ASSERT_TRUE(CBmpDecoder().Decode(ViewOf(file), &image));
+    const uint64_t pictureBytes = uint64_t{kWidth} * kHeight * 4;
+    EXPECT_LT(imagetest::PeakResidentBytes(), before + pictureBytes + imagetest::kRefusalMemorySlack);
+    EXPECT_EQ(PixelAt(image, 0, 0), (Bgra{10, 20, 30, 255}));
+    EXPECT_EQ(PixelAt(image, 7, 0), (Bgra{40, 50, 60, 255}));
+    EXPECT_EQ(PixelAt(image, 0, kHeight - 1), (Bgra{40, 50, 60, 255}));
+    EXPECT_EQ(PixelAt(image, kWidth - 1, kHeight - 1), (Bgra{40, 50, 60, 255}));
+}
+
 TEST(BmpDecoder, InfoReadsTheHeader)
 {
     int width = 0;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace zj::misc::imagelib {
 namespace {
 
@@ -177,13 +180,58 @@ TEST(GifDecoder, CanvasIsNotClearedBetweenFrames)
 
 TEST(GifDecoder, CanvasStartsWithTheBackgroundIndex)
 {
-    SGifPicture picture = Picture(2, 2, {Frame(0, 0, 1, 1, 1)});
+    SGifPicture picture = Picture(2, 2, {Frame(0, 0, 1, 1, 1), Frame(1, 1, 1, 1, 1)});
     picture.background = 3;
     CDecodedImage image;
     ASSERT_TRUE(Decode(imagetest::EncodeGif(picture), &image));
     EXPECT_EQ(PixelAt(image, 0, 0), kGreen);
     EXPECT_EQ(PixelAt(image, 1, 1), kWhite);
+    EXPECT_EQ(PixelAt(image, 1, 0, 1), kWhite) << "covered by no image";
 }
+
+// The picture is the part of the screen its images cover, so that a huge declared
+// screen around a tiny image (35 bytes for 8192 x 8192) costs nothing.
+struct SCoveredCase {
+    const char* name;
+    int screenWidth;
+    int screenHeight;
+    std::vector<SGifFrame> frames;
+    int width; // of the picture and of GetInfo
+    int height;
+};
+
+void PrintTo(const SCoveredCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class GifCoveredTest : public ::testing::TestWithParam<SCoveredCase> {};
+
+TEST_P(GifCoveredTest, PictureIsWhatTheImagesCover)
+{
+    const SCoveredCase& c = GetParam();
+    const Bytes file = imagetest::EncodeGif(Picture(c.screenWidth, c.screenHeight, c.frames));
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(CGifDecoder().GetInfo(ViewOf(file), &width, &height));
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    const uint64_t before = imagetest::PeakResidentBytes();
+    CDecodedImage image;
+    ASSERT_TRUE(Decode(file, &image));
+    EXPECT_LT(imagetest::PeakResidentBytes(), before + imagetest::kRefusalMemorySlack);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.frameCount, static_cast<int>(c.frames.size()));
+    EXPECT_EQ(PixelAt(image, c.width - 1, c.height - 1, image.frameCount - 1), kGreen) << "the last image's corner";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, GifCoveredTest,
+    ::testing::Values(SCoveredCase{"WholeScreen", 9, 4, {Frame(0, 0, 9, 4, 1)}, 9, 4},
+                      SCoveredCase{"HugeScreenTinyImage", 8192, 8192, {Frame(0, 0, 1, 1, 1)}, 1, 1},
+                      SCoveredCase{"TwoImagesFarApart", 8192, 8192, {Frame(100, 50, 2, 2, 1), Frame(103, 53, 1, 1, 1)}, 4, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 Bytes WithoutAnyMap()
 {
@@ -222,14 +270,15 @@ INSTANTIATE_TEST_SUITE_P(
                       SRefusedCase{"ImageOutsideTheScreen", imagetest::EncodeGif(Picture(4, 4, {Frame(2, 2, 3, 2, 0)}))},
                       SRefusedCase{"NoImage", imagetest::EncodeGif(Picture(2, 2, {}))},
                       SRefusedCase{"Truncated", Truncated()},
-                      // 8193 x 8192 pixels are just over 256 MiB decoded.
-                      SRefusedCase{"ScreenOverTheSizeLimit",
-                                   imagetest::EncodeGif(Picture(8193, 8192, {Frame(0, 0, 1, 1, 1)}))}),
+                      // Images covering 8193 x 8192 pixels are just over 256 MiB decoded.
+                      SRefusedCase{"CoverOverTheSizeLimit",
+                                   imagetest::EncodeGif(Picture(8193, 8192, {Frame(0, 0, 1, 1, 1),
+                                                                             Frame(8192, 8191, 1, 1, 1)}))}),
     [](const ::testing::TestParamInfo<SRefusedCase>& info) { return info.param.name; });
 
-TEST(GifDecoder, InfoGivesTheScreenSize)
+TEST(GifDecoder, InfoOfAFileWithoutImagesGivesTheScreenSize)
 {
-    const Bytes file = imagetest::EncodeGif(Picture(9, 4, {Frame(0, 0, 1, 1, 1)}));
+    const Bytes file = imagetest::EncodeGif(Picture(9, 4, {}));
     int width = 0;
     int height = 0;
     EXPECT_TRUE(CGifDecoder().GetInfo(ViewOf(file), &width, &height));

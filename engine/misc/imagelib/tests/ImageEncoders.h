@@ -114,7 +114,8 @@ inline void ExitJpegWrite(j_common_ptr info) { std::longjmp(reinterpret_cast<SJp
 
 // samples: interleaved, components per pixel as the colour space has.
 inline bool WriteJpegInto(uint32_t width, uint32_t height, int components, J_COLOR_SPACE space,
-                          const uint8_t* samples, int quality, unsigned char** buffer, unsigned long* size)
+                          const uint8_t* samples, int quality, unsigned char** buffer, unsigned long* size,
+                          bool progressive = false)
 {
     jpeg_compress_struct info;
     SJpegWriteError error;
@@ -135,6 +136,8 @@ inline bool WriteJpegInto(uint32_t width, uint32_t height, int components, J_COL
     // Full-resolution chroma, so that flat areas keep their colours.
     for (int i = 0; i < info.num_components; ++i)
         info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples + static_cast<size_t>(info.next_scanline) * width * components);
@@ -146,11 +149,11 @@ inline bool WriteJpegInto(uint32_t width, uint32_t height, int components, J_COL
 }
 
 inline Bytes EncodeJpeg(uint32_t width, uint32_t height, int components, J_COLOR_SPACE space, const Bytes& samples,
-                        int quality = 95)
+                        int quality = 95, bool progressive = false)
 {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    EXPECT_TRUE(WriteJpegInto(width, height, components, space, samples.data(), quality, &buffer, &size));
+    EXPECT_TRUE(WriteJpegInto(width, height, components, space, samples.data(), quality, &buffer, &size, progressive));
     Bytes out(buffer, buffer + size);
     std::free(buffer);
     return out;

@@ -6,7 +6,10 @@
 #include "engine/misc/imagelib/tests/ImageEncoders.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace zj::imagetest {
 
@@ -32,6 +35,18 @@ private:
     std::string m_text;
     size_t m_before;
 };
+
+// The process's peak resident memory so far, in bytes: a hostile header that makes a
+// decoder allocate and fill large buffers raises it.
+inline uint64_t PeakResidentBytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// A bound of a few tens of MiB over the peak before a refused decode.
+constexpr uint64_t kRefusalMemorySlack = 48ull << 20;
 
 using Bgra = std::array<uint8_t, 4>;
 

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <ostream>
+#include <string>
 
 namespace zj::misc::imagelib {
 namespace {
@@ -126,6 +130,61 @@ TEST(Jpeg2kDecoder, GarbageFailsToReadTheHeader)
     EXPECT_FALSE(DecodeImageFile(fs::CPath(), &image, ViewOf(garbage)));
     EXPECT_EQ(logged.Count(), 2u);
 }
+
+void PutBigEndian32(Bytes& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+// A real file whose size marker then states another picture and tile size.
+struct HostileJ2kCase {
+    const char* name;
+    OPJ_CODEC_FORMAT codec;
+    uint32_t side;     // width and height
+    uint32_t tileSide; // tile width and height
+    const char* logged;
+};
+
+void PrintTo(const HostileJ2kCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HostileJ2kTest : public ::testing::TestWithParam<HostileJ2kCase> {};
+
+// Refused before OpenJPEG allocates the planes, or before it sets up every tile.
+TEST_P(HostileJ2kTest, IsRefusedWithoutAllocatingThePicture)
+{
+    const HostileJ2kCase& c = GetParam();
+    SJ2kPicture picture = Codestream(2, 2, {Component(8, false, {1, 2, 3, 4})});
+    picture.codec = c.codec;
+    Bytes file = imagetest::EncodeJ2k(picture);
+    const uint8_t siz[] = {0xFF, 0x4F, 0xFF, 0x51};
+    const auto found = std::search(file.begin(), file.end(), std::begin(siz), std::end(siz));
+    ASSERT_NE(found, file.end());
+    const size_t at = static_cast<size_t>(found - file.begin());
+    PutBigEndian32(file, at + 8, c.side);
+    PutBigEndian32(file, at + 12, c.side);
+    PutBigEndian32(file, at + 24, c.tileSide);
+    PutBigEndian32(file, at + 28, c.tileSide);
+    const int kind = c.codec == OPJ_CODEC_JP2 ? CJpeg2kDecoder::kJp2 : CJpeg2kDecoder::kCodestream;
+
+    CLogWatch logged(std::string("[jpeg2k][3]: ") + c.logged);
+    const uint64_t before = imagetest::PeakResidentBytes();
+    CDecodedImage image;
+    EXPECT_FALSE(Decode(file, kind, &image));
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(logged.Count(), 1u);
+    EXPECT_LT(imagetest::PeakResidentBytes(), before + imagetest::kRefusalMemorySlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HostileJ2kTest,
+    ::testing::Values(HostileJ2kCase{"Codestream30000", OPJ_CODEC_J2K, 30000, 30000, "The picture is larger than allowed."},
+                      HostileJ2kCase{"Jp210000", OPJ_CODEC_JP2, 10000, 10000, "The picture is larger than allowed."},
+                      HostileJ2kCase{"OnePixelTiles", OPJ_CODEC_J2K, 255, 1, "The picture has more tiles than allowed."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Jpeg2kDecoder, UnknownKindIsRefused)
 {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace zj::misc::imagelib {
 namespace {
 
@@ -120,6 +123,57 @@ TEST(JpegDecoder, PictureOverTheSizeLimitIsRefused)
     EXPECT_FALSE(CJpegDecoder().Decode(ViewOf(file), &image));
     EXPECT_EQ(image.pixels, nullptr);
 }
+
+// A small real file whose frame header then states another size.
+struct HostileJpegCase {
+    const char* name;
+    bool progressive;
+    int components;
+    uint16_t width;
+    uint16_t height;
+};
+
+void PrintTo(const HostileJpegCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HostileJpegTest : public ::testing::TestWithParam<HostileJpegCase> {};
+
+// Refused before libjpeg allocates its buffers: the picture, or for a progressive file
+// the coefficients it keeps for the whole picture (7000 x 7000 x 3 x 2 bytes).
+TEST_P(HostileJpegTest, IsRefusedWithoutAllocatingThePicture)
+{
+    const HostileJpegCase& c = GetParam();
+    const J_COLOR_SPACE space = c.components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    Bytes file = imagetest::EncodeJpeg(8, 8, c.components, space, Bytes(64 * c.components, 9), 95, c.progressive);
+    const uint8_t marker = c.progressive ? 0xC2 : 0xC0;
+    size_t at = 2;
+    while (at + 4 < file.size() && !(file[at] == 0xFF && file[at + 1] == marker))
+        at += 2 + (file[at + 2] << 8 | file[at + 3]);
+    ASSERT_LT(at + 9, file.size());
+    file[at + 5] = static_cast<uint8_t>(c.height >> 8);
+    file[at + 6] = static_cast<uint8_t>(c.height);
+    file[at + 7] = static_cast<uint8_t>(c.width >> 8);
+    file[at + 8] = static_cast<uint8_t>(c.width);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(CJpegDecoder().GetInfo(ViewOf(file), &width, &height));
+    ASSERT_EQ(width, c.width) << "the header states the size";
+
+    const uint64_t before = imagetest::PeakResidentBytes();
+    CDecodedImage image;
+    EXPECT_FALSE(CJpegDecoder().Decode(ViewOf(file), &image));
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_LT(imagetest::PeakResidentBytes(), before + imagetest::kRefusalMemorySlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, HostileJpegTest,
+                         ::testing::Values(HostileJpegCase{"Progressive65500", true, 3, 65500, 65500},
+                                           HostileJpegCase{"Progressive20000", true, 1, 20000, 20000},
+                                           HostileJpegCase{"Baseline20000", false, 3, 20000, 20000},
+                                           HostileJpegCase{"ProgressiveCoefficients7000", true, 3, 7000, 7000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegDecoder, InfoGivesTheSize)
 {
