@@ -45,7 +45,7 @@ public:
     {
         const ULONG left = --m_refs;
         if (left == 0) {
-            m_record->calls.push_back("factory Release");
+            m_record->Add("factory Release");
             delete this;
         }
         return left;
@@ -64,7 +64,7 @@ public:
     }
     HRESULT CreateInstance(IComUnknown* outer, REFIID riid, void** object) override
     {
-        m_record->calls.push_back("CreateInstance " + PtrText(outer) + " " + IdName(riid));
+        m_record->Add("CreateInstance " + PtrText(outer) + " " + IdName(riid));
         if (object == nullptr)
             return E_POINTER;
         *object = nullptr;
@@ -88,7 +88,7 @@ HRESULT FakeDllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
     *object = nullptr;
     if (g_active == nullptr)
         return CLASS_E_CLASSNOTAVAILABLE;
-    g_active->Calls().push_back("DllGetClassObject " + IdName(clsid) + " " + IdName(riid));
+    g_active->Record().Add("DllGetClassObject " + IdName(clsid) + " " + IdName(riid));
     if (clsid != CLSID_ShockwaveFlash)
         return CLASS_E_CLASSNOTAVAILABLE;
     return g_active->MakeFactory(riid, object);
@@ -143,7 +143,7 @@ public:
     {
         const ULONG left = --m_refs;
         if (left == 0) {
-            m_record->calls.push_back("point Release");
+            m_record->Add("point Release");
             delete this;
         }
         return left;
@@ -162,7 +162,7 @@ public:
     }
     HRESULT Advise(IComUnknown* sink, DWORD* cookie) override
     {
-        m_record->calls.push_back("Advise " + PtrText(sink));
+        m_record->Add("Advise " + PtrText(sink));
         if (sink == nullptr || cookie == nullptr)
             return E_POINTER;
         if (m_sink != nullptr)
@@ -175,7 +175,7 @@ public:
     }
     HRESULT Unadvise(DWORD cookie) override
     {
-        m_record->calls.push_back("Unadvise " + std::to_string(cookie));
+        m_record->Add("Unadvise " + std::to_string(cookie));
         if (m_sink == nullptr || cookie != m_cookie)
             return E_INVALIDARG;
         IComUnknown* sink = m_sink;
@@ -239,7 +239,7 @@ HMODULE CFakeFlashProvider::Module() const
 
 HMODULE CFakeFlashProvider::LoadModule(const std::u16string& name)
 {
-    m_record->calls.push_back("LoadModule " + Narrow(name));
+    m_record->Add("LoadModule " + Narrow(name));
     if (m_record->switches.moduleName.empty() || name != m_record->switches.moduleName)
         return nullptr;
     ++m_record->modulesLoaded;
@@ -248,7 +248,7 @@ HMODULE CFakeFlashProvider::LoadModule(const std::u16string& name)
 
 FARPROC CFakeFlashProvider::GetExport(HMODULE module, const char* name)
 {
-    m_record->calls.push_back(std::string("GetExport ") + name);
+    m_record->Add(std::string("GetExport ") + name);
     if (module != Module() || !m_record->switches.exportsClassObject || std::string(name) != "DllGetClassObject")
         return nullptr;
     return reinterpret_cast<FARPROC>(&FakeDllGetClassObject);
@@ -256,7 +256,7 @@ FARPROC CFakeFlashProvider::GetExport(HMODULE module, const char* name)
 
 BOOL CFakeFlashProvider::FreeModule(HMODULE module)
 {
-    m_record->calls.push_back("FreeModule");
+    m_record->Add("FreeModule");
     if (module != Module() || m_record->modulesLoaded == 0)
         return FALSE;
     --m_record->modulesLoaded;
@@ -265,7 +265,7 @@ BOOL CFakeFlashProvider::FreeModule(HMODULE module)
 
 HRESULT CFakeFlashProvider::CreateRegisteredInstance(REFCLSID clsid, IComUnknown* outer, REFIID riid, void** object)
 {
-    m_record->calls.push_back("CoCreateInstance " + IdName(clsid) + " " + PtrText(outer) + " " + IdName(riid));
+    m_record->Add("CoCreateInstance " + IdName(clsid) + " " + PtrText(outer) + " " + IdName(riid));
     *object = nullptr;
     if (!m_record->switches.registeredClass || clsid != CLSID_ShockwaveFlash)
         return REGDB_E_CLASSNOTREG;
@@ -323,12 +323,17 @@ std::uint32_t CFakeFlashControl::PatternAt(const std::u16string& movie, LONG fra
 
 ULONG CFakeFlashControl::AddRef()
 {
-    return ++m_refs;
+    ++m_refs;
+    if (m_record->switches.recordReferences)
+        Record("AddRef " + std::to_string(m_refs));
+    return m_refs;
 }
 
 ULONG CFakeFlashControl::Release()
 {
     const ULONG left = --m_refs;
+    if (m_record->switches.recordReferences)
+        Record("Release " + std::to_string(left));
     if (left == 0) {
         Record("control Release");
         delete this;

@@ -7,6 +7,7 @@
 #include "platform/com/ControlProvider.h"
 #include "platform/com/DeviceContext.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +34,8 @@ struct CFakeFlashSwitches {
     bool isPlaying = true;
     // The control holds on to its client site after Close (until it is freed itself).
     bool keepSiteAfterClose = false;
+    // The control's AddRef and Release calls are journalled too, with the new count.
+    bool recordReferences = false;
 };
 
 // What the provider and every control it made share.
@@ -41,6 +44,15 @@ struct CFakeFlashRecord {
     std::vector<std::string> calls;
     int modulesLoaded = 0;
     int controlsAlive = 0;
+    // Called with each journal line as it is written.
+    std::function<void(const std::string&)> onCall;
+
+    void Add(const std::string& line)
+    {
+        calls.push_back(line);
+        if (onCall)
+            onCall(line);
+    }
 };
 
 class CFakeFlashControl;
@@ -60,6 +72,7 @@ public:
     HRESULT CreateRegisteredInstance(REFCLSID clsid, IComUnknown* outer, REFIID riid, void** object) override;
 
     CFakeFlashSwitches& Switches() { return m_record->switches; }
+    CFakeFlashRecord& Record() { return *m_record; }
     std::vector<std::string>& Calls() { return m_record->calls; }
     // Calls recorded since the last Take.
     std::vector<std::string> TakeCalls();
@@ -146,7 +159,7 @@ public:
 
 private:
     ~CFakeFlashControl();
-    void Record(const std::string& line) { m_record->calls.push_back(line); }
+    void Record(const std::string& line) { m_record->Add(line); }
     bool Offers(const char* name) const;
 
     std::shared_ptr<CFakeFlashRecord> m_record;
