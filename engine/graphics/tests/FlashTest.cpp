@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zj::graphics {
@@ -728,9 +729,27 @@ TEST_F(FlashTest, DestructionReleasesInItsOrderAndStopsTheCompanionSound)
                         "Close 1 | texture 0 refs 1 listed 1 audio 1", "Release 1 | texture 0 refs 1 listed 1 audio 1",
                         "FreeModule | texture 0 refs 0 listed 0 audio 1"}));
     EXPECT_EQ(TakeAudio(), std::vector<std::string>{"Stop 7 0"});
+    // Only the provider's own reference is left.
+    EXPECT_EQ(Control().RefCount(), 1u);
     EXPECT_EQ(Control().ClientSite(), nullptr);
     EXPECT_EQ(Provider().ModulesLoaded(), 0);
     EXPECT_TRUE(CFlash::GetHosts().empty());
+}
+
+// The count of a thread of its own, so that the test's thread keeps its own.
+TEST_F(FlashTest, AHostKeepsTheThreadsComInitialisationBalanced)
+{
+    std::vector<platform::HRESULT> results;
+    std::thread([&] {
+        {
+            CFlash host(zj::fs::CPath(), 0, 0, kNoSound);
+            results.push_back(platform::CoInitialize(nullptr));
+            platform::CoUninitialize();
+        }
+        results.push_back(platform::CoInitialize(nullptr));
+        platform::CoUninitialize();
+    }).join();
+    EXPECT_EQ(results, (std::vector<platform::HRESULT>{platform::S_FALSE, platform::S_OK}));
 }
 
 TEST_F(FlashTest, APausedHostStopsItsSoundWhenDestroyedAndAStoppedOneDoesNot)
