@@ -1,5 +1,6 @@
 #include "engine/app/AppHooks.h"
 
+#include "engine/graphics/Flash.h"
 #include "engine/graphics/GraphicsFactory.h"
 
 namespace zj::core {
@@ -8,6 +9,7 @@ CAppHooks::CAppHooks()
 {
     factories[static_cast<size_t>(EFactory::Graphics)] = {[] { zj::res::CreateGraphicsFactory(); },
         [] { zj::res::DestroyGraphicsFactory(); }};
+    pauseAllFlash = &zj::graphics::CFlash::PauseAll;
 }
 
 CAppHooks& GetAppHooks()

@@ -25,6 +25,13 @@ constexpr BOOL TRUE = 1;
 // An opaque window handle; only the window layer knows what it points to.
 struct HWND__;
 using HWND = HWND__*;
+// A loaded module (the program's own or one a provider offers) and a device context;
+// each layer that makes them knows what they point to.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+struct HDC__;
+using HDC = HDC__*;
 
 struct RECT {
     LONG left;

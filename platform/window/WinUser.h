@@ -5,12 +5,10 @@
 // on a destroyed or unknown window fails with FALSE (or null) and last error 1400, and
 // the work is done by the window back end (platform/window/WindowBackend.h). Main
 // thread only; the last error is kept per thread.
+#include "platform/os/LastError.h"
 #include "platform/window/WinUserTypes.h"
 
 namespace platform {
-
-void SetLastError(DWORD error);
-DWORD GetLastError();
 
 // The program's module for a null name; other names are not loaded here (null, 126).
 HMODULE GetModuleHandleW(LPCWSTR moduleName);

@@ -22,9 +22,6 @@ using HGLOBAL = HANDLE;
 using EXECUTION_STATE = DWORD;
 using SIZE_T = std::size_t;
 
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-using HMODULE = HINSTANCE;
 struct HICON__;
 using HICON = HICON__*;
 struct HCURSOR__;
@@ -33,8 +30,6 @@ struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
 struct HMENU__;
 using HMENU = HMENU__*;
-struct HDC__;
-using HDC = HDC__*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -141,7 +136,6 @@ constexpr WORD GET_KEYSTATE_WPARAM(WPARAM value)
 // Last-error codes.
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;

@@ -21,8 +21,6 @@ using window::RectHeight;
 using window::RectWidth;
 using window::Utf16ToUtf8;
 
-thread_local DWORD t_lastError = ERROR_SUCCESS;
-
 // The program's module handle: any fixed non-null value serves, nothing reads through it.
 const HMODULE kProgramModule = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x400000));
 
@@ -94,16 +92,6 @@ BOOL MoveByClientOrigin(HWND handle, POINT* point, LONG sign)
 }
 
 } // namespace
-
-void SetLastError(DWORD error)
-{
-    t_lastError = error;
-}
-
-DWORD GetLastError()
-{
-    return t_lastError;
-}
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName)
 {

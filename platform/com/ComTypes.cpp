@@ -1,0 +1,28 @@
+#include "platform/com/ComTypes.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+bool operator==(const GUID& a, const GUID& b)
+{
+    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+           std::memcmp(a.Data4, b.Data4, sizeof(a.Data4)) == 0;
+}
+
+bool operator!=(const GUID& a, const GUID& b)
+{
+    return !(a == b);
+}
+
+std::string GuidToString(const GUID& guid)
+{
+    char text[39];
+    std::snprintf(text, sizeof(text), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+        static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2],
+        guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+} // namespace platform
