@@ -90,12 +90,12 @@ private:
     bool m_clipped = false;
     RECT m_clip{};
     CSdlMessageBox m_messageBox;
-    IMessageBoxBackend* m_previousMessageBox = nullptr;
+    msgbox::IMessageBoxBackend* m_previousMessageBox = nullptr;
 };
 
 CSdlWindowBackend::CSdlWindowBackend()
 {
-    m_previousMessageBox = SetMessageBoxBackend(&m_messageBox);
+    m_previousMessageBox = msgbox::SetMessageBoxBackend(&m_messageBox);
 }
 
 CSdlWindowBackend::~CSdlWindowBackend()
@@ -107,7 +107,7 @@ CSdlWindowBackend::~CSdlWindowBackend()
     if (m_video == EVideo::Ready)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
-    SetMessageBoxBackend(m_previousMessageBox);
+    msgbox::SetMessageBoxBackend(m_previousMessageBox);
 }
 
 bool CSdlWindowBackend::EnsureVideo()
