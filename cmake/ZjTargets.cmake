@@ -45,6 +45,9 @@ function(zj_add_tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_DIR}:"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ENVIRONMENT "ZJ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # The binary once more as one process, so that no test leans on what another left behind.
+  add_test(NAME "${ARG_DIR}:whole" COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties("${ARG_DIR}:whole" PROPERTIES COST 1000 ENVIRONMENT "ZJ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
 # zj_add_benchmark(NAME <name> SOURCES <file>... DEPS <lib>...)

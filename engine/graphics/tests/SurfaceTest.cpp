@@ -107,7 +107,7 @@ TEST_F(Surfaces, FailedCreationReportsAFailureAndIsTriedAgainOnTheNextUse)
     EXPECT_EQ(Restores(m_journal), 1u);
 }
 
-// The device's maximum is read once per process; every test case runs in its own.
+// The device's maximum is read once per device; each test makes its own device.
 TEST_F(Surfaces, OversizedSurfaceIsRefusedOnceAndNotRestoredAgain)
 {
     platform::d3d9test::SetMaxTextureSize(2048, 2048);
