@@ -230,12 +230,15 @@ LRESULT CStandaloneApplicationWindows::HandleWindowMessage(HWND window, UINT mes
 {
     const CCurrentMessage outer = m_currentMessage;
     m_currentMessage = CCurrentMessage{window, message, wParam, lParam, 0, true};
-    if (window == nullptr || window != m_mainWindow)
+    if (window == nullptr || window != m_mainWindow) {
         DefaultWindowProc();
-    else if (!HandleMainWindowMessage() && m_application != nullptr)
-        m_application->HandleMessage();
-    else if (m_application == nullptr)
-        DefaultWindowProc();
+    } else if (!HandleMainWindowMessage()) {
+        // Only a message the shell left unanswered goes on: an answer is never replaced.
+        if (m_application != nullptr)
+            m_application->HandleMessage();
+        else
+            DefaultWindowProc();
+    }
     const LRESULT result = m_currentMessage.result;
     m_currentMessage = outer;
     return result;

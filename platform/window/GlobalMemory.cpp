@@ -18,9 +18,14 @@ HGLOBAL CGlobalMemory::Alloc(SIZE_T bytes)
 {
     if (bytes == 0)
         return nullptr;
+    // Counted without the "+ 7" that wraps for the largest sizes; a count the vector
+    // cannot hold would throw length_error out of a C-style call.
+    const SIZE_T words = bytes / 8 + (bytes % 8 != 0 ? 1 : 0);
     CBlock block;
+    if (words > block.words.max_size())
+        return nullptr;
     try {
-        block.words.resize((bytes + 7) / 8);
+        block.words.resize(words);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
