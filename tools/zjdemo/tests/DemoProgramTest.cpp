@@ -39,7 +39,10 @@ class CDemoProgram {
 public:
     explicit CDemoProgram(const fs::path& folder) : m_folder(folder)
     {
-        fs::copy_file(ZJDEMO_PROGRAM, folder / "zjdemo");
+        const fs::path built = fs::path(ZJDEMO_PROGRAM).parent_path();
+        fs::copy_file(built / "zjdemo", folder / "zjdemo");
+        for (const char* content : {"packages", "project"})
+            fs::copy(built / content, folder / content, fs::copy_options::recursive);
         std::ofstream(folder / "game.xml")
             << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings company=\"Meadow\" product=\"Lost\" version=\"100\"/>\n";
     }
@@ -126,6 +129,28 @@ protected:
     fs::path m_folder;
     std::unique_ptr<CDemoProgram> m_program;
 };
+
+// What a user sees on the first start: no error, the profile of the demo's content.
+TEST_F(DemoProgram, ACleanStartLogsNoErrorAndNamesItsProfile)
+{
+    demotest::CXvfbDisplay server;
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    ASSERT_TRUE(m_program->Start({"DISPLAY=" + server.GetName()}));
+    const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
+    while (!demotest::HasWindow(server.GetName(), "Lost 1.0") && m_program->IsRunning()
+           && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // waiting for the window, not timing
+    ASSERT_TRUE(demotest::RequestClose(server.GetName(), "Lost 1.0")) << m_program->Errors();
+    const CEnded ended = m_program->WaitForEnd();
+    ASSERT_TRUE(ended.ended);
+    EXPECT_EQ(ended.exitCode, 0);
+
+    const std::string log = platform::os::test::ReadText((m_folder / "data/Meadow/Lost/log.zjlog").string());
+    EXPECT_NE(log.find("[res][1]: Init resource system for profile 'demo'.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("][3]: "), std::string::npos) << log;
+    EXPECT_EQ(m_program->Errors().find("][3]: "), std::string::npos) << m_program->Errors();
+}
 
 // A display number no X server listens on.
 std::string UnusedDisplay()
