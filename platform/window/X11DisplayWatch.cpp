@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +13,7 @@ namespace platform::window {
 namespace {
 
 XIOErrorHandler g_previous = nullptr;
+struct sigaction g_previousPipe {};
 bool g_watching = false;
 
 int OnDisplayLost(Display* display)
@@ -29,6 +31,12 @@ void WatchForLostX11Display()
     if (g_watching)
         return;
     g_previous = XSetIOErrorHandler(OnDisplayLost);
+    // A write to a server that has gone would end the process by SIGPIPE before Xlib
+    // sees the broken connection; ignored, the write fails and the handler above runs.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &g_previousPipe);
     g_watching = true;
 }
 
@@ -37,6 +45,7 @@ void StopWatchingX11Display()
     if (!g_watching)
         return;
     XSetIOErrorHandler(g_previous);
+    sigaction(SIGPIPE, &g_previousPipe, nullptr);
     g_watching = false;
 }
 

@@ -48,7 +48,7 @@ public:
     }
     ~CDemoProgram()
     {
-        if (m_pid > 0) {
+        if (IsRunning()) {
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
         }
@@ -79,17 +79,22 @@ public:
         return started == 0;
     }
 
-    bool IsRunning() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    // Reaps the program once it has ended, keeping how it ended.
+    bool IsRunning()
+    {
+        if (m_pid > 0 && !m_reaped && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_reaped = true;
+        return m_pid > 0 && !m_reaped;
+    }
 
     CEnded WaitForEnd()
     {
         CEnded result;
-        int status = 0;
         const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
-        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+        while (IsRunning()) {
             if (std::chrono::steady_clock::now() > giveUp) {
                 ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
+                ::waitpid(m_pid, nullptr, 0);
                 m_pid = -1;
                 return result;
             }
@@ -97,8 +102,8 @@ public:
         }
         m_pid = -1;
         result.ended = true;
-        result.signalled = WIFSIGNALED(status);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.signalled = WIFSIGNALED(m_status);
+        result.exitCode = WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
         return result;
     }
 
@@ -107,6 +112,8 @@ public:
 private:
     fs::path m_folder;
     pid_t m_pid = -1;
+    bool m_reaped = false;
+    int m_status = 0;
 };
 
 class DemoProgram : public testing::Test {
@@ -191,9 +198,9 @@ TEST_F(DemoProgram, WhenItsXServerGoesAwayItEndsByItself)
     server.Stop();
     const CEnded ended = m_program->WaitForEnd();
     ASSERT_TRUE(ended.ended) << "the demo kept running after its display went away";
-    EXPECT_FALSE(ended.signalled);
-    EXPECT_EQ(ended.exitCode, platform::window::kDisplayLostExitCode);
     const std::string errors = m_program->Errors();
+    EXPECT_FALSE(ended.signalled) << errors;
+    EXPECT_EQ(ended.exitCode, platform::window::kDisplayLostExitCode) << errors;
     EXPECT_NE(errors.find("[app][3]: The connection to the display \"" + server.GetName() + "\" was lost"),
         std::string::npos)
         << errors;
