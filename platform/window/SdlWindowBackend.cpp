@@ -61,7 +61,7 @@ bool IsAcceptedDriver(const char* driver)
     return false;
 }
 
-// "the display ":0"", as the user knows it.
+// The display SDL was to open, named as the user set it.
 std::string DisplayNamed()
 {
     const char* display = std::getenv("DISPLAY");
@@ -182,7 +182,7 @@ bool CSdlWindowBackend::StartVideo()
                              "desktop session, or under xvfb-run.");
         return false;
     }
-    if (EqualsIgnoringCase(driver, "x11"))
+    if (driver != nullptr && EqualsIgnoringCase(driver, "x11"))
         WatchForLostX11Display();
     return true;
 }
