@@ -58,7 +58,10 @@ bool CXvfbDisplay::Start(std::string* error)
         char geometry[] = "1280x1024x24";
         char noListen[] = "-nolisten";
         char tcp[] = "tcp";
-        char* arguments[] = {program, display.data(), screen, screenNumber, geometry, noListen, tcp, nullptr};
+        // Without it the server resets when its last client leaves, as the readiness probe
+        // below does, and refuses the next one meanwhile.
+        char noReset[] = "-noreset";
+        char* arguments[] = {program, display.data(), screen, screenNumber, geometry, noListen, tcp, noReset, nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
