@@ -77,3 +77,48 @@ void LayoutLoadReference(benchmark::State& state)
 
 BENCHMARK(LayoutLoadOurs)->Name("SettingsLayoutLoad/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(LayoutLoadReference)->Name("SettingsLayoutLoad/reference")->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// One element with 80,000 distinct keys in descending order: the worst case for sorting
+// attributes as they are read.
+const std::string& ManyAttributes()
+{
+    static const std::string xml = [] {
+        std::string text = "<?xml version=\"1.0\"?>\n<item";
+        char attribute[32];
+        for (int key = 80000; key > 0; --key) {
+            std::snprintf(attribute, sizeof(attribute), " k%06d=\"v\"", key);
+            text += attribute;
+        }
+        return text + "/>\n";
+    }();
+    return xml;
+}
+
+void ManyAttributesOurs(benchmark::State& state)
+{
+    const std::string& xml = ManyAttributes();
+    for (auto _ : state) {
+        zj::core::CSettingsGroup tree;
+        if (!zj::core::CSettingsGroup::LoadXmlFromMemory(tree, xml.data(), xml.size()))
+            state.SkipWithError("the element did not load");
+        benchmark::DoNotOptimize(tree.GetFirstChild());
+    }
+}
+
+void ManyAttributesReference(benchmark::State& state)
+{
+    const std::string& xml = ManyAttributes();
+    for (auto _ : state) {
+        pugi::xml_document document;
+        if (!document.load_buffer(xml.data(), xml.size()))
+            state.SkipWithError("the element did not parse");
+        benchmark::DoNotOptimize(document.first_child());
+    }
+}
+
+} // namespace
+
+BENCHMARK(ManyAttributesOurs)->Name("SettingsManyAttributes/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyAttributesReference)->Name("SettingsManyAttributes/reference")->Unit(benchmark::kMillisecond);

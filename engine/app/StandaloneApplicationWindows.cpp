@@ -1,8 +1,12 @@
 #include "engine/app/StandaloneApplicationWindows.h"
 
 #include "engine/app/Application.h"
+#include "engine/core/Log.h"
 #include "engine/graphics/Renderer.h"
+#include "platform/window/DisplayReport.h"
 #include "platform/window/WinUser.h"
+
+#include <cstdio>
 
 namespace zj::core {
 
@@ -12,19 +16,36 @@ namespace {
 
 CStandaloneApplicationWindows* g_shell = nullptr;
 
+// A display that cannot be used is an error of the program's own log (which also shows
+// it on the standard error stream); before the log is open the stream alone tells.
+void LogDisplayProblem(const std::string& text)
+{
+    CLog& log = GetLog();
+    if (log.IsOpened()) {
+        log.Write("app", 3, "%s", text.c_str());
+        log.Flush();
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 } // namespace
 
 CStandaloneApplicationWindows::CStandaloneApplicationWindows(bool resizable)
     : m_instance(GetModuleHandleW(nullptr)), m_resizable(resizable)
 {
+    platform::window::SetDisplayReporter(&LogDisplayProblem); // the display mode below is its first use
     ReadDisplayMode();
     g_shell = this;
 }
 
 CStandaloneApplicationWindows::~CStandaloneApplicationWindows()
 {
-    if (g_shell == this)
+    if (g_shell == this) {
         g_shell = nullptr;
+        platform::window::SetDisplayReporter(nullptr);
+    }
 }
 
 void CStandaloneApplicationWindows::ReadDisplayMode()
@@ -230,12 +251,15 @@ LRESULT CStandaloneApplicationWindows::HandleWindowMessage(HWND window, UINT mes
 {
     const CCurrentMessage outer = m_currentMessage;
     m_currentMessage = CCurrentMessage{window, message, wParam, lParam, 0, true};
-    if (window == nullptr || window != m_mainWindow)
+    if (window == nullptr || window != m_mainWindow) {
         DefaultWindowProc();
-    else if (!HandleMainWindowMessage() && m_application != nullptr)
-        m_application->HandleMessage();
-    else if (m_application == nullptr)
-        DefaultWindowProc();
+    } else if (!HandleMainWindowMessage()) {
+        // Only a message the shell left unanswered goes on: an answer is never replaced.
+        if (m_application != nullptr)
+            m_application->HandleMessage();
+        else
+            DefaultWindowProc();
+    }
     const LRESULT result = m_currentMessage.result;
     m_currentMessage = outer;
     return result;

@@ -5,6 +5,7 @@
 #include "engine/core/XmlParser.h"
 
 #include <memory>
+#include <vector>
 
 namespace zj::core {
 namespace {
@@ -20,7 +21,21 @@ struct CReader {
     bool failed = false;
     // The node of each open depth, alive even when its parent drops it (the shared empty group does).
     std::shared_ptr<CSettingsGroup> open[kXmlMaxDepth];
+    // The attributes of the element whose start tag is being read, in document order;
+    // sorted into its node once, when the tag ends (sorted insertion one by one is
+    // quadratic in their number).
+    CSettingsGroup* pendingNode = nullptr;
+    std::vector<CSettingsAttribute> pending;
 };
+
+// A stable sort of the document order gives exactly what sorted insertion one by one gives.
+void FlushAttributes(CReader& reader)
+{
+    if (reader.pendingNode != nullptr)
+        reader.pendingNode->AddAttributes(reader.pending.data(), reader.pending.data() + reader.pending.size());
+    reader.pendingNode = nullptr;
+    reader.pending.clear();
+}
 
 bool EqualsIgnoringCase(const char* text, size_t length, std::string_view lowerCase)
 {
@@ -112,10 +127,20 @@ bool OnAttribute(void* data, CXmlElementRecord* records, int depth, const char* 
     }
     CKeyStringStorage<88> key;
     key.AssignN(kNarrow, name, nameLength);
-    if (!NodeOf(record)->AddAttribute(key, std::string_view(value, valueLength))) {
+    const CKeyString* interned = InternKeyString(key);
+    if (interned == nullptr) {
         reader.failed = true;
         return false;
     }
+    reader.pendingNode = NodeOf(record);
+    reader.pending.push_back(CSettingsAttribute{
+        interned, CSettingsStringRef(CSettingsRefCountedConstString::Intern(std::string_view(value, valueLength)))});
+    return true;
+}
+
+bool OnAttributesDone(void* data, CXmlElementRecord*, int)
+{
+    FlushAttributes(*static_cast<CReader*>(data));
     return true;
 }
 
@@ -126,7 +151,8 @@ bool CSettingsGroup::LoadXmlFromMemory(CSettingsGroup& group, const void* bytes,
     CReader reader;
     reader.root = &group;
     const int result = ParseXml(static_cast<const char*>(bytes), length, &reader, OnElementStart, OnAttribute,
-                                nullptr, nullptr, nullptr);
+                                OnAttributesDone, nullptr, nullptr);
+    FlushAttributes(reader); // a tag cut short by an error keeps the attributes read so far
     return result == 1 && !reader.failed;
 }
 

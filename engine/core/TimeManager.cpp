@@ -95,7 +95,10 @@ void CTimeManager::DestroyTimer(CTimer* timer)
 
 CClock* CTimeManager::FindClock(const CKeyString& name) const
 {
-    const auto found = m_clocksByName.find(NameKey(name));
+    // A long name was cut when the clock stored it; the key is cut by the same rule.
+    CKeyStringStorage<CClock::kNameCapacity> stored;
+    stored.AssignN(CKeyString::kNarrow, name.GetData(), name.GetLength());
+    const auto found = m_clocksByName.find(NameKey(stored));
     return found != m_clocksByName.end() ? found->second : nullptr;
 }
 

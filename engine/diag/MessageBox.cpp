@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Unicode.h"
-#include "platform/window/MessageBox.h"
+#include "platform/msgbox/MessageBox.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -36,7 +36,7 @@ int ShowMessageBox(int level, const char* caption, const char* format, ...)
     log.Flush();
     if (level < kShownFromLevel)
         return 0;
-    return platform::window::ShowMessageBox(text, caption, platform::window::kMessageBoxOk);
+    return platform::msgbox::ShowMessageBox(text, caption, platform::msgbox::kMessageBoxOk);
 }
 
 } // namespace zj::core

@@ -56,6 +56,16 @@ bool IsValidUtf8(const std::string& name)
     return core::WideToUtf8(core::Utf8ToWide(name)) == name;
 }
 
+// The folder as the caller gave it, with one separator before a mask: "./" stays
+// "./", "data" becomes "data/".
+std::string FolderText(const CPath& folder)
+{
+    std::string text = Utf8(folder);
+    if (!text.empty() && text.back() != '/' && text.back() != '\\')
+        text += '/';
+    return text;
+}
+
 // Every folder holds "." and "..", which a search finds but never lists, so a search
 // whose mask matches them is not a failure in a folder that exists.
 bool MatchesDotEntries(const std::string& mask)
@@ -301,7 +311,7 @@ void CFileManager::ListMatches(std::vector<FileEntry>* out, const CPath& searchF
     if (!platform::os::ListFolder(search, maskText, &entries)) {
         const int error = platform::os::GetLastError();
         if (SearchFailed(search, maskText, error))
-            LogFailure("FindFirstFileW for path and mask \"%s/%s\". GetLastError = %d", Utf8(folder).c_str(),
+            LogFailure("FindFirstFileW for path and mask \"%s%s\". GetLastError = %d", FolderText(folder).c_str(),
                        core::WideToUtf8(mask).c_str(), error);
         return;
     }
@@ -323,7 +333,7 @@ void CFileManager::ListSubfolders(std::vector<FileEntry>* out, const CPath& sear
     if (!platform::os::ListFolder(search, "*", &entries)) {
         const int error = platform::os::GetLastError();
         if (SearchFailed(search, "*", error))
-            LogFailure("FindFirstFileW for path and mask \"%s/*\". GetLastError = %d", Utf8(folder).c_str(), error);
+            LogFailure("FindFirstFileW for path and mask \"%s*\". GetLastError = %d", FolderText(folder).c_str(), error);
         return;
     }
     for (const platform::os::DirEntry& entry : entries) {

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TextConversion.h"
 #include "engine/fs/FileAccessList.h"
+#include "engine/fs/FileManager.h"
 #include "engine/fs/PackageRegistry.h"
 
 #include <optional>
@@ -48,8 +49,14 @@ void CGamePackManager::Init()
         if (proxy && proxy->GetKind() != kLocationGamePacks)
             indices.push_back(i);
     }
+    // Game packs are optional and every folder of the installation is searched: a folder
+    // without any is the normal case, not a failure to log.
+    CFileManager& fileManager = GetFileManager();
+    const bool logging = fileManager.IsFailureLogging();
+    fileManager.SetFailureLogging(false);
     std::vector<FileEntry> files;
     list.ListFilesIn(&files, CPath(), u"*.pack", true, indices);
+    fileManager.SetFailureLogging(logging);
     for (const FileEntry& file : files) {
         auto pack = std::make_unique<CGamePack>();
         if (pack->Open(file.path, false))

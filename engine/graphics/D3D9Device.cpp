@@ -45,11 +45,14 @@ bool CD3D9Device::CreateOrResetDevice(HWND window, uint32_t width, uint32_t heig
     if (m_device != nullptr) {
         if (CheckD3DResult(m_device->Reset(&parameters), "Reset D3D device", 3))
             return false;
-    } else if (CheckD3DResult(m_direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &m_device),
-                   "Create D3D device", 3)) {
-        m_device = nullptr;
-        return false;
+    } else {
+        if (CheckD3DResult(m_direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                               D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &m_device),
+                "Create D3D device", 3)) {
+            m_device = nullptr;
+            return false;
+        }
+        ++m_generation;
     }
     if (CheckD3DResult(m_direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &m_caps), "Get device capabilities", 3))
         return false;

@@ -32,6 +32,9 @@ public:
     platform::IDirect3DDevice9* GetDevice() const { return m_device; }
     const platform::D3DCAPS9& GetCaps() const { return m_caps; }
     platform::IDirect3DSurface9* GetBackBuffer() const { return m_backBuffer; }
+    // Counts the devices created so far, so that what was read from one device (its
+    // capabilities) is known to belong to an earlier one.
+    uint32_t GetDeviceGeneration() const { return m_generation; }
 
 private:
     void ReleaseBackBuffer();
@@ -40,6 +43,7 @@ private:
     platform::IDirect3DDevice9* m_device = nullptr;
     platform::D3DCAPS9 m_caps{};
     platform::IDirect3DSurface9* m_backBuffer = nullptr;
+    uint32_t m_generation = 0;
 };
 
 // The one device holder, created on first use and kept to the end of the process.

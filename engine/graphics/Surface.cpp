@@ -17,20 +17,20 @@ CSurface* g_drawOrderTail = nullptr;
 
 struct CMaximumSize {
     bool known = false;
+    uint32_t generation = 0; // of the device it was read from
     uint32_t width = 0;
     uint32_t height = 0;
 };
 
 CMaximumSize g_maximumSize;
 
-// Read from the device's capabilities once, the first time a device is there to ask.
+// Read from the device's capabilities once per device, the first time it is there to ask.
 const CMaximumSize& MaximumSize()
 {
-    // Read again when a new device reports other limits; in one device's life, once.
-    const D3DCAPS9& caps = GetD3D9Device().GetCaps();
-    if (!g_maximumSize.known || g_maximumSize.width != caps.MaxTextureWidth ||
-        g_maximumSize.height != caps.MaxTextureHeight) {
-        g_maximumSize = {true, caps.MaxTextureWidth, caps.MaxTextureHeight};
+    const CD3D9Device& device = GetD3D9Device();
+    if (!g_maximumSize.known || g_maximumSize.generation != device.GetDeviceGeneration()) {
+        const D3DCAPS9& caps = device.GetCaps();
+        g_maximumSize = {true, device.GetDeviceGeneration(), caps.MaxTextureWidth, caps.MaxTextureHeight};
         zj::core::GetLog().Write("graphics", 1, "Max surface width: %d", static_cast<int>(caps.MaxTextureWidth));
         zj::core::GetLog().Write("graphics", 1, "Max surface height: %d", static_cast<int>(caps.MaxTextureHeight));
     }

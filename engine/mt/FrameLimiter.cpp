@@ -1,7 +1,9 @@
 #include "engine/mt/FrameLimiter.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <thread>
@@ -16,13 +18,20 @@ int32_t IntervalFor(int fps)
     return fps <= 0 ? 0 : 1000 / fps;
 }
 
-// The pacing thread should wake on time even when the machine is busy; a refusal
-// (no privilege for real-time scheduling) leaves the normal priority.
-void RequestTimeCriticalPriority()
+// The pacing thread should wake on time even when the machine is busy, yet stay in the
+// normal scheduling class (a real-time thread could starve the rest of the system): it
+// takes the lowest nice value the process may set, which on Linux applies to this thread only.
+void RaiseToHighestNormalPriority()
 {
-    sched_param parameters{};
-    parameters.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
+    const auto thread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, thread);
+    if (current == -1 && errno != 0)
+        return;
+    for (int nice = -20; nice < current; ++nice) {
+        if (setpriority(PRIO_PROCESS, thread, nice) == 0)
+            return;
+    }
 }
 
 void SleepMilliseconds(uint32_t milliseconds)
@@ -73,7 +82,7 @@ bool CFramePacer::WaitForFrame(uint32_t milliseconds)
 void CFramePacer::RunThread(void* pacer)
 {
     auto& self = *static_cast<CFramePacer*>(pacer);
-    RequestTimeCriticalPriority();
+    RaiseToHighestNormalPriority();
     // The interval is read anew every turn, so a new rate applies from the next sleep.
     for (int32_t interval = self.m_interval.load(); interval != 0; interval = self.m_interval.load()) {
         self.m_sleep(static_cast<uint32_t>(interval));

@@ -10,7 +10,7 @@
 
 namespace zj::mt {
 
-// Paces a loop: a time-critical thread sleeps one interval and signals an
+// Paces a loop: a thread of the highest normal priority sleeps one interval and signals an
 // automatic-reset event, turn after turn; the loop waits for the event once per frame.
 // A frame that takes longer than the interval finds one signal waiting, never more.
 class CFramePacer {

@@ -127,13 +127,15 @@ bool CThreadPool::Stop()
     // Every worker is told first, so none starts another task while an earlier one is joined.
     for (const auto& worker : m_workers)
         worker->m_stop.store(true);
-    for (size_t i = 0; i < m_workers.size(); ++i)
-        m_wake.Set();
+    // Sets of an automatic-reset event merge, so one wake-up is passed on by every
+    // worker that ends (RunWorker) until all have seen it.
+    m_wake.Set();
     for (const auto& worker : m_workers) {
         if (!worker->m_thread.Join())
             return false;
         worker->m_thread.Close();
     }
+    m_wake.Wait(0); // the last worker's relay; a restarted pool begins unsignalled
     std::lock_guard<std::mutex> lock(m_lock);
     m_queue.clear();
     m_queuedIds.clear();
@@ -187,6 +189,7 @@ void CThreadPool::RunWorker(void* record)
         if (pool.FinishRun(worker, run, runAgain))
             pool.m_wake.Set();
     }
+    pool.m_wake.Set(); // wakes the next worker still waiting, so that it sees the stop too
 }
 
 void CreateThreadPool()

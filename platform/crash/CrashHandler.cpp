@@ -29,6 +29,9 @@ std::atomic<ExceptionFilter> g_filter{nullptr};
 struct sigaction g_previous[kSignalCount];
 bool g_installed = false;
 std::atomic<pid_t> g_dumper{0}; // the thread writing a dump, 0 when none
+// Set once a fault has been reported: the process is ending, and a later thread's
+// dump would be cut off half written when the first signal ends it.
+std::atomic<bool> g_reported{false};
 
 char g_tempFolder[kFolderCapacity];
 std::atomic<bool> g_tempFolderReady{false};
@@ -105,12 +108,14 @@ void OnCrashSignal(int signal, siginfo_t* info, void* context)
         expected = 0;
         __builtin_ia32_pause(); // another thread is writing its dump
     }
-    ExceptionPointers pointers;
-    pointers.signal = signal;
-    pointers.info = info;
-    pointers.context = static_cast<const ucontext_t*>(context);
-    if (ExceptionFilter filter = g_filter.load())
+    ExceptionFilter filter = g_filter.load();
+    if (filter != nullptr && !g_reported.exchange(true)) {
+        ExceptionPointers pointers;
+        pointers.signal = signal;
+        pointers.info = info;
+        pointers.context = static_cast<const ucontext_t*>(context);
         filter(&pointers); // every answer continues the search
+    }
     PassOn(signal);
     g_dumper.store(0);
     errno = savedErrno;

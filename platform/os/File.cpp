@@ -40,6 +40,33 @@ void CloseQuietly(int fd)
 
 } // namespace
 
+int OpenDescriptor(const std::string& path, int flags, unsigned mode)
+{
+    // Without O_NONBLOCK the open itself waits for a writer of a FIFO or for a device.
+    int fd;
+    do
+        fd = ::open(ToNativePath(path).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    int refused = 0;
+    if (::fstat(fd, &info) != 0)
+        refused = errno;
+    else if (S_ISDIR(info.st_mode)) // a folder opens for reading on Linux, but it is not a file
+        refused = EISDIR;
+    else if (!S_ISREG(info.st_mode) && (flags & O_ACCMODE) != O_WRONLY)
+        refused = EINVAL; // reading a FIFO or a device could wait for ever
+    else if (int status = ::fcntl(fd, F_GETFL); status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        refused = errno;
+    if (refused != 0) {
+        ::close(fd);
+        errno = refused;
+        return -1;
+    }
+    return fd;
+}
+
 std::string ToNativePath(const std::string& path)
 {
     std::string native = path;
@@ -81,22 +108,8 @@ bool CFile::Open(const std::string& path, unsigned flags, unsigned mode)
         errno = EINVAL;
         return false;
     }
-    int fd;
-    do
-        fd = ::open(ToNativePath(path).c_str(), openFlags, static_cast<mode_t>(mode));
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    // A folder opens for reading on Linux, but it is not a file.
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        if (S_ISDIR(info.st_mode))
-            errno = EISDIR;
-        CloseQuietly(fd);
-        return false;
-    }
-    m_fd = fd;
-    return true;
+    m_fd = OpenDescriptor(path, openFlags, mode);
+    return m_fd >= 0;
 }
 
 bool CFile::Close()

@@ -27,7 +27,7 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Opens with O_CLOEXEC always; mode applies to a created file. A folder is refused (EISDIR).
+    // Opens through OpenDescriptor; mode applies to a created file.
     bool Open(const std::string& path, unsigned flags, unsigned mode = 0644);
     // Closes; false when the close reported an error (a lost write).
     bool Close();
@@ -45,6 +45,12 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Opens path with the open(2) flags and O_CLOEXEC without waiting: a folder is refused
+// (EISDIR), and so is anything but a regular file unless it is opened only for writing
+// (EINVAL), so that no reader waits for ever on a FIFO or a device. The descriptor blocks
+// as usual afterwards; -1 on failure.
+int OpenDescriptor(const std::string& path, int flags, unsigned mode);
 
 // The path with every "\" turned into "/".
 std::string ToNativePath(const std::string& path);

@@ -1,5 +1,7 @@
 #include "platform/os/FileOperations.h"
 
+#include "platform/os/FileSystem.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -99,7 +101,7 @@ bool CreateFolder(const std::string& path)
 
 bool RemoveFolderOrLink(const std::string& path)
 {
-    const std::string native = ToNativePath(path);
+    const std::string native = EntryPath(path);
     struct stat entry {};
     struct stat target {};
     if (::lstat(native.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {

@@ -33,25 +33,6 @@ int ToOpenFlags(ios_base::openmode mode)
     return -1;
 }
 
-// The descriptor of a regular file (or anything else that is not a folder); -1 otherwise.
-int OpenDescriptor(const std::string& path, int flags)
-{
-    int fd;
-    do
-        fd = ::open(ToNativePath(path).c_str(), flags | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    if (folder) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
-
 } // namespace
 
 std::unique_ptr<std::filebuf> OpenFileBuffer(const std::string& path, std::ios_base::openmode mode)
@@ -61,7 +42,7 @@ std::unique_ptr<std::filebuf> OpenFileBuffer(const std::string& path, std::ios_b
         errno = EINVAL;
         return nullptr;
     }
-    const int fd = OpenDescriptor(path, flags);
+    const int fd = OpenDescriptor(path, flags, 0644);
     if (fd < 0)
         return nullptr;
     // The buffer owns the descriptor from here on and closes it with itself.

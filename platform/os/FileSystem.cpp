@@ -109,9 +109,18 @@ bool MakeFolder(const std::string& path)
 
 } // namespace
 
+std::string EntryPath(const std::string& path)
+{
+    std::string native = ToNativePath(path);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    return native;
+}
+
 FileAttributes GetAttributes(const std::string& path)
 {
-    const std::string native = ToNativePath(path);
+    // "link/" would make lstat follow the link and report the folder it points to.
+    const std::string native = EntryPath(path);
     return ReadAttributes(native, LastComponent(native));
 }
 
@@ -217,7 +226,7 @@ bool RemoveFolder(const std::string& path)
 
 bool DeleteFile(const std::string& path)
 {
-    return ::unlink(ToNativePath(path).c_str()) == 0;
+    return ::unlink(EntryPath(path).c_str()) == 0;
 }
 
 bool RenameFile(const std::string& from, const std::string& to)

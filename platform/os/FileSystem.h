@@ -16,6 +16,10 @@ struct FileAttributes {
     uint64_t size = 0;
 };
 
+// path in the native form without trailing separators, so that a link it ends in names
+// the link itself ("/" stays "/").
+std::string EntryPath(const std::string& path);
+
 // The attributes of the entry itself (a link is not followed for isSymlink,
 // but isFolder and size describe what it points to).
 FileAttributes GetAttributes(const std::string& path);

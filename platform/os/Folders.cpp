@@ -90,6 +90,16 @@ std::string MakeFreshFolder(const std::string& root)
     return name;
 }
 
+// The per-user folder under root, else a fresh one there; empty when neither can be made.
+std::string FormUnder(const std::string& root)
+{
+    const std::string perUser = JoinPath(root, "zj-" + std::to_string(::geteuid()));
+    if (PreparePerUserFolder(perUser))
+        return perUser + '/';
+    const std::string fresh = MakeFreshFolder(root);
+    return fresh.empty() ? fresh : fresh + '/';
+}
+
 std::string WithTrailingSlash(std::string path)
 {
     if (path.empty() || path.back() != '/')
@@ -155,17 +165,18 @@ std::string GetSharedDataRoot()
     return WithoutTrailingSlashes(shared);
 }
 
-std::string FormUserTempFolder(const char* runtimeDir, const char* tempDir)
+std::string FormUserTempFolder(const char* runtimeDir, const char* tempDir, const char* fallbackRoot)
 {
     struct stat info {};
     if (IsAbsolute(runtimeDir) && ::lstat(runtimeDir, &info) == 0 && IsPrivateFolder(info))
         return WithTrailingSlash(WithoutTrailingSlashes(runtimeDir));
-    const std::string root = IsAbsolute(tempDir) ? tempDir : "/tmp";
-    const std::string perUser = JoinPath(root, "zj-" + std::to_string(::geteuid()));
-    if (PreparePerUserFolder(perUser))
-        return perUser + '/';
-    const std::string fresh = MakeFreshFolder(root);
-    return fresh.empty() ? fresh : fresh + '/';
+    // A TMPDIR naming a missing folder must not leave the start-up log and early dumps nowhere.
+    if (IsAbsolute(tempDir)) {
+        const std::string folder = FormUnder(tempDir);
+        if (!folder.empty())
+            return folder;
+    }
+    return FormUnder(fallbackRoot);
 }
 
 std::string GetUserTempFolder()

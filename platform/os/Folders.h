@@ -22,12 +22,14 @@ std::string GetSharedDataRoot();
 // The per-user temporary folder, with a trailing "/": $XDG_RUNTIME_DIR when it is a
 // folder of the user with mode 0700, else ${TMPDIR:-/tmp}/zj-<uid>/ (created 0700,
 // used only when it is a real folder of the user without group or other access),
-// else a fresh mkdtemp folder there. A TMPDIR that is not absolute counts as unset.
+// else a fresh mkdtemp folder there. A TMPDIR that is unset, empty, not absolute or
+// where neither can be made gives way to /tmp, with the same checks.
 // Formed once per process; empty when none can be made.
 std::string GetUserTempFolder();
 
 // The rule of GetUserTempFolder applied to the given values of XDG_RUNTIME_DIR and
-// TMPDIR (nullptr when unset); forms, and when needed creates, the folder on each call.
-std::string FormUserTempFolder(const char* runtimeDir, const char* tempDir);
+// TMPDIR (nullptr when unset), with fallbackRoot standing for /tmp; forms, and when
+// needed creates, the folder on each call.
+std::string FormUserTempFolder(const char* runtimeDir, const char* tempDir, const char* fallbackRoot = "/tmp");
 
 } // namespace platform::os

@@ -1,5 +1,8 @@
 #include "platform/window/GlobalMemory.h"
 
+#include <sys/sysinfo.h>
+
+#include <cstdint>
 #include <new>
 
 namespace platform::window {
@@ -12,15 +15,25 @@ std::uintptr_t KeyOf(HGLOBAL memory)
     return reinterpret_cast<std::uintptr_t>(memory);
 }
 
+// The machine's memory and swap together: no block larger can ever be given, and
+// asking the allocator for one would only throw (or, under the sanitizers, abort).
+uint64_t MemoryLimit()
+{
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0)
+        return UINT64_MAX;
+    return (static_cast<uint64_t>(info.totalram) + info.totalswap) * info.mem_unit;
+}
+
 } // namespace
 
 HGLOBAL CGlobalMemory::Alloc(SIZE_T bytes)
 {
-    if (bytes == 0)
+    if (bytes == 0 || bytes > MemoryLimit())
         return nullptr;
     CBlock block;
     try {
-        block.words.resize((bytes + 7) / 8);
+        block.words.resize(bytes / 8 + (bytes % 8 != 0 ? 1 : 0)); // "+ 7" would wrap near the top
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -8,7 +8,7 @@ int CSdlMessageBox::Show(const std::string& text, const std::string& caption, un
 {
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), nullptr) != 0)
         return m_fallback.Show(text, caption, flags);
-    return kMessageBoxResultOk;
+    return msgbox::kMessageBoxResultOk;
 }
 
 } // namespace platform::window

@@ -1,14 +1,18 @@
 #include "platform/window/SdlWindowBackend.h"
 
+#include "platform/window/DisplayReport.h"
 #include "platform/window/SdlKeys.h"
 #include "platform/window/SdlMessageBox.h"
 #include "platform/window/TextCodec.h"
+#include "platform/window/X11DisplayWatch.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <string>
 
 namespace platform::window {
 
@@ -32,6 +36,41 @@ SDL_SystemCursor SdlCursorOf(WORD id)
     case IDC_HAND: return SDL_SYSTEM_CURSOR_HAND;
     default: return SDL_SYSTEM_CURSOR_ARROW;
     }
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b)
+{
+    return SDL_strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// SDL falls back to drivers that show nothing when no display can be opened; those are
+// taken only when SDL_VIDEODRIVER (one name or a comma-separated list) asks for them.
+bool IsAcceptedDriver(const char* driver)
+{
+    const std::string name = driver != nullptr ? driver : "";
+    if (!EqualsIgnoringCase(name, "offscreen") && !EqualsIgnoringCase(name, "dummy"))
+        return true;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const std::string list = requested != nullptr ? requested : "";
+    for (size_t start = 0; start <= list.size();) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        if (EqualsIgnoringCase(list.substr(start, comma - start), name))
+            return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
+// The display SDL was to open, named as the user set it.
+std::string DisplayNamed()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (display != nullptr && display[0] != '\0')
+        return std::string("the display \"") + display + "\"";
+    if (wayland != nullptr && wayland[0] != '\0')
+        return std::string("the Wayland display \"") + wayland + "\"";
+    return "a display (DISPLAY is not set)";
 }
 
 bool HasFrame(DWORD style)
@@ -73,6 +112,8 @@ public:
 private:
     // Starts SDL's video once; false without a display.
     bool EnsureVideo();
+    // False, reported, when SDL's video cannot start or would show nothing.
+    bool StartVideo();
     SDL_Window* Find(NativeWindow window) const;
     // A popup over the whole display becomes desktop fullscreen, anything else a window.
     bool IsWholeDisplay(DWORD style, const RECT& client) const;
@@ -90,12 +131,12 @@ private:
     bool m_clipped = false;
     RECT m_clip{};
     CSdlMessageBox m_messageBox;
-    IMessageBoxBackend* m_previousMessageBox = nullptr;
+    msgbox::IMessageBoxBackend* m_previousMessageBox = nullptr;
 };
 
 CSdlWindowBackend::CSdlWindowBackend()
 {
-    m_previousMessageBox = SetMessageBoxBackend(&m_messageBox);
+    m_previousMessageBox = msgbox::SetMessageBoxBackend(&m_messageBox);
 }
 
 CSdlWindowBackend::~CSdlWindowBackend()
@@ -107,7 +148,8 @@ CSdlWindowBackend::~CSdlWindowBackend()
     if (m_video == EVideo::Ready)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
-    SetMessageBoxBackend(m_previousMessageBox);
+    StopWatchingX11Display();
+    msgbox::SetMessageBoxBackend(m_previousMessageBox);
 }
 
 bool CSdlWindowBackend::EnsureVideo()
@@ -120,9 +162,29 @@ bool CSdlWindowBackend::EnsureVideo()
         // Frames come finished from the software device: the window surface is the
         // system's own framebuffer, never a texture of a GPU renderer.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? EVideo::Ready : EVideo::Failed;
+        m_video = StartVideo() ? EVideo::Ready : EVideo::Failed;
     }
     return m_video == EVideo::Ready;
+}
+
+bool CSdlWindowBackend::StartVideo()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ReportDisplayProblem("No window can be opened: " + DisplayNamed() + " cannot be used (" + SDL_GetError() +
+                             "). Start the program in a desktop session, or under xvfb-run.");
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!IsAcceptedDriver(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ReportDisplayProblem("No window can be opened: " + DisplayNamed() + " cannot be opened, and nothing would " +
+                             "be shown through SDL's \"" + driver + "\" video driver. Start the program in a " +
+                             "desktop session, or under xvfb-run.");
+        return false;
+    }
+    if (driver != nullptr && EqualsIgnoringCase(driver, "x11"))
+        WatchForLostX11Display();
+    return true;
 }
 
 SDL_Window* CSdlWindowBackend::Find(NativeWindow window) const

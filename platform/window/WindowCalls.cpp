@@ -164,8 +164,12 @@ HWND CreateWindowExW(DWORD /*exStyle*/, LPCWSTR className, LPCWSTR windowName, D
 BOOL DestroyWindow(HWND handle)
 {
     CWindowSystem& system = CWindowSystem::Instance();
-    if (system.FindWindow(handle) == nullptr)
+    CWindow* destroyed = system.FindWindow(handle);
+    if (destroyed == nullptr)
         return FALSE;
+    if (destroyed->beingDestroyed)
+        return TRUE; // called again from its own WM_DESTROY
+    destroyed->beingDestroyed = true;
     system.CallProcedure(handle, WM_DESTROY, 0, 0);
     CWindow* window = system.Windows().Find(handle);
     if (window == nullptr)

@@ -46,6 +46,7 @@ struct CWindow {
     LPARAM reportedSize = 0;
     bool moveReported = false;
     LPARAM reportedMove = 0;
+    bool beingDestroyed = false; // WM_DESTROY has been sent; a nested DestroyWindow returns at once
 };
 
 class CWindowTable {

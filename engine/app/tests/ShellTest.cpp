@@ -169,6 +169,23 @@ TEST_F(Shell, PaintRendersAndTheBackgroundIsNeverErased)
     EXPECT_TRUE(shell->defaults.empty());
 }
 
+// Default processing would put 0 in place of the shell's own answer.
+TEST_F(Shell, WithoutAnApplicationTheShellsAnswersStand)
+{
+    CTestShell bare; // made while no application exists
+    ASSERT_EQ(bare.GetApplication(), nullptr);
+    ASSERT_TRUE(bare.Init());
+    ASSERT_TRUE(bare.CreateWindow(false, true, 640, 480));
+    bare.defaults.clear();
+    EXPECT_EQ(SendMessageW(bare.GetMainWindow(), WM_ERASEBKGND, 0, 0), 1);
+    MINMAXINFO info{};
+    EXPECT_EQ(SendMessageW(bare.GetMainWindow(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    EXPECT_EQ(info.ptMaxSize.x, 640);
+    EXPECT_TRUE(bare.defaults.empty());
+    SendMessageW(bare.GetMainWindow(), WM_NULL, 0, 0);
+    EXPECT_EQ(bare.defaults, std::vector<UINT>{WM_NULL}); // an unanswered one still gets it
+}
+
 TEST_F(Shell, ASettingChangeWhileWindowedAsksForTheModeAgain)
 {
     OpenWindow();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +60,23 @@ TEST_F(SettingsFile, MissingOrMalformedFileFailsAndLogs)
         EXPECT_TRUE(log.Contains("[core][3]: CSettings::LoadXml failed on file " + malformed + "\n"));
         EXPECT_EQ(group.GetChild(Key("settings"), false)->GetAttribute(Key("a")), "1");
         EXPECT_EQ(group.GetChild(Key("kept"), true)->GetName().GetLength(), 4u);
+    }
+}
+
+TEST_F(SettingsFile, AFifoInPlaceOfTheFileFailsAtOnce)
+{
+    const std::string fifo = m_folder.Path() + "/game.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    using Loader = bool (*)(CSettingsGroup&, const zj::fs::CPath&);
+    for (Loader load : {&CSettings::LoadXml, &CSettings::LoadXmlFile}) {
+        const zj::test::CLogTail log;
+        bool loaded = true;
+        EXPECT_TRUE(platform::os::test::EndsWithoutAWriter(fifo, [&] {
+            CSettingsGroup group;
+            loaded = load(group, PathOf(fifo));
+        }));
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(log.Contains("[core][3]: CSettings::LoadXml failed on file " + fifo + "\n"));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -396,6 +397,54 @@ TEST(SettingsTree, AddAttributesSortsOnceKeepingEqualKeysInOrder)
     ASSERT_EQ(target.GetAttributeCount(), 3u);
     EXPECT_STREQ(target.GetAttributeKey(0).GetText(), "a");
     EXPECT_EQ(target.GetAttribute(Key("b")), "0");
+}
+
+using AttributeList = std::vector<std::pair<std::string, std::string>>;
+
+std::string StartTagAttributes(const AttributeList& attributes)
+{
+    std::string text;
+    for (const auto& [key, value] : attributes)
+        text += " " + key + "=\"" + value + "\"";
+    return text;
+}
+
+// The reader sorts an element's attributes once; the result must be what adding them
+// one by one, in document order, gives: the same key order and the same first value per key.
+void ExpectSameAttributes(const CSettingsGroup& read, const AttributeList& attributes)
+{
+    CSettingsGroup added(Key("added"));
+    for (const auto& [key, value] : attributes)
+        ASSERT_TRUE(added.AddAttribute(Key(key), value));
+    ASSERT_EQ(read.GetAttributeCount(), added.GetAttributeCount());
+    for (size_t i = 0; i < added.GetAttributeCount(); ++i) {
+        const zj::core::CKeyString& key = added.GetAttributeKey(i);
+        EXPECT_STREQ(read.GetAttributeKey(i).GetText(), key.GetText()) << i;
+        EXPECT_EQ(read.GetAttribute(key), added.GetAttribute(key)) << key.GetText();
+    }
+}
+
+TEST(SettingsTree, ReadAttributesAreOrderedAsAddingThemOneByOneOrdersThem)
+{
+    const AttributeList documents[] = {
+        {{"d", "1"}, {"c", "2"}, {"b", "3"}, {"a", "4"}},
+        {{"k", "first"}, {"a", "x"}, {"k", "second"}, {"K", "upper"}, {"k", "third"}},
+        {{"b", "1"}, {"ab", "2"}, {"a", "3"}, {"Ab", "4"}, {"abc", "5"}, {"B", "6"}, {"a_", "7"}},
+        {{"z", "1"}, {"y", "2"}, {"z", "3"}, {"x", "4"}, {"y", "5"}, {"x", "6"}, {"z", "7"}},
+        {{"only", ""}},
+        {},
+    };
+    for (const AttributeList& attributes : documents) {
+        SCOPED_TRACE(StartTagAttributes(attributes));
+        AttributeList reversed(attributes.rbegin(), attributes.rend());
+        CSettingsGroup group;
+        ASSERT_TRUE(Load(group, "<?xml?><root" + StartTagAttributes(attributes) + "><child" +
+                                    StartTagAttributes(reversed) + "/><next/></root>"));
+        const CSettingsGroup* root = group.GetFirstChild();
+        ExpectSameAttributes(*root, attributes);
+        ExpectSameAttributes(*root->GetFirstChild(), reversed);
+        EXPECT_EQ(root->GetFirstChild()->GetNextSibling()->GetAttributeCount(), 0u);
+    }
 }
 
 TEST(SettingsAttributeReaders, GetAttributeStringReturnsACopy)

@@ -293,6 +293,16 @@ TEST_F(TimeManager, ALaterClockOfTheSameNameReplacesTheNameEntry)
     EXPECT_EQ(manager->FindClock(CKeyStringStorage<24>("video")), nullptr);
 }
 
+TEST_F(TimeManager, AClockWithALongNameIsFoundByThatName)
+{
+    auto manager = MakeManager();
+    const CKeyStringStorage<64> name("background_music_fade_clock_01"); // 30 characters, cut when stored
+    CClock* clock = manager->CreateClock(name, nullptr);
+    EXPECT_LT(clock->GetName().GetLength(), name.GetLength());
+    EXPECT_EQ(manager->FindClock(name), clock);
+    EXPECT_EQ(manager->FindClock(clock->GetName()), clock);
+}
+
 TEST_F(TimeManager, TheChoiceOfTimerIsLoggedOnceWhenTheManagerIsMade)
 {
     const std::string line = "[core][1]: Time system choose multimedia timer";

@@ -275,6 +275,21 @@ TEST_F(CrashFilter, ACrashOnAnotherThreadNamesThatThread)
     ASSERT_EQ(ranges.size(), 1u); // the thread's own stack
 }
 
+TEST_F(CrashFilter, ThreadsFaultingTogetherLeaveExactlyOneDump)
+{
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        Crash({"threads", "settings"}, SIGSEGV);
+        const std::vector<std::string> dumps = Names(userData, kAnyDump);
+        ASSERT_EQ(dumps.size(), 1u);
+        const std::string dump = userData + "/" + dumps[0];
+        const std::string lldb = Lldb(dump);
+        EXPECT_NE(lldb.find("stop reason = signal SIGSEGV"), std::string::npos) << lldb;
+        EXPECT_NE(lldb.find("WriteThroughNull"), std::string::npos) << lldb;
+        ASSERT_EQ(::unlink(dump.c_str()), 0);
+    }
+}
+
 // The hand-over called directly, as the application settings call it.
 class CrashDumpFolder : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // A program that crashes on purpose, for the crash filter's tests (built beside them;
 // its own extension keeps it out of the test binary). Usage:
 //   CrashingProgram <how> [settings]
+// <how>: segv, abort, fpe, overflow, thread (one other thread), threads (eight at once).
 // With "settings" it makes its own folder the current folder and loads the application
 // settings from the "game.xml" there, which hands the user data folder to the crash
 // filter; then it crashes the way <how> says.
@@ -12,6 +13,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,18 @@ __attribute__((noinline)) int Recurse(int depth)
 
 void CrashOnThread(void*)
 {
+    WriteThroughNull();
+}
+
+constexpr int kTogether = 8;
+std::atomic<int> g_arrived{0};
+
+// Every thread waits for the others, so they all fault at one moment.
+void CrashTogether(void*)
+{
+    g_arrived.fetch_add(1);
+    while (g_arrived.load() < kTogether) {
+    }
     WriteThroughNull();
 }
 
@@ -68,6 +82,12 @@ int main(int argc, char** argv)
         zj::mt::CThread thread;
         thread.Start(CrashOnThread, nullptr);
         thread.Join();
+    } else if (how == "threads") {
+        zj::mt::CThread threads[kTogether];
+        for (zj::mt::CThread& thread : threads)
+            thread.Start(CrashTogether, nullptr);
+        for (zj::mt::CThread& thread : threads)
+            thread.Join();
     }
     return 1; // still alive: the crash did not happen
 }

@@ -1,7 +1,7 @@
 #include "engine/diag/MessageBox.h"
 
 #include "engine/diag/tests/ProcessLog.h"
-#include "platform/window/MessageBox.h"
+#include "platform/msgbox/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ struct CShownBox {
     std::string logAtShow; // what the log file held when the box came up
 };
 
-class CRecordingBackend final : public platform::window::IMessageBoxBackend {
+class CRecordingBackend final : public platform::msgbox::IMessageBoxBackend {
 public:
     int Show(const std::string& text, const std::string& caption, unsigned flags) override
     {
@@ -27,7 +27,7 @@ public:
         return answer;
     }
     std::vector<CShownBox> shown;
-    int answer = platform::window::kMessageBoxResultOk;
+    int answer = platform::msgbox::kMessageBoxResultOk;
 };
 
 class MessageBox : public ::testing::Test {
@@ -35,9 +35,9 @@ protected:
     MessageBox()
     {
         zj::test::CProcessLog::Get();
-        platform::window::SetMessageBoxBackend(&backend);
+        platform::msgbox::SetMessageBoxBackend(&backend);
     }
-    ~MessageBox() override { platform::window::SetMessageBoxBackend(nullptr); }
+    ~MessageBox() override { platform::msgbox::SetMessageBoxBackend(nullptr); }
 
     // Test cases may share the process and its log: each uses its own caption.
     std::string Caption() const { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
@@ -63,14 +63,14 @@ TEST_F(MessageBox, LevelTwoLogsFirstThenShowsTheBoxOnceAndAnswersWhatItAnswered)
     ASSERT_EQ(backend.shown.size(), 1u);
     EXPECT_EQ(backend.shown[0].text, "file clip.xml is broken");
     EXPECT_EQ(backend.shown[0].caption, caption);
-    EXPECT_EQ(backend.shown[0].flags, static_cast<unsigned>(platform::window::kMessageBoxOk));
+    EXPECT_EQ(backend.shown[0].flags, static_cast<unsigned>(platform::msgbox::kMessageBoxOk));
     const std::string line = "[message][2]: caption: " + caption + "\nmessage: file clip.xml is broken\n";
     EXPECT_NE(backend.shown[0].logAtShow.find(line), std::string::npos);
 }
 
 TEST_F(MessageBox, TheOkAnswerOfTheDefaultBoxComesBack)
 {
-    platform::window::SetMessageBoxBackend(nullptr);
+    platform::msgbox::SetMessageBoxBackend(nullptr);
     ::testing::internal::CaptureStderr();
     const int answer = zj::core::ShowMessageBox(3, Caption().c_str(), "%s", "fatal");
     const std::string error = ::testing::internal::GetCapturedStderr();

@@ -57,6 +57,24 @@ TEST_F(FileManagerFolders, DeletePathRemovesLinksButNotWhatTheyPointTo)
     EXPECT_EQ(test::ReadText(PathOf("outside/keep")), "x");
 }
 
+// Trailing separators must not turn the link into the folder it points to.
+TEST_F(FileManagerFolders, DeletePathRemovesALinkWhateverSeparatorsEndItsPath)
+{
+    for (const char* given : {"link", "link/", "link\\", "link//"}) {
+        SCOPED_TRACE(given);
+        test::MakeFolder(PathOf("outside"));
+        test::WriteText(PathOf("outside/keep"), "x");
+        test::MakeFolder(PathOf("tree"));
+        test::MakeLink(PathOf("outside"), PathOf("tree/link"));
+
+        EXPECT_TRUE(GetFileManager().DeletePath(WidePath(std::string("tree/") + given)));
+        EXPECT_FALSE(test::PathExists(PathOf("tree/link")));
+        EXPECT_EQ(test::ReadText(PathOf("outside/keep")), "x");
+        EXPECT_TRUE(GetFileManager().DeletePath(WidePath("tree")));
+        EXPECT_TRUE(GetFileManager().DeletePath(WidePath("outside")));
+    }
+}
+
 TEST_F(FileManagerFolders, CreateFoldersMakesPrivateParents)
 {
     CPath path = WidePath("a/b/c");

@@ -114,6 +114,19 @@ TEST_F(FileManagerListing, NoMatchGivesAnEmptyListAndALoggedSearch)
               1);
 }
 
+TEST_F(FileManagerListing, TheLoggedSearchHasOneSeparatorBeforeTheMask)
+{
+    CLogWatch log;
+    std::vector<FileEntry> entries;
+    GetFileManager().ListFiles(&entries, test::Wide(m_root + "/"), u"*.none", false, false);
+    GetFileManager().ListFiles(&entries, test::Wide(m_root + "/missing/"), u"*.none", true, false);
+    EXPECT_EQ(log.Count("FindFirstFileW for path and mask \"" + m_root + "/*.none\". GetLastError = 2\n"), 1)
+        << log.Text();
+    EXPECT_EQ(log.Count("FindFirstFileW for path and mask \"" + m_root + "/missing/*\". GetLastError = 2\n"), 1)
+        << log.Text();
+    EXPECT_EQ(log.Count("//"), 0) << log.Text();
+}
+
 TEST_F(FileManagerListing, AMissingFolderLogsBothSearches)
 {
     CLogWatch log;

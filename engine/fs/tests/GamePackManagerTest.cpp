@@ -146,6 +146,21 @@ TEST_F(GamePackManagerTest, InitKeepsTheFirstPackOfAnIdAndSkipsInvalidOnes)
     EXPECT_EQ(Mapped(u"from"), "shared");
 }
 
+TEST_F(GamePackManagerTest, FoldersWithoutPacksAreNoFailureAndTheSwitchComesBack)
+{
+    test::MakeFolder(m_working + "/packages");
+    test::MakeFolder(m_working + "/project");
+    test::WriteText(m_working + "/project/notes.txt", "no pack here");
+    test::CLogWatch log;
+    GetGamePackManager().Init();
+    EXPECT_EQ(log.Count("][CFileManager][3]: "), 0) << log.Text();
+    EXPECT_TRUE(GetFileManager().IsFailureLogging());
+
+    std::vector<FileEntry> entries;
+    GetFileManager().ListFiles(&entries, test::Wide(m_working + "/packages"), u"*.pack", false, true);
+    EXPECT_EQ(log.Count("][CFileManager][3]: "), 1) << "other searches still report";
+}
+
 TEST_F(GamePackManagerTest, PathsAreFoldedAndSlashedOnALocalCopy)
 {
     const std::string longest(111, 'n');

@@ -178,6 +178,7 @@ protected:
         EXPECT_EQ(frame.At(21, 20), 0xFF0A141Eu);
     }
 
+    platform::os::test::CScopedCurrentFolder m_currentFolder; // UseFolder moves the process
     std::string m_content;
     std::vector<std::unique_ptr<CImage>> m_images;
 };

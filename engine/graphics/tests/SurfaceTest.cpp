@@ -107,6 +107,7 @@ TEST_F(Surfaces, FailedCreationReportsAFailureAndIsTriedAgainOnTheNextUse)
     EXPECT_EQ(Restores(m_journal), 1u);
 }
 
+// The device's maximum is read once per device; each test makes its own device.
 // A device made again with other limits is asked again.
 TEST_F(Surfaces, TheMaximumSizeIsTheCurrentDevicesOne)
 {

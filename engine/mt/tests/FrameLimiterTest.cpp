@@ -6,8 +6,13 @@
 
 #include <ostream>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +105,41 @@ TEST_F(FramePacer, SixtyFramesSleepSixteenMillisecondsAndSignalOncePerTick)
     ASSERT_TRUE(gate.WaitForSleep(3));
     EXPECT_TRUE(pacer.WaitForFrame());
     EXPECT_EQ(gate.Intervals(), (std::vector<uint32_t>{16, 16, 16}));
+}
+
+struct CScheduling {
+    int policy = -1;
+    int nice = 0;
+    bool couldGoLower = true;
+};
+
+// The pacing thread runs in the normal class at the lowest nice value allowed, never real time.
+TEST(FramePacerPriority, ThePacingThreadTakesTheHighestNormalPriority)
+{
+    std::mutex mutex;
+    std::condition_variable seen;
+    std::optional<CScheduling> scheduling;
+    CFramePacer pacer([&](uint32_t) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (scheduling)
+            return;
+        CScheduling found;
+        const auto self = static_cast<id_t>(gettid());
+        found.policy = sched_getscheduler(0);
+        found.nice = getpriority(PRIO_PROCESS, self);
+        found.couldGoLower = found.nice > -20 && setpriority(PRIO_PROCESS, self, found.nice - 1) == 0;
+        scheduling = found;
+        seen.notify_all();
+    });
+    pacer.SetFps(1000);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(seen.wait_for(lock, kGiveUpAfter, [&] { return scheduling.has_value(); }));
+    }
+    pacer.SetFps(0);
+    EXPECT_EQ(scheduling->policy, SCHED_OTHER);
+    EXPECT_LE(scheduling->nice, getpriority(PRIO_PROCESS, 0));
+    EXPECT_FALSE(scheduling->couldGoLower) << "nice " << scheduling->nice;
 }
 
 TEST_F(FramePacer, TwoMissedTicksLeaveOneSignal)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <ostream>
 
 #include <chrono>
@@ -251,6 +253,36 @@ TEST_F(ThreadPool, StopLetsRunningCallsFinishDropsTheQueueAndJoins)
     EXPECT_FALSE(pool.IsStarted());
     EXPECT_FALSE(pool.Stop());
     EXPECT_TRUE(pool.Start()); // a stopped pool starts again
+}
+
+// The threads of this process, as the kernel lists them.
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks))
+            count += entry->d_name[0] != '.';
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+// Idle workers all wait on one automatic-reset event; the stop must reach each of them.
+TEST_F(ThreadPool, StoppingAnIdlePoolEndsEveryWorker)
+{
+    const int before = ThreadCount();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(pool.Start());
+        EXPECT_EQ(ThreadCount(), before + workers);
+        EXPECT_TRUE(pool.Stop());
+        EXPECT_EQ(ThreadCount(), before);
+    }
+    CRecordingTask task("after", log, logMutex);
+    ASSERT_TRUE(pool.Start());
+    const int32_t id = pool.Enqueue(&task);
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(pool.WaitForTask(id));
+    EXPECT_EQ(task.runs.load(), 1);
 }
 
 TEST_F(ThreadPool, StartTwiceAndStopUnstartedAnswerFalse)

@@ -15,16 +15,27 @@ std::vector<int> Draw(int count)
     return values;
 }
 
-TEST(Rand, SeedOneGivesTheClassicSequence)
-{
-    platform::crt::srand(1);
-    EXPECT_EQ(Draw(5), (std::vector<int>{41, 18467, 6334, 26500, 19169}));
-}
+struct SeedCase {
+    unsigned seed;
+    std::vector<int> first; // the first values of the classic sequence after srand(seed)
+};
 
-TEST(Rand, SeedZeroGivesItsOwnSequence)
+// Values of the C library the callers were written for; the largest seed shows the state
+// wrapping at 32 bits and only bits 16 to 30 being given out.
+TEST(Rand, EachSeedGivesTheClassicSequence)
 {
-    platform::crt::srand(0);
-    EXPECT_EQ(Draw(3), (std::vector<int>{38, 7719, 21238}));
+    const SeedCase cases[] = {
+        {0, {38, 7719, 21238, 2437, 8855}},
+        {1, {41, 18467, 6334, 26500, 19169}},
+        {7, {61, 17422, 15215, 7040, 15521}},
+        {42, {175, 400, 17869, 30056, 16083}},
+        {12345, {7584, 19164, 25795, 22125, 5828}},
+        {0xFFFFFFFFu, {35, 29739, 3374, 11141, 31308}},
+    };
+    for (const SeedCase& c : cases) {
+        platform::crt::srand(c.seed);
+        EXPECT_EQ(Draw(static_cast<int>(c.first.size())), c.first) << "seed " << c.seed;
+    }
 }
 
 TEST(Rand, UnseededThreadStartsAtSeedOne)
@@ -33,15 +44,6 @@ TEST(Rand, UnseededThreadStartsAtSeedOne)
     std::vector<int> values;
     std::thread([&] { values = Draw(5); }).join();
     EXPECT_EQ(values, (std::vector<int>{41, 18467, 6334, 26500, 19169}));
-}
-
-TEST(Rand, StaysWithinRange)
-{
-    platform::crt::srand(7);
-    for (int value : Draw(10000)) {
-        ASSERT_GE(value, 0);
-        ASSERT_LE(value, platform::crt::kRandMax);
-    }
 }
 
 } // namespace

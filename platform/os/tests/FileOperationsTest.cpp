@@ -64,10 +64,12 @@ TEST_F(FileOperationsTest, RemoveFolderOrLinkUnlinksAFolderLinkAndKeepsItsTarget
 {
     ASSERT_EQ(::mkdir((folder / "target").c_str(), 0700), 0);
     WriteText(folder / "target/kept", "x");
-    ASSERT_EQ(::symlink((folder / "target").c_str(), (folder / "link").c_str()), 0);
-    EXPECT_TRUE(RemoveFolderOrLink(folder / "link"));
-    EXPECT_EQ(ModeOf(folder / "link"), -1);
-    EXPECT_EQ(ReadText(folder / "target/kept"), "x");
+    for (const char* given : {"link", "link/", "link//"}) {
+        ASSERT_EQ(::symlink((folder / "target").c_str(), (folder / "link").c_str()), 0);
+        EXPECT_TRUE(RemoveFolderOrLink(folder / given)) << given;
+        EXPECT_EQ(ModeOf(folder / "link"), -1) << given;
+        EXPECT_EQ(ReadText(folder / "target/kept"), "x") << given;
+    }
 }
 
 TEST_F(FileOperationsTest, RemoveFolderOrLinkRefusesFileLinksAndFullFolders)

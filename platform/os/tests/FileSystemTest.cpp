@@ -104,9 +104,11 @@ TEST_F(FileSystemTest, AttributesOfFilesFoldersAndLinks)
     EXPECT_TRUE(IsFolder(folder / "sub"));
     EXPECT_TRUE(IsFolder(folder.Path() + "\\sub\\"));
 
-    const FileAttributes link = GetAttributes(folder / "link");
-    EXPECT_TRUE(link.isSymlink);
-    EXPECT_TRUE(link.isFolder);
+    for (const std::string& given : {folder / "link", folder / "link/", folder.Path() + "\\link\\"}) {
+        const FileAttributes link = GetAttributes(given);
+        EXPECT_TRUE(link.isSymlink) << given;
+        EXPECT_TRUE(link.isFolder) << given;
+    }
 
     const FileAttributes dangling = GetAttributes(folder / "dangling");
     EXPECT_TRUE(dangling.exists);

@@ -1,4 +1,6 @@
 #include "platform/os/File.h"
+#include "platform/os/FileStream.h"
+#include "platform/os/MappedFile.h"
 #include "platform/os/System.h"
 #include "platform/os/tests/TestFolder.h"
 
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -143,6 +146,46 @@ TEST_F(FileTest, FolderIsNotAFile)
     CFile file;
     EXPECT_FALSE(file.Open(folder.Path(), kOpenRead));
     EXPECT_EQ(GetLastError(), EISDIR);
+}
+
+// A reader must not wait for a writer that never comes.
+TEST_F(FileTest, AFifoInPlaceOfAFileIsRefusedAtOnce)
+{
+    const std::string fifo = folder / "settings.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        bool (*open)(const std::string& path);
+    } openers[] = {
+        {"read", [](const std::string& path) { return CFile().Open(path, kOpenRead); }},
+        {"read and write", [](const std::string& path) { return CFile().Open(path, kOpenRead | kOpenWrite); }},
+        {"mapped", [](const std::string& path) { return CMappedFile().Open(path); }},
+        {"stream", [](const std::string& path) { return OpenFileBuffer(path, std::ios_base::in) != nullptr; }},
+    };
+    for (const auto& opener : openers) {
+        SCOPED_TRACE(opener.name);
+        bool opened = true;
+        int error = 0;
+        EXPECT_TRUE(test::EndsWithoutAWriter(fifo, [&] {
+            opened = opener.open(fifo);
+            error = errno;
+        }));
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(error, EINVAL);
+    }
+}
+
+TEST_F(FileTest, ADeviceOpensForWritingOnlyAndWritesBlockAsUsual)
+{
+    CFile sink;
+    ASSERT_TRUE(sink.Open("/dev/null", kOpenWrite));
+    EXPECT_EQ(::fcntl(sink.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(sink.Write("x", 1), 1);
+    EXPECT_FALSE(CFile().Open("/dev/null", kOpenRead));
+
+    CFile file;
+    ASSERT_TRUE(file.Open(folder / "plain", kOpenRead | kOpenWrite | kOpenCreate));
+    EXPECT_EQ(::fcntl(file.Descriptor(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST_F(FileTest, NeitherReadNorWriteIsRefused)

@@ -276,9 +276,29 @@ TEST_F(PlantedPerUserTest, FileIsNotUsed)
     ExpectFreshFolder(FormUserTempFolder(nullptr, Temp().c_str()));
 }
 
+// The test's own folder stands for /tmp.
+TEST_F(UserTempFolderTest, AnUnusableTempDirGivesWayToTheFallbackRoot)
+{
+    WriteText(folder / "file", "");
+    MakeFolder(folder / "closed", 0500);
+    const std::string missing = folder / "missing";
+    const std::string file = folder / "file";
+    const std::string closed = folder / "closed";
+    const char* const refused[] = {nullptr, "", "tmp", missing.c_str(), file.c_str(), closed.c_str()};
+    for (const char* tempDir : refused) {
+        SCOPED_TRACE(tempDir == nullptr ? "(unset)" : tempDir);
+        if (tempDir == closed.c_str() && CanChangeOwners())
+            continue; // root may write anywhere
+        EXPECT_EQ(FormUserTempFolder(nullptr, tempDir, Temp().c_str()), PerUser() + "/");
+        EXPECT_EQ(ModeOf(PerUser()), 0700);
+    }
+    EXPECT_FALSE(IsRealFolder(missing));
+}
+
 TEST_F(UserTempFolderTest, NoUsableRootGivesNone)
 {
-    EXPECT_EQ(FormUserTempFolder(nullptr, (folder / "missing").c_str()), "");
+    const std::string missing = folder / "missing";
+    EXPECT_EQ(FormUserTempFolder(nullptr, missing.c_str(), missing.c_str()), "");
 }
 
 TEST_F(UserTempFolderTest, AccessorFormsTheFolderOncePerProcess)

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <ftw.h>
 #include <initializer_list>
 #include <iterator>
@@ -161,6 +164,24 @@ constexpr uid_t kForeignUid = 54321;
 inline bool CanChangeOwners()
 {
     return ::geteuid() == 0;
+}
+
+// Runs call on a thread of its own, for a call given a FIFO at fifo in place of a file.
+// True when it ended by itself; when it still waits after a generous bound (a hang,
+// not a slow run) a writer opens the FIFO and releases it, and the answer is false.
+template <typename Call>
+bool EndsWithoutAWriter(const std::string& fifo, Call call)
+{
+    auto running = std::async(std::launch::async, call);
+    if (running.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+        running.get();
+        return true;
+    }
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0)
+        ::close(writer);
+    running.wait();
+    return false;
 }
 
 } // namespace platform::os::test

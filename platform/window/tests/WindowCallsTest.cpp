@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -157,6 +158,24 @@ TEST_F(WindowCalls, DestroyWindowSendsDestroyAndTheHandleIsGone)
     EXPECT_EQ(ReceivedIds(), std::vector<UINT>{WM_DESTROY});
     EXPECT_TRUE(backend.GetWindow(backend.GetLastWindow())->destroyed);
     EXPECT_TRUE(DrainQueue().empty());
+}
+
+TEST_F(WindowCalls, DestroyWindowFromItsOwnDestroyMessageReturnsAtOnce)
+{
+    const HWND window = CreateTestWindow();
+    Received().clear();
+    BOOL nested = FALSE;
+    windowtest::Handler() = [&](HWND target, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == WM_DESTROY)
+            nested = DestroyWindow(target);
+        return 0;
+    };
+    EXPECT_TRUE(DestroyWindow(window));
+    windowtest::Handler() = nullptr;
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(ReceivedIds(), std::vector<UINT>{WM_DESTROY});
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(backend.GetWindow(backend.GetLastWindow())->destroyed);
 }
 
 // Every call on a window fails the same way on a handle that is not (or no longer) a window.
@@ -426,6 +445,15 @@ TEST_F(WindowCalls, GlobalMemoryHandlesAreChecked)
     EXPECT_EQ(GlobalLock(memory), nullptr);
     EXPECT_EQ(GlobalFree(memory), memory);
     EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 0), nullptr);
+}
+
+TEST_F(WindowCalls, AGlobalBlockTooLargeToMakeGivesNullAndNotEnoughMemory)
+{
+    for (SIZE_T bytes : {SIZE_MAX, SIZE_MAX - 6, SIZE_T{1} << 63, SIZE_T{1} << 62}) {
+        SetLastError(0);
+        EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, bytes), nullptr) << bytes;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << bytes;
+    }
 }
 
 TEST_F(WindowCalls, AwakeRequestTurnsTheScreenSaverOffAndOn)

@@ -8,6 +8,7 @@
 
 #include "engine/app/tests/BackBufferReader.h"
 #include "engine/app/tests/TestFolder.h"
+#include "platform/os/tests/TestFolder.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowBackend.h"
 
@@ -59,10 +60,13 @@ protected:
         window::SetWindowBackend(nullptr); // closes SDL's connection before its server goes
         m_display.Stop();
         std::error_code ignored;
-        fs::current_path(m_folder.parent_path(), ignored);
+        fs::current_path(m_startFolder, ignored);
         fs::remove_all(m_folder, ignored);
     }
 
+    // What the test changes of the process comes back afterwards.
+    platform::os::test::CScopedEnvironment m_environment{"XDG_DATA_HOME", "TMPDIR", "DISPLAY", "SDL_VIDEODRIVER"};
+    const fs::path m_startFolder = fs::current_path();
     fs::path m_folder;
     demotest::CXvfbDisplay m_display;
 };

@@ -50,6 +50,16 @@ std::vector<uint32_t> ReadScreen(const std::string& name, int x, int y, int widt
     return pixels;
 }
 
+bool HasWindow(const std::string& name, const std::string& title)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return false;
+    const bool found = FindWindowNamed(display, title) != 0;
+    XCloseDisplay(display);
+    return found;
+}
+
 bool RequestClose(const std::string& name, const std::string& title)
 {
     Display* display = XOpenDisplay(name.c_str());

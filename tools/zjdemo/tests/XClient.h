@@ -11,6 +11,9 @@ namespace demotest {
 // The screen's pixels (0x00RRGGBB) of a rectangle, empty when they cannot be read.
 std::vector<uint32_t> ReadScreen(const std::string& display, int x, int y, int width, int height);
 
+// True when a top-level window of that title is on the display.
+bool HasWindow(const std::string& display, const std::string& title);
+
 // Sends WM_DELETE_WINDOW to the top-level window of that title; false when there is none.
 bool RequestClose(const std::string& display, const std::string& title);
 

@@ -1,13 +1,16 @@
 #include "XvfbDisplay.h"
 
+#include <X11/Xlib.h>
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -16,66 +19,69 @@ namespace demotest {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+constexpr int kAttempts = 50;
 
-// The display number Xvfb writes, one line.
-bool ReadDisplayNumber(int descriptor, std::string* number)
+// True once a client can open the display; false when the server ended (server becomes
+// -1, it is reaped) or the bound passed.
+bool WaitUntilServing(pid_t& server, const std::string& name)
 {
-    char buffer[32];
-    size_t used = 0;
-    pollfd wait{descriptor, POLLIN, 0};
-    while (used < sizeof(buffer) && poll(&wait, 1, kStartTimeoutMs) == 1) {
-        const ssize_t got = read(descriptor, buffer + used, sizeof(buffer) - used);
-        if (got <= 0)
-            break;
-        used += static_cast<size_t>(got);
-        if (std::memchr(buffer, '\n', used) != nullptr)
-            break;
+    const auto giveUp = std::chrono::steady_clock::now() + kStartTimeout;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (waitpid(server, nullptr, WNOHANG) != 0) {
+            server = -1; // it ended: the display was taken
+            return false;
+        }
+        if (Display* display = XOpenDisplay(name.c_str())) {
+            XCloseDisplay(display);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // waiting for the server, not timing it
     }
-    *number = std::string(buffer, used);
-    const size_t end = number->find('\n');
-    if (end == std::string::npos || end == 0)
-        return false;
-    number->resize(end);
-    return true;
+    return false;
 }
 
 } // namespace
 
+// Each test process tries display numbers of its own: servers that pick the first free
+// number themselves race when several start at once, and a client may then reach the
+// wrong one.
 bool CXvfbDisplay::Start(std::string* error)
 {
-    int report[2];
-    if (pipe(report) != 0) {
-        *error = "pipe failed";
-        return false;
-    }
-    // Only the writing end reaches the server, under its own number.
-    fcntl(report[0], F_SETFD, FD_CLOEXEC);
-    std::string descriptorText = std::to_string(report[1]);
-    char program[] = "Xvfb";
-    char displayFd[] = "-displayfd";
-    char* descriptor = descriptorText.data();
-    char screen[] = "-screen";
-    char screenNumber[] = "0";
-    char geometry[] = "1280x1024x24";
-    char noListen[] = "-nolisten";
-    char tcp[] = "tcp";
-    char* arguments[] = {program, displayFd, descriptor, screen, screenNumber, geometry, noListen, tcp, nullptr};
-    const int spawned = posix_spawnp(&m_pid, program, nullptr, nullptr, arguments, environ);
-    close(report[1]);
-    std::string number;
-    const bool reported = spawned == 0 && ReadDisplayNumber(report[0], &number);
-    close(report[0]);
-    if (!reported) {
-        *error = spawned != 0 ? std::string("Xvfb cannot be started: ") + std::strerror(spawned)
-                              : "Xvfb reported no display";
+    const int first = 1000 + static_cast<int>(getpid() % 20000);
+    for (int number = first; number < first + kAttempts; ++number) {
+        const std::string name = ":" + std::to_string(number);
+        std::string display = name;
+        char program[] = "Xvfb";
+        char screen[] = "-screen";
+        char screenNumber[] = "0";
+        char geometry[] = "1280x1024x24";
+        char noListen[] = "-nolisten";
+        char tcp[] = "tcp";
+        // Without it the server resets when its last client leaves, as the readiness probe
+        // below does, and refuses the next one meanwhile.
+        char noReset[] = "-noreset";
+        char* arguments[] = {program, display.data(), screen, screenNumber, geometry, noListen, tcp, noReset, nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&m_pid, program, &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            m_pid = -1;
+            *error = std::string("Xvfb cannot be started: ") + std::strerror(spawned);
+            return false;
+        }
+        if (WaitUntilServing(m_pid, name)) {
+            m_name = name;
+            setenv("DISPLAY", m_name.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            return true;
+        }
         Stop();
-        return false;
     }
-    m_name = ":" + number;
-    setenv("DISPLAY", m_name.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    return true;
+    *error = "Xvfb found no free display";
+    return false;
 }
 
 void CXvfbDisplay::Stop()

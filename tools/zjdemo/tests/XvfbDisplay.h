@@ -1,7 +1,7 @@
 #pragma once
 
-// A private X server for one test: Xvfb picks a free display and reports it, the test
-// process talks to it through DISPLAY with SDL's X11 driver, and it is stopped at the end.
+// A private X server for one test on a free display of its own; the test process talks to
+// it through DISPLAY with SDL's X11 driver, and it is stopped at the end.
 #include <string>
 #include <sys/types.h>
 

@@ -4,7 +4,7 @@
 
 // Message boxes. The box is drawn by a replaceable back end; until one is set, the
 // default back end writes the caption and the text to the standard error stream.
-namespace platform::window {
+namespace platform::msgbox {
 
 // Flags of a box; the values are those of the system the callers were written for.
 enum MessageBoxFlags : unsigned {
@@ -31,4 +31,4 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
 // ownership; a back end must outlive its use.
 IMessageBoxBackend* SetMessageBoxBackend(IMessageBoxBackend* backend);
 
-} // namespace platform::window
+} // namespace platform::msgbox

@@ -1,8 +1,8 @@
-#include "platform/window/StderrMessageBox.h"
+#include "platform/msgbox/StderrMessageBox.h"
 
 #include <cstdio>
 
-namespace platform::window {
+namespace platform::msgbox {
 
 int CStderrMessageBox::Show(const std::string& text, const std::string& caption, unsigned /*flags*/)
 {
@@ -11,4 +11,4 @@ int CStderrMessageBox::Show(const std::string& text, const std::string& caption,
     return kMessageBoxResultOk;
 }
 
-} // namespace platform::window
+} // namespace platform::msgbox

@@ -1,10 +1,10 @@
-#include "platform/window/MessageBox.h"
+#include "platform/msgbox/MessageBox.h"
 
-#include "platform/window/StderrMessageBox.h"
+#include "platform/msgbox/StderrMessageBox.h"
 
 #include <atomic>
 
-namespace platform::window {
+namespace platform::msgbox {
 
 namespace {
 
@@ -29,4 +29,4 @@ IMessageBoxBackend* SetMessageBoxBackend(IMessageBoxBackend* backend)
     return g_backend.exchange(backend);
 }
 
-} // namespace platform::window
+} // namespace platform::msgbox

@@ -1,4 +1,4 @@
-#include "platform/window/MessageBox.h"
+#include "platform/msgbox/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace platform::window;
+using namespace platform::msgbox;
 
 struct CShownBox {
     std::string text;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/window/MessageBox.h"
+#include "platform/msgbox/MessageBox.h"
 
-namespace platform::window {
+namespace platform::msgbox {
 
 // The back end used when no window system is attached: the box becomes two lines on
 // the standard error stream, and the only button is OK.
@@ -11,4 +11,4 @@ public:
     int Show(const std::string& text, const std::string& caption, unsigned flags) override;
 };
 
-} // namespace platform::window
+} // namespace platform::msgbox
