@@ -3,7 +3,7 @@
 // Clip data made by the real reader, and a message-box back end that records what the
 // reader shows.
 #include "engine/misc/anim/ClipXmlReader.h"
-#include "platform/window/MessageBox.h"
+#include "platform/msgbox/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -55,23 +55,23 @@ struct CShownBox {
 };
 
 // Installed for its lifetime; the default back end comes back at its end.
-class CRecordingMessageBoxes final : public platform::window::IMessageBoxBackend {
+class CRecordingMessageBoxes final : public platform::msgbox::IMessageBoxBackend {
 public:
-    CRecordingMessageBoxes() : m_previous(platform::window::SetMessageBoxBackend(this)) {}
-    ~CRecordingMessageBoxes() override { platform::window::SetMessageBoxBackend(m_previous); }
+    CRecordingMessageBoxes() : m_previous(platform::msgbox::SetMessageBoxBackend(this)) {}
+    ~CRecordingMessageBoxes() override { platform::msgbox::SetMessageBoxBackend(m_previous); }
     CRecordingMessageBoxes(const CRecordingMessageBoxes&) = delete;
     CRecordingMessageBoxes& operator=(const CRecordingMessageBoxes&) = delete;
 
     int Show(const std::string& text, const std::string& caption, unsigned) override
     {
         shown.push_back({text, caption});
-        return platform::window::kMessageBoxResultOk;
+        return platform::msgbox::kMessageBoxResultOk;
     }
 
     std::vector<CShownBox> shown;
 
 private:
-    platform::window::IMessageBoxBackend* m_previous;
+    platform::msgbox::IMessageBoxBackend* m_previous;
 };
 
 } // namespace zj::misc::anim::test
