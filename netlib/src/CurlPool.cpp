@@ -40,7 +40,15 @@ CurlPool::~CurlPool()
         m_Stop = true;
         m_Condition.notify_one();
     }
-    m_Thread.join();
+    if (m_Thread.get_id() == std::this_thread::get_id()) {
+        // A callback let go of the last reference: the worker, which cannot wait for
+        // itself, ends the transfers here and leaves its loop without touching the pool.
+        m_Thread.detach();
+        *m_WorkerGone = true;
+        CompleteAllActive(CURLM_INTERNAL_ERROR);
+    } else {
+        m_Thread.join();
+    }
     CancelPendingOperations();
     m_ActiveOps.clear();
     if (m_MultiHandle)
@@ -101,22 +109,37 @@ void CurlPool::CancelPendingOperations()
 
 void CurlPool::WorkerThread()
 {
+    bool gone = false;
     std::unique_lock<std::recursive_mutex> pendingLock(m_PendingMutex);
+    m_WorkerGone = &gone;
     for (;;) {
         WaitForWork(pendingLock);
         if (m_Stop)
             break;
         pendingLock.unlock();
-        while (!m_Stop && ActivatePendingOperations()) {
-            // Both finish every operation in flight when they fail.
-            if (!WaitCurlHandles() || !PerformCurlHandles())
-                break;
-            CompleteCurlHandles();
+        while (RunCycle(gone)) {
         }
+        if (gone)
+            return;
         pendingLock.lock();
     }
     // The pool is going: what is still in flight ends now.
     CompleteAllActive(CURLM_INTERNAL_ERROR);
+}
+
+bool CurlPool::RunCycle(bool& gone)
+{
+    // The callbacks of the cycle may drop the last outside reference to the pool: it then
+    // goes when this one does, on this thread, between two cycles.
+    std::shared_ptr<CurlPool> self = weak_from_this().lock();
+    bool more = !m_Stop && ActivatePendingOperations();
+    // Both finish every operation in flight when they fail.
+    if (more && (!WaitCurlHandles() || !PerformCurlHandles()))
+        more = false;
+    if (more)
+        CompleteCurlHandles();
+    self.reset();
+    return more && !gone;
 }
 
 void CurlPool::WaitForWork(std::unique_lock<std::recursive_mutex>& pendingLock)
@@ -256,12 +279,10 @@ void CurlPool::CompleteCurlRequest(void* easyHandle, int multiCode, int easyCode
 
 void CurlPool::CancelOperation(const std::shared_ptr<HttpOperation>& operation)
 {
-    ActiveMap active;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
-        active = m_ActiveOps;
-    }
-    for (const auto& entry : active) {
+    // Under both locks, as operations are started: a queued one never starts once
+    // cancelled, and a started one is cancelled through its transfer.
+    std::scoped_lock lock(m_PendingMutex, m_ActiveMutex);
+    for (const auto& entry : m_ActiveOps) {
         if (entry.second.context->GetOperation() == operation) {
             entry.second.context->Cancel();
             return;
@@ -273,13 +294,9 @@ void CurlPool::CancelOperation(const std::shared_ptr<HttpOperation>& operation)
 
 void CurlPool::CancelSessionOperations(const HttpSession* session)
 {
-    ActiveMap active;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
-        active = m_ActiveOps;
-    }
-    const auto entry = active.find(session);
-    if (entry != active.end())
+    std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+    const auto entry = m_ActiveOps.find(session);
+    if (entry != m_ActiveOps.end())
         entry->second.context->Cancel();
 }
 

@@ -22,8 +22,9 @@ class HttpSession;
 
 // Runs HTTP(S) operations on one worker thread through one libcurl multi handle.
 // Each session has a first-in-first-out queue and at most one operation in flight;
-// the sessions of a pool run side by side. Owned through shared pointers.
-class CurlPool : public IHttpOperationCancelHandler {
+// the sessions of a pool run side by side. Owned through shared pointers; the last one may
+// be dropped from a callback on the worker thread.
+class CurlPool : public IHttpOperationCancelHandler, public std::enable_shared_from_this<CurlPool> {
 public:
     CurlPool();
     ~CurlPool();
@@ -56,6 +57,9 @@ private:
 
     bool Init();
     void WorkerThread();
+    // One round of starting, transferring and finishing; false when the worker is to wait
+    // for work again, or (with `gone` set) the pool went during the round.
+    bool RunCycle(bool& gone);
     void WaitForWork(std::unique_lock<std::recursive_mutex>& pendingLock);
     bool ActivatePendingOperations();
     void DropOrphanedOperations();
@@ -77,6 +81,8 @@ private:
     ActiveMap m_ActiveOps;
     std::condition_variable_any m_Condition;
     std::atomic<bool> m_Stop{false};
+    // The worker's own flag, set by a destructor that runs on the worker.
+    bool* m_WorkerGone = nullptr;
 };
 
 } // namespace netlib

@@ -159,7 +159,8 @@ bool CurlRequest::SetRange(int64_t first, int64_t last)
 
 bool CurlRequest::SetFollowLocation(bool follow)
 {
-    return curl_easy_setopt(m_Handle, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L) == CURLE_OK;
+    return curl_easy_setopt(m_Handle, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L) == CURLE_OK
+        && curl_easy_setopt(m_Handle, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
 }
 
 void CurlRequest::SetTimeout(int32_t milliseconds)

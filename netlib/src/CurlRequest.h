@@ -9,6 +9,9 @@
 
 namespace netlib {
 
+// The redirects a transfer follows before it fails with CURLE_TOO_MANY_REDIRECTS.
+constexpr long kMaxRedirects = 20;
+
 // One libcurl easy handle: the options every transfer gets, the request's own
 // options, four callbacks held as function objects and the transfer's figures.
 class CurlRequest {

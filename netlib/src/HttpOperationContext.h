@@ -42,6 +42,8 @@ private:
     bool CallHeadersAndSetExecutingState();
     bool IsResponseGzipped() const;
     void FinishSucceeded();
+    // Room for `more` collected bytes within the request's bound; false (marked too large) past it.
+    bool ReserveBody(size_t more);
 
     bool OnHeader(const std::string& line);
     size_t OnWriteData(const char* data, size_t size);
@@ -53,6 +55,7 @@ private:
     uint64_t m_PostOffset = 0;
     NetworkData m_PostData;
     std::atomic<bool> m_Cancelled{false};
+    bool m_TooLarge = false;
     std::recursive_mutex m_Mutex;
     std::shared_ptr<HttpOperation> m_Op;
 };
