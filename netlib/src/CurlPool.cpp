@@ -34,25 +34,35 @@ CurlPool::CurlPool()
 
 CurlPool::~CurlPool()
 {
-    {
-        // Under the lock the worker tests the flag with, so it cannot sleep through it.
-        std::lock_guard<std::recursive_mutex> lock(m_PendingMutex);
-        m_Stop = true;
-        m_Condition.notify_one();
-    }
     if (m_Thread.get_id() == std::this_thread::get_id()) {
         // A callback let go of the last reference: the worker, which cannot wait for
         // itself, ends the transfers here and leaves its loop without touching the pool.
+        RequestStop();
         m_Thread.detach();
         *m_WorkerGone = true;
         CompleteAllActive(CURLM_INTERNAL_ERROR);
     } else {
-        m_Thread.join();
+        Stop();
     }
     CancelPendingOperations();
     m_ActiveOps.clear();
     if (m_MultiHandle)
         curl_multi_cleanup(m_MultiHandle);
+}
+
+void CurlPool::RequestStop()
+{
+    // Under the lock the worker tests the flag with, so it cannot sleep through it.
+    std::lock_guard<std::recursive_mutex> lock(m_PendingMutex);
+    m_Stop = true;
+    m_Condition.notify_one();
+}
+
+void CurlPool::Stop()
+{
+    RequestStop();
+    if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id())
+        m_Thread.join();
 }
 
 void CurlPool::QueueOperation(const std::weak_ptr<HttpSession>& session, const std::shared_ptr<HttpOperation>& operation)

@@ -31,6 +31,11 @@ public:
     CurlPool(const CurlPool&) = delete;
     CurlPool& operator=(const CurlPool&) = delete;
 
+    // Ends the operations in flight (their callbacks run) and the worker, and waits for it
+    // unless called on it; the worker may still hold the pool for a moment, so an owner
+    // whose callbacks reach it calls this before letting go. Queued operations end with
+    // the pool.
+    void Stop();
     // From the session that made the operation, on its thread.
     void QueueOperation(const std::weak_ptr<HttpSession>& session, const std::shared_ptr<HttpOperation>& operation);
     // A running operation stops at libcurl's next callback; a queued one ends at once.
@@ -55,6 +60,7 @@ private:
 
     using ActiveMap = std::map<SessionKey, ActiveOperation>;
 
+    void RequestStop();
     bool Init();
     void WorkerThread();
     // One round of starting, transferring and finishing; false when the worker is to wait

@@ -94,7 +94,10 @@ SessionManager::~SessionManager()
             heldZmq.push_back(std::move(session));
         }
     }
-    // Each pool ends what it still runs and joins its worker.
+    // Each pool ends what it still runs and joins its worker, which may hold the pool a
+    // moment longer than this manager does.
+    for (const auto& [number, pool] : pools)
+        pool->Stop();
     pools.clear();
     for (const auto& session : heldZmq)
         session->Disconnect();

@@ -20,12 +20,12 @@ ZmqMessage ToMessage(const Frames& frames)
     return message;
 }
 
-CZmqPeer::CZmqPeer(::zmq::context_t& context, int type) : m_Socket(context, type)
+CZmqPeer::CZmqPeer(::zmq::context_t& context, int type, const std::string& endpoint) : m_Socket(context, type)
 {
     m_Socket.set(::zmq::sockopt::linger, 0);
     m_Socket.set(::zmq::sockopt::rcvtimeo, static_cast<int>(std::chrono::milliseconds(kZmqHangGuard).count()));
     m_Socket.set(::zmq::sockopt::sndtimeo, static_cast<int>(std::chrono::milliseconds(kZmqHangGuard).count()));
-    m_Socket.bind("tcp://127.0.0.1:*");
+    m_Socket.bind(endpoint);
     m_Endpoint = m_Socket.get(::zmq::sockopt::last_endpoint);
 }
 
