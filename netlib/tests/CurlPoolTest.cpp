@@ -211,7 +211,7 @@ TEST_P(CCurlPoolTest, OperationOfASessionGoneBeforeItsTurnEndsCancelled)
 TEST_P(CCurlPoolTest, NoOperationCallsBackAfterItsCancellation)
 {
     constexpr int kThreads = 4;
-    constexpr int kPerThread = 600;
+    constexpr int kPerThread = 2000;
     std::atomic<int> late{0};
     std::vector<std::shared_ptr<IHttpOperation>> operations[kThreads];
     std::vector<std::thread> threads;
@@ -234,7 +234,7 @@ TEST_P(CCurlPoolTest, NoOperationCallsBackAfterItsCancellation)
                 auto operation = session->CreateOperation(request, [check](const std::shared_ptr<IHttpOperation>&) { check(); });
                 seen->store(operation.get());
                 // Now before the worker looks, now while it starts the operation.
-                for (unsigned spin = random() % 2000; spin != 0; --spin)
+                for (unsigned spin = random() % 8000; spin != 0; --spin)
                     std::atomic_signal_fence(std::memory_order_seq_cst);
                 operation->Cancel();
                 operations[thread].push_back(std::move(operation));
