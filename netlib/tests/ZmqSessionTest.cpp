@@ -461,9 +461,11 @@ TEST_F(CZmqSessionTest, OutageWithKeepAliveZeroKeepsEveryMessage)
     ASSERT_TRUE(m_Session->Connect());
     ASSERT_EQ(router->Receive().size(), 2u);
     router.reset();
+    // Each message a second into the outage, once the link's end has been noticed: one
+    // sent while the peer is still closing may go down with it, as with any TCP peer.
     for (int index = 0; index < kMessages; ++index) {
-        m_Session->SendMessage(NetworkData(("m" + std::to_string(index)).c_str()));
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        m_Session->SendMessage(NetworkData(("m" + std::to_string(index)).c_str()));
     }
     router = std::make_unique<CZmqPeer>(m_PeerContext, ZMQ_ROUTER, endpoint);
     for (int index = 0; index < kMessages; ++index) {

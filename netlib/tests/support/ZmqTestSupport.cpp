@@ -57,11 +57,15 @@ Frames CZmqPeer::Receive()
 Frames CZmqPeer::ReceiveSkippingPings(bool routed)
 {
     const size_t pingSize = routed ? 2 : 1;
-    for (;;) {
+    // Pings that never stop count as a hang too.
+    const auto deadline = std::chrono::steady_clock::now() + kZmqHangGuard;
+    while (std::chrono::steady_clock::now() < deadline) {
         Frames frames = Receive();
         if (frames.size() != pingSize || frames.back() != "ping")
             return frames;
     }
+    ADD_FAILURE() << "only pings arrived within the hang guard";
+    return Frames();
 }
 
 bool CZmqPeer::HasMessage()
