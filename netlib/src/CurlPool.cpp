@@ -16,6 +16,9 @@ namespace {
 // The longest the worker stays away from new work, cancellations and the stop flag
 // while transfers are in flight.
 constexpr int kCurlWaitMilliseconds = 10;
+// Easy handles kept for reuse: enough for the sessions that a pool usually runs at once.
+constexpr size_t kMaxFreeHandles = 8;
+constexpr std::chrono::microseconds kAwakeWait{200};
 
 void LogMultiFailure(const char* message, CURLMcode code, CURLM* multiHandle)
 {
@@ -46,6 +49,8 @@ CurlPool::~CurlPool()
     }
     CancelPendingOperations();
     m_ActiveOps.clear();
+    for (void* handle : m_FreeHandles)
+        curl_easy_cleanup(handle);
     if (m_MultiHandle)
         curl_multi_cleanup(m_MultiHandle);
 }
@@ -76,6 +81,7 @@ void CurlPool::QueueOperation(const std::weak_ptr<HttpSession>& session, const s
         PendingOperations& pending = m_PendingOps[key];
         pending.session = session;
         pending.operations.push_back(operation);
+        m_Queued.fetch_add(1, std::memory_order_release);
     }
     m_Condition.notify_one();
 }
@@ -152,12 +158,25 @@ bool CurlPool::RunCycle(bool& gone)
     return more && !gone;
 }
 
+bool CurlPool::HasQueuedOperations() const
+{
+    return std::any_of(m_PendingOps.begin(), m_PendingOps.end(),
+        [](const auto& entry) { return !entry.second.operations.empty(); });
+}
+
 void CurlPool::WaitForWork(std::unique_lock<std::recursive_mutex>& pendingLock)
 {
-    const auto hasQueued = [this] {
-        return std::any_of(m_PendingOps.begin(), m_PendingOps.end(),
-            [](const auto& entry) { return !entry.second.operations.empty(); });
-    };
+    const auto hasQueued = [this] { return HasQueuedOperations(); };
+    if (!m_Stop && !hasQueued()) {
+        // A caller that was just told of an end often queues its next request at once:
+        // waiting a moment awake spares both threads a sleep and a wake-up.
+        const uint64_t queued = m_Queued.load(std::memory_order_relaxed);
+        pendingLock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kAwakeWait;
+        while (m_Queued.load(std::memory_order_relaxed) == queued && !m_Stop && std::chrono::steady_clock::now() < until) {
+        }
+        pendingLock.lock();
+    }
     while (!m_Stop && !hasQueued())
         m_Condition.wait(pendingLock);
 }
@@ -166,7 +185,8 @@ bool CurlPool::ActivatePendingOperations()
 {
     std::scoped_lock lock(m_PendingMutex, m_ActiveMutex);
     DropOrphanedOperations();
-    for (;;) {
+    // Most cycles only move transfers on: nothing to collect, nothing to allocate.
+    while (HasQueuedOperations()) {
         ActiveMap startable = CollectStartableOperations();
         const bool collected = !startable.empty();
         StartOperations(startable);
@@ -198,7 +218,7 @@ CurlPool::ActiveMap CurlPool::CollectStartableOperations()
             if (operation->GetState() == kCancelledHttpState)
                 continue;
             auto context = std::make_shared<HttpOperationContext>(operation);
-            if (context->PrepareOperation())
+            if (context->PrepareOperation(static_cast<CURL*>(TakeFreeHandle())))
                 startable[key] = ActiveOperation{session, context};
         }
     }
@@ -283,8 +303,31 @@ void CurlPool::CompleteCurlRequest(void* easyHandle, int multiCode, int easyCode
     const SessionKey key = activeOpIter->first;
     const std::shared_ptr<HttpOperationContext> context = activeOpIter->second.context;
     context->FinishOperation(static_cast<CURLMcode>(multiCode), static_cast<CURLcode>(easyCode));
-    std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
-    m_ActiveOps.erase(key);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+        m_ActiveOps.erase(key);
+    }
+    // Out of the multi handle and of the map: nothing else reaches it now.
+    KeepFreeHandle(context->ReleaseEasyHandle());
+}
+
+void* CurlPool::TakeFreeHandle()
+{
+    if (m_FreeHandles.empty())
+        return nullptr;
+    void* const handle = m_FreeHandles.back();
+    m_FreeHandles.pop_back();
+    return handle;
+}
+
+void CurlPool::KeepFreeHandle(void* easyHandle)
+{
+    if (!easyHandle)
+        return;
+    if (m_FreeHandles.size() < kMaxFreeHandles)
+        m_FreeHandles.push_back(easyHandle);
+    else
+        curl_easy_cleanup(easyHandle);
 }
 
 void CurlPool::CancelOperation(const std::shared_ptr<HttpOperation>& operation)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // libcurl's multi handle, as <curl/multi.h> declares it, so that users of the pool
 // need not include libcurl.
@@ -66,6 +67,8 @@ private:
     // One round of starting, transferring and finishing; false when the worker is to wait
     // for work again, or (with `gone` set) the pool went during the round.
     bool RunCycle(bool& gone);
+    // Caller holds m_PendingMutex.
+    bool HasQueuedOperations() const;
     void WaitForWork(std::unique_lock<std::recursive_mutex>& pendingLock);
     bool ActivatePendingOperations();
     void DropOrphanedOperations();
@@ -78,6 +81,9 @@ private:
     void CompleteCurlRequest(void* easyHandle, int multiCode, int easyCode);
     void CompleteAllActive(int multiCode);
     void CancelPendingOperations();
+    // Easy handles of finished operations, kept for the next ones (worker only).
+    void* TakeFreeHandle();
+    void KeepFreeHandle(void* easyHandle);
 
     std::thread m_Thread;
     CURLM* m_MultiHandle = nullptr;
@@ -85,8 +91,10 @@ private:
     std::recursive_mutex m_ActiveMutex;
     std::map<SessionKey, PendingOperations> m_PendingOps;
     ActiveMap m_ActiveOps;
+    std::vector<void*> m_FreeHandles;
     std::condition_variable_any m_Condition;
     std::atomic<bool> m_Stop{false};
+    std::atomic<uint64_t> m_Queued{0}; // operations queued so far
     // The worker's own flag, set by a destructor that runs on the worker.
     bool* m_WorkerGone = nullptr;
 };

@@ -28,8 +28,11 @@ public:
     CurlRequest(const CurlRequest&) = delete;
     CurlRequest& operator=(const CurlRequest&) = delete;
 
-    // Makes the easy handle and sets the fixed options.
-    bool Init();
+    // Makes the easy handle, or takes over one that an earlier request released (reset to
+    // libcurl's defaults, keeping its caches), and sets the fixed options.
+    bool Init(CURL* reused = nullptr);
+    // Gives the handle up for a later request; the request is then empty.
+    CURL* Release();
     CURL* GetHandle() const { return m_Handle; }
 
     bool SetUrl(const std::string& url);

@@ -45,9 +45,9 @@ HttpOperationContext::HttpOperationContext(std::shared_ptr<HttpOperation> operat
 {
 }
 
-bool HttpOperationContext::PrepareOperation()
+bool HttpOperationContext::PrepareOperation(CURL* reused)
 {
-    if (!m_Request.Init()) {
+    if (!m_Request.Init(reused)) {
         GEMK_LOG(gemk::log::Level::Error).Message("CurlRequest is failed to initialize");
         m_Op->SetError(kInternalHttpError);
         return false;

@@ -23,8 +23,11 @@ public:
     HttpOperationContext(const HttpOperationContext&) = delete;
     HttpOperationContext& operator=(const HttpOperationContext&) = delete;
 
-    // False (with the operation failed) when the easy handle could not be made.
-    bool PrepareOperation();
+    // False (with the operation failed) when the easy handle could not be made. A handle
+    // released by an earlier context is reused.
+    bool PrepareOperation(CURL* reused = nullptr);
+    // Once finished: the easy handle, for the next context.
+    CURL* ReleaseEasyHandle() { return m_Request.Release(); }
     // Once the handle is in the multi handle; false when it was cancelled meanwhile.
     bool StartConnecting();
     void FinishOperation(CURLMcode multiCode, CURLcode easyCode);
