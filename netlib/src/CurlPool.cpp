@@ -183,18 +183,28 @@ void CurlPool::WaitForWork(std::unique_lock<std::recursive_mutex>& pendingLock)
 
 bool CurlPool::ActivatePendingOperations()
 {
-    std::scoped_lock lock(m_PendingMutex, m_ActiveMutex);
-    DropOrphanedOperations();
-    // Most cycles only move transfers on: nothing to collect, nothing to allocate.
-    while (HasQueuedOperations()) {
-        ActiveMap startable = CollectStartableOperations();
-        const bool collected = !startable.empty();
-        StartOperations(startable);
-        // When every collected operation failed to start, try the next queued ones.
-        if (!collected || !m_ActiveOps.empty())
-            break;
+    for (;;) {
+        // Which operations start is decided under both locks, as cancels are; they are told
+        // of their start after the locks are released.
+        ActiveMap started;
+        {
+            std::scoped_lock lock(m_PendingMutex, m_ActiveMutex);
+            DropOrphanedOperations();
+            // Most cycles only move transfers on: nothing to collect, nothing to allocate.
+            // When every collected operation failed to start, the next queued ones are tried.
+            while (started.empty() && HasQueuedOperations()) {
+                ActiveMap startable = CollectStartableOperations();
+                if (startable.empty())
+                    break;
+                AddOperations(startable, started);
+            }
+        }
+        StartConnecting(started);
+        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+        // When every started one was cancelled meanwhile, the next queued ones are tried.
+        if (!m_ActiveOps.empty() || started.empty())
+            return !m_ActiveOps.empty();
     }
-    return !m_ActiveOps.empty();
 }
 
 CurlPool::ActiveMap CurlPool::CollectStartableOperations()
@@ -215,7 +225,9 @@ CurlPool::ActiveMap CurlPool::CollectStartableOperations()
             const std::shared_ptr<HttpOperation> operation = entry->second.operations.front();
             entry->second.operations.pop_front();
             const std::weak_ptr<HttpSession> session = entry->second.session;
-            if (operation->GetState() == kCancelledHttpState)
+            // Cancelled while queued; read without the operation's lock, so that the pool's
+            // locks are never held while waiting for one.
+            if (operation->HasFinished())
                 continue;
             auto context = std::make_shared<HttpOperationContext>(operation);
             if (context->PrepareOperation(static_cast<CURL*>(TakeFreeHandle())))
@@ -225,7 +237,7 @@ CurlPool::ActiveMap CurlPool::CollectStartableOperations()
     return startable;
 }
 
-void CurlPool::StartOperations(ActiveMap& startable)
+void CurlPool::AddOperations(const ActiveMap& startable, ActiveMap& started)
 {
     for (const auto& [key, active] : startable) {
         const CURLMcode added = curl_multi_add_handle(m_MultiHandle, active.context->GetEasyHandle());
@@ -235,10 +247,18 @@ void CurlPool::StartOperations(ActiveMap& startable)
             continue;
         }
         m_ActiveOps[key] = active;
-        if (!active.context->StartConnecting()) {
-            curl_multi_remove_handle(m_MultiHandle, active.context->GetEasyHandle());
-            m_ActiveOps.erase(key);
-        }
+        started[key] = active;
+    }
+}
+
+void CurlPool::StartConnecting(const ActiveMap& started)
+{
+    for (const auto& [key, active] : started) {
+        if (active.context->StartConnecting())
+            continue;
+        curl_multi_remove_handle(m_MultiHandle, active.context->GetEasyHandle());
+        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+        m_ActiveOps.erase(key);
     }
 }
 
@@ -332,25 +352,39 @@ void CurlPool::KeepFreeHandle(void* easyHandle)
 
 void CurlPool::CancelOperation(const std::shared_ptr<HttpOperation>& operation)
 {
-    // Under both locks, as operations are started: a queued one never starts once
-    // cancelled, and a started one is cancelled through its transfer.
-    std::scoped_lock lock(m_PendingMutex, m_ActiveMutex);
-    for (const auto& entry : m_ActiveOps) {
-        if (entry.second.context->GetOperation() == operation) {
-            entry.second.context->Cancel();
-            return;
+    std::shared_ptr<HttpOperationContext> running;
+    {
+        // Decided under both locks, as operations are started: a queued one never starts
+        // once cancelled, and a started one is cancelled through its transfer.
+        std::scoped_lock lock(m_PendingMutex, m_ActiveMutex);
+        for (const auto& entry : m_ActiveOps) {
+            if (entry.second.context->GetOperation() == operation) {
+                running = entry.second.context;
+                break;
+            }
         }
+        // Still queued, or no longer known here: a finished operation keeps its state.
+        // No callback hears of the cancellation, so nothing runs under the locks.
+        if (!running)
+            operation->SetState(kCancelledHttpState);
     }
-    // Still queued, or no longer known here: a finished operation keeps its state.
-    operation->SetState(kCancelledHttpState);
+    // Outside the locks: a finishing transfer holds the context's lock while its callbacks
+    // run, and they may call the pool.
+    if (running)
+        running->Cancel();
 }
 
 void CurlPool::CancelSessionOperations(const HttpSession* session)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
-    const auto entry = m_ActiveOps.find(session);
-    if (entry != m_ActiveOps.end())
-        entry->second.context->Cancel();
+    std::shared_ptr<HttpOperationContext> running;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+        const auto entry = m_ActiveOps.find(session);
+        if (entry != m_ActiveOps.end())
+            running = entry->second.context;
+    }
+    if (running)
+        running->Cancel();
 }
 
 std::thread::native_handle_type CurlPool::GetThreadHandle()

@@ -73,7 +73,10 @@ private:
     bool ActivatePendingOperations();
     void DropOrphanedOperations();
     ActiveMap CollectStartableOperations();
-    void StartOperations(ActiveMap& startable);
+    // Caller holds both locks: into the multi handle and the active map.
+    void AddOperations(const ActiveMap& startable, ActiveMap& started);
+    // Without the locks: the connecting state, or the end of one cancelled meanwhile.
+    void StartConnecting(const ActiveMap& started);
     bool WaitCurlHandles();
     bool PerformCurlHandles();
     bool CheckMultiResult(const char* message, int result);
