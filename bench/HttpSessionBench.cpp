@@ -80,6 +80,7 @@ void SessionGets(benchmark::State& state)
     request.url = url;
     // The transfers run on the pool's worker: its processor time is counted apart.
     const pthread_t worker = pool->GetThreadHandle();
+    pthread_setname_np(worker, "netlib-pool"); // for profilers
     const double workerStart = ThreadCpuMilliseconds(worker);
     for (auto _ : state) {
         for (int i = 0; i < kGetsPerIteration; ++i) {

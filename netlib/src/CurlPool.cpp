@@ -18,7 +18,6 @@ namespace {
 constexpr int kCurlWaitMilliseconds = 10;
 // Easy handles kept for reuse: enough for the sessions that a pool usually runs at once.
 constexpr size_t kMaxFreeHandles = 8;
-constexpr std::chrono::microseconds kAwakeWait{200};
 
 void LogMultiFailure(const char* message, CURLMcode code, CURLM* multiHandle)
 {
@@ -81,7 +80,6 @@ void CurlPool::QueueOperation(const std::weak_ptr<HttpSession>& session, const s
         PendingOperations& pending = m_PendingOps[key];
         pending.session = session;
         pending.operations.push_back(operation);
-        m_Queued.fetch_add(1, std::memory_order_release);
     }
     m_Condition.notify_one();
 }
@@ -167,16 +165,6 @@ bool CurlPool::HasQueuedOperations() const
 void CurlPool::WaitForWork(std::unique_lock<std::recursive_mutex>& pendingLock)
 {
     const auto hasQueued = [this] { return HasQueuedOperations(); };
-    if (!m_Stop && !hasQueued()) {
-        // A caller that was just told of an end often queues its next request at once:
-        // waiting a moment awake spares both threads a sleep and a wake-up.
-        const uint64_t queued = m_Queued.load(std::memory_order_relaxed);
-        pendingLock.unlock();
-        const auto until = std::chrono::steady_clock::now() + kAwakeWait;
-        while (m_Queued.load(std::memory_order_relaxed) == queued && !m_Stop && std::chrono::steady_clock::now() < until) {
-        }
-        pendingLock.lock();
-    }
     while (!m_Stop && !hasQueued())
         m_Condition.wait(pendingLock);
 }

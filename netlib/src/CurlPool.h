@@ -97,7 +97,6 @@ private:
     std::vector<void*> m_FreeHandles;
     std::condition_variable_any m_Condition;
     std::atomic<bool> m_Stop{false};
-    std::atomic<uint64_t> m_Queued{0}; // operations queued so far
     // The worker's own flag, set by a destructor that runs on the worker.
     bool* m_WorkerGone = nullptr;
 };
