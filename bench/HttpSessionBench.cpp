@@ -9,6 +9,9 @@
 #include <curl/curl.h>
 #include <httplib.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,6 +56,16 @@ CBenchServer& Server()
     return server;
 }
 
+// Processor time of a thread so far, in milliseconds; 0 when it cannot be read.
+double ThreadCpuMilliseconds(pthread_t thread)
+{
+    clockid_t clock{};
+    timespec now{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &now) != 0)
+        return 0;
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 size_t Discard(char*, size_t size, size_t count, void*)
 {
     return size * count;
@@ -65,6 +78,10 @@ void SessionGets(benchmark::State& state)
     auto session = std::make_shared<netlib::HttpSession>("bench", pool);
     netlib::HttpRequest request;
     request.url = url;
+    // The transfers run on the pool's worker: its processor time is counted apart.
+    const pthread_t worker = pool->GetThreadHandle();
+    pthread_setname_np(worker, "netlib-pool"); // for profilers
+    const double workerStart = ThreadCpuMilliseconds(worker);
     for (auto _ : state) {
         for (int i = 0; i < kGetsPerIteration; ++i) {
             const auto operation = session->CreateOperation(request, {});
@@ -74,6 +91,8 @@ void SessionGets(benchmark::State& state)
             }
         }
     }
+    state.counters["worker_cpu_ms"] =
+        benchmark::Counter(ThreadCpuMilliseconds(worker) - workerStart, benchmark::Counter::kAvgIterations);
 }
 
 void EasyHandleGets(benchmark::State& state)
@@ -95,7 +114,8 @@ void EasyHandleGets(benchmark::State& state)
     curl_easy_cleanup(handle);
 }
 
-// Compared on wall-clock time: a stall of the worker is time, not processor work.
+// Compared on wall-clock time: a stall of the worker is time, not processor work. The
+// caller's processor time is the CPU column; the worker's is the worker_cpu_ms counter.
 BENCHMARK(SessionGets)->Name("HttpGets200/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EasyHandleGets)->Name("HttpGets200/reference")->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,8 @@ namespace {
 // The longest the worker stays away from new work, cancellations and the stop flag
 // while transfers are in flight.
 constexpr int kCurlWaitMilliseconds = 10;
+// Easy handles kept for reuse: enough for the sessions that a pool usually runs at once.
+constexpr size_t kMaxFreeHandles = 8;
 
 void LogMultiFailure(const char* message, CURLMcode code, CURLM* multiHandle)
 {
@@ -34,17 +36,37 @@ CurlPool::CurlPool()
 
 CurlPool::~CurlPool()
 {
-    {
-        // Under the lock the worker tests the flag with, so it cannot sleep through it.
-        std::lock_guard<std::recursive_mutex> lock(m_PendingMutex);
-        m_Stop = true;
-        m_Condition.notify_one();
+    if (m_Thread.get_id() == std::this_thread::get_id()) {
+        // A callback let go of the last reference: the worker, which cannot wait for
+        // itself, ends the transfers here and leaves its loop without touching the pool.
+        RequestStop();
+        m_Thread.detach();
+        *m_WorkerGone = true;
+        CompleteAllActive(CURLM_INTERNAL_ERROR);
+    } else {
+        Stop();
     }
-    m_Thread.join();
     CancelPendingOperations();
     m_ActiveOps.clear();
+    for (void* handle : m_FreeHandles)
+        curl_easy_cleanup(handle);
     if (m_MultiHandle)
         curl_multi_cleanup(m_MultiHandle);
+}
+
+void CurlPool::RequestStop()
+{
+    // Under the lock the worker tests the flag with, so it cannot sleep through it.
+    std::lock_guard<std::recursive_mutex> lock(m_PendingMutex);
+    m_Stop = true;
+    m_Condition.notify_one();
+}
+
+void CurlPool::Stop()
+{
+    RequestStop();
+    if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id())
+        m_Thread.join();
 }
 
 void CurlPool::QueueOperation(const std::weak_ptr<HttpSession>& session, const std::shared_ptr<HttpOperation>& operation)
@@ -101,47 +123,76 @@ void CurlPool::CancelPendingOperations()
 
 void CurlPool::WorkerThread()
 {
+    bool gone = false;
     std::unique_lock<std::recursive_mutex> pendingLock(m_PendingMutex);
+    m_WorkerGone = &gone;
     for (;;) {
         WaitForWork(pendingLock);
         if (m_Stop)
             break;
         pendingLock.unlock();
-        while (!m_Stop && ActivatePendingOperations()) {
-            // Both finish every operation in flight when they fail.
-            if (!WaitCurlHandles() || !PerformCurlHandles())
-                break;
-            CompleteCurlHandles();
+        while (RunCycle(gone)) {
         }
+        if (gone)
+            return;
         pendingLock.lock();
     }
     // The pool is going: what is still in flight ends now.
     CompleteAllActive(CURLM_INTERNAL_ERROR);
 }
 
+bool CurlPool::RunCycle(bool& gone)
+{
+    // The callbacks of the cycle may drop the last outside reference to the pool: it then
+    // goes when this one does, on this thread, between two cycles.
+    std::shared_ptr<CurlPool> self = weak_from_this().lock();
+    bool more = !m_Stop && ActivatePendingOperations();
+    // Both finish every operation in flight when they fail.
+    if (more && (!WaitCurlHandles() || !PerformCurlHandles()))
+        more = false;
+    if (more)
+        CompleteCurlHandles();
+    self.reset();
+    return more && !gone;
+}
+
+bool CurlPool::HasQueuedOperations() const
+{
+    return std::any_of(m_PendingOps.begin(), m_PendingOps.end(),
+        [](const auto& entry) { return !entry.second.operations.empty(); });
+}
+
 void CurlPool::WaitForWork(std::unique_lock<std::recursive_mutex>& pendingLock)
 {
-    const auto hasQueued = [this] {
-        return std::any_of(m_PendingOps.begin(), m_PendingOps.end(),
-            [](const auto& entry) { return !entry.second.operations.empty(); });
-    };
+    const auto hasQueued = [this] { return HasQueuedOperations(); };
     while (!m_Stop && !hasQueued())
         m_Condition.wait(pendingLock);
 }
 
 bool CurlPool::ActivatePendingOperations()
 {
-    std::scoped_lock lock(m_PendingMutex, m_ActiveMutex);
-    DropOrphanedOperations();
     for (;;) {
-        ActiveMap startable = CollectStartableOperations();
-        const bool collected = !startable.empty();
-        StartOperations(startable);
-        // When every collected operation failed to start, try the next queued ones.
-        if (!collected || !m_ActiveOps.empty())
-            break;
+        // Which operations start is decided under both locks, as cancels are; they are told
+        // of their start after the locks are released.
+        ActiveMap started;
+        {
+            std::scoped_lock lock(m_PendingMutex, m_ActiveMutex);
+            DropOrphanedOperations();
+            // Most cycles only move transfers on: nothing to collect, nothing to allocate.
+            // When every collected operation failed to start, the next queued ones are tried.
+            while (started.empty() && HasQueuedOperations()) {
+                ActiveMap startable = CollectStartableOperations();
+                if (startable.empty())
+                    break;
+                AddOperations(startable, started);
+            }
+        }
+        StartConnecting(started);
+        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+        // When every started one was cancelled meanwhile, the next queued ones are tried.
+        if (!m_ActiveOps.empty() || started.empty())
+            return !m_ActiveOps.empty();
     }
-    return !m_ActiveOps.empty();
 }
 
 CurlPool::ActiveMap CurlPool::CollectStartableOperations()
@@ -162,17 +213,19 @@ CurlPool::ActiveMap CurlPool::CollectStartableOperations()
             const std::shared_ptr<HttpOperation> operation = entry->second.operations.front();
             entry->second.operations.pop_front();
             const std::weak_ptr<HttpSession> session = entry->second.session;
-            if (operation->GetState() == kCancelledHttpState)
+            // Cancelled while queued; read without the operation's lock, so that the pool's
+            // locks are never held while waiting for one.
+            if (operation->HasFinished())
                 continue;
             auto context = std::make_shared<HttpOperationContext>(operation);
-            if (context->PrepareOperation())
+            if (context->PrepareOperation(static_cast<CURL*>(TakeFreeHandle())))
                 startable[key] = ActiveOperation{session, context};
         }
     }
     return startable;
 }
 
-void CurlPool::StartOperations(ActiveMap& startable)
+void CurlPool::AddOperations(const ActiveMap& startable, ActiveMap& started)
 {
     for (const auto& [key, active] : startable) {
         const CURLMcode added = curl_multi_add_handle(m_MultiHandle, active.context->GetEasyHandle());
@@ -182,10 +235,18 @@ void CurlPool::StartOperations(ActiveMap& startable)
             continue;
         }
         m_ActiveOps[key] = active;
-        if (!active.context->StartConnecting()) {
-            curl_multi_remove_handle(m_MultiHandle, active.context->GetEasyHandle());
-            m_ActiveOps.erase(key);
-        }
+        started[key] = active;
+    }
+}
+
+void CurlPool::StartConnecting(const ActiveMap& started)
+{
+    for (const auto& [key, active] : started) {
+        if (active.context->StartConnecting())
+            continue;
+        curl_multi_remove_handle(m_MultiHandle, active.context->GetEasyHandle());
+        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+        m_ActiveOps.erase(key);
     }
 }
 
@@ -250,37 +311,68 @@ void CurlPool::CompleteCurlRequest(void* easyHandle, int multiCode, int easyCode
     const SessionKey key = activeOpIter->first;
     const std::shared_ptr<HttpOperationContext> context = activeOpIter->second.context;
     context->FinishOperation(static_cast<CURLMcode>(multiCode), static_cast<CURLcode>(easyCode));
-    std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
-    m_ActiveOps.erase(key);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
+        m_ActiveOps.erase(key);
+    }
+    // Out of the multi handle and of the map: nothing else reaches it now.
+    KeepFreeHandle(context->ReleaseEasyHandle());
+}
+
+void* CurlPool::TakeFreeHandle()
+{
+    if (m_FreeHandles.empty())
+        return nullptr;
+    void* const handle = m_FreeHandles.back();
+    m_FreeHandles.pop_back();
+    return handle;
+}
+
+void CurlPool::KeepFreeHandle(void* easyHandle)
+{
+    if (!easyHandle)
+        return;
+    if (m_FreeHandles.size() < kMaxFreeHandles)
+        m_FreeHandles.push_back(easyHandle);
+    else
+        curl_easy_cleanup(easyHandle);
 }
 
 void CurlPool::CancelOperation(const std::shared_ptr<HttpOperation>& operation)
 {
-    ActiveMap active;
+    std::shared_ptr<HttpOperationContext> running;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
-        active = m_ActiveOps;
-    }
-    for (const auto& entry : active) {
-        if (entry.second.context->GetOperation() == operation) {
-            entry.second.context->Cancel();
-            return;
+        // Decided under both locks, as operations are started: a queued one never starts
+        // once cancelled, and a started one is cancelled through its transfer.
+        std::scoped_lock lock(m_PendingMutex, m_ActiveMutex);
+        for (const auto& entry : m_ActiveOps) {
+            if (entry.second.context->GetOperation() == operation) {
+                running = entry.second.context;
+                break;
+            }
         }
+        // Still queued, or no longer known here: a finished operation keeps its state.
+        // No callback hears of the cancellation, so nothing runs under the locks.
+        if (!running)
+            operation->SetState(kCancelledHttpState);
     }
-    // Still queued, or no longer known here: a finished operation keeps its state.
-    operation->SetState(kCancelledHttpState);
+    // Outside the locks: a finishing transfer holds the context's lock while its callbacks
+    // run, and they may call the pool.
+    if (running)
+        running->Cancel();
 }
 
 void CurlPool::CancelSessionOperations(const HttpSession* session)
 {
-    ActiveMap active;
+    std::shared_ptr<HttpOperationContext> running;
     {
         std::lock_guard<std::recursive_mutex> lock(m_ActiveMutex);
-        active = m_ActiveOps;
+        const auto entry = m_ActiveOps.find(session);
+        if (entry != m_ActiveOps.end())
+            running = entry->second.context;
     }
-    const auto entry = active.find(session);
-    if (entry != active.end())
-        entry->second.context->Cancel();
+    if (running)
+        running->Cancel();
 }
 
 std::thread::native_handle_type CurlPool::GetThreadHandle()

@@ -115,15 +115,25 @@ CurlRequest::~CurlRequest()
         curl_easy_cleanup(m_Handle);
 }
 
-bool CurlRequest::Init()
+bool CurlRequest::Init(CURL* reused)
 {
-    m_Handle = curl_easy_init();
+    if (reused)
+        curl_easy_reset(reused);
+    m_Handle = reused ? reused : curl_easy_init();
     if (!m_Handle)
         return false;
     if (SetCallbackOptions(m_Handle) != CURLE_OK || SetTransportOptions(m_Handle) != CURLE_OK)
         return false;
-    const std::string agent = MakeUserAgent(gemk::GetVersionString());
+    static const std::string agent = MakeUserAgent(gemk::GetVersionString());
     return curl_easy_setopt(m_Handle, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
+}
+
+CURL* CurlRequest::Release()
+{
+    CURL* const handle = m_Handle;
+    m_Handle = nullptr;
+    ClearHeaders();
+    return handle;
 }
 
 bool CurlRequest::SetUrl(const std::string& url)
@@ -159,7 +169,8 @@ bool CurlRequest::SetRange(int64_t first, int64_t last)
 
 bool CurlRequest::SetFollowLocation(bool follow)
 {
-    return curl_easy_setopt(m_Handle, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L) == CURLE_OK;
+    return curl_easy_setopt(m_Handle, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L) == CURLE_OK
+        && curl_easy_setopt(m_Handle, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
 }
 
 void CurlRequest::SetTimeout(int32_t milliseconds)
@@ -179,6 +190,9 @@ void CurlRequest::SetLowSpeed(int32_t bytesPerSecond, int32_t seconds)
 
 void CurlRequest::SetTcpKeepalive(bool enable, int32_t idleSeconds, int32_t intervalSeconds)
 {
+    // Off is libcurl's default, which every handle starts from.
+    if (!enable)
+        return;
     CURLcode ret = curl_easy_setopt(m_Handle, CURLOPT_TCP_KEEPALIVE, enable ? 1L : 0L);
     GEMK_CHECK_EQ(ret, CURLE_OK, "Failed to set CURLOPT_TCP_KEEPALIVE").AddParam(gemk::log::Param("enable", enable));
     ret = curl_easy_setopt(m_Handle, CURLOPT_TCP_KEEPIDLE, static_cast<long>(idleSeconds));

@@ -9,6 +9,9 @@
 
 namespace netlib {
 
+// The redirects a transfer follows before it fails with CURLE_TOO_MANY_REDIRECTS.
+constexpr long kMaxRedirects = 20;
+
 // One libcurl easy handle: the options every transfer gets, the request's own
 // options, four callbacks held as function objects and the transfer's figures.
 class CurlRequest {
@@ -25,8 +28,11 @@ public:
     CurlRequest(const CurlRequest&) = delete;
     CurlRequest& operator=(const CurlRequest&) = delete;
 
-    // Makes the easy handle and sets the fixed options.
-    bool Init();
+    // Makes the easy handle, or takes over one that an earlier request released (reset to
+    // libcurl's defaults, keeping its caches), and sets the fixed options.
+    bool Init(CURL* reused = nullptr);
+    // Gives the handle up for a later request; the request is then empty.
+    CURL* Release();
     CURL* GetHandle() const { return m_Handle; }
 
     bool SetUrl(const std::string& url);

@@ -14,16 +14,6 @@ namespace netlib {
 
 namespace {
 
-bool IsEmpty(const NetworkData& data)
-{
-    return !data.data || data.size == 0;
-}
-
-void FreeBlock(uint8_t* block)
-{
-    std::free(block);
-}
-
 // Writes everything through the BIO chain; BIO_write takes at most INT_MAX bytes a call.
 bool WriteAll(BIO* bio, const uint8_t* bytes, uint32_t size)
 {
@@ -55,7 +45,7 @@ BIO* Base64Chain(BIO* end)
 
 NetworkData ToBase64(const NetworkData& data)
 {
-    if (IsEmpty(data))
+    if (data.IsEmpty())
         return NetworkData();
     BIO* sink = BIO_new(BIO_s_mem());
     BIO* filter = Base64Chain(sink);
@@ -74,7 +64,7 @@ NetworkData ToBase64(const NetworkData& data)
 
 NetworkData FromBase64(const NetworkData& text)
 {
-    if (IsEmpty(text) || text.size > static_cast<uint32_t>(INT_MAX))
+    if (text.IsEmpty() || text.size > static_cast<uint32_t>(INT_MAX))
         return NetworkData();
     BIO* filter = Base64Chain(BIO_new_mem_buf(text.data.get(), static_cast<int>(text.size)));
     if (filter == nullptr)
@@ -90,14 +80,14 @@ NetworkData FromBase64(const NetworkData& text)
     if (auto* shrunk = static_cast<uint8_t*>(std::realloc(block, static_cast<std::size_t>(read))))
         block = shrunk;
     NetworkData result;
-    result.data = std::shared_ptr<uint8_t>(block, FreeBlock);
+    result.data = AdoptMallocBlock(block);
     result.size = static_cast<uint32_t>(read);
     return result;
 }
 
 NetworkData ToHex(const NetworkData& data)
 {
-    if (IsEmpty(data) || data.size > std::numeric_limits<uint32_t>::max() / 2)
+    if (data.IsEmpty() || data.size > std::numeric_limits<uint32_t>::max() / 2)
         return NetworkData();
     static constexpr char kDigits[] = "0123456789abcdef";
     auto* block = static_cast<uint8_t*>(std::malloc(std::size_t{data.size} * 2));
@@ -109,14 +99,14 @@ NetworkData ToHex(const NetworkData& data)
         block[2 * i + 1] = static_cast<uint8_t>(kDigits[bytes[i] & 0x0F]);
     }
     NetworkData result;
-    result.data = std::shared_ptr<uint8_t>(block, FreeBlock);
+    result.data = AdoptMallocBlock(block);
     result.size = data.size * 2;
     return result;
 }
 
 NetworkData UrlEscape(const NetworkData& data)
 {
-    if (IsEmpty(data))
+    if (data.IsEmpty())
         return NetworkData();
     char* escaped = data.size <= static_cast<uint32_t>(INT_MAX)
         ? curl_easy_escape(nullptr, reinterpret_cast<const char*>(data.data.get()), static_cast<int>(data.size))

@@ -2,6 +2,27 @@
 
 namespace netlib {
 
+const char* GetHttpErrorText(HttpError error)
+{
+    switch (error) {
+    case kNoHttpError:
+        return "no error";
+    case kAbortedHttpError:
+        return "a callback refused the answer";
+    case kTimeoutHttpError:
+        return "timed out";
+    case kTransferHttpError:
+        return "transfer failed";
+    case kInternalHttpError:
+        return "the pool could not run the operation";
+    case kAnswerTooLargeHttpError:
+        return "answer larger than its bound";
+    case kTooManyRedirectsHttpError:
+        return "too many redirects";
+    }
+    return "unknown error";
+}
+
 bool HttpOperation::IsStateFinished() const
 {
     return IsFinalHttpState(GetState());

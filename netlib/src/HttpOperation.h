@@ -46,6 +46,9 @@ public:
     void SetBody(const NetworkData& body);
     void SetTimeToFirstByte(const Duration& timeToFirstByte);
     bool HasHeaders() const;
+    // Without the operation's lock, which its state callback holds: true once a final
+    // state is stored (for a queued operation, only its cancellation).
+    bool HasFinished() const { return m_FinalReached.load(); }
 
 private:
     // Caller holds m_Mutex; true when the state was stored.

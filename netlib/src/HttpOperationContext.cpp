@@ -13,9 +13,6 @@ namespace netlib {
 
 namespace {
 
-// A collected body must fit the 32-bit size of a buffer.
-constexpr uint64_t kMaxCollectedBody = std::numeric_limits<uint32_t>::max();
-
 constexpr int64_t kTicksPerMillisecond = 10000;
 constexpr int64_t kTicksPerSecond = 10000000;
 
@@ -29,6 +26,18 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// The bytes become the buffer's without a copy: the buffer's block owns the vector.
+NetworkData ToNetworkData(std::vector<uint8_t>&& bytes)
+{
+    NetworkData data;
+    if (bytes.empty())
+        return data;
+    auto owner = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    data.size = static_cast<uint32_t>(owner->size());
+    data.data = std::shared_ptr<uint8_t>(owner, owner->data());
+    return data;
+}
+
 } // namespace
 
 HttpOperationContext::HttpOperationContext(std::shared_ptr<HttpOperation> operation)
@@ -36,9 +45,9 @@ HttpOperationContext::HttpOperationContext(std::shared_ptr<HttpOperation> operat
 {
 }
 
-bool HttpOperationContext::PrepareOperation()
+bool HttpOperationContext::PrepareOperation(CURL* reused)
 {
-    if (!m_Request.Init()) {
+    if (!m_Request.Init(reused)) {
         GEMK_LOG(gemk::log::Level::Error).Message("CurlRequest is failed to initialize");
         m_Op->SetError(kInternalHttpError);
         return false;
@@ -175,10 +184,25 @@ size_t HttpOperationContext::OnWriteData(const char* data, size_t size)
         const bool accepted = request.dataCallback(data, static_cast<uint32_t>(size));
         return accepted && !m_Cancelled ? size : refused;
     }
-    if (m_Body.size() + size > kMaxCollectedBody)
+    if (!ReserveBody(size))
         return refused;
     m_Body.insert(m_Body.end(), data, data + size);
     return size;
+}
+
+bool HttpOperationContext::ReserveBody(size_t more)
+{
+    const uint64_t limit = m_Op->GetRequest().maxAnswerSize;
+    // The declared length is checked first, so that the transfer ends before its body comes.
+    const uint64_t declared = m_Body.empty() ? m_Request.GetContentLength() : 0;
+    if (declared > limit || m_Body.size() + more > limit) {
+        m_TooLarge = true;
+        GEMK_LOG(gemk::log::Level::Error) << "answer larger than" << limit << "bytes";
+        return false;
+    }
+    if (declared > m_Body.capacity())
+        m_Body.reserve(static_cast<size_t>(declared));
+    return true;
 }
 
 size_t HttpOperationContext::OnReadData(char* buffer, size_t capacity)
@@ -235,6 +259,13 @@ void HttpOperationContext::FinishOperation(CURLMcode multiCode, CURLcode easyCod
         m_Op->SetState(kCancelledHttpState);
     } else if (multiCode != CURLM_OK) {
         m_Op->SetError(kInternalHttpError);
+    } else if (easyCode == CURLE_WRITE_ERROR && m_TooLarge) {
+        if (m_Op->HasHeaders())
+            CallHeadersAndSetExecutingState();
+        m_Op->SetError(kAnswerTooLargeHttpError);
+    } else if (easyCode == CURLE_TOO_MANY_REDIRECTS) {
+        GEMK_LOG(gemk::log::Level::Error) << "more than" << kMaxRedirects << "redirects";
+        m_Op->SetError(kTooManyRedirectsHttpError);
     } else if (easyCode == CURLE_WRITE_ERROR || easyCode == CURLE_ABORTED_BY_CALLBACK) {
         if (m_Op->HasHeaders())
             CallHeadersAndSetExecutingState();
@@ -253,10 +284,11 @@ void HttpOperationContext::FinishSucceeded()
     if (m_Op->HasHeaders())
         CallHeadersAndSetExecutingState();
     m_Op->SetProgress({m_Request.GetDownloadedSize(), m_Request.GetContentLength(), m_Request.GetDownloadSpeed()});
-    NetworkData body(m_Body.data(), static_cast<uint32_t>(m_Body.size()));
+    NetworkData body = ToNetworkData(std::move(m_Body));
     // An answer without body bytes (HEAD, 204) has nothing to unpack, whatever it declares.
     if (body.size != 0 && IsResponseGzipped()) {
-        const gzip::Result unpacked = gzip::Decompress(body, detail::GetMaxDecodedAnswer());
+        const uint32_t limit = std::min(m_Op->GetRequest().maxAnswerSize, detail::GetMaxDecodedAnswer());
+        const gzip::Result unpacked = gzip::Decompress(body, limit);
         if (!unpacked.ok) {
             GEMK_LOG(gemk::log::Level::Check).Message("GZip decompress failed");
             m_Op->SetError(kTransferHttpError);

@@ -23,8 +23,11 @@ public:
     HttpOperationContext(const HttpOperationContext&) = delete;
     HttpOperationContext& operator=(const HttpOperationContext&) = delete;
 
-    // False (with the operation failed) when the easy handle could not be made.
-    bool PrepareOperation();
+    // False (with the operation failed) when the easy handle could not be made. A handle
+    // released by an earlier context is reused.
+    bool PrepareOperation(CURL* reused = nullptr);
+    // Once finished: the easy handle, for the next context.
+    CURL* ReleaseEasyHandle() { return m_Request.Release(); }
     // Once the handle is in the multi handle; false when it was cancelled meanwhile.
     bool StartConnecting();
     void FinishOperation(CURLMcode multiCode, CURLcode easyCode);
@@ -42,6 +45,8 @@ private:
     bool CallHeadersAndSetExecutingState();
     bool IsResponseGzipped() const;
     void FinishSucceeded();
+    // Room for `more` collected bytes within the request's bound; false (marked too large) past it.
+    bool ReserveBody(size_t more);
 
     bool OnHeader(const std::string& line);
     size_t OnWriteData(const char* data, size_t size);
@@ -53,6 +58,7 @@ private:
     uint64_t m_PostOffset = 0;
     NetworkData m_PostData;
     std::atomic<bool> m_Cancelled{false};
+    bool m_TooLarge = false;
     std::recursive_mutex m_Mutex;
     std::shared_ptr<HttpOperation> m_Op;
 };

@@ -16,6 +16,9 @@ enum HttpMethod : int32_t {
     kHeadHttpMethod = 2,
 };
 
+// The bound of a collected answer body, unless the request sets its own.
+constexpr uint32_t kDefaultMaxAnswerSize = 256u * 1024u * 1024u;
+
 // TCP keep-alive probes on the request's connection.
 struct TcpKeepAlive {
     bool enable = false;
@@ -48,7 +51,10 @@ struct HttpRequest {
     Duration connectTimeout{0}; // 0: libcurl's default
     int32_t lowSpeedLimit = 0;  // bytes per second; 0: off
     Duration lowSpeedTime{0};
-    bool followRedirects = true;
+    // A collected body (no dataCallback) longer than this ends the transfer with
+    // kAnswerTooLargeHttpError; a gzip body is also bounded once unpacked.
+    uint32_t maxAnswerSize = kDefaultMaxAnswerSize;
+    bool followRedirects = true; // at most 20 redirects
     bool gzipBody = false;
     TcpKeepAlive tcpKeepAlive;
 };

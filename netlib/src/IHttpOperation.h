@@ -39,7 +39,12 @@ enum HttpError : int32_t {
     kTimeoutHttpError = 3,  // a time-out or the low-speed limit
     kTransferHttpError = 4, // any other transfer failure
     kInternalHttpError = 5, // the pool could not run the operation
+    kAnswerTooLargeHttpError = 6, // the answer's body passed the request's bound
+    kTooManyRedirectsHttpError = 7, // more redirects than the pool follows
 };
+
+// A short English text for the error, for logs and reports.
+const char* GetHttpErrorText(HttpError error);
 
 inline bool IsFinalHttpState(HttpState state)
 {

@@ -12,11 +12,6 @@ namespace netlib {
 
 namespace {
 
-void FreeBlock(uint8_t* block)
-{
-    std::free(block);
-}
-
 // A text longer than a buffer can hold counts as a failed copy.
 bool FitsInBuffer(std::size_t length)
 {
@@ -72,7 +67,7 @@ NetworkData& NetworkData::Adopt(NetworkData other)
 {
     data.reset();
     size = 0;
-    if (other.data && other.size != 0) {
+    if (!other.IsEmpty()) {
         data = std::move(other.data);
         size = other.size;
     }
@@ -103,7 +98,7 @@ void NetworkData::SetData(const void* bytes, uint32_t newSize)
     if (block == nullptr)
         return;
     std::memcpy(block, bytes, newSize);
-    data = std::shared_ptr<uint8_t>(block, FreeBlock);
+    data = AdoptMallocBlock(block);
     size = newSize;
 }
 
@@ -114,7 +109,7 @@ void NetworkData::Allocate(uint32_t newSize)
     auto* block = static_cast<uint8_t*>(std::calloc(newSize, 1));
     if (block == nullptr)
         return;
-    data = std::shared_ptr<uint8_t>(block, FreeBlock);
+    data = AdoptMallocBlock(block);
     size = newSize;
 }
 
@@ -147,6 +142,11 @@ NetworkDataNoCopy::NetworkDataNoCopy(const void* bytes, uint32_t newSize)
 NetworkData NetworkDataNoCopy::ToNetworkData() const
 {
     return NetworkData(*this);
+}
+
+std::shared_ptr<uint8_t> AdoptMallocBlock(uint8_t* block)
+{
+    return std::shared_ptr<uint8_t>(block, [](uint8_t* owned) { std::free(owned); });
 }
 
 std::string ToHexString(const NetworkData& buffer)

@@ -42,6 +42,8 @@ public:
 
     // Exactly the buffer's bytes, zero bytes included.
     static std::string ToString(const NetworkData& buffer);
+    // No bytes: no block, or a size of 0.
+    bool IsEmpty() const { return !data || size == 0; }
 
     std::shared_ptr<uint8_t> data;
     uint32_t size = 0;
@@ -62,6 +64,9 @@ public:
     std::shared_ptr<uint8_t> data; // owns nothing
     uint32_t size = 0;
 };
+
+// Owns a block from malloc, calloc or realloc, which goes with free.
+std::shared_ptr<uint8_t> AdoptMallocBlock(uint8_t* block);
 
 // Two lower-case hexadecimal digits per byte; "" for the empty buffer.
 std::string ToHexString(const NetworkData& buffer);

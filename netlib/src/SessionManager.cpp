@@ -7,6 +7,8 @@
 
 #include <zmq.hpp>
 
+#include <vector>
+
 namespace netlib {
 
 namespace {
@@ -74,22 +76,46 @@ SessionManager::SessionManager() = default;
 
 SessionManager::~SessionManager()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-    RemoveExpiredSessions();
-    // Each pool ends what it still runs and joins its worker.
-    m_CurlPools.clear();
-    for (const auto& [name, entry] : m_ZmqSessions) {
-        const std::shared_ptr<ZmqSession> session = entry.session.lock();
-        if (!session)
-            continue;
-        GEMK_CHECK_LE(session.use_count(), 1, NotReleasedZmq(name).c_str());
-        session->Disconnect();
+    // Pool workers and ZeroMQ handlers may call the manager while they end: nothing is
+    // joined or disconnected under the lock, and their calls fail from here on.
+    std::map<int, std::shared_ptr<CurlPool>> pools;
+    std::vector<std::shared_ptr<ZmqSession>> heldZmq;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        m_Destroying = true;
+        RemoveExpiredSessions();
+        pools = std::move(m_CurlPools);
+        m_CurlPools.clear();
+        for (const auto& [name, entry] : m_ZmqSessions) {
+            std::shared_ptr<ZmqSession> session = entry.session.lock();
+            if (!session)
+                continue;
+            GEMK_CHECK_LE(session.use_count(), 1, NotReleasedZmq(name).c_str());
+            heldZmq.push_back(std::move(session));
+        }
     }
+    // Each pool ends what it still runs and joins its worker, which may hold the pool a
+    // moment longer than this manager does.
+    for (const auto& [number, pool] : pools)
+        pool->Stop();
+    pools.clear();
+    for (const auto& session : heldZmq)
+        session->Disconnect();
+    heldZmq.clear();
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     for (const auto& [name, entry] : m_HttpSessions) {
         const std::shared_ptr<HttpSession> session = entry.session.lock();
         if (session)
             GEMK_CHECK_LE(session.use_count(), 1, NotReleasedHttp(name).c_str());
     }
+}
+
+bool SessionManager::IsDestroying(const char* operation)
+{
+    if (!m_Destroying)
+        return false;
+    GEMK_LOG(Level::Error) << operation << "refused: the session manager is being destroyed";
+    return true;
 }
 
 const std::shared_ptr<CurlPool>& SessionManager::GetPool(int pool)
@@ -103,6 +129,8 @@ const std::shared_ptr<CurlPool>& SessionManager::GetPool(int pool)
 std::shared_ptr<IHttpSession> SessionManager::CreateHttpSession(const std::string& name, int pool)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (IsDestroying("CreateHttpSession"))
+        return nullptr;
     const std::shared_ptr<CurlPool>& curlPool = GetPool(pool);
     RemoveExpiredSessions();
     const std::string base = name.empty() ? kUnnamedHttpSession : name;
@@ -115,6 +143,8 @@ std::shared_ptr<IHttpSession> SessionManager::CreateHttpSession(const std::strin
 bool SessionManager::CreateZmqContext()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (IsDestroying("CreateZmqContext"))
+        return false;
     if (m_ZmqContext)
         return true;
     int major = 0;
@@ -164,6 +194,8 @@ std::shared_ptr<IZmqSession> SessionManager::CreateZmqSession(const std::string&
     zmq::SocketType type)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (IsDestroying("CreateZmqSession"))
+        return nullptr;
     if (address.empty()) {
         GEMK_LOG(Level::Error) << "Address is empty";
         return nullptr;
@@ -185,6 +217,8 @@ std::shared_ptr<IZmqSession> SessionManager::CreateZmqSession(const std::string&
 std::shared_ptr<IHttpSession> SessionManager::GetActiveHttpSession(const std::string& uniqueName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (IsDestroying("GetActiveHttpSession"))
+        return nullptr;
     const auto sessionIter = m_HttpSessions.find(uniqueName);
     if (sessionIter == m_HttpSessions.end()) {
         GEMK_CHECK(sessionIter != m_HttpSessions.end(), "Http session not found")
@@ -198,6 +232,8 @@ std::shared_ptr<IHttpSession> SessionManager::GetActiveHttpSession(const std::st
 std::shared_ptr<IZmqSession> SessionManager::GetActiveZmqSession(const std::string& uniqueName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (IsDestroying("GetActiveZmqSession"))
+        return nullptr;
     const auto sessionIter = m_ZmqSessions.find(uniqueName);
     if (sessionIter == m_ZmqSessions.end()) {
         GEMK_CHECK(sessionIter != m_ZmqSessions.end(), "Zmq session not found")
@@ -211,29 +247,39 @@ std::shared_ptr<IZmqSession> SessionManager::GetActiveZmqSession(const std::stri
 gemk::common::ThreadPriority SessionManager::GetThreadPriority(int pool)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (IsDestroying("GetThreadPriority"))
+        return gemk::common::ThreadPriority{};
     return gemk::common::GetThreadPriority(GetPool(pool)->GetThreadHandle());
 }
 
 void SessionManager::SetThreadPriority(const gemk::common::ThreadPriority& priority, int pool)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (IsDestroying("SetThreadPriority"))
+        return;
     gemk::common::SetThreadPriority(GetPool(pool)->GetThreadHandle(), priority);
 }
 
 bool SessionManager::PollZmqSessions()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-    bool delivered = false;
-    for (auto it = m_ZmqSessions.begin(); it != m_ZmqSessions.end();) {
-        const std::shared_ptr<ZmqSession> session = it->second.session.lock();
-        if (!session) {
-            // Its count stays as it is.
-            it = m_ZmqSessions.erase(it);
-            continue;
+    // Delivered without the manager's lock: a session's worker holds its event lock while
+    // its handlers run, and a handler may call the manager.
+    std::vector<std::shared_ptr<ZmqSession>> live;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        if (IsDestroying("PollZmqSessions"))
+            return false;
+        RemoveExpiredSessions();
+        live.reserve(m_ZmqSessions.size());
+        for (const auto& entry : m_ZmqSessions) {
+            if (std::shared_ptr<ZmqSession> session = entry.second.session.lock())
+                live.push_back(std::move(session));
         }
+    }
+    bool delivered = false;
+    for (const auto& session : live) {
         if (session->ProcessNextEvent().kind != kNoZmqEvent)
             delivered = true;
-        ++it;
     }
     return delivered;
 }

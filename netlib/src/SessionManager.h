@@ -21,6 +21,8 @@ class ZmqSession;
 // Makes the sessions, one curl pool per pool number, and the ZeroMQ context, and finds
 // live sessions by name. Made after libcurl's global initialisation; sessions are to be
 // released before it goes, and those still held are reported (ZeroMQ ones disconnected).
+// While it is destroyed, calls that reach it (from a pool's ending operations or a ZeroMQ
+// handler) fail with a record instead of waiting.
 class SessionManager : public ISessionManager {
 public:
     SessionManager();
@@ -55,6 +57,8 @@ private:
 
     // Caller holds m_Mutex.
     void RemoveExpiredSessions();
+    // Caller holds m_Mutex: true, with a record, once the destructor has begun.
+    bool IsDestroying(const char* operation);
     const std::shared_ptr<CurlPool>& GetPool(int pool);
 
     std::shared_ptr<::zmq::context_t> m_ZmqContext;
@@ -64,6 +68,7 @@ private:
     NameCounts m_HttpNameCounts;
     NameCounts m_ZmqNameCounts;
     std::recursive_mutex m_Mutex;
+    bool m_Destroying = false;
 };
 
 } // namespace netlib

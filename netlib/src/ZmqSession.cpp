@@ -328,16 +328,45 @@ void ZmqSession::RunPass(ZmqMessage& partial)
 {
     try {
         ReceiveNextPart(partial);
-        SendQueuedMessages();
-        if (IsSocketCanSend() && m_Clock() - m_LastSent >= m_KeepAliveTime)
-            SendMessage(NetworkData(kPing, kPingSize)); // sent by the next pass
-        if (m_LastReceived != 0 && m_Clock() - m_LastReceived > m_KeepAliveTime + m_KeepAliveTimeout) {
-            m_LastReceived = 0;
-            CreateZmqStatusEvent(kLostZmqStatus);
-        }
+        // A handler may have disconnected the session: the queue waits for the next Connect.
+        if (m_Stop)
+            return;
+        if (SendQueuedMessages())
+            LosePeer();
+        if (IsSocketCanSend() && IsPingDue(m_Clock()))
+            QueuePing(); // sent by the next pass
+        if (m_LastReceived != 0 && m_Clock() - m_LastReceived > m_KeepAliveTime + m_KeepAliveTimeout)
+            LosePeer();
     } catch (const ::zmq::error_t& error) {
         GEMK_LOG(Level::Error) << "ZMQ" << m_Name << "zmq error inside worker thread" << error.what();
     }
+}
+
+bool ZmqSession::IsPingDue(int64_t now) const
+{
+    // A reply socket answers the peer's pings; its other requests are its user's to answer.
+    if (m_SocketType == ZMQ_REP && !m_PingToAnswer)
+        return false;
+    if (now - m_LastSent < m_KeepAliveTime)
+        return false;
+    // One ping at a time while the peer may still answer it.
+    return !m_PingUnanswered || now - m_PingSentAt > m_KeepAliveTimeout;
+}
+
+void ZmqSession::QueuePing()
+{
+    std::lock_guard<std::mutex> lock(m_QueueMutex);
+    // Anything waiting refreshes the link as well, and a ping must not pile up behind it.
+    if (!m_OutgoingQueue.empty())
+        return;
+    m_OutgoingQueue.push_back(ZmqMessage{NetworkData(kPing, kPingSize)});
+    m_PingQueued = true;
+}
+
+void ZmqSession::LosePeer()
+{
+    if (m_LastReceived.exchange(0) != 0)
+        CreateZmqStatusEvent(kLostZmqStatus);
 }
 
 void ZmqSession::ReceiveNextPart(ZmqMessage& message)
@@ -358,6 +387,7 @@ void ZmqSession::ReceiveNextPart(ZmqMessage& message)
         throw ::zmq::error_t();
     if (more == 1)
         return;
+    NoteReceived(message);
     if (m_LastReceived == 0)
         CreateZmqStatusEvent(kReachableZmqStatus);
     m_LastReceived = m_Clock();
@@ -372,50 +402,103 @@ bool ZmqSession::IsPingMessage(const ZmqMessage& message)
         && std::memcmp(message.front().data.get(), kPing, kPingSize) == 0;
 }
 
+void ZmqSession::NoteReceived(const ZmqMessage& message)
+{
+    m_PingUnanswered = false;
+    m_RequestSent = false;
+    m_RequestToAnswer = true;
+    m_PingToAnswer = IsPingMessage(message);
+}
+
+void ZmqSession::NoteSent(const ZmqMessage& message, bool ping)
+{
+    if (ping) {
+        m_PingSentAt = m_LastSent.load();
+        m_PingUnanswered = true;
+    }
+    if (message.empty())
+        return;
+    m_RequestSent = true;
+    m_RequestToAnswer = false;
+    m_PingToAnswer = false;
+}
+
 bool ZmqSession::IsSocketCanSend()
 {
-    int type = 0;
-    size_t typeSize = sizeof(type);
+    size_t typeSize = sizeof(m_SocketType);
     try {
-        if (zmq_getsockopt(m_Socket->handle(), ZMQ_TYPE, &type, &typeSize) != 0)
+        if (zmq_getsockopt(m_Socket->handle(), ZMQ_TYPE, &m_SocketType, &typeSize) != 0)
             throw ::zmq::error_t();
     } catch (const ::zmq::error_t& error) {
         LogSendFailure(error);
         return false;
     }
-    return type != ZMQ_SUB && type != ZMQ_PULL;
+    switch (m_SocketType) {
+    case ZMQ_SUB:
+    case ZMQ_PULL:
+        return false;
+    case ZMQ_REQ: // one request, then its reply
+        return !m_RequestSent;
+    case ZMQ_REP: // one reply to each request
+        return m_RequestToAnswer;
+    default:
+        return true;
+    }
 }
 
-void ZmqSession::SendQueuedMessages()
+bool ZmqSession::SendQueuedMessages()
 {
     std::lock_guard<std::mutex> lock(m_QueueMutex);
     while (!m_OutgoingQueue.empty()) {
+        // A handler may disconnect the session while messages go out.
+        if (m_Stop)
+            return false;
+        const ZmqMessage& message = m_OutgoingQueue.front();
+        SendOutcome outcome = SendOutcome::kSent;
         try {
-            SendFrames(m_OutgoingQueue.front());
+            outcome = SendFrames(message);
         } catch (const ::zmq::error_t& error) {
             // Stays first, to be sent again from its first frame.
             LogSendFailure(error);
-            return;
+            return false;
         }
-        m_OutgoingQueue.pop_front();
+        // No room (the high-water mark, or no peer): it waits, whole, for the next pass.
+        if (outcome == SendOutcome::kRefused)
+            return true;
+        const bool ping = m_PingQueued;
+        m_PingQueued = false;
         m_LastSent = m_Clock();
+        if (outcome == SendOutcome::kSent)
+            NoteSent(message, ping);
+        m_OutgoingQueue.pop_front();
     }
+    return false;
 }
 
-void ZmqSession::SendFrames(const ZmqMessage& message)
+ZmqSession::SendOutcome ZmqSession::SendFrames(const ZmqMessage& message)
 {
     for (size_t index = 0; index < message.size(); ++index) {
         const NetworkData& frame = message[index];
+        const bool first = index == 0;
         const bool last = index + 1 == message.size();
-        const int flags = last ? ZMQ_DONTWAIT : ZMQ_DONTWAIT | ZMQ_SNDMORE;
-        const int error = m_FrameSender(m_Socket->handle(), frame.data.get(), frame.size, flags);
-        // Without room the message is lost whole: a later frame sent alone would reach
-        // the peer as a message of its own.
-        if (error == EAGAIN)
-            return;
-        if (error != 0)
+        // Once ZeroMQ takes the first frame it has room for the whole message, so the
+        // rest may wait: a message goes out whole or not at all.
+        const int flags = (first ? ZMQ_DONTWAIT : 0) | (last ? 0 : ZMQ_SNDMORE);
+        int error = 0;
+        do {
+            error = m_FrameSender(m_Socket->handle(), frame.data.get(), frame.size, flags);
+        } while (!first && (error == EINTR || error == EAGAIN));
+        if (error == 0)
+            continue;
+        if (first && error == EAGAIN)
+            return SendOutcome::kRefused;
+        if (first)
             throw ::zmq::error_t(error);
+        // Part of it went out: sent again, it would arrive twice.
+        LogSendFailure(::zmq::error_t(error));
+        return SendOutcome::kBroken;
     }
+    return SendOutcome::kSent;
 }
 
 void ZmqSession::LogSendFailure(const ::zmq::error_t& error)

@@ -28,8 +28,9 @@ struct ZmqSessionSeams;
 
 // The session over one ZeroMQ socket. Its worker receives one frame per pass, sends the
 // queued messages, queues a "ping" when the keep-alive time has passed since the last
-// send, and reports the peer lost when nothing arrived for longer than the keep-alive
-// time plus its time-out. Every event is also kept for ProcessNextEvent, since the
+// send (one at a time: not while anything is queued, nor while an earlier ping awaits its
+// answer within the time-out), and reports the peer lost when nothing arrived for longer
+// than the keep-alive time plus its time-out, or when ZeroMQ has no room for a message. Every event is also kept for ProcessNextEvent, since the
 // session's own (empty) handler is always registered as queued.
 class ZmqSession : public IZmqSession, public IZmqCallbacksHandler {
 public:
@@ -80,12 +81,24 @@ private:
     using FrameSender = std::function<int(void* socket, const void* data, size_t size, int flags)>;
 
     void WorkerThread();
+    enum class SendOutcome { kSent, kRefused, kBroken };
+
     void RunPass(ZmqMessage& partial);
     void ReceiveNextPart(ZmqMessage& message);
+    // False also where the socket's send pattern forbids a send now (a request socket
+    // awaiting its reply, a reply socket before a request).
     bool IsSocketCanSend();
-    void SendQueuedMessages();
-    // Throws on a refusal other than lack of room; stops at the first frame refused for it.
-    void SendFrames(const ZmqMessage& message);
+    bool IsPingDue(int64_t now) const;
+    void QueuePing();
+    // Posts the lost status when the peer counted as reachable.
+    void LosePeer();
+    // True when ZeroMQ had no room for the first message, which stays queued.
+    bool SendQueuedMessages();
+    // Refused: the first frame found no room, nothing went out. Broken: a later frame
+    // failed after the first went out. Other failures of the first frame are thrown.
+    SendOutcome SendFrames(const ZmqMessage& message);
+    void NoteReceived(const ZmqMessage& message);
+    void NoteSent(const ZmqMessage& message, bool ping);
     static bool IsPingMessage(const ZmqMessage& message);
     bool StartWorkerThread();
     bool IsOnWorkerThread() const;
@@ -108,6 +121,14 @@ private:
     std::atomic<int64_t> m_LastSent{0};
     std::list<ZmqMessage> m_OutgoingQueue;
     std::mutex m_QueueMutex;
+    bool m_PingQueued = false; // under the queue lock: the ping is then first in the queue
+    // The worker's own: the socket's type, the last ping sent and the send pattern's state.
+    int m_SocketType = 0;
+    int64_t m_PingSentAt = 0;
+    bool m_PingUnanswered = false;
+    bool m_RequestSent = false;     // a request socket awaits its reply
+    bool m_RequestToAnswer = false; // a reply socket holds a request
+    bool m_PingToAnswer = false;    // ... and it was a ping
     helpers::EventManager<IZmqCallbacksHandler, ZmqSession, ZmqEvent> m_Events;
     std::thread m_Worker;
     std::atomic<std::thread::id> m_WorkerId{}; // while the worker runs

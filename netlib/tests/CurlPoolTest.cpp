@@ -4,7 +4,10 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace netlib::testing {
 namespace {
@@ -201,6 +204,48 @@ TEST_P(CCurlPoolTest, OperationOfASessionGoneBeforeItsTurnEndsCancelled)
     doomed.reset();
     ExpectCancelled(orphan);
     EXPECT_EQ(Get("/fast")->GetState(), kCompletedHttpState);
+}
+
+// Cancels from several threads race the worker's start of the operations: an operation
+// that reached the cancelled state never calls back afterwards.
+TEST_P(CCurlPoolTest, NoOperationCallsBackAfterItsCancellation)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2000;
+    std::atomic<int> late{0};
+    std::vector<std::shared_ptr<IHttpOperation>> operations[kThreads];
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            const auto session = NewSession("racer" + std::to_string(thread));
+            std::mt19937 random(static_cast<unsigned>(thread));
+            for (int index = 0; index < kPerThread; ++index) {
+                auto seen = std::make_shared<std::atomic<IHttpOperation*>>(nullptr);
+                const auto check = [seen, &late] {
+                    const IHttpOperation* operation = seen->load();
+                    if (operation != nullptr && operation->GetState() == kCancelledHttpState)
+                        ++late;
+                };
+                HttpRequest request = Request("/fast");
+                request.headersCallback = [check](int, const HttpHeaders&) {
+                    check();
+                    return true;
+                };
+                auto operation = session->CreateOperation(request, [check](const std::shared_ptr<IHttpOperation>&) { check(); });
+                seen->store(operation.get());
+                // Now before the worker looks, now while it starts the operation.
+                for (unsigned spin = random() % 8000; spin != 0; --spin)
+                    std::atomic_signal_fence(std::memory_order_seq_cst);
+                operation->Cancel();
+                operations[thread].push_back(std::move(operation));
+            }
+            for (const auto& operation : operations[thread])
+                EXPECT_TRUE(operation->Wait(kHangGuard));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(late.load(), 0);
 }
 
 TEST_P(CCurlPoolTest, WorkerThreadHandleIsThatOfTheCallbacksThread)

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -285,6 +286,51 @@ TEST_P(GZip, OutputOfExactlyTheLimitPasses)
     const SOutput under = Decompress(member, static_cast<uint32_t>(payload.size() - 1));
     EXPECT_FALSE(under.ok);
     EXPECT_TRUE(under.bytes.empty());
+}
+
+// The resident size in bytes that /proc/self/status gives for the field, 0 when unknown.
+uint64_t StatusBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stoull(line.substr(field.size() + 1)) * 1024;
+    }
+    return 0;
+}
+
+// The peak resident size starts again from the current one.
+bool ResetPeakResidentSize()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// Decoding into a buffer that doubles and is then copied holds about twice the output at
+// its peak; growing the final buffer holds the output and at most one step more.
+TEST(GZipMemory, DecompressionPeaksAtAboutItsOutput)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks resident";
+#endif
+    constexpr uint32_t kSize = 64u * 1024 * 1024;
+    gemk::common::gzip::Result member;
+    {
+        const std::string zeros(kSize, '\0');
+        member = gemk::common::gzip::Compress(zeros.data(), kSize, 9);
+    }
+    ASSERT_TRUE(member.ok);
+    if (!ResetPeakResidentSize() || StatusBytes("VmHWM") == 0)
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    const uint64_t before = StatusBytes("VmRSS");
+    const gemk::common::gzip::Result output = gemk::common::gzip::Decompress(member.data.get(), member.size, kSize);
+    const uint64_t peak = StatusBytes("VmHWM");
+    ASSERT_TRUE(output.ok);
+    ASSERT_EQ(output.size, kSize);
+    EXPECT_LT(peak - before, uint64_t{kSize} * 5 / 4) << "peak " << peak << ", before " << before;
 }
 
 } // namespace

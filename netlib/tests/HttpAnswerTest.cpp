@@ -84,6 +84,66 @@ TEST_P(CHttpAnswerTest, RedirectIsNotFollowedWhenTheRequestSaysSo)
     EXPECT_EQ(m_Server.Requests().size(), 1u);
 }
 
+// A loop of redirects ends after the pool's bound with an error of its own.
+TEST_P(CHttpAnswerTest, RedirectLoopFailsAfterTwentyRedirects)
+{
+    RouteScript loop;
+    loop.redirectTo = m_Server.Url("/loop");
+    m_Server.Script("/loop", loop);
+    const auto operation = Get("/loop");
+    EXPECT_EQ(operation->GetState(), kFailedHttpState);
+    EXPECT_EQ(operation->GetError(), kTooManyRedirectsHttpError);
+    EXPECT_STREQ(GetHttpErrorText(operation->GetError()), "too many redirects");
+    EXPECT_EQ(m_Server.Requests().size(), 21u);
+}
+
+struct SBoundCase {
+    const char* name;
+    uint32_t bound;
+    size_t bodySize;
+    bool chunked; // no declared length: the bound is passed while the body comes
+    bool fits;
+};
+
+const SBoundCase kBoundCases[] = {
+    {"DeclaredExactly", 64 * 1024, 64 * 1024, false, true},
+    {"DeclaredOneByteOver", 64 * 1024 - 1, 64 * 1024, false, false},
+    {"ChunkedExactly", 64 * 1024, 64 * 1024, true, true},
+    {"ChunkedOver", 16 * 1024 + 10, 64 * 1024, true, false},
+    {"DefaultBoundHoldsAMegabyte", kDefaultMaxAnswerSize, 1024 * 1024, false, true},
+};
+
+// A collected answer longer than its request's bound ends with its own error, whether
+// its length was declared or not; one of exactly the bound passes.
+TEST_P(CHttpAnswerTest, AnswerPastItsBoundFails)
+{
+    for (const SBoundCase& bound : kBoundCases) {
+        SCOPED_TRACE(bound.name);
+        RouteScript script;
+        if (bound.chunked) {
+            script.dripChunks = bound.bodySize / 1024;
+            script.dripChunk = std::string(1024, 'x');
+        } else {
+            script.body = std::string(bound.bodySize, 'x');
+        }
+        m_Server.Script("/big", script);
+        HttpRequest request = MakeRequest(kGetHttpMethod, m_Server.Url("/big"));
+        request.maxAnswerSize = bound.bound;
+        const CLogCapture log(gemk::log::Level::Error);
+        const auto operation = Run(request);
+        if (bound.fits) {
+            EXPECT_EQ(operation->GetState(), kCompletedHttpState);
+            EXPECT_EQ(operation->GetResult().body.size, bound.bodySize);
+            continue;
+        }
+        EXPECT_EQ(operation->GetState(), kFailedHttpState);
+        EXPECT_EQ(operation->GetError(), kAnswerTooLargeHttpError);
+        EXPECT_EQ(operation->GetResult().body.size, 0u);
+        EXPECT_EQ(operation->GetResult().statusCode, 200);
+        EXPECT_THAT(log.Texts(), Contains("answer larger than " + std::to_string(bound.bound) + " bytes"));
+    }
+}
+
 struct RangeCase {
     int64_t begin;
     int64_t end;

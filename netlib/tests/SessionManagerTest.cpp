@@ -5,6 +5,7 @@
 #include "netlib/src/SessionManager.h"
 #include "netlib/src/ZmqSession.h"
 #include "netlib/tests/support/HttpTestSupport.h"
+#include "netlib/tests/support/Watchdog.h"
 #include "netlib/tests/support/ZmqTestSupport.h"
 
 #include "gemkplatform/tests/support/LogCapture.h"
@@ -15,6 +16,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +28,8 @@
 namespace netlib::testing {
 namespace {
 
+using namespace std::chrono_literals;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -177,6 +182,59 @@ TEST_F(CSessionManagerHttpTest, DestructionReportsAHeldHttpSessionWhoseOperation
     EXPECT_EQ(operation->GetError(), kInternalHttpError);
 }
 
+// The pool's worker ends the operation in flight while the manager is destroyed; its state
+// callback reaches the manager and is refused instead of waiting for the manager's lock.
+TEST_F(CSessionManagerHttpTest, DestructionWhileAStateCallbackCallsTheManager)
+{
+    RouteScript slow;
+    slow.delay = 10s; // ended by the pool's end, or by the server's stop
+    m_Server.Script("/slow", slow);
+    SessionManager* const manager = m_Manager.get();
+    auto late = std::make_shared<std::promise<std::shared_ptr<IHttpSession>>>();
+    const auto session = m_Manager->CreateHttpSession("held", 0);
+    const auto operation = session->CreateOperation(MakeRequest(kGetHttpMethod, m_Server.Url("/slow")),
+        [manager, late](const std::shared_ptr<IHttpOperation>& ending) {
+            if (ending->IsStateFinished())
+                late->set_value(manager->CreateHttpSession("late", 0));
+        });
+    ASSERT_TRUE(m_Server.WaitForArrivals(1, 20s));
+    const gemk::testing::CLogCapture capture(gemk::log::Level::Check | gemk::log::Level::Error);
+    RunUnderWatchdog("destroying the manager", [this] { m_Manager.reset(); });
+    ASSERT_TRUE(operation->Wait(kHangGuard));
+    EXPECT_EQ(operation->GetError(), kInternalHttpError);
+    EXPECT_EQ(late->get_future().get(), nullptr);
+    EXPECT_THAT(capture.Texts(),
+        Contains("CreateHttpSession refused: the session manager is being destroyed"));
+}
+
+// The worker that runs the callback cannot join itself: the pool goes once the callback
+// has returned, and the worker ends.
+TEST_F(CSessionManagerHttpTest, AStateCallbackReleasesTheLastReferenceToItsManager)
+{
+    struct SHeld {
+        std::mutex mutex;
+        std::shared_ptr<SessionManager> manager = std::make_shared<SessionManager>();
+        std::shared_ptr<IHttpSession> session;
+    };
+    SHeld held;
+    std::weak_ptr<SessionManager> watched = held.manager;
+    held.session = held.manager->CreateHttpSession("s", 0);
+    std::shared_ptr<IHttpOperation> operation;
+    RunUnderWatchdog("a callback releasing the manager", [&] {
+        operation = held.session->CreateOperation(MakeRequest(kGetHttpMethod, m_Server.Url("/fast")),
+            [&held](const std::shared_ptr<IHttpOperation>& ending) {
+                if (!ending->IsStateFinished())
+                    return;
+                std::lock_guard<std::mutex> lock(held.mutex);
+                held.session.reset();
+                held.manager.reset();
+            });
+        ASSERT_TRUE(operation->Wait(kHangGuard));
+    });
+    EXPECT_EQ(operation->GetState(), kCompletedHttpState);
+    EXPECT_TRUE(watched.expired());
+}
+
 class CSessionManagerZmqTest : public ::testing::Test {
 protected:
     ::zmq::context_t m_PeerContext{1};
@@ -293,6 +351,50 @@ TEST_F(CSessionManagerZmqTest, PollForgetsSessionsThatHaveGone)
     EXPECT_FALSE(m_Manager->PollZmqSessions());
     EXPECT_EQ(m_Manager->GetActiveZmqSession("gone"), nullptr);
     EXPECT_THAT(capture.Texts(), ElementsAre("ZMQ session with name gone not found. Returning nullptr"));
+}
+
+// A name counts again from its bare form once every session of it has gone, also when
+// the poll was the one to forget them.
+TEST_F(CSessionManagerZmqTest, PollUncountsTheSessionsItForgets)
+{
+    CZmqPeer push(m_PeerContext, ZMQ_PUSH);
+    ASSERT_TRUE(m_Manager->CreateZmqSession("z", push.Endpoint(), zmq::kPullSocket));
+    EXPECT_FALSE(m_Manager->PollZmqSessions());
+    const auto again = m_Manager->CreateZmqSession("z", push.Endpoint(), zmq::kPullSocket);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(m_Manager->GetActiveZmqSession("z"), again);
+}
+
+// The worker holds the session's event lock while an immediate handler runs; the handler
+// calls the manager while the owner polls, which must not wait for the event lock under
+// the manager's lock.
+TEST_F(CSessionManagerZmqTest, PollingBesideAnImmediateHandlerThatCallsTheManager)
+{
+    CZmqPeer push(m_PeerContext, ZMQ_PUSH);
+    const auto session = m_Manager->CreateZmqSession("z", push.Endpoint(), zmq::kPullSocket);
+    ASSERT_TRUE(session);
+    session->SetKeepAliveTime(kLongKeepAlive);
+    SessionManager* const manager = m_Manager.get();
+    std::promise<void> handling;
+    std::atomic<bool> found{false};
+    CRecordingZmqHandler handler;
+    handler.reaction = [&](const SCallback& callback, IZmqSession*) {
+        if (callback.kind != SCallback::Message)
+            return;
+        handling.set_value();
+        std::this_thread::sleep_for(200ms); // the owner is polling by then
+        found = manager->GetActiveZmqSession("z") == session;
+    };
+    session->AddHandler(&handler, false);
+    ASSERT_TRUE(session->Connect());
+    push.Send({"x"});
+    RunUnderWatchdog("polling beside a handler", [&] {
+        handling.get_future().wait();
+        EXPECT_TRUE(manager->PollZmqSessions());
+        ASSERT_TRUE(handler.WaitFor(2));
+    });
+    EXPECT_TRUE(found);
+    session->Disconnect();
 }
 
 // The held session keeps its context, so the manager's end does not wait for it.

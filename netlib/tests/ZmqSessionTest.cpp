@@ -7,10 +7,12 @@
 #include "netlib/tests/support/ZmqTestSupport.h"
 
 #include "gemkplatform/tests/support/LogCapture.h"
+#include "platform/os/WallClock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,8 @@ using ::testing::IsEmpty;
 
 constexpr int64_t kStart = 1000000000000; // an arbitrary clock reading
 constexpr Duration kLongKeepAlive{10000000000}; // far beyond any test
+// Enough for a worker to make several passes, where a test cannot count them.
+constexpr std::chrono::milliseconds kSomePasses{100};
 
 MATCHER_P(IsStatus, status, "")
 {
@@ -336,29 +340,141 @@ TEST_F(CZmqSessionTest, MessageRefusedBySubscriberStaysFirstAndBlocksTheQueue)
         EXPECT_EQ(frame, "first") << "every pass starts again from its first frame, and nothing passes it";
 }
 
-// Without room for a frame the whole message is lost, never a part of it.
-TEST_F(CZmqSessionTest, RefusedFirstFrameDropsTheWholeMessage)
+class CZmqRefusedFrame : public CZmqSessionTest, public ::testing::WithParamInterface<size_t> {};
+
+// A message goes out whole or not at all: a first frame without room keeps the whole
+// message queued for the next pass, and a later frame is handed over until it is taken,
+// so the next message is never glued on.
+TEST_P(CZmqRefusedFrame, MessageArrivesWholeAndAlone)
 {
+    const Frames first{"a0", "a1", "a2"};
     CZmqPeer router(m_PeerContext, ZMQ_ROUTER);
     MakeSession(zmq::kDealerSocket, router.Endpoint());
     m_Session->SetKeepAliveTime(kLongKeepAlive);
     // Called by the worker under the fixture's lock, possibly after this body ends.
     auto refused = std::make_shared<bool>(false);
-    m_Refuse = [refused](const std::string& frame) {
-        if (frame != "a1" || *refused)
+    const std::string refusedFrame = first.at(GetParam());
+    m_Refuse = [refused, refusedFrame](const std::string& frame) {
+        if (frame != refusedFrame || *refused)
             return 0;
         *refused = true;
         return EAGAIN;
     };
-    m_Session->SendMessage(ToMessage({"a1", "a2", "a3"}));
-    m_Session->SendMessage(ToMessage({"b1", "b2"}));
+    m_Session->SendMessage(ToMessage(first));
+    m_Session->SendMessage(ToMessage({"b0", "b1"}));
     ASSERT_TRUE(m_Session->Connect());
-    const Frames first = router.Receive();
-    ASSERT_EQ(first.size(), 3u);
-    EXPECT_EQ(Frames(first.begin() + 1, first.end()), (Frames{"b1", "b2"}));
+    const Frames a = router.ReceiveSkippingPings(true);
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_EQ(Frames(a.begin() + 1, a.end()), first);
+    const Frames b = router.ReceiveSkippingPings(true);
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(Frames(b.begin() + 1, b.end()), (Frames{"b0", "b1"}));
+    EXPECT_TRUE(*refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, CZmqRefusedFrame, ::testing::Values(0u, 1u, 2u),
+    [](const ::testing::TestParamInfo<size_t>& info) { return "Frame" + std::to_string(info.param); });
+
+// A request socket may send only after each reply: no ping piles up before the user's
+// request while the answer to the last one is awaited.
+TEST_F(CZmqSessionTest, RequestSocketSendsTheUsersRequestBetweenPings)
+{
+    CZmqPeer reply(m_PeerContext, ZMQ_REP);
+    MakeSession(zmq::kReqSocket, reply.Endpoint());
+    m_Session->SetKeepAliveTime(Duration(0));
+    m_Session->SetKeepAliveTimeout(kLongKeepAlive);
+    m_Clock->Open();
+    ASSERT_TRUE(m_Session->Connect());
+    const Frames ping = reply.Receive();
+    EXPECT_EQ(ping, Frames{"ping"});
+    m_Session->SendMessage(NetworkData("hello"));
+    // Give the session passes in which its keep-alive is due while it awaits the reply.
+    std::this_thread::sleep_for(kSomePasses);
+    reply.Send({"ping"});
+    EXPECT_EQ(reply.Receive(), Frames{"hello"});
+    reply.Send({"world"});
+    ASSERT_TRUE(m_Handler.WaitUntil([](const std::vector<SCallback>& all) { return all.back().kind == SCallback::Message; }));
+    EXPECT_THAT(m_Handler.Callbacks(), ElementsAre(IsStatus(kReachableZmqStatus), IsMessage(Frames{"world"})));
+}
+
+// A reply socket answers the peer's ping with a ping, and leaves every other request to
+// its user, whose answer is never taken by a ping.
+TEST_F(CZmqSessionTest, ReplySocketAnswersPingsAndLeavesRequestsToItsUser)
+{
+    CZmqPeer request(m_PeerContext, ZMQ_REQ);
+    MakeSession(zmq::kRepSocket, request.Endpoint());
+    m_Session->SetKeepAliveTime(Duration(0));
+    m_Session->SetKeepAliveTimeout(kLongKeepAlive);
+    m_Clock->Open();
+    m_Handler.reaction = [](const SCallback& callback, IZmqSession* session) {
+        if (callback.kind == SCallback::Message)
+            session->SendMessage(NetworkData(("re:" + callback.frames.at(0)).c_str()));
+    };
+    ASSERT_TRUE(m_Session->Connect());
+    std::this_thread::sleep_for(kSomePasses);
+    EXPECT_THAT(Sent(), IsEmpty()) << "nothing may be sent before a request";
+    request.Send({"ping"});
+    EXPECT_EQ(request.Receive(), Frames{"ping"});
+    request.Send({"question"});
+    EXPECT_EQ(request.Receive(), Frames{"re:question"});
+    std::this_thread::sleep_for(kSomePasses);
+    EXPECT_THAT(Sent(), ElementsAre("ping", "re:question"));
+}
+
+// A handler that disconnects on the worker stops the pass from sending: what it queued
+// goes out after the next Connect.
+TEST_F(CZmqSessionTest, MessagesQueuedBeforeADisconnectFromAHandlerWaitForTheNextConnect)
+{
+    CZmqPeer router(m_PeerContext, ZMQ_ROUTER);
+    MakeSession(zmq::kDealerSocket, router.Endpoint());
+    m_Session->SetKeepAliveTime(kLongKeepAlive);
+    m_Handler.reaction = [](const SCallback& callback, IZmqSession* session) {
+        if (callback.kind != SCallback::Message)
+            return;
+        session->SendMessage(NetworkData("after"));
+        session->Disconnect();
+    };
+    ASSERT_TRUE(m_Session->Connect());
+    const Frames ping = router.Receive();
+    ASSERT_EQ(ping.size(), 2u);
+    router.Send({ping[0], "stop"});
+    ASSERT_TRUE(m_Handler.WaitFor(3));
+    EXPECT_THAT(m_Handler.Callbacks()[2], IsStatus(kLostZmqStatus));
+    ASSERT_TRUE(m_Session->Connect());
+    const Frames after = router.ReceiveSkippingPings(true);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1], "after");
+}
+
+// With a keep-alive of 0 a silent peer gets one ping per time-out, not one per pass: the
+// pings never fill ZeroMQ's queue, and every user message sent during the outage arrives,
+// in order, once the peer is back.
+TEST_F(CZmqSessionTest, OutageWithKeepAliveZeroKeepsEveryMessage)
+{
+    constexpr int kMessages = 12;
+    auto router = std::make_unique<CZmqPeer>(m_PeerContext, ZMQ_ROUTER);
+    const std::string endpoint = router->Endpoint();
+    MakeSession(zmq::kDealerSocket, endpoint);
+    detail::ZmqSessionSeams::SetClock(*m_Session, &platform::os::WallClockTicks);
+    m_Session->SetKeepAliveTime(Duration(0));
+    m_Session->SetKeepAliveTimeout(std::chrono::seconds(1));
+    ASSERT_TRUE(m_Session->Connect());
+    ASSERT_EQ(router->Receive().size(), 2u);
+    router.reset();
+    // Each message a second into the outage, once the link's end has been noticed: one
+    // sent while the peer is still closing may go down with it, as with any TCP peer.
+    for (int index = 0; index < kMessages; ++index) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        m_Session->SendMessage(NetworkData(("m" + std::to_string(index)).c_str()));
+    }
+    router = std::make_unique<CZmqPeer>(m_PeerContext, ZMQ_ROUTER, endpoint);
+    for (int index = 0; index < kMessages; ++index) {
+        const Frames message = router->ReceiveSkippingPings(true);
+        ASSERT_EQ(message.size(), 2u) << "message " << index;
+        EXPECT_EQ(message[1], "m" + std::to_string(index));
+    }
     const auto sent = Sent();
-    ASSERT_GE(sent.size(), 3u);
-    EXPECT_EQ(Frames(sent.begin(), sent.begin() + 3), (Frames{"a1", "b1", "b2"}));
+    EXPECT_LT(std::count(sent.begin(), sent.end(), "ping"), 20);
 }
 
 TEST_F(CZmqSessionTest, OptionsWorkWhileTheWorkerIsStopped)

@@ -166,7 +166,23 @@ bool MatchMask(std::string_view mask, std::string_view name)
     return m == mask.size();
 }
 
-bool ListFolder(const std::string& folder, const std::string& mask, std::vector<DirEntry>* entries)
+namespace {
+
+// The attributes of a listed entry: without sizes, the listing's own kind of entry spares
+// the status call where the file system gives it (links are still followed).
+FileAttributes ListedAttributes(const std::string& folder, const dirent& item, bool withSizes)
+{
+    const std::string_view name = item.d_name;
+    if (withSizes || (item.d_type != DT_DIR && item.d_type != DT_REG))
+        return ReadAttributes(folder + item.d_name, name);
+    FileAttributes attributes;
+    attributes.exists = true;
+    attributes.isFolder = item.d_type == DT_DIR;
+    attributes.isHidden = IsHiddenName(name);
+    return attributes;
+}
+
+bool ListEntries(const std::string& folder, const std::string& mask, bool withSizes, std::vector<DirEntry>* entries)
 {
     entries->clear();
     std::string native = ToNativePath(folder);
@@ -183,7 +199,7 @@ bool ListFolder(const std::string& folder, const std::string& mask, std::vector<
         const std::string_view name = item->d_name;
         if (name == "." || name == ".." || !MatchMask(mask, name))
             continue;
-        const FileAttributes attributes = ReadAttributes(native + item->d_name, name);
+        const FileAttributes attributes = ListedAttributes(native, *item, withSizes);
         entries->push_back({std::string(name), attributes.isFolder, attributes.isHidden,
                             attributes.isSymlink, attributes.size});
     }
@@ -200,6 +216,18 @@ bool ListFolder(const std::string& folder, const std::string& mask, std::vector<
     }
     std::sort(entries->begin(), entries->end(), ListingOrder);
     return true;
+}
+
+} // namespace
+
+bool ListFolder(const std::string& folder, const std::string& mask, std::vector<DirEntry>* entries)
+{
+    return ListEntries(folder, mask, true, entries);
+}
+
+bool ListFolderKinds(const std::string& folder, const std::string& mask, std::vector<DirEntry>* entries)
+{
+    return ListEntries(folder, mask, false, entries);
 }
 
 bool CreateFolderChain(const std::string& path)

@@ -41,6 +41,9 @@ bool MatchMask(std::string_view mask, std::string_view name);
 // The names of one folder that match mask, without "." and "..", sorted ASCII
 // case-insensitively (letters folded to lower case), then by bytes. False with the last error ENOENT when nothing matches.
 bool ListFolder(const std::string& folder, const std::string& mask, std::vector<DirEntry>* entries);
+// The same without sizes (all 0), which spares a status call per entry on file systems
+// whose listings tell folders from files.
+bool ListFolderKinds(const std::string& folder, const std::string& mask, std::vector<DirEntry>* entries);
 
 // Creates the folder and every missing parent with mode 0700; true when it exists afterwards.
 bool CreateFolderChain(const std::string& path);

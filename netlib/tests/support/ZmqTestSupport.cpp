@@ -20,12 +20,12 @@ ZmqMessage ToMessage(const Frames& frames)
     return message;
 }
 
-CZmqPeer::CZmqPeer(::zmq::context_t& context, int type) : m_Socket(context, type)
+CZmqPeer::CZmqPeer(::zmq::context_t& context, int type, const std::string& endpoint) : m_Socket(context, type)
 {
     m_Socket.set(::zmq::sockopt::linger, 0);
     m_Socket.set(::zmq::sockopt::rcvtimeo, static_cast<int>(std::chrono::milliseconds(kZmqHangGuard).count()));
     m_Socket.set(::zmq::sockopt::sndtimeo, static_cast<int>(std::chrono::milliseconds(kZmqHangGuard).count()));
-    m_Socket.bind("tcp://127.0.0.1:*");
+    m_Socket.bind(endpoint);
     m_Endpoint = m_Socket.get(::zmq::sockopt::last_endpoint);
 }
 
@@ -57,11 +57,15 @@ Frames CZmqPeer::Receive()
 Frames CZmqPeer::ReceiveSkippingPings(bool routed)
 {
     const size_t pingSize = routed ? 2 : 1;
-    for (;;) {
+    // Pings that never stop count as a hang too.
+    const auto deadline = std::chrono::steady_clock::now() + kZmqHangGuard;
+    while (std::chrono::steady_clock::now() < deadline) {
         Frames frames = Receive();
         if (frames.size() != pingSize || frames.back() != "ping")
             return frames;
     }
+    ADD_FAILURE() << "only pings arrived within the hang guard";
+    return Frames();
 }
 
 bool CZmqPeer::HasMessage()

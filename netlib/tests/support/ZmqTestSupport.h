@@ -33,7 +33,8 @@ ZmqMessage ToMessage(const Frames& frames);
 // A socket of the test, bound to 127.0.0.1 on an ephemeral port.
 class CZmqPeer {
 public:
-    CZmqPeer(::zmq::context_t& context, int type);
+    // Bound to the endpoint given, or to an ephemeral port of 127.0.0.1.
+    CZmqPeer(::zmq::context_t& context, int type, const std::string& endpoint = "tcp://127.0.0.1:*");
     ~CZmqPeer();
 
     const std::string& Endpoint() const { return m_Endpoint; }

@@ -161,6 +161,30 @@ TEST_F(FileSystemTest, ListingKeepsOnlyMatchingNamesWithTheirAttributes)
     EXPECT_EQ(entries[1].size, 3u);
 }
 
+TEST_F(FileSystemTest, ListingWithoutSizesGivesTheSameEntries)
+{
+    WriteText(folder / "file", "123");
+    WriteText(folder / ".hidden", "");
+    MakeFolder(folder / "sub");
+    ASSERT_EQ(::symlink("sub", (folder / "to-sub").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (folder / "dangling").c_str()), 0);
+    std::vector<DirEntry> full;
+    std::vector<DirEntry> kinds;
+    ASSERT_TRUE(ListFolder(folder.Path(), "*", &full));
+    ASSERT_TRUE(ListFolderKinds(folder.Path(), "*", &kinds));
+    ASSERT_EQ(Names(kinds), Names(full));
+    for (size_t index = 0; index < full.size(); ++index) {
+        SCOPED_TRACE(full[index].name);
+        EXPECT_EQ(kinds[index].isFolder, full[index].isFolder);
+        EXPECT_EQ(kinds[index].isHidden, full[index].isHidden);
+        EXPECT_EQ(kinds[index].isSymlink, full[index].isSymlink);
+        EXPECT_EQ(kinds[index].size, 0u);
+    }
+    // Sorted, the link to the folder comes last: its kind is that of its target.
+    EXPECT_EQ(kinds.back().name, "to-sub");
+    EXPECT_TRUE(kinds.back().isFolder && kinds.back().isSymlink);
+}
+
 TEST_F(FileSystemTest, ListingWithNoMatchFailsWithNotFound)
 {
     WriteText(folder / "a.txt", "");

@@ -25,7 +25,7 @@ using log::Param;
 std::vector<platform::os::DirEntry> VisibleEntries(const std::string& folder)
 {
     std::vector<platform::os::DirEntry> entries;
-    platform::os::ListFolder(folder, "*", &entries);
+    platform::os::ListFolderKinds(folder, "*", &entries);
     std::vector<platform::os::DirEntry> visible;
     for (platform::os::DirEntry& entry : entries) {
         if (!entry.isHidden && entry.name.find('\\') == std::string::npos)
