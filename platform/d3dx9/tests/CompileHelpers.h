@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace d3dx9tests {
@@ -25,6 +26,15 @@ struct SCompiled {
         : result(o.result), code(std::move(o.code)), errors(std::move(o.errors)), table(o.table), gotCode(o.gotCode)
     {
         o.table = nullptr;
+    }
+    SCompiled& operator=(SCompiled&& o) noexcept
+    {
+        std::swap(result, o.result);
+        std::swap(code, o.code);
+        std::swap(errors, o.errors);
+        std::swap(table, o.table);
+        std::swap(gotCode, o.gotCode);
+        return *this;
     }
     ~SCompiled()
     {
