@@ -3,6 +3,7 @@
 // The holder of the process's Direct3D object, device, capabilities and back-buffer
 // reference.
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3dx9/D3DX9Shader.h"
 
 #include <cstdint>
 
@@ -33,6 +34,13 @@ public:
     const platform::D3DCAPS9& GetCaps() const { return m_caps; }
     platform::IDirect3DSurface9* GetBackBuffer() const { return m_backBuffer; }
 
+    // D3DXCompileShader of length bytes of text with no macros, include handler or
+    // flags; true on success.
+    bool CompileShader(const char* text, uint32_t length, const char* entry, const char* profile,
+        platform::ID3DXBuffer** code, platform::ID3DXBuffer** errors, platform::ID3DXConstantTable** table);
+    // Compilations so far, for tests and statistics.
+    uint32_t GetCompileCount() const { return m_compiles; }
+
 private:
     void ReleaseBackBuffer();
 
@@ -40,6 +48,7 @@ private:
     platform::IDirect3DDevice9* m_device = nullptr;
     platform::D3DCAPS9 m_caps{};
     platform::IDirect3DSurface9* m_backBuffer = nullptr;
+    uint32_t m_compiles = 0;
 };
 
 // The one device holder, created on first use and kept to the end of the process.

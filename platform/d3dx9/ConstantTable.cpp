@@ -42,6 +42,13 @@ D3DXHANDLE CD3DXConstantTable::GetConstantByName(D3DXHANDLE parent, const char* 
     return nullptr;
 }
 
+D3DXHANDLE CD3DXConstantTable::GetConstant(D3DXHANDLE parent, UINT index)
+{
+    if (parent || index >= m_constants.size())
+        return nullptr;
+    return m_constants[index].name.c_str();
+}
+
 // Handles are the addresses of the names this table gave out, nothing else.
 const hlsl::SConstantInfo* CD3DXConstantTable::Find(D3DXHANDLE constant) const
 {

@@ -35,6 +35,7 @@ public:
 
     HRESULT GetDesc(D3DXCONSTANTTABLE_DESC* desc) override;
     D3DXHANDLE GetConstantByName(D3DXHANDLE parent, const char* name) override;
+    D3DXHANDLE GetConstant(D3DXHANDLE parent, UINT index) override;
     HRESULT GetConstantDesc(D3DXHANDLE constant, D3DXCONSTANT_DESC* desc, UINT* count) override;
     HRESULT SetDefaults(IDirect3DDevice9* device) override;
     HRESULT SetFloat(IDirect3DDevice9* device, D3DXHANDLE constant, float value) override;

@@ -80,6 +80,8 @@ public:
     virtual HRESULT GetDesc(D3DXCONSTANTTABLE_DESC* desc) = 0;
     // Only top-level constants exist: parent must be null. Unknown names give null.
     virtual D3DXHANDLE GetConstantByName(D3DXHANDLE parent, const char* name) = 0;
+    // The index-th constant in declaration order; null past the end or with a parent.
+    virtual D3DXHANDLE GetConstant(D3DXHANDLE parent, UINT index) = 0;
     // Fills at most *count descriptions (one per constant); *count becomes that number.
     virtual HRESULT GetConstantDesc(D3DXHANDLE constant, D3DXCONSTANT_DESC* desc, UINT* count) = 0;
 
@@ -98,7 +100,8 @@ HRESULT D3DXCompileShader(const char* source, UINT length, const D3DXMACRO* defi
     const char* entry, const char* profile, DWORD flags, ID3DXBuffer** code, ID3DXBuffer** errors,
     ID3DXConstantTable** table);
 
-// Registers the loader that runs compiled code on the software device; once per process.
+// Registers the loader that runs compiled code on the software device when no loader
+// is registered.
 void EnsureShaderProgramLoader();
 
 } // namespace platform

@@ -518,7 +518,8 @@ std::shared_ptr<const IShaderProgram> LoadCode(EShaderStage stage, const DWORD* 
         literals > kMaxLiterals || kHeaderWords + 4 * literals >= length)
         return nullptr;
     shape.literals.resize(static_cast<std::size_t>(literals) * 4);
-    std::memcpy(shape.literals.data(), code + kHeaderWords, shape.literals.size() * sizeof(float));
+    if (!shape.literals.empty())
+        std::memcpy(shape.literals.data(), code + kHeaderWords, shape.literals.size() * sizeof(float));
     CValidator validator(code, length, shape);
     if (!validator.Instructions(kHeaderWords + 4 * literals))
         return nullptr;
@@ -538,10 +539,11 @@ CShaderCodeLoader& GetShaderCodeLoader()
     return loader;
 }
 
-// Registers again when a test or a tool registered another loader meanwhile.
+// A loader registered by someone else (a test's own programs) stays; after it is
+// unregistered ours comes back.
 void EnsureShaderProgramLoader()
 {
-    if (GetShaderProgramLoader() != &GetShaderCodeLoader())
+    if (GetShaderProgramLoader() == nullptr)
         RegisterShaderProgramLoader(&GetShaderCodeLoader());
 }
 
