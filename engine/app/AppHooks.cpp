@@ -1,6 +1,8 @@
 #include "engine/app/AppHooks.h"
 
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/graphics/ShadersFactory.h"
+#include "engine/res/FilesFactory.h"
 
 namespace zj::core {
 
@@ -8,6 +10,10 @@ CAppHooks::CAppHooks()
 {
     factories[static_cast<size_t>(EFactory::Graphics)] = {[] { zj::res::CreateGraphicsFactory(); },
         [] { zj::res::DestroyGraphicsFactory(); }};
+    factories[static_cast<size_t>(EFactory::Files)] = {[] { zj::res::CreateFilesFactory(); },
+        [] { zj::res::DestroyFilesFactory(); }};
+    factories[static_cast<size_t>(EFactory::Shaders)] = {[] { zj::res::CreateShadersFactory(); },
+        [] { zj::res::DestroyShadersFactory(); }};
 }
 
 CAppHooks& GetAppHooks()
