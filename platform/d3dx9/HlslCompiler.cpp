@@ -31,6 +31,7 @@ struct SSymbol {
     EDirection direction = EDirection::In;
     int depth = 0;
     bool varying = false;
+    bool written = false; // a parameter that is never written is read from its input
 };
 
 namespace {
@@ -230,6 +231,12 @@ private:
     DWORD m_nextTemp = 0;
     DWORD m_maxTemps = 0;
     SLocation m_at; // the statement being generated, for register errors
+    // The last instruction when it wrote an expression temp, so that a store of its
+    // value can write the target directly.
+    std::size_t m_lastAt = 0;
+    long m_lastTemp = -1;
+    DWORD m_lastMask = 0;
+    DWORD m_exprFloor = 0; // temps from here up are the statement's expression temps
 };
 
 // --- globals -------------------------------------------------------------------------
@@ -391,6 +398,7 @@ void CGenerator::ResolveTarget(SExpr& target, SLocation at)
     ResolveExpr(target);
     if (base->symbol->kind == ESymbol::Uniform)
         Fail(at, "cannot assign to uniform '" + base->symbol->name + "'");
+    base->symbol->written = true;
 }
 
 void CGenerator::Resolve(SStmt& stmt)
@@ -810,8 +818,10 @@ void CGenerator::Entry(const std::string& name)
     if (entry.result.base != EBase::Void && !Returns(*entry.body))
         Fail(entry.at, "not all paths return a value");
 
-    // Parameters live in temps: inputs are copied in, outputs out at every return.
+    // Written parameters live in temps: inputs are copied in, outputs out at every return.
     for (SSymbol* param : m_params) {
+        if (param->direction == EDirection::In && !param->written)
+            continue;
         const SValue temp = NewTemp(4);
         param->reg = temp.index;
         SValue input;
@@ -885,6 +895,9 @@ DWORD OperandSwizzle(const SValue& value)
 void CGenerator::Emit(DWORD op, const SValue* dst, DWORD mask, std::initializer_list<SValue> sources,
     std::initializer_list<DWORD> raws)
 {
+    m_lastTemp = dst && dst->file == kFileTemp && dst->index >= m_exprFloor ? static_cast<long>(dst->index) : -1;
+    m_lastAt = m_code.size();
+    m_lastMask = mask;
     m_code.push_back(op | (dst ? mask << 8 : 0));
     if (dst) {
         m_code.push_back(OperandWord(dst->file, kIdentitySwizzle, dst->index));
@@ -943,6 +956,16 @@ DWORD MaskOf(int columns)
 // Writes the components of source, in order, to the listed components of dst.
 void CGenerator::EmitMove(const SValue& dst, const std::vector<int>& components, const SValue& source)
 {
+    // The value was just computed into a temp of its own: that instruction writes dst.
+    bool direct = source.file == kFileTemp && static_cast<long>(source.index) == m_lastTemp &&
+        source.columns == static_cast<int>(components.size()) && m_lastMask == MaskOf(source.columns);
+    for (std::size_t i = 0; direct && i < components.size(); ++i)
+        direct = components[i] == static_cast<int>(i) && source.swizzle[i] == i;
+    if (direct) {
+        m_code[m_lastAt + 1] = OperandWord(dst.file, kIdentitySwizzle, dst.index);
+        m_lastTemp = -1;
+        return;
+    }
     SValue remapped = source;
     DWORD mask = 0;
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -955,6 +978,7 @@ void CGenerator::EmitMove(const SValue& dst, const std::vector<int>& components,
         if (!(mask & (1u << c)))
             remapped.swizzle[c] = remapped.swizzle[components[0]];
     Emit(kOpMov, &dst, mask, {remapped});
+    m_lastTemp = -1;
 }
 
 SValue CGenerator::Convert(SValue value, const SType& from, const SType& to)
@@ -1094,6 +1118,10 @@ SValue CGenerator::GenExpr(const SExpr& expr)
         SValue value;
         value.file = symbol.kind == ESymbol::Uniform ? kFileConstant : kFileTemp;
         value.index = symbol.reg;
+        if (symbol.kind == ESymbol::Param && symbol.direction == EDirection::In && !symbol.written) {
+            value.file = kFileInput;
+            value.index = symbol.io;
+        }
         value.columns = symbol.type.columns;
         value.matrix = symbol.type.IsMatrix();
         return value;
@@ -1217,12 +1245,15 @@ void CGenerator::Gen(const SStmt& stmt)
 {
     m_at = stmt.at;
     const DWORD top = m_nextTemp;
+    m_exprFloor = top;
+    m_lastTemp = -1;
     switch (stmt.kind) {
     case EStmt::Block: GenBlock(stmt.body, 0); return;
     case EStmt::Decl: {
         const SValue temp = NewTemp(stmt.declType.columns);
         stmt.symbol->reg = temp.index;
         const DWORD locals = m_nextTemp;
+        m_exprFloor = locals;
         if (stmt.rhs) {
             SExpr name;
             name.kind = EExpr::Name;

@@ -32,6 +32,7 @@ struct SInstruction {
     DWORD mask = 0;
     SOperand dst;
     SOperand src[3];
+    DWORD need = 0;   // the source components the operation reads
     DWORD raw = 0;    // sampler number
     DWORD target = 0; // instruction index of a jump; for If and Else where an empty mask goes
 };
@@ -56,6 +57,7 @@ struct SRunState {
     Vec scratch[3];
     Vec result;
     std::int32_t mask[kLanes];
+    bool full = true; // every lane of the run is active
     std::int32_t maskStack[kMaxNesting][kLanes];
     std::int32_t condStack[kMaxNesting][kLanes];
     DWORD loopCounters[kMaxNesting];
@@ -77,7 +79,7 @@ public:
 private:
     void Run(SRunState& state, std::uint32_t lanes, const SShaderConstants& constants,
         const CShaderSampler* sampler) const;
-    void Fetch(SRunState& state, const SOperand& operand, int slot, std::uint32_t lanes,
+    void Fetch(SRunState& state, const SOperand& operand, int slot, DWORD need, std::uint32_t lanes,
         const SShaderConstants& constants, const float* (&out)[4]) const;
     void Write(SRunState& state, const SInstruction& ins, std::uint32_t lanes) const;
     SRunState& StateFor() const;
@@ -99,7 +101,9 @@ float ConstantAt(const SShaderConstants& constants, DWORD limit, DWORD reg, DWOR
     return reg < limit ? constants.floats[reg * 4 + component] : 0.0f;
 }
 
-void CCodeProgram::Fetch(SRunState& state, const SOperand& operand, int slot, std::uint32_t lanes,
+// Points out at the lanes of each needed component; constants and literals are spread
+// over the slot's scratch lanes first.
+void CCodeProgram::Fetch(SRunState& state, const SOperand& operand, int slot, DWORD need, std::uint32_t lanes,
     const SShaderConstants& constants, const float* (&out)[4]) const
 {
     const DWORD limit = std::min(m_shape.constants, constants.floatCount);
@@ -115,6 +119,8 @@ void CCodeProgram::Fetch(SRunState& state, const SOperand& operand, int slot, st
     case kFileConstant:
     case kFileLiteral:
         for (int c = 0; c < 4; ++c) {
+            if (!(need & (1u << c)))
+                continue;
             const float value = operand.file == kFileConstant
                 ? ConstantAt(constants, limit, operand.index, operand.swizzle[c])
                 : m_shape.literals[operand.index * 4 + operand.swizzle[c]];
@@ -130,7 +136,8 @@ void CCodeProgram::Fetch(SRunState& state, const SOperand& operand, int slot, st
             const bool inside = f >= 0.0f && f < static_cast<float>(operand.count);
             const DWORD reg = inside ? operand.index + static_cast<DWORD>(f) * operand.stride : 0;
             for (int c = 0; c < 4; ++c)
-                state.scratch[slot][c][i] = inside ? ConstantAt(constants, limit, reg, operand.swizzle[c]) : 0.0f;
+                if (need & (1u << c))
+                    state.scratch[slot][c][i] = inside ? ConstantAt(constants, limit, reg, operand.swizzle[c]) : 0.0f;
         }
         for (int c = 0; c < 4; ++c)
             out[c] = state.scratch[slot][c];
@@ -146,17 +153,36 @@ void CCodeProgram::Write(SRunState& state, const SInstruction& ins, std::uint32_
             continue;
         float* d = ins.dst.file == kFileTemp ? state.Temp(ins.dst.index, c) : state.outputs[ins.dst.index][c];
         const float* r = state.result[c];
+        if (state.full) {
+            std::memcpy(d, r, lanes * sizeof(float));
+            continue;
+        }
         for (std::uint32_t i = 0; i < lanes; ++i)
             d[i] = state.mask[i] ? r[i] : d[i];
     }
 }
 
 template <class TOp>
-void Elementwise(SRunState& state, const float* const (&a)[4], const float* const (&b)[4], std::uint32_t lanes, TOp op)
+void Elementwise(SRunState& state, const float* const (&a)[4], const float* const (&b)[4], DWORD need,
+    std::uint32_t lanes, TOp op)
 {
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 4; ++c) {
+        if (!(need & (1u << c)))
+            continue;
+        const float* x = a[c];
+        const float* y = b[c];
+        float* r = state.result[c];
         for (std::uint32_t i = 0; i < lanes; ++i)
-            state.result[c][i] = op(a[c][i], b[c][i]);
+            r[i] = op(x[i], y[i]);
+    }
+}
+
+bool AllLanes(const std::int32_t* mask, std::uint32_t lanes)
+{
+    for (std::uint32_t i = 0; i < lanes; ++i)
+        if (!mask[i])
+            return false;
+    return true;
 }
 
 bool AnyLane(const std::int32_t* mask, std::uint32_t lanes)
@@ -172,6 +198,7 @@ void CCodeProgram::Run(SRunState& state, std::uint32_t lanes, const SShaderConst
 {
     for (std::uint32_t i = 0; i < kLanes; ++i)
         state.mask[i] = i < lanes ? -1 : 0;
+    state.full = true;
     int depth = 0; // entries of maskStack
     int loops = 0;
     const float* s[3][4];
@@ -180,48 +207,53 @@ void CCodeProgram::Run(SRunState& state, std::uint32_t lanes, const SShaderConst
         const SInstruction& ins = m_shape.code[pc];
         const SOpcodeShape& shape = kShapes[ins.op];
         for (int k = 0; k < shape.sources; ++k)
-            Fetch(state, ins.src[k], k, lanes, constants, s[k]);
+            Fetch(state, ins.src[k], k, ins.need, lanes, constants, s[k]);
         const float* const (&a)[4] = s[0];
         const float* const (&b)[4] = s[1];
         ++pc;
         switch (ins.op) {
         case kOpMov:
             for (int c = 0; c < 4; ++c)
-                std::memcpy(state.result[c], a[c], lanes * sizeof(float));
+                if (ins.need & (1u << c))
+                    std::memcpy(state.result[c], a[c], lanes * sizeof(float));
             break;
-        case kOpAdd: Elementwise(state, a, b, lanes, [](float x, float y) { return x + y; }); break;
-        case kOpSub: Elementwise(state, a, b, lanes, [](float x, float y) { return x - y; }); break;
-        case kOpMul: Elementwise(state, a, b, lanes, [](float x, float y) { return x * y; }); break;
-        case kOpDiv: Elementwise(state, a, b, lanes, [](float x, float y) { return x / y; }); break;
-        case kOpLt: Elementwise(state, a, b, lanes, [](float x, float y) { return x < y ? 1.0f : 0.0f; }); break;
-        case kOpLe: Elementwise(state, a, b, lanes, [](float x, float y) { return x <= y ? 1.0f : 0.0f; }); break;
-        case kOpEq: Elementwise(state, a, b, lanes, [](float x, float y) { return x == y ? 1.0f : 0.0f; }); break;
-        case kOpNe: Elementwise(state, a, b, lanes, [](float x, float y) { return x != y ? 1.0f : 0.0f; }); break;
+        case kOpAdd: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x + y; }); break;
+        case kOpSub: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x - y; }); break;
+        case kOpMul: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x * y; }); break;
+        case kOpDiv: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x / y; }); break;
+        case kOpLt: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x < y ? 1.0f : 0.0f; }); break;
+        case kOpLe: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x <= y ? 1.0f : 0.0f; }); break;
+        case kOpEq: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x == y ? 1.0f : 0.0f; }); break;
+        case kOpNe: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x != y ? 1.0f : 0.0f; }); break;
         case kOpAnd:
-            Elementwise(state, a, b, lanes, [](float x, float y) { return x != 0.0f && y != 0.0f ? 1.0f : 0.0f; });
+            Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x != 0.0f && y != 0.0f ? 1.0f : 0.0f; });
             break;
         case kOpOr:
-            Elementwise(state, a, b, lanes, [](float x, float y) { return x != 0.0f || y != 0.0f ? 1.0f : 0.0f; });
+            Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x != 0.0f || y != 0.0f ? 1.0f : 0.0f; });
             break;
         case kOpMad:
             for (int c = 0; c < 4; ++c)
-                for (std::uint32_t i = 0; i < lanes; ++i)
-                    state.result[c][i] = a[c][i] * b[c][i] + s[2][c][i];
+                if (ins.need & (1u << c))
+                    for (std::uint32_t i = 0; i < lanes; ++i)
+                        state.result[c][i] = a[c][i] * b[c][i] + s[2][c][i];
             break;
         case kOpSel:
             for (int c = 0; c < 4; ++c)
-                for (std::uint32_t i = 0; i < lanes; ++i)
-                    state.result[c][i] = a[c][i] != 0.0f ? b[c][i] : s[2][c][i];
+                if (ins.need & (1u << c))
+                    for (std::uint32_t i = 0; i < lanes; ++i)
+                        state.result[c][i] = a[c][i] != 0.0f ? b[c][i] : s[2][c][i];
             break;
         case kOpNot:
             for (int c = 0; c < 4; ++c)
-                for (std::uint32_t i = 0; i < lanes; ++i)
-                    state.result[c][i] = a[c][i] == 0.0f ? 1.0f : 0.0f;
+                if (ins.need & (1u << c))
+                    for (std::uint32_t i = 0; i < lanes; ++i)
+                        state.result[c][i] = a[c][i] == 0.0f ? 1.0f : 0.0f;
             break;
         case kOpTrunc:
             for (int c = 0; c < 4; ++c)
-                for (std::uint32_t i = 0; i < lanes; ++i)
-                    state.result[c][i] = std::trunc(a[c][i]);
+                if (ins.need & (1u << c))
+                    for (std::uint32_t i = 0; i < lanes; ++i)
+                        state.result[c][i] = std::trunc(a[c][i]);
             break;
         case kOpDp2:
         case kOpDp3:
@@ -258,18 +290,21 @@ void CCodeProgram::Run(SRunState& state, std::uint32_t lanes, const SShaderConst
                 state.mask[i] &= i < lanes ? state.condStack[depth][i] : 0;
             }
             ++depth;
+            state.full = AllLanes(state.mask, lanes);
             if (!AnyLane(state.mask, lanes))
                 pc = ins.target;
             continue;
         case kOpElse:
             for (std::uint32_t i = 0; i < kLanes; ++i)
                 state.mask[i] = state.maskStack[depth - 1][i] & ~state.condStack[depth - 1][i];
+            state.full = AllLanes(state.mask, lanes);
             if (!AnyLane(state.mask, lanes))
                 pc = ins.target;
             continue;
         case kOpEndIf:
             --depth;
             std::memcpy(state.mask, state.maskStack[depth], sizeof(state.mask));
+            state.full = AllLanes(state.mask, lanes);
             continue;
         case kOpLoop:
             state.loopCounters[loops++] = 0;
@@ -300,6 +335,7 @@ void CCodeProgram::Run(SRunState& state, std::uint32_t lanes, const SShaderConst
             }
             if (depth == 0 || !AnyLane(state.maskStack[0], lanes))
                 return;
+            state.full = false;
             continue;
         default:
             continue;
@@ -438,6 +474,10 @@ bool CValidator::Instructions(DWORD pos)
                 return false;
             ins.raw = m_code[pos++];
         }
+        ins.need = ins.op == kOpTex ? 3u
+            : ins.op >= kOpDp2 && ins.op <= kOpDp4 ? (1u << (ins.op - kOpDp2 + 2)) - 1
+            : ins.op == kOpIf || ins.op == kOpBreakZ ? 1u
+                                                   : ins.mask;
         const std::size_t index = m_shape.code.size();
         switch (ins.op) {
         case kOpTex:
