@@ -81,7 +81,7 @@ private:
         const CShaderSampler* sampler) const;
     void Fetch(SRunState& state, const SOperand& operand, int slot, DWORD need, std::uint32_t lanes,
         const SShaderConstants& constants, const float* (&out)[4]) const;
-    void Write(SRunState& state, const SInstruction& ins, std::uint32_t lanes) const;
+    void Write(SRunState& state, const SInstruction& ins) const;
     SRunState& StateFor() const;
 
     SProgramShape m_shape;
@@ -125,28 +125,39 @@ void CCodeProgram::Fetch(SRunState& state, const SOperand& operand, int slot, DW
                 ? ConstantAt(constants, limit, operand.index, operand.swizzle[c])
                 : m_shape.literals[operand.index * 4 + operand.swizzle[c]];
             float* lane = state.scratch[slot][c];
-            std::fill(lane, lane + lanes, value);
+            std::fill(lane, lane + kLanes, value);
             out[c] = lane;
         }
         return;
     default: { // relative: an index outside the array reads (0, 0, 0, 0)
         const float* index = state.Temp(operand.relTemp, operand.relComponent);
-        for (std::uint32_t i = 0; i < lanes; ++i) {
-            const float f = index[i];
+        const auto element = [&](float f, int c) {
             const bool inside = f >= 0.0f && f < static_cast<float>(operand.count);
-            const DWORD reg = inside ? operand.index + static_cast<DWORD>(f) * operand.stride : 0;
-            for (int c = 0; c < 4; ++c)
-                if (need & (1u << c))
-                    state.scratch[slot][c][i] = inside ? ConstantAt(constants, limit, reg, operand.swizzle[c]) : 0.0f;
-        }
-        for (int c = 0; c < 4; ++c)
+            return inside ? ConstantAt(constants, limit, operand.index + static_cast<DWORD>(f) * operand.stride, operand.swizzle[c])
+                          : 0.0f;
+        };
+        // A loop counter indexes the same element in every lane.
+        bool uniform = true;
+        for (std::uint32_t i = 1; i < lanes; ++i)
+            uniform = uniform && (index[i] == index[0] || !state.mask[i]);
+        for (int c = 0; c < 4; ++c) {
             out[c] = state.scratch[slot][c];
+            if (!(need & (1u << c)))
+                continue;
+            float* lane = state.scratch[slot][c];
+            if (uniform) {
+                std::fill(lane, lane + kLanes, element(index[0], c));
+                continue;
+            }
+            for (std::uint32_t i = 0; i < lanes; ++i)
+                lane[i] = element(index[i], c);
+        }
         return;
     }
     }
 }
 
-void CCodeProgram::Write(SRunState& state, const SInstruction& ins, std::uint32_t lanes) const
+void CCodeProgram::Write(SRunState& state, const SInstruction& ins) const
 {
     for (int c = 0; c < 4; ++c) {
         if (!(ins.mask & (1u << c)))
@@ -154,17 +165,16 @@ void CCodeProgram::Write(SRunState& state, const SInstruction& ins, std::uint32_
         float* d = ins.dst.file == kFileTemp ? state.Temp(ins.dst.index, c) : state.outputs[ins.dst.index][c];
         const float* r = state.result[c];
         if (state.full) {
-            std::memcpy(d, r, lanes * sizeof(float));
+            std::memcpy(d, r, kLanes * sizeof(float));
             continue;
         }
-        for (std::uint32_t i = 0; i < lanes; ++i)
+        for (std::uint32_t i = 0; i < kLanes; ++i)
             d[i] = state.mask[i] ? r[i] : d[i];
     }
 }
 
 template <class TOp>
-void Elementwise(SRunState& state, const float* const (&a)[4], const float* const (&b)[4], DWORD need,
-    std::uint32_t lanes, TOp op)
+void Elementwise(SRunState& state, const float* const (&a)[4], const float* const (&b)[4], DWORD need, TOp op)
 {
     for (int c = 0; c < 4; ++c) {
         if (!(need & (1u << c)))
@@ -172,7 +182,7 @@ void Elementwise(SRunState& state, const float* const (&a)[4], const float* cons
         const float* x = a[c];
         const float* y = b[c];
         float* r = state.result[c];
-        for (std::uint32_t i = 0; i < lanes; ++i)
+        for (std::uint32_t i = 0; i < kLanes; ++i)
             r[i] = op(x[i], y[i]);
     }
 }
@@ -215,51 +225,51 @@ void CCodeProgram::Run(SRunState& state, std::uint32_t lanes, const SShaderConst
         case kOpMov:
             for (int c = 0; c < 4; ++c)
                 if (ins.need & (1u << c))
-                    std::memcpy(state.result[c], a[c], lanes * sizeof(float));
+                    std::memcpy(state.result[c], a[c], kLanes * sizeof(float));
             break;
-        case kOpAdd: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x + y; }); break;
-        case kOpSub: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x - y; }); break;
-        case kOpMul: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x * y; }); break;
-        case kOpDiv: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x / y; }); break;
-        case kOpLt: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x < y ? 1.0f : 0.0f; }); break;
-        case kOpLe: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x <= y ? 1.0f : 0.0f; }); break;
-        case kOpEq: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x == y ? 1.0f : 0.0f; }); break;
-        case kOpNe: Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x != y ? 1.0f : 0.0f; }); break;
+        case kOpAdd: Elementwise(state, a, b, ins.need, [](float x, float y) { return x + y; }); break;
+        case kOpSub: Elementwise(state, a, b, ins.need, [](float x, float y) { return x - y; }); break;
+        case kOpMul: Elementwise(state, a, b, ins.need, [](float x, float y) { return x * y; }); break;
+        case kOpDiv: Elementwise(state, a, b, ins.need, [](float x, float y) { return x / y; }); break;
+        case kOpLt: Elementwise(state, a, b, ins.need, [](float x, float y) { return x < y ? 1.0f : 0.0f; }); break;
+        case kOpLe: Elementwise(state, a, b, ins.need, [](float x, float y) { return x <= y ? 1.0f : 0.0f; }); break;
+        case kOpEq: Elementwise(state, a, b, ins.need, [](float x, float y) { return x == y ? 1.0f : 0.0f; }); break;
+        case kOpNe: Elementwise(state, a, b, ins.need, [](float x, float y) { return x != y ? 1.0f : 0.0f; }); break;
         case kOpAnd:
-            Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x != 0.0f && y != 0.0f ? 1.0f : 0.0f; });
+            Elementwise(state, a, b, ins.need, [](float x, float y) { return x != 0.0f && y != 0.0f ? 1.0f : 0.0f; });
             break;
         case kOpOr:
-            Elementwise(state, a, b, ins.need, lanes, [](float x, float y) { return x != 0.0f || y != 0.0f ? 1.0f : 0.0f; });
+            Elementwise(state, a, b, ins.need, [](float x, float y) { return x != 0.0f || y != 0.0f ? 1.0f : 0.0f; });
             break;
         case kOpMad:
             for (int c = 0; c < 4; ++c)
                 if (ins.need & (1u << c))
-                    for (std::uint32_t i = 0; i < lanes; ++i)
+                    for (std::uint32_t i = 0; i < kLanes; ++i)
                         state.result[c][i] = a[c][i] * b[c][i] + s[2][c][i];
             break;
         case kOpSel:
             for (int c = 0; c < 4; ++c)
                 if (ins.need & (1u << c))
-                    for (std::uint32_t i = 0; i < lanes; ++i)
+                    for (std::uint32_t i = 0; i < kLanes; ++i)
                         state.result[c][i] = a[c][i] != 0.0f ? b[c][i] : s[2][c][i];
             break;
         case kOpNot:
             for (int c = 0; c < 4; ++c)
                 if (ins.need & (1u << c))
-                    for (std::uint32_t i = 0; i < lanes; ++i)
+                    for (std::uint32_t i = 0; i < kLanes; ++i)
                         state.result[c][i] = a[c][i] == 0.0f ? 1.0f : 0.0f;
             break;
         case kOpTrunc:
             for (int c = 0; c < 4; ++c)
                 if (ins.need & (1u << c))
-                    for (std::uint32_t i = 0; i < lanes; ++i)
+                    for (std::uint32_t i = 0; i < kLanes; ++i)
                         state.result[c][i] = std::trunc(a[c][i]);
             break;
         case kOpDp2:
         case kOpDp3:
         case kOpDp4: {
             const int n = static_cast<int>(ins.op - kOpDp2) + 2;
-            for (std::uint32_t i = 0; i < lanes; ++i) {
+            for (std::uint32_t i = 0; i < kLanes; ++i) {
                 float sum = 0.0f;
                 for (int c = 0; c < n; ++c)
                     sum += a[c][i] * b[c][i];
@@ -340,7 +350,7 @@ void CCodeProgram::Run(SRunState& state, std::uint32_t lanes, const SShaderConst
         default:
             continue;
         }
-        Write(state, ins, lanes);
+        Write(state, ins);
     }
 }
 
