@@ -96,6 +96,34 @@ SRunState& CCodeProgram::StateFor() const
     return state;
 }
 
+// Lane loops, each out of line with unaliased parameters so that it vectorises.
+template <class TOp>
+__attribute__((noinline)) void LanesOf(float* __restrict r, const float* __restrict x, const float* __restrict y, TOp op)
+{
+    for (std::uint32_t i = 0; i < kLanes; ++i)
+        r[i] = op(x[i], y[i]);
+}
+
+template <class TOp>
+__attribute__((noinline)) void LanesOf(float* __restrict r, const float* __restrict x, const float* __restrict y,
+    const float* __restrict z, TOp op)
+{
+    for (std::uint32_t i = 0; i < kLanes; ++i)
+        r[i] = op(x[i], y[i], z[i]);
+}
+
+__attribute__((noinline)) void FillLanes(float* __restrict r, float value)
+{
+    for (std::uint32_t i = 0; i < kLanes; ++i)
+        r[i] = value;
+}
+
+__attribute__((noinline)) void SelectLanes(float* __restrict d, const float* __restrict r, const std::int32_t* __restrict mask)
+{
+    for (std::uint32_t i = 0; i < kLanes; ++i)
+        d[i] = mask[i] ? r[i] : d[i];
+}
+
 float ConstantAt(const SShaderConstants& constants, DWORD limit, DWORD reg, DWORD component)
 {
     return reg < limit ? constants.floats[reg * 4 + component] : 0.0f;
@@ -124,9 +152,8 @@ void CCodeProgram::Fetch(SRunState& state, const SOperand& operand, int slot, DW
             const float value = operand.file == kFileConstant
                 ? ConstantAt(constants, limit, operand.index, operand.swizzle[c])
                 : m_shape.literals[operand.index * 4 + operand.swizzle[c]];
-            float* lane = state.scratch[slot][c];
-            std::fill(lane, lane + kLanes, value);
-            out[c] = lane;
+            FillLanes(state.scratch[slot][c], value);
+            out[c] = state.scratch[slot][c];
         }
         return;
     default: { // relative: an index outside the array reads (0, 0, 0, 0)
@@ -146,7 +173,7 @@ void CCodeProgram::Fetch(SRunState& state, const SOperand& operand, int slot, DW
                 continue;
             float* lane = state.scratch[slot][c];
             if (uniform) {
-                std::fill(lane, lane + kLanes, element(index[0], c));
+                FillLanes(lane, element(index[0], c));
                 continue;
             }
             for (std::uint32_t i = 0; i < lanes; ++i)
@@ -168,23 +195,16 @@ void CCodeProgram::Write(SRunState& state, const SInstruction& ins) const
             std::memcpy(d, r, kLanes * sizeof(float));
             continue;
         }
-        for (std::uint32_t i = 0; i < kLanes; ++i)
-            d[i] = state.mask[i] ? r[i] : d[i];
+        SelectLanes(d, r, state.mask);
     }
 }
 
 template <class TOp>
 void Elementwise(SRunState& state, const float* const (&a)[4], const float* const (&b)[4], DWORD need, TOp op)
 {
-    for (int c = 0; c < 4; ++c) {
-        if (!(need & (1u << c)))
-            continue;
-        const float* x = a[c];
-        const float* y = b[c];
-        float* r = state.result[c];
-        for (std::uint32_t i = 0; i < kLanes; ++i)
-            r[i] = op(x[i], y[i]);
-    }
+    for (int c = 0; c < 4; ++c)
+        if (need & (1u << c))
+            LanesOf(state.result[c], a[c], b[c], op);
 }
 
 bool AllLanes(const std::int32_t* mask, std::uint32_t lanes)
@@ -244,26 +264,22 @@ void CCodeProgram::Run(SRunState& state, std::uint32_t lanes, const SShaderConst
         case kOpMad:
             for (int c = 0; c < 4; ++c)
                 if (ins.need & (1u << c))
-                    for (std::uint32_t i = 0; i < kLanes; ++i)
-                        state.result[c][i] = a[c][i] * b[c][i] + s[2][c][i];
+                    LanesOf(state.result[c], a[c], b[c], s[2][c], [](float x, float y, float z) { return x * y + z; });
             break;
         case kOpSel:
             for (int c = 0; c < 4; ++c)
                 if (ins.need & (1u << c))
-                    for (std::uint32_t i = 0; i < kLanes; ++i)
-                        state.result[c][i] = a[c][i] != 0.0f ? b[c][i] : s[2][c][i];
+                    LanesOf(state.result[c], a[c], b[c], s[2][c], [](float x, float y, float z) { return x != 0.0f ? y : z; });
             break;
         case kOpNot:
             for (int c = 0; c < 4; ++c)
                 if (ins.need & (1u << c))
-                    for (std::uint32_t i = 0; i < kLanes; ++i)
-                        state.result[c][i] = a[c][i] == 0.0f ? 1.0f : 0.0f;
+                    LanesOf(state.result[c], a[c], a[c], [](float x, float) { return x == 0.0f ? 1.0f : 0.0f; });
             break;
         case kOpTrunc:
             for (int c = 0; c < 4; ++c)
                 if (ins.need & (1u << c))
-                    for (std::uint32_t i = 0; i < kLanes; ++i)
-                        state.result[c][i] = std::trunc(a[c][i]);
+                    LanesOf(state.result[c], a[c], a[c], [](float x, float) { return std::trunc(x); });
             break;
         case kOpDp2:
         case kOpDp3:
