@@ -295,18 +295,14 @@ void CCodeProgram::Run(SRunState& state, std::uint32_t lanes, const SShaderConst
             break;
         }
         case kOpTex:
-            for (std::uint32_t i = 0; i < lanes; ++i) {
-                SShaderVec4 texel{0.0f, 0.0f, 0.0f, 1.0f};
-                const float u = a[0][i];
-                const float v = a[1][i];
-                // Coordinates that are not finite sample the first texel rather than
-                // reach the texel arithmetic.
-                if (sampler && state.mask[i])
-                    texel = sampler->Sample(ins.raw, std::isfinite(u) ? u : 0.0f, std::isfinite(v) ? v : 0.0f);
-                state.result[0][i] = texel.x;
-                state.result[1][i] = texel.y;
-                state.result[2][i] = texel.z;
-                state.result[3][i] = texel.w;
+            if (sampler) {
+                sampler->SampleLanes(ins.raw, lanes, a[0], a[1], state.mask, state.result[0], state.result[1],
+                    state.result[2], state.result[3]);
+            } else {
+                FillLanes(state.result[0], 0.0f);
+                FillLanes(state.result[1], 0.0f);
+                FillLanes(state.result[2], 0.0f);
+                FillLanes(state.result[3], 1.0f);
             }
             break;
         case kOpIf:
