@@ -188,8 +188,9 @@ bool CD3D9Shader::WriteConstant(bool vertex, const char* name, const float* valu
         if (same != stored.end())
             return true; // the device holds these values already
     }
+    // The flush may bind another shader that puts its own values back.
     FlushPendingGeometry();
-    if (!owner)
+    if (g_owners[stage] != m_serial)
         Resend(vertex);
     const HRESULT result = table->SetFloatArray(device, handle, values, count);
     Remember(vertex, name, values, count);

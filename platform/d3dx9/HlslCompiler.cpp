@@ -212,6 +212,13 @@ private:
     SValue Literal(std::array<float, 4> values, int columns);
     SValue Splat(float value) { return Literal({value, value, value, value}, 1); }
     SValue NewTemp(int columns);
+    // A temp for the result of one instruction over operands computed from mark up:
+    // they are dead once it has read them, so their temps are reused.
+    SValue ResultTemp(DWORD mark, int columns)
+    {
+        m_nextTemp = mark;
+        return NewTemp(columns);
+    }
     void Emit(DWORD op, const SValue* dst, DWORD mask, std::initializer_list<SValue> sources, std::initializer_list<DWORD> raws = {});
     void EmitMove(const SValue& dst, const std::vector<int>& components, const SValue& source);
     SValue Row(const SValue& matrix, DWORD row) const;
@@ -1036,9 +1043,10 @@ SValue CGenerator::GenBinary(const SExpr& expr)
     const SExpr& left = *expr.children[0];
     const SExpr& right = *expr.children[1];
     const int columns = Promote(left.type, right.type).columns;
+    const DWORD mark = m_nextTemp;
     const SValue a = Widen(GenExpr(left), columns);
     const SValue b = Widen(GenExpr(right), columns);
-    const SValue temp = NewTemp(columns);
+    const SValue temp = ResultTemp(mark, columns);
     const DWORD mask = MaskOf(columns);
     static const std::map<std::string, DWORD> kOps = {{"+", kOpAdd}, {"-", kOpSub}, {"*", kOpMul}, {"/", kOpDiv},
         {"<", kOpLt}, {"<=", kOpLe}, {"==", kOpEq}, {"!=", kOpNe}, {"&&", kOpAnd}, {"||", kOpOr}};
@@ -1081,9 +1089,10 @@ SValue CGenerator::GenCall(const SExpr& expr)
     const SType type = TypeFromName(expr.text);
     if (type.columns != 0)
         return GenConstructor(expr, type);
+    const DWORD mark = m_nextTemp;
     if (expr.text == "tex2D") {
         const SValue coord = GenExpr(*expr.children[1]);
-        const SValue temp = NewTemp(4);
+        const SValue temp = ResultTemp(mark, 4);
         Emit(kOpTex, &temp, 0xF, {coord}, {expr.children[0]->symbol->reg});
         return temp;
     }
@@ -1091,7 +1100,7 @@ SValue CGenerator::GenCall(const SExpr& expr)
     const SValue b = GenExpr(*expr.children[1]);
     if (expr.text == "dot") {
         const int n = std::min(expr.children[0]->type.columns, expr.children[1]->type.columns);
-        const SValue temp = NewTemp(1);
+        const SValue temp = ResultTemp(mark, 1);
         const DWORD op = n == 1 ? kOpMul : n == 2 ? kOpDp2 : n == 3 ? kOpDp3 : kOpDp4;
         Emit(op, &temp, 1, {a, b});
         return temp;
@@ -1137,8 +1146,9 @@ SValue CGenerator::GenExpr(const SExpr& expr)
         return value;
     }
     case EExpr::Unary: {
+        const DWORD mark = m_nextTemp;
         const SValue operand = GenExpr(*expr.children[0]);
-        const SValue temp = NewTemp(operand.columns);
+        const SValue temp = ResultTemp(mark, operand.columns);
         if (expr.text == "!")
             Emit(kOpNot, &temp, MaskOf(operand.columns), {operand});
         else
@@ -1148,10 +1158,11 @@ SValue CGenerator::GenExpr(const SExpr& expr)
     case EExpr::Binary: return GenBinary(expr);
     case EExpr::Ternary: {
         const int columns = expr.type.columns;
+        const DWORD mark = m_nextTemp;
         const SValue c = Widen(GenExpr(*expr.children[0]), columns);
         const SValue a = Widen(GenExpr(*expr.children[1]), columns);
         const SValue b = Widen(GenExpr(*expr.children[2]), columns);
-        const SValue temp = NewTemp(columns);
+        const SValue temp = ResultTemp(mark, columns);
         Emit(kOpSel, &temp, MaskOf(columns), {c, a, b});
         return temp;
     }

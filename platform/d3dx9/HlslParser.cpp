@@ -613,6 +613,19 @@ std::unique_ptr<SExpr> MakeExpr(EExpr kind, SLocation at, std::string text = {})
     return expr;
 }
 
+// Operator chains are parsed in loops but make deep trees, which every later pass walks
+// recursively: their depth is bounded too.
+constexpr int kMaxExpressionDepth = 256;
+
+std::unique_ptr<SExpr> Deepened(std::unique_ptr<SExpr> expr)
+{
+    for (const auto& child : expr->children)
+        expr->depth = std::max(expr->depth, child->depth + 1);
+    if (expr->depth > kMaxExpressionDepth)
+        Fail(expr->at, "expression too complex");
+    return expr;
+}
+
 std::unique_ptr<SExpr> CParser::Expression()
 {
     return Ternary();
@@ -632,7 +645,7 @@ std::unique_ptr<SExpr> CParser::Ternary()
     Expect(":");
     expr->children.push_back(Ternary());
     Leave();
-    return expr;
+    return Deepened(std::move(expr));
 }
 
 // Binary levels from the loosest: || && (== !=) (< > <= >=) (+ -) (* /).
@@ -660,7 +673,7 @@ std::unique_ptr<SExpr> CParser::Binary(int level)
         Shift();
         expr->children.push_back(std::move(left));
         expr->children.push_back(Binary(level + 1));
-        left = std::move(expr);
+        left = Deepened(std::move(expr));
     }
 }
 
@@ -677,7 +690,7 @@ std::unique_ptr<SExpr> CParser::Unary()
             return operand;
         auto expr = MakeExpr(EExpr::Unary, at, op);
         expr->children.push_back(std::move(operand));
-        return expr;
+        return Deepened(std::move(expr));
     }
     if (Is("~") || Is("++") || Is("--"))
         Fail(m_token.at, "unsupported operator '" + m_token.text + "'");
@@ -696,13 +709,13 @@ std::unique_ptr<SExpr> CParser::Postfix()
             index->children.push_back(Expression());
             Expect("]");
             Leave();
-            expr = std::move(index);
+            expr = Deepened(std::move(index));
         } else if (Is(".")) {
             const SLocation at = m_token.at;
             Shift();
             auto swizzle = MakeExpr(EExpr::Swizzle, at, ExpectName("a swizzle"));
             swizzle->children.push_back(std::move(expr));
-            expr = std::move(swizzle);
+            expr = Deepened(std::move(swizzle));
         } else {
             return expr;
         }
@@ -761,7 +774,7 @@ std::unique_ptr<SExpr> CParser::Primary()
     }
     Expect(")");
     Leave();
-    return call;
+    return Deepened(std::move(call));
 }
 
 std::unique_ptr<SExpr> CParser::Braces()
@@ -777,7 +790,7 @@ std::unique_ptr<SExpr> CParser::Braces()
     }
     Expect("}");
     Leave();
-    return list;
+    return Deepened(std::move(list));
 }
 
 } // namespace

@@ -47,6 +47,7 @@ struct SExpr {
     float value = 0.0f;
     bool integer = false; // an integer literal
     std::vector<std::unique_ptr<SExpr>> children;
+    int depth = 1; // of the tree below and including this node
     // Filled by the checker.
     SType type;
     SSymbol* symbol = nullptr;

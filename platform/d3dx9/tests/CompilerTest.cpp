@@ -180,6 +180,14 @@ void PrintTo(const SRejected& c, std::ostream* os)
 
 const std::string kMain = "float4 main(float4 c : COLOR0) : COLOR { ";
 
+std::string Repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 std::string Nested(int depth)
 {
     std::string body;
@@ -239,6 +247,10 @@ const SRejected kRejected[] = {
     {"EmptySource", "", "ps_3_0", "main", "1:1: error: empty source"},
     {"SourceOver1MiB", std::string((1u << 20) + 1, ' '), "ps_3_0", "main", "1:1: error: source larger than 1 MiB"},
     {"Nesting65", Nested(65), "ps_3_0", "main", "1:104: error: nesting deeper than 64 levels"},
+    {"LongOperatorChain", kMain + "return c" + Repeated(" + c", 300) + "; }", "ps_3_0", "main",
+        "1:1071: error: expression too complex"},
+    {"LongSwizzleChain", kMain + "return c" + Repeated(".x", 300) + "; }", "ps_3_0", "main",
+        "1:560: error: expression too complex"},
     {"SwizzleWriteWithRepeat", kMain + "float4 r = c; r.xx = 1; return r; }", "ps_3_0", "main",
         "1:57: error: swizzle 'xx' cannot be written: a component repeats"},
     {"PercentOperator", kMain + "return c % 2; }", "ps_3_0", "main", "1:51: error: unsupported operator '%'"},
@@ -262,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, CRejectedTest, ::testing::ValuesIn(kRejected),
 TEST(CompilerTest, DeepestAllowedNestingCompiles)
 {
     EXPECT_EQ(CompileText(Nested(63)).result, S_OK);
+    EXPECT_EQ(CompileText(kMain + "return c" + Repeated(" + c", 200) + "; }").result, S_OK);
 }
 
 TEST(CompilerTest, MacrosAndIncludesAreRefused)
