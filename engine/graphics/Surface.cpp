@@ -97,6 +97,11 @@ bool CSurface::IsSizeSupported(uint32_t width, uint32_t height)
     return width <= maximum.width && height <= maximum.height;
 }
 
+void CSurface::ForgetMaximumSize()
+{
+    g_maximumSize = CMaximumSize{};
+}
+
 zj::core::Result CSurface::Create()
 {
     IDirect3DDevice9* device = GetD3D9Device().GetDevice();

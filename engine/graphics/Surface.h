@@ -67,6 +67,8 @@ public:
     // True without a device; otherwise within the device's maximum texture size, which
     // is read (and logged) the first time a size is tested with a device present.
     static bool IsSizeSupported(uint32_t width, uint32_t height);
+    // The maximum size is read again from the next device asked (tests that change it).
+    static void ForgetMaximumSize();
 
     // Makes the device texture, replacing any earlier one: 0, 0x80000006 for a size the
     // device refuses (never tried again), 0x80000000 when the device fails to make it

@@ -163,6 +163,7 @@ CRendererTest::CRendererTest()
 {
     zj::test::CProcessLog::Get();
     d3d9test::RestoreDefaults();
+    CSurface::ForgetMaximumSize();
     RegisterWindowBridge(&m_bridge);
     m_loader.Add(d3d9tests::kPixelTag, ConstantProgram());
     RegisterShaderProgramLoader(&m_loader);
@@ -182,6 +183,7 @@ CRendererTest::~CRendererTest()
     RegisterShaderProgramLoader(nullptr);
     RegisterWindowBridge(nullptr);
     d3d9test::RestoreDefaults();
+    CSurface::ForgetMaximumSize();
 }
 
 void CRendererTest::StartWindowed(uint32_t width, uint32_t height, uint32_t sourceWidth, uint32_t sourceHeight)
