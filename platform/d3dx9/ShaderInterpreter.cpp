@@ -42,6 +42,7 @@ struct SProgramShape {
     DWORD temps = 0;
     DWORD constants = 0;
     DWORD samplers = 0;
+    DWORD inputs = 0; // bit k: input register k is read
     std::vector<float> literals;
     std::vector<SInstruction> code;
 };
@@ -374,6 +375,8 @@ void CCodeProgram::RunPixels(const SPixelSpanInputs& inputs, const SShaderConsta
     for (UINT start = 0; start < inputs.count; start += kLanes) {
         const std::uint32_t lanes = std::min<std::uint32_t>(kLanes, inputs.count - start);
         for (DWORD k = 0; k < kInputCount; ++k) {
+            if (!(m_shape.inputs & (1u << k)))
+                continue;
             for (std::uint32_t i = 0; i < lanes; ++i) {
                 const SShaderVec4& v = sources[k][start + i];
                 state.inputs[k][0][i] = v.x;
@@ -448,7 +451,9 @@ bool CValidator::Operand(DWORD& pos, bool destination, SOperand& operand)
         return false;
     switch (operand.file) {
     case kFileTemp: return operand.index < m_shape.temps;
-    case kFileInput: return operand.index < kInputCount;
+    case kFileInput:
+        m_shape.inputs |= operand.index < kInputCount ? 1u << operand.index : 0u;
+        return operand.index < kInputCount;
     case kFileConstant: return operand.index < m_shape.constants;
     case kFileLiteral: return operand.index < m_shape.literals.size() / 4;
     case kFileRelative:
