@@ -902,6 +902,8 @@ DWORD OperandSwizzle(const SValue& value)
 void CGenerator::Emit(DWORD op, const SValue* dst, DWORD mask, std::initializer_list<SValue> sources,
     std::initializer_list<DWORD> raws)
 {
+    if (m_code.size() + m_literals.size() * 4 > kMaxLength)
+        Fail(m_at, "program too long");
     m_lastTemp = dst && dst->file == kFileTemp && dst->index >= m_exprFloor ? static_cast<long>(dst->index) : -1;
     m_lastAt = m_code.size();
     m_lastMask = mask;
