@@ -1279,8 +1279,22 @@ void CGenerator::Gen(const SStmt& stmt)
         return;
     }
     case EStmt::Assign: {
-        SValue value = GenExpr(*stmt.rhs);
-        SType type = stmt.rhs->type;
+        const SExpr& rhs = *stmt.rhs;
+        if (stmt.op == "+=" && rhs.kind == EExpr::Binary && rhs.text == "*") {
+            // x += a * b in one multiply-add.
+            const int columns = stmt.lhs->type.columns;
+            const SValue a = Widen(GenExpr(*rhs.children[0]), columns);
+            const SValue b = Widen(GenExpr(*rhs.children[1]), columns);
+            const SValue current = GenExpr(*stmt.lhs);
+            const SValue temp = NewTemp(columns);
+            Emit(kOpMad, &temp, MaskOf(columns), {a, b, current});
+            SType type = Promote(stmt.lhs->type, rhs.type);
+            type.columns = columns;
+            GenStore(*stmt.lhs, temp, type);
+            break;
+        }
+        SValue value = GenExpr(rhs);
+        SType type = rhs.type;
         if (stmt.op != "=") {
             const SType lhs = stmt.lhs->type;
             const int columns = lhs.columns;

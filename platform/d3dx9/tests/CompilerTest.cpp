@@ -90,6 +90,10 @@ const SAccepted kAccepted[] = {
     {"SecondColourAndParentheses", "ps_2_0",
         "float4 main(float4 s : COLOR1, float4 c : COLOR0) : COLOR { return (s + 1) * (c - 0.25) / 2; }",
         {0.125f, 0.0f, 0.375f, 0.25f}},
+    {"MultiplyAdd", "ps_2_0",
+        "float4 main(float4 c : COLOR0, float2 t : TEXCOORD0) : COLOR {\n"
+        "  float4 r = 1; r += c * 2; r.xy += c.zw * t; int n = 1; n += 2 * 3; return float4(r.xy, n, r.w); }",
+        {2.25f, 1.875f, 7.0f, 2.5f}},
     {"UnsampledTexture", "ps_2_0",
         "sampler2D s0; float4 main(float2 t : TEXCOORD0) : COLOR { return tex2D(s0, t); }", {0, 0, 0, 1}},
 };
