@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 
 namespace platform::hlsl {
 
@@ -30,12 +31,10 @@ SType TypeFromName(const std::string& name)
 
 bool IsOtherTypeName(const std::string& name)
 {
-    static const char* const kPrefixes[] = {"float", "int", "bool", "half", "double", "uint", "dword", "min16",
-        "min10", "matrix", "vector", "sampler", "texture", "Texture", "string"};
-    for (const char* prefix : kPrefixes)
-        if (name.compare(0, std::strlen(prefix), prefix) == 0)
-            return true;
-    return false;
+    static const std::regex kTypes(
+        "(half|float|int|bool|double|uint|dword|min16float|min10float|min16int|min12int|min16uint)([1-4](x[1-4])?)?|"
+        "matrix|vector|string|sampler(1D|3D|CUBE|_state)|SamplerState|texture|[Tt]exture(1D|2D|3D|Cube)(Array)?");
+    return std::regex_match(name, kTypes);
 }
 
 namespace {
@@ -201,7 +200,7 @@ private:
     SType ParseType(bool allowVoid);
     void TopLevel(SProgramText& program);
     void Uniform(SProgramText& program, SType type, std::string name, SLocation at);
-    void Sampler(SProgramText& program, SLocation at);
+    void Sampler(SProgramText& program);
     void Function(SProgramText& program, SType type, std::string name, SLocation at);
     SParam Param();
     std::string Semantic(SLocation* at);
@@ -295,18 +294,16 @@ void CParser::TopLevel(SProgramText& program)
     if (IsName("uniform")) {
         Shift();
         if (TypeFromName(m_token.text).base == EBase::Sampler && m_token.kind == EToken::Name) {
-            Sampler(program, at);
+            Sampler(program);
             return;
         }
-        const SLocation typeAt = m_token.at;
         const SType type = ParseType(false);
         const SLocation nameAt = m_token.at;
         Uniform(program, type, ExpectName("a name"), nameAt);
-        (void)typeAt;
         return;
     }
     if (TypeFromName(m_token.text).base == EBase::Sampler && m_token.kind == EToken::Name) {
-        Sampler(program, at);
+        Sampler(program);
         return;
     }
     const SType type = ParseType(true);
@@ -352,13 +349,12 @@ void CParser::Uniform(SProgramText& program, SType type, std::string name, SLoca
     program.uniforms.push_back(std::move(uniform));
 }
 
-void CParser::Sampler(SProgramText& program, SLocation at)
+void CParser::Sampler(SProgramText& program)
 {
     Shift();
     SSampler sampler;
     sampler.at = m_token.at;
     sampler.name = ExpectName("a name");
-    (void)at;
     if (Is(":")) {
         Shift();
         if (!IsName("register"))
@@ -520,13 +516,11 @@ std::unique_ptr<SStmt> CParser::Simple(bool allowDecl)
             Fail(m_token.at, "unsupported declaration list");
         return stmt;
     }
+    // "half4 x" declares with a type the subset lacks.
     if (allowDecl && m_token.kind == EToken::Name && IsOtherTypeName(m_token.text)) {
-        const SToken type = m_token;
-        Shift();
-        if (m_token.kind == EToken::Name)
-            Fail(type.at, "unsupported type '" + type.text + "'");
-        m_token = type; // unreachable in practice: a call of an unsupported type name
-        Fail(type.at, "unsupported type '" + type.text + "'");
+        CLexer ahead = m_lexer;
+        if (ahead.Next().kind == EToken::Name)
+            Fail(m_token.at, "unsupported type '" + m_token.text + "'");
     }
     if (Is("++") || Is("--")) {
         stmt->kind = EStmt::IncDec;
@@ -735,15 +729,8 @@ std::unique_ptr<SExpr> CParser::Primary()
     if (Is("(")) {
         Enter(at);
         Shift();
-        if (m_token.kind == EToken::Name && TypeFromName(m_token.text).columns != 0) {
-            const std::string type = m_token.text;
-            SToken saved = m_token;
-            Shift();
-            if (Is(")"))
-                Fail(at, "unsupported cast to '" + type + "'");
-            m_token = saved;
-            Fail(at, "syntax error: unexpected '" + type + "'");
-        }
+        if (m_token.kind == EToken::Name && TypeFromName(m_token.text).columns != 0)
+            Fail(at, "unsupported cast to '" + m_token.text + "'");
         auto inner = Expression();
         Expect(")");
         Leave();

@@ -94,6 +94,10 @@ const SAccepted kAccepted[] = {
         "float4 main(float4 c : COLOR0, float2 t : TEXCOORD0) : COLOR {\n"
         "  float4 r = 1; r += c * 2; r.xy += c.zw * t; int n = 1; n += 2 * 3; return float4(r.xy, n, r.w); }",
         {2.25f, 1.875f, 7.0f, 2.5f}},
+    {"NamesThatBeginLikeTypes", "ps_2_0",
+        "float4 main(float4 c : COLOR0) : COLOR { float interval = 2; float floaty = 1; interval += floaty;\n"
+        "  float4 halfway = c * interval; return halfway; }",
+        {1.5f, 0.75f, 3.0f, 2.25f}},
     {"UnsampledTexture", "ps_2_0",
         "sampler2D s0; float4 main(float2 t : TEXCOORD0) : COLOR { return tex2D(s0, t); }", {0, 0, 0, 1}},
 };
@@ -206,6 +210,8 @@ std::string Nested(int depth)
 const SRejected kRejected[] = {
     {"OtherType", kMain + "float4x4 m; return c; }", "ps_3_0", "main", "1:42: error: unsupported type 'float4x4'"},
     {"HalfType", "half4 main(float4 c : COLOR0) : COLOR { return c; }", "ps_3_0", "main", "1:1: error: unsupported type 'half4'"},
+    {"OtherTypeCall", kMain + "return float4x4(c, c, c, c); }", "ps_3_0", "main",
+        "1:49: error: unsupported type 'float4x4'"},
     {"OtherIntrinsic", kMain + "return lerp(c, c, 0.5); }", "ps_3_0", "main", "1:49: error: unsupported intrinsic 'lerp'"},
     {"Struct", "struct S { float4 a; };", "ps_3_0", "main", "1:1: error: unsupported construct 'struct'"},
     {"While", kMain + "while (true) { } return c; }", "ps_3_0", "main", "1:42: error: unsupported statement 'while'"},
