@@ -2,6 +2,8 @@
 
 #include "engine/graphics/Flash.h"
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/graphics/ShadersFactory.h"
+#include "engine/res/FilesFactory.h"
 
 namespace zj::core {
 
@@ -10,6 +12,10 @@ CAppHooks::CAppHooks()
     factories[static_cast<size_t>(EFactory::Graphics)] = {[] { zj::res::CreateGraphicsFactory(); },
         [] { zj::res::DestroyGraphicsFactory(); }};
     pauseAllFlash = &zj::graphics::CFlash::PauseAll;
+    factories[static_cast<size_t>(EFactory::Files)] = {[] { zj::res::CreateFilesFactory(); },
+        [] { zj::res::DestroyFilesFactory(); }};
+    factories[static_cast<size_t>(EFactory::Shaders)] = {[] { zj::res::CreateShadersFactory(); },
+        [] { zj::res::DestroyShadersFactory(); }};
 }
 
 CAppHooks& GetAppHooks()

@@ -1,6 +1,7 @@
 #include "engine/graphics/D3D9Device.h"
 
 #include "engine/core/Log.h"
+#include "engine/graphics/D3D9Shader.h"
 
 namespace zj::graphics {
 
@@ -42,6 +43,10 @@ bool CD3D9Device::CreateOrResetDevice(HWND window, uint32_t width, uint32_t heig
     D3DPRESENT_PARAMETERS parameters = MakePresentParameters(width, height, fullscreen);
     // Our own back-buffer reference would make the reset refuse.
     ReleaseBackBuffer();
+    // The compiled programs run through the loader; a new or reset device holds no
+    // shader's constants.
+    platform::EnsureShaderProgramLoader();
+    CD3D9Shader::ForgetConstantOwners();
     if (m_device != nullptr) {
         if (CheckD3DResult(m_device->Reset(&parameters), "Reset D3D device", 3))
             return false;
@@ -61,6 +66,13 @@ bool CD3D9Device::CreateOrResetDevice(HWND window, uint32_t width, uint32_t heig
         return false;
     }
     return true;
+}
+
+bool CD3D9Device::CompileShader(const char* text, uint32_t length, const char* entry, const char* profile,
+    platform::ID3DXBuffer** code, platform::ID3DXBuffer** errors, platform::ID3DXConstantTable** table)
+{
+    ++m_compiles;
+    return platform::D3DXCompileShader(text, length, nullptr, nullptr, entry, profile, 0, code, errors, table) == S_OK;
 }
 
 IDirect3D9* CD3D9Device::GetDirect3D()

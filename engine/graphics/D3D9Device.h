@@ -3,6 +3,7 @@
 // The holder of the process's Direct3D object, device, capabilities and back-buffer
 // reference.
 #include "platform/d3d9/D3D9.h"
+#include "platform/d3dx9/D3DX9Shader.h"
 
 #include <cstdint>
 
@@ -36,6 +37,13 @@ public:
     // capabilities) is known to belong to an earlier one.
     uint32_t GetDeviceGeneration() const { return m_generation; }
 
+    // D3DXCompileShader of length bytes of text with no macros, include handler or
+    // flags; true on success.
+    bool CompileShader(const char* text, uint32_t length, const char* entry, const char* profile,
+        platform::ID3DXBuffer** code, platform::ID3DXBuffer** errors, platform::ID3DXConstantTable** table);
+    // Compilations so far, for tests and statistics.
+    uint32_t GetCompileCount() const { return m_compiles; }
+
 private:
     void ReleaseBackBuffer();
 
@@ -44,6 +52,7 @@ private:
     platform::D3DCAPS9 m_caps{};
     platform::IDirect3DSurface9* m_backBuffer = nullptr;
     uint32_t m_generation = 0;
+    uint32_t m_compiles = 0;
 };
 
 // The one device holder, created on first use and kept to the end of the process.

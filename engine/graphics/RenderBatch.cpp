@@ -224,6 +224,7 @@ void CRenderBatch::SendShader(IDirect3DDevice9* device)
         m_wantedShader->RestoreDeviceObjects();
         device->SetVertexShader(m_wantedShader->GetVertexShaderObject());
         device->SetPixelShader(m_wantedShader->GetPixelShaderObject());
+        m_wantedShader->OnBound();
     } else {
         device->SetVertexShader(nullptr);
         device->SetPixelShader(nullptr);

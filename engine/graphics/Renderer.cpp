@@ -19,7 +19,25 @@ bool HasDevice() { return GetD3D9Device().GetDevice() != nullptr; }
 
 } // namespace
 
-CRenderer::CRenderer() = default;
+namespace {
+CRenderer* g_current = nullptr;
+} // namespace
+
+CRenderer::CRenderer()
+{
+    g_current = this;
+}
+
+CRenderer::~CRenderer()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+CRenderer* CRenderer::GetCurrent()
+{
+    return g_current;
+}
 
 void CRenderer::Init()
 {

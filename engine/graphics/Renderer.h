@@ -34,9 +34,14 @@ class IRendererHost;
 
 class CRenderer {
 public:
+    // The renderer made last is the process's current one until it is destroyed.
     CRenderer();
+    ~CRenderer();
     CRenderer(const CRenderer&) = delete;
     CRenderer& operator=(const CRenderer&) = delete;
+
+    // The process's renderer, or null; shaders flush pending geometry through it.
+    static CRenderer* GetCurrent();
 
     // The application registers itself; null leaves the renderer without one.
     void SetHost(IRendererHost* host) { m_host = host; }

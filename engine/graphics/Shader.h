@@ -3,6 +3,7 @@
 // The engine's shader interface. The renderer binds the current shader's device objects
 // with every batch; a shader without them leaves the fixed pipeline drawing.
 #include "engine/core/KeyString.h"
+#include "engine/core/Matrix3.h"
 #include "platform/d3d9/D3D9.h"
 
 #include <cstdint>
@@ -41,8 +42,9 @@ public:
     virtual void ReleaseDeviceObjects();
     virtual const CShaderSource& GetDefaultTexturedSource();
     virtual const CShaderSource& GetDefaultSimpleSource();
-    // An operation without a body of its own in this class.
-    virtual void OnUnused();
+    // Whether the shader's programs take a sample count (the blur's "size"); the blur
+    // effect sends a full 169-tap table to shaders that answer false.
+    virtual bool HasVariableSampleCount();
     // Texts that are null are absent.
     virtual bool Compile(const char* vertexSource, const char* fragmentSource, const char* vertexEntry,
         const char* vertexVersion, const char* fragmentEntry, const char* fragmentVersion) = 0;
@@ -52,7 +54,19 @@ public:
     virtual platform::IDirect3DPixelShader9* GetPixelShaderObject() const = 0;
     // Sets a float2 constant of the pixel program by name; false without a pixel
     // constant table or when the constant is not there.
-    virtual bool SetPixelConstantFloat2(const char* name, float x, float y) = 0;
+    virtual bool SetPixelConstantFloat2(const char* name, float x, float y);
+    // Sets count floats of a pixel constant by name, element by element.
+    virtual bool SetPixelConstantFloats(const char* name, const float* values, uint32_t count);
+    virtual bool HasPixelConstantTable() const { return false; }
+    // Called by the batch right after it bound this shader's objects: the shader puts
+    // its constants back when another shader wrote the device's registers since.
+    virtual void OnBound() {}
+
+    // Compiles from the record when no load was attempted yet or the reload flag is
+    // set; false when nothing was compiled.
+    bool Load(const CShaderSource& source);
+    bool LoadSources(const std::string& vertexSource, const std::string& fragmentSource, const std::string& vertexEntry,
+        const std::string& vertexVersion, const std::string& fragmentEntry, const std::string& fragmentVersion);
 
     const zj::core::CKeyString& GetId() const { return m_id; }
     bool IsReload() const { return m_reload; }
@@ -77,9 +91,16 @@ private:
     uint32_t m_constantUpdates = 0;
 };
 
-// Sets the float2 pixel constant name of shader; false without a shader or a device,
-// and false when the shader has no such constant. Every call with a shader and a
-// device counts as a constant update.
+// Pixel constant setters by name. Each answers false without a shader, a pixel
+// constant table or a device; otherwise it counts a constant update and answers
+// whether the constant was set.
 bool SetShaderFloat2(CShader* shader, const char* name, float x, float y);
+bool SetShaderInt(CShader* shader, const char* name, int value);
+bool SetShaderFloat(CShader* shader, const char* name, float value);
+bool SetShaderFloat4(CShader* shader, const char* name, float x, float y, float z, float w);
+// count float3 elements, three floats each.
+bool SetShaderFloat3Array(CShader* shader, const char* name, const float* xyz, uint32_t count);
+// count matrices, nine floats each in row order.
+bool SetShaderMatrix3Array(CShader* shader, const char* name, const zj::misc::CMatrix3* matrices, uint32_t count);
 
 } // namespace zj::graphics

@@ -138,7 +138,13 @@ Result CCollection::LoadAssetData(const CKeyString& id, std::unique_ptr<CAssetDa
             return result;
     }
     auto data = std::make_unique<CAssetData>();
-    for (uint32_t slot = 0; slot < CAssetData::kMaxBlocks && desc->GetFile(slot).GetLength() != 0; ++slot) {
+    const bool independent = desc->HasIndependentSlots();
+    for (uint32_t slot = 0; slot < CAssetData::kMaxBlocks; ++slot) {
+        if (desc->GetFile(slot).GetLength() == 0) {
+            if (independent)
+                continue; // an empty block, counted only when a later slot is named
+            break;
+        }
         if (!zj::fs::GetFileManager().MapFile(FilePath(desc->GetFile(slot)), &data->blocks[slot])) {
             data->ReleaseBlocks();
             LogAsset(3, "Can not load asset data '%s'", id);

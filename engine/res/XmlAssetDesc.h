@@ -53,6 +53,10 @@ public:
     // Sets every value the description reads back to its default; the base empties both file slots.
     virtual void ResetValues();
     virtual bool IsEqual(const CXmlAssetDesc& other) const = 0;
+    // Whether each file slot stands alone: a collection then loads every named slot and
+    // gives an empty block for an empty slot before a named one. Otherwise loading stops
+    // at the first empty slot.
+    virtual bool HasIndependentSlots() const { return false; }
 
     // The stored record of GetDescSize bytes: every field at its offset, the hash in every
     // key string, no owned flag and no wanted profile.

@@ -83,4 +83,45 @@ SShaderVec4 CShaderSampler::Sample(UINT sampler, float u, float v) const
     return {d3d9::ToUnit(texel, 16), d3d9::ToUnit(texel, 8), d3d9::ToUnit(texel, 0), d3d9::ToUnit(texel, 24)};
 }
 
+namespace {
+
+template <d3d9::EFilter F>
+void SampleBound(const d3d9::SSamplerBinding& binding, UINT count, const float* u, const float* v,
+    const std::int32_t* active, float* r, float* g, float* b, float* a)
+{
+    for (UINT i = 0; i < count; ++i) {
+        if (!active[i])
+            continue;
+        const std::int64_t tu = d3d9::ToTexelCoordinate(u[i], binding.view.width, F);
+        const std::int64_t tv = d3d9::ToTexelCoordinate(v[i], binding.view.height, F);
+        const std::uint32_t texel = d3d9::FetchWithFilter<F>(binding, tu, tv);
+        r[i] = d3d9::ToUnit(texel, 16);
+        g[i] = d3d9::ToUnit(texel, 8);
+        b[i] = d3d9::ToUnit(texel, 0);
+        a[i] = d3d9::ToUnit(texel, 24);
+    }
+}
+
+} // namespace
+
+// The binding, filter and addressing are chosen once for the lanes.
+void CShaderSampler::SampleLanes(UINT sampler, UINT count, const float* u, const float* v, const std::int32_t* active,
+    float* r, float* g, float* b, float* a) const
+{
+    if (sampler >= m_count || !m_bindings[sampler].bound) {
+        for (UINT i = 0; i < count; ++i) {
+            if (!active[i])
+                continue;
+            r[i] = g[i] = b[i] = 0.0f;
+            a[i] = 1.0f;
+        }
+        return;
+    }
+    const d3d9::SSamplerBinding& binding = m_bindings[sampler];
+    if (binding.filter == d3d9::EFilter::Point)
+        SampleBound<d3d9::EFilter::Point>(binding, count, u, v, active, r, g, b, a);
+    else
+        SampleBound<d3d9::EFilter::Linear>(binding, count, u, v, active, r, g, b, a);
+}
+
 } // namespace platform

@@ -10,6 +10,7 @@
 // once per vertex; its output position is the screen position.
 #include "platform/os/WinTypes.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace platform {
@@ -63,6 +64,10 @@ public:
     CShaderSampler(const d3d9::SSamplerBinding* bindings, UINT count) : m_bindings(bindings), m_count(count) {}
 
     SShaderVec4 Sample(UINT sampler, float u, float v) const;
+    // Samples count lanes at (u[i], v[i]) into r, g, b and a; lanes whose active entry
+    // is 0 are left as they are.
+    void SampleLanes(UINT sampler, UINT count, const float* u, const float* v, const std::int32_t* active, float* r,
+        float* g, float* b, float* a) const;
 
 private:
     const d3d9::SSamplerBinding* m_bindings;

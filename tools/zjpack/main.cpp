@@ -1,5 +1,7 @@
 // zjpack: builds the game's binary packages and game packs from its authored content.
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/graphics/ShadersFactory.h"
+#include "engine/res/FilesFactory.h"
 #include "engine/res/ResourceFactory.h"
 #include "tools/pack/PackCommand.h"
 
@@ -16,6 +18,8 @@ std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
 {
     std::vector<std::unique_ptr<zj::res::CResourceFactory>> factories;
     factories.push_back(std::make_unique<zj::res::CGraphicsFactory>());
+    factories.push_back(std::make_unique<zj::res::CFilesFactory>());
+    factories.push_back(std::make_unique<zj::res::CShadersFactory>());
     return factories;
 }
 

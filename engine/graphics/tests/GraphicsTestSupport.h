@@ -105,6 +105,7 @@ public:
     platform::IDirect3DPixelShader9* GetPixelShaderObject() const override { return m_pixel; }
     // Puts the value into constant register c0.
     bool SetPixelConstantFloat2(const char* name, float x, float y) override;
+    bool HasPixelConstantTable() const override { return m_withTable; }
 
     int restores = 0;
     std::string lastConstant;

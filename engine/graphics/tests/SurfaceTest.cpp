@@ -235,8 +235,9 @@ TEST_F(Surfaces, ShaderFloat2NeedsAShaderAndADevice)
     StartWindowed(32, 32, 32, 32);
     EXPECT_TRUE(SetShaderFloat2(&withTable, "tex_scale", 1, 2));
     EXPECT_EQ(withTable.GetConstantUpdates(), 1u);
+    // Without a pixel constant table nothing is set and nothing counted.
     EXPECT_FALSE(SetShaderFloat2(&withoutTable, "tex_scale", 1, 2));
-    EXPECT_EQ(withoutTable.GetConstantUpdates(), 1u);
+    EXPECT_EQ(withoutTable.GetConstantUpdates(), 0u);
 }
 
 TEST(Shader, DefaultSourcesAreTheSharedEmptyRecord)

@@ -2,6 +2,7 @@
 
 #include "engine/fs/FileManager.h"
 #include "engine/fs/tests/FsTestSupport.h"
+#include "engine/res/ShaderAssetDesc.h"
 #include "engine/res/XmlPackage.h"
 #include "engine/res/tests/ResTestSupport.h"
 
@@ -173,6 +174,37 @@ TEST_F(CollectionTest, AnEmptyFirstSlotLoadsNoBlocks)
     ASSERT_EQ(LoadOne(*collection, "Gui", "gui"), zj::core::kResultOk);
     EXPECT_EQ(m_data->blockCount, 0u);
     EXPECT_EQ(m_data->blocks[0].data, nullptr);
+}
+
+// A shader's two sources stand alone: a fragment-only asset gets an empty first block.
+TEST_F(CollectionTest, IndependentSlotsLoadEveryNamedSlot)
+{
+    WriteDesc("fragment", "<Shader id='fragment'><profile id='xj' fragment_src='f.ps'/></Shader>");
+    WriteDesc("vertex", "<Shader id='vertex'><profile id='xj' vertex_src='v.vs'/></Shader>");
+    Write("f.ps", "FRAGMENT");
+    Write("v.vs", "VERTEX");
+    auto collection = Indexed("<collection id='ui'><res id='fragment'/><res id='vertex'/></collection>");
+    const CAssetKey profile = Key("xj");
+    const std::pair<const char*, uint32_t> cases[] = {{"fragment", 2u}, {"vertex", 1u}};
+    for (const auto& [id, blocks] : cases) {
+        SCOPED_TRACE(id);
+        m_desc = std::make_unique<CShaderAssetDesc>(Key("Shader"), EmptyKey(), &profile);
+        if (m_data != nullptr)
+            m_data->ReleaseBlocks();
+        m_data.reset();
+        ASSERT_EQ(collection->LoadAssetData(Key(id), &m_data, m_desc.get()), zj::core::kResultOk);
+        ASSERT_EQ(m_data->blockCount, blocks);
+        const zj::fs::CDataBlock& first = m_data->blocks[0];
+        const zj::fs::CDataBlock& second = m_data->blocks[1];
+        if (blocks == 2) {
+            EXPECT_EQ(first.size, 0u);
+            EXPECT_EQ(first.data, nullptr);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.data), second.size), "FRAGMENT");
+        } else {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.data), first.size), "VERTEX");
+            EXPECT_EQ(second.data, nullptr);
+        }
+    }
 }
 
 TEST_F(CollectionTest, AMissingDataFileReleasesTheBlocksAlreadyMapped)
