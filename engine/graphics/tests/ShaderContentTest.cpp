@@ -106,6 +106,8 @@ protected:
     // A fragment-only shader, one with both programs and a file.
     void WriteContent() const
     {
+        Write("project/assetprofiles.xml",
+              test::XmlDocument("<Profiles current_profile=\"xj\"><profile name=\"xj\" reference=\"\"/></Profiles>"));
         Write(std::string(kCollection) + "collection.xml",
               test::XmlDocument("<collection id=\"main\"><res id=\"tint\"/><res id=\"moved\"/><res id=\"data\"/></collection>"));
         Write("packages/main.xml", test::XmlDocument("<package id=\"main\"><res id=\"tint\" collection=\"main\"/>"
@@ -168,6 +170,7 @@ protected:
         return record.data.data ? std::string(reinterpret_cast<const char*>(record.data.data), record.data.size) : "";
     }
 
+    platform::os::test::CScopedCurrentFolder m_currentFolder; // UseFolder moves the process
     std::string m_content;
     zj::res::CShadersFactory* m_shaders = nullptr;
     zj::res::CFilesFactory* m_files = nullptr;
