@@ -51,6 +51,7 @@ public:
     int64_t GetHeight() const { return m_height; }
     uint64_t GetTrackNumber() const { return m_trackNumber; }
     CWebMBlockCursor* GetCursor() { return m_cursor.get(); }
+    const CWebMBlockCursor* GetCursor() const { return m_cursor.get(); }
     const std::vector<SWebMFrame>& GetFrames() const { return m_frames; }
     size_t GetFrameBufferSize() const { return m_frameBuffer.size(); }
     // How many frames were handed to the decoder since Open.
