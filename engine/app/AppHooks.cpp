@@ -1,6 +1,7 @@
 #include "engine/app/AppHooks.h"
 
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/graphics/VideosFactory.h"
 
 namespace zj::core {
 
@@ -8,6 +9,8 @@ CAppHooks::CAppHooks()
 {
     factories[static_cast<size_t>(EFactory::Graphics)] = {[] { zj::res::CreateGraphicsFactory(); },
         [] { zj::res::DestroyGraphicsFactory(); }};
+    factories[static_cast<size_t>(EFactory::Videos)] = {[] { zj::res::CreateVideosFactory(); },
+        [] { zj::res::DestroyVideosFactory(); }};
 }
 
 CAppHooks& GetAppHooks()

@@ -1,5 +1,6 @@
 // zjpack: builds the game's binary packages and game packs from its authored content.
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/graphics/VideosFactory.h"
 #include "engine/res/ResourceFactory.h"
 #include "tools/pack/PackCommand.h"
 
@@ -16,6 +17,7 @@ std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
 {
     std::vector<std::unique_ptr<zj::res::CResourceFactory>> factories;
     factories.push_back(std::make_unique<zj::res::CGraphicsFactory>());
+    factories.push_back(std::make_unique<zj::res::CVideosFactory>());
     return factories;
 }
 
