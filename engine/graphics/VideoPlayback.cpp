@@ -96,6 +96,10 @@ bool CVideoPlayback::PrepareBuffers(int64_t width, int64_t height)
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF ||
         !zj::res::IsSurfaceSizeSupported(static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
         return false;
+    // The surface first: it is refused for sizes the device cannot take, before any
+    // memory is committed for a size read from the file.
+    if (m_surface == nullptr && !MakeSurface(static_cast<uint16_t>(width), static_cast<uint16_t>(height)))
+        return false;
     m_width = static_cast<uint32_t>(width);
     m_height = static_cast<uint32_t>(height);
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
@@ -109,18 +113,18 @@ bool CVideoPlayback::PrepareBuffers(int64_t width, int64_t height)
         std::fflush(stdout);
         return false;
     }
-    if (m_surface != nullptr)
-        return true;
+    return true;
+}
+
+bool CVideoPlayback::MakeSurface(uint16_t width, uint16_t height)
+{
     zj::res::CGraphicsFactory* factory = zj::res::GetGraphicsFactory();
-    CSurface* surface = factory != nullptr ? factory->CreateSurface(static_cast<uint16_t>(width),
-                                                                    static_cast<uint16_t>(height), false,
-                                                                    PixelFormatBGRA8)
-                                           : nullptr;
+    CSurface* surface = factory != nullptr ? factory->CreateSurface(width, height, false, PixelFormatBGRA8) : nullptr;
     if (surface == nullptr)
         return false;
     // Restorable: the budget may unload it, since the next frame (or Draw) refills it.
     surface->SetFlags(static_cast<uint8_t>(surface->GetFlags() | CSurface::kFlagRestorable));
-    const int32_t rect[4] = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    const int32_t rect[4] = {0, 0, width, height};
     m_texture = std::make_shared<CTexture>(surface, zj::res::MakeImageDescForSurface(*surface, rect), nullptr);
     m_surface = surface;
     return true;

@@ -78,6 +78,8 @@ protected:
     // played or the memory cannot be had.
     bool PrepareBuffers(int64_t width, int64_t height);
     void ReleaseBuffers();
+    // The playback surface and the texture over it.
+    bool MakeSurface(uint16_t width, uint16_t height);
     // Writes the shown picture into the surface.
     void WriteSurface();
     // Duration handling at time t: false when nothing more is to be done (ended); t may

@@ -248,3 +248,36 @@ TEST_F(VideoAsync, DestroyingAVideoWithATaskInFlightCancelsAndWaits)
 
 } // namespace
 } // namespace zj::graphics::test
+
+namespace zj::graphics::test {
+namespace {
+
+TEST_F(VideoAsync, TheSelectorFollowsTheNextFramesStartTimes)
+{
+    const auto fast = BuildWebM(Spec(8, 40, 4));
+    const auto slow = BuildWebM(Spec(4, 80, 2));
+    CScopedPool pool;
+    struct SCase {
+        const std::vector<uint8_t>* colour;
+        const std::vector<uint8_t>* mask;
+        int32_t atLoad;  // next frames at 40/80, 80/40 or 40/40
+        int32_t after40; // both next frames at 80
+    };
+    const SCase cases[] = {
+        {&fast, &slow, CDecodeTaskTranslucent::DecodeColour, CDecodeTaskTranslucent::DecodeBoth},
+        {&slow, &fast, CDecodeTaskTranslucent::DecodeAlpha, CDecodeTaskTranslucent::DecodeBoth},
+        {&fast, &fast, CDecodeTaskTranslucent::DecodeBoth, CDecodeTaskTranslucent::DecodeBoth},
+    };
+    for (const SCase& c : cases) {
+        auto video = Make(*c.colour, c.mask);
+        auto& translucent = dynamic_cast<CWebMTranslucentVideo&>(*video);
+        EXPECT_EQ(translucent.GetSelector(), c.atLoad);
+        m_time.Step(40);
+        video->Update();
+        DrawFrame([&] { video->DrawAt(m_renderer, 0, 0); });
+        EXPECT_EQ(translucent.GetSelector(), c.after40);
+    }
+}
+
+} // namespace
+} // namespace zj::graphics::test

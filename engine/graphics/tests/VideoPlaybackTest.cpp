@@ -229,14 +229,22 @@ TEST_F(VideoPlayback, RefillsADroppedTextureWhilePausedOrStill)
 
 TEST_F(VideoPlayback, OversizedFramesStayInsideTheBuffer)
 {
-    SWebMSpec spec = Spec(3, 40, 0, 16);
-    spec.frameWidth = spec.frameHeight = 24; // the header says 16 x 16
+    SWebMSpec spec = Spec(3, 40, 0, 64);
+    spec.frameWidth = spec.frameHeight = 80; // the header says 64 x 64
+    spec.borderFrom = 64;                    // outside the header's square: white
     auto video = Make(spec);
-    ASSERT_EQ(video->GetWidth(), 16u);
-    Step(*video, 45);
-    const CImage image = DrawFrame([&] { video->DrawAt(m_renderer, 0, 0); });
-    EXPECT_TRUE(NearColor(image.At(15, 15), ExpectedArgb(spec.frames[1]), kTolerance));
-    EXPECT_EQ(image.At(16, 16), 0xFF000000u);
+    ASSERT_EQ(video->GetWidth(), 64u);
+    for (uint32_t frame = 0; frame < 3; ++frame) {
+        if (frame != 0)
+            Step(*video, 40);
+        DrawFrame([&] { video->DrawAt(m_renderer, 0, 0); });
+        const auto& playback = dynamic_cast<CVideoPlayback&>(*video);
+        const std::vector<uint32_t> texels = TextureTexels(playback.GetTexture()->GetSurface()->PeekTexture());
+        ASSERT_EQ(texels.size(), 64u * 64u);
+        // The top-left 64 x 64 of each picture: the frame's colour up to its edges.
+        for (uint32_t at : {0u, 63u, 63u * 64u, 64u * 64u - 1u, 32u * 64u + 32u})
+            EXPECT_TRUE(NearColor(texels[at], ExpectedArgb(spec.frames[frame]), kTolerance)) << frame << " " << at;
+    }
 }
 
 TEST_F(VideoPlayback, TranslucentColourAlphaAndHalfRateMask)

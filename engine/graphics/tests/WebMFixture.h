@@ -30,6 +30,9 @@ struct SWebMSpec {
     bool laced = false;       // each block holds its frame twice, Xiph laced
     bool audioTrack = false;  // an audio track 2 with a block in every cluster
     bool videoTrack = true;
+    // Pixels at x or y from borderFrom on get luma borderY (0: no border).
+    uint32_t borderFrom = 0;
+    uint8_t borderY = 235;
 };
 
 // n frames every stepMs ms, colour i from luma base + 16 i, a key frame every keyEvery.
@@ -37,7 +40,8 @@ std::vector<SWebMFrameSpec> MakeFrames(uint32_t n, int64_t stepMs, uint32_t keyE
 
 // VP8 frames of the given size, each a solid colour; key frames where asked.
 std::vector<std::vector<uint8_t>> EncodeVp8(uint32_t width, uint32_t height,
-                                            const std::vector<SWebMFrameSpec>& frames);
+                                            const std::vector<SWebMFrameSpec>& frames, uint32_t borderFrom = 0,
+                                            uint8_t borderY = 235);
 std::vector<uint8_t> BuildWebM(const SWebMSpec& spec);
 // An IVF file (timebase 1/1000) of the spec's frames at the header's size.
 std::vector<uint8_t> BuildIvf(const SWebMSpec& spec);
