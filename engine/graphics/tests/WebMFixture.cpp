@@ -146,7 +146,7 @@ std::vector<SWebMFrameSpec> MakeFrames(uint32_t n, int64_t stepMs, uint32_t keyE
 
 std::vector<std::vector<uint8_t>> EncodeVp8(uint32_t width, uint32_t height,
                                             const std::vector<SWebMFrameSpec>& frames, uint32_t borderFrom,
-                                            uint8_t borderY)
+                                            uint8_t borderY, bool textured)
 {
     vpx_codec_enc_cfg_t config;
     if (vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &config, 0) != VPX_CODEC_OK)
@@ -183,6 +183,8 @@ std::vector<std::vector<uint8_t>> EncodeVp8(uint32_t width, uint32_t height,
                 std::memset(luma, borderY, width);
             else if (borderFrom != 0 && borderFrom < width)
                 std::memset(luma + borderFrom, borderY, width - borderFrom);
+            for (uint32_t x = 0; textured && x < width; ++x)
+                luma[x] = static_cast<uint8_t>(frame.y / 2 + ((x + row + 4 * i) & 127));
         }
         for (uint32_t row = 0; row < (height + 1) / 2; ++row) {
             std::memset(image.planes[1] + row * image.stride[1], frame.u, (width + 1) / 2);
@@ -212,7 +214,8 @@ std::vector<uint8_t> BuildWebM(const SWebMSpec& spec)
 {
     const uint32_t frameWidth = spec.frameWidth != 0 ? spec.frameWidth : spec.width;
     const uint32_t frameHeight = spec.frameHeight != 0 ? spec.frameHeight : spec.height;
-    const auto encoded = spec.videoTrack ? EncodeVp8(frameWidth, frameHeight, spec.frames, spec.borderFrom, spec.borderY)
+    const auto encoded = spec.videoTrack ? EncodeVp8(frameWidth, frameHeight, spec.frames, spec.borderFrom, spec.borderY,
+                                                     spec.textured)
                                          : std::vector<std::vector<uint8_t>>(spec.frames.size());
 
     Bytes header;

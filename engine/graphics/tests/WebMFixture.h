@@ -33,6 +33,8 @@ struct SWebMSpec {
     // Pixels at x or y from borderFrom on get luma borderY (0: no border).
     uint32_t borderFrom = 0;
     uint8_t borderY = 235;
+    // Luma moves in a diagonal ramp over the frame's colour, like real content (benchmarks).
+    bool textured = false;
 };
 
 // n frames every stepMs ms, colour i from luma base + 16 i, a key frame every keyEvery.
@@ -41,7 +43,7 @@ std::vector<SWebMFrameSpec> MakeFrames(uint32_t n, int64_t stepMs, uint32_t keyE
 // VP8 frames of the given size, each a solid colour; key frames where asked.
 std::vector<std::vector<uint8_t>> EncodeVp8(uint32_t width, uint32_t height,
                                             const std::vector<SWebMFrameSpec>& frames, uint32_t borderFrom = 0,
-                                            uint8_t borderY = 235);
+                                            uint8_t borderY = 235, bool textured = false);
 std::vector<uint8_t> BuildWebM(const SWebMSpec& spec);
 // An IVF file (timebase 1/1000) of the spec's frames at the header's size.
 std::vector<uint8_t> BuildIvf(const SWebMSpec& spec);

@@ -346,7 +346,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, YuvConversion,
                                          SConversionCase{"alpha235", 235, 128, 128, 235, 255, 255, 255, 254},
                                          SConversionCase{"below16", 0, 128, 128, 0, 0, 0, 0, 0},
                                          SConversionCase{"blue", 41, 240, 110, 128, 255, 0, 0, 130},
-                                         SConversionCase{"red", 81, 90, 240, 255, 0, 0, 255, 255}),
+                                         SConversionCase{"red", 81, 90, 240, 255, 0, 0, 255, 255},
+                                         SConversionCase{"extremeHigh", 255, 255, 0, 255, 255, 255, 74, 255},
+                                         SConversionCase{"extremeLow", 0, 0, 255, 16, 0, 0, 184, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Plane values chosen per position so that the chroma column used can be read back.
