@@ -174,6 +174,8 @@ protected:
         EXPECT_EQ(frame.At(21, 20), 0xFF0A141Eu);
     }
 
+    // UseFolder changes the working folder; it is put back before the test folder goes.
+    platform::os::test::CScopedCurrentFolder m_savedFolder;
     std::string m_content;
     std::vector<std::unique_ptr<CImage>> m_images;
 };
