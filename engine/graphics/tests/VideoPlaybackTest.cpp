@@ -216,14 +216,27 @@ TEST_F(VideoPlayback, DrawSizesAndUnload)
 TEST_F(VideoPlayback, RefillsADroppedTextureWhilePausedOrStill)
 {
     const SWebMSpec spec = Spec(4, 40, 0);
-    for (bool paused : {false, true}) {
-        auto video = Make(spec);
-        Step(*video, 45);
-        EXPECT_TRUE(NearColor(Shown(*video), ExpectedArgb(spec.frames[1]), kTolerance));
-        if (paused)
-            video->Pause();
-        m_factory->ReleaseAllTextures();
-        EXPECT_TRUE(NearColor(Shown(*video), ExpectedArgb(spec.frames[1]), kTolerance)) << paused;
+    for (bool byBudget : {false, true}) {
+        for (bool paused : {false, true}) {
+            auto video = Make(spec);
+            Step(*video, 45);
+            EXPECT_TRUE(NearColor(Shown(*video), ExpectedArgb(spec.frames[1]), kTolerance));
+            if (paused)
+                video->Pause();
+            const auto& playback = dynamic_cast<CVideoPlayback&>(*video);
+            std::unique_ptr<CVideo> other;
+            if (byBudget) {
+                // One 32 x 32 texture fits; a second one pushes the least recently drawn out.
+                m_factory->SetTextureMemoryLimits(4096, 6000);
+                other = Make(spec);
+            } else {
+                m_factory->ReleaseAllTextures();
+            }
+            EXPECT_EQ(playback.GetTexture()->GetSurface()->PeekTexture(), nullptr);
+            EXPECT_TRUE(NearColor(Shown(*video), ExpectedArgb(spec.frames[1]), kTolerance)) << paused << byBudget;
+            m_factory->SetTextureMemoryLimits(zj::res::CGraphicsFactory::kDefaultSoftLimit,
+                                              zj::res::CGraphicsFactory::kDefaultHardLimit);
+        }
     }
 }
 
