@@ -5,6 +5,7 @@
 #include <webm/webm_parser.h>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 namespace zj::graphics {
@@ -25,6 +26,21 @@ struct SParsedBlock {
 class CIndexCallback : public webm::Callback {
 public:
     explicit CIndexCallback(const ZJMkvReader& reader) : m_reader(reader) {}
+
+    // Parts the index does not use are skipped unread, and so is any element other than
+    // the segment, a cluster or a block group that claims more bytes than the file holds
+    // (the parser would otherwise allocate for the claim).
+    webm::Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override
+    {
+        const webm::Id id = metadata.id;
+        const bool unused = id == webm::Id::kCues || id == webm::Id::kChapters || id == webm::Id::kTags ||
+                            id == webm::Id::kCodecPrivate;
+        const bool streamed = id == webm::Id::kSegment || id == webm::Id::kCluster || id == webm::Id::kBlockGroup;
+        const bool oversized = metadata.size != webm::kUnknownElementSize &&
+                               !m_reader.Contains(metadata.position + metadata.header_size, metadata.size);
+        *action = unused || (oversized && !streamed) ? webm::Action::kSkip : webm::Action::kRead;
+        return Ok();
+    }
 
     webm::Status OnInfo(const webm::ElementMetadata&, const webm::Info& info) override
     {
@@ -168,8 +184,13 @@ bool CWebMStream::Open(const uint8_t* data, uint32_t size)
     if (data == nullptr || size == 0 || m_reader.OpenMemory(data, size) != 0)
         return false;
     CIndexCallback index(m_reader);
-    webm::WebmParser parser;
-    const webm::Status status = parser.Feed(&index, &m_reader);
+    webm::Status status(webm::Status::kInvalidElementValue);
+    try {
+        webm::WebmParser parser;
+        status = parser.Feed(&index, &m_reader);
+    } catch (const std::exception&) {
+        // Out of memory for what the file claims: not a playable file.
+    }
     index.Abandon();
     if (!ParsedWell(status) || !index.HasVideo() || index.GetScale() == 0) {
         Close();

@@ -57,17 +57,34 @@ struct SOpenCase {
     bool opens;
 };
 
+// The EBML header of our own files followed by body.
+std::vector<uint8_t> EbmlHeaderThen(const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> file = BuildWebM(Spec(1, 40, 0));
+    const size_t headerSize = 4 + 8 + ((size_t{file[5]} << 48 | size_t{file[6]} << 40 | size_t{file[7]} << 32 |
+                                        size_t{file[8]} << 24 | size_t{file[9]} << 16 | size_t{file[10]} << 8 |
+                                        file[11]));
+    file.resize(headerSize);
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 std::vector<SOpenCase> OpenCases()
 {
     SWebMSpec audio = Spec(4, 40, 0);
     audio.videoTrack = false;
     audio.audioTrack = true;
     std::vector<uint8_t> text{'n', 'o', 't', ' ', 'a', ' ', 'v', 'i', 'd', 'e', 'o'};
+    // A segment whose Info and its Title claim a terabyte the file does not hold.
+    const std::vector<uint8_t> hostile = {0x18, 0x53, 0x80, 0x67, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0x15, 0x49, 0xA9, 0x66, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10,
+                                          0x7B, 0xA9, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 'x'};
     return {
         {"audio only", BuildWebM(audio), false, false},
         {"null data", {}, true, false},
         {"zero size", {}, false, false},
         {"not webm", text, false, false},
+        {"sizes beyond the file", EbmlHeaderThen(hostile), false, false},
         {"video", BuildWebM(Spec(4, 40, 0)), false, true},
     };
 }
