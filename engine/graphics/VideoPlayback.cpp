@@ -7,6 +7,7 @@
 #include "engine/graphics/Texture.h"
 #include "engine/res/ImageAssetDesc.h"
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 

@@ -7,7 +7,6 @@
 #include "engine/graphics/WebMStream.h"
 #include "engine/mt/ThreadPool.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -2,7 +2,6 @@
 
 #include "engine/graphics/YuvConversion.h"
 
-#include <cstdio>
 #include <new>
 
 namespace zj::graphics {

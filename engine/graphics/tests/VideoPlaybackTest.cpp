@@ -1,16 +1,11 @@
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/graphics/Video.h"
-#include "engine/graphics/WebMOpaqueVideo.h"
 #include "engine/graphics/WebMTranslucentVideo.h"
 #include "engine/graphics/tests/FactoryTestSupport.h"
 #include "engine/graphics/tests/WebMFixture.h"
-#include "engine/mt/Event.h"
-#include "engine/mt/ThreadPool.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,24 +40,11 @@ zj::res::CAssetKey Name(const std::string& text)
     return zj::res::MakeKey(text);
 }
 
-// The process's thread pool, started, for the scope; put away afterwards.
-class CScopedPool {
-public:
-    CScopedPool()
-    {
-        zj::mt::CreateThreadPool();
-        EXPECT_TRUE(zj::mt::CThreadPool::GetInstance()->Start());
-    }
-    ~CScopedPool() { zj::mt::DestroyThreadPool(); }
-    CScopedPool(const CScopedPool&) = delete;
-    CScopedPool& operator=(const CScopedPool&) = delete;
-};
-
 class VideoPlayback : public CFactoryTest {
 protected:
     void SetUp() override { StartWindowed(32, 32, 32, 32); }
 
-    // An opaque video over its own copy of the file of spec.
+    // A video over its own copy of the file of spec (and of mask, when given).
     std::unique_ptr<CVideo> Make(const SWebMSpec& spec, const SWebMSpec* mask = nullptr)
     {
         m_files.push_back(std::make_unique<std::vector<uint8_t>>(BuildWebM(spec)));
