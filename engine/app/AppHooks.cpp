@@ -3,6 +3,7 @@
 #include "engine/graphics/Flash.h"
 #include "engine/graphics/GraphicsFactory.h"
 #include "engine/graphics/ShadersFactory.h"
+#include "engine/graphics/VideosFactory.h"
 #include "engine/res/FilesFactory.h"
 
 namespace zj::core {
@@ -16,6 +17,8 @@ CAppHooks::CAppHooks()
         [] { zj::res::DestroyFilesFactory(); }};
     factories[static_cast<size_t>(EFactory::Shaders)] = {[] { zj::res::CreateShadersFactory(); },
         [] { zj::res::DestroyShadersFactory(); }};
+    factories[static_cast<size_t>(EFactory::Videos)] = {[] { zj::res::CreateVideosFactory(); },
+        [] { zj::res::DestroyVideosFactory(); }};
 }
 
 CAppHooks& GetAppHooks()

@@ -1,6 +1,7 @@
 // zjpack: builds the game's binary packages and game packs from its authored content.
 #include "engine/graphics/GraphicsFactory.h"
 #include "engine/graphics/ShadersFactory.h"
+#include "engine/graphics/VideosFactory.h"
 #include "engine/res/FilesFactory.h"
 #include "engine/res/ResourceFactory.h"
 #include "tools/pack/PackCommand.h"
@@ -20,6 +21,7 @@ std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
     factories.push_back(std::make_unique<zj::res::CGraphicsFactory>());
     factories.push_back(std::make_unique<zj::res::CFilesFactory>());
     factories.push_back(std::make_unique<zj::res::CShadersFactory>());
+    factories.push_back(std::make_unique<zj::res::CVideosFactory>());
     return factories;
 }
 

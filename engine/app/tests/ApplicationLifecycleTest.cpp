@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/graphics/VideosFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,15 @@ TEST_F(ApplicationLifecycle, TheGraphicsFactoryLivesFromConstructionToShutdown)
     EXPECT_NE(zj::res::GetGraphicsFactory(), nullptr);
     app->Shutdown();
     EXPECT_EQ(zj::res::GetGraphicsFactory(), nullptr);
+}
+
+TEST_F(ApplicationLifecycle, TheVideosFactoryLivesFromConstructionToShutdown)
+{
+    EXPECT_EQ(zj::res::GetVideosFactory(), nullptr);
+    Create(false);
+    EXPECT_NE(zj::res::GetVideosFactory(), nullptr);
+    app->Shutdown();
+    EXPECT_EQ(zj::res::GetVideosFactory(), nullptr);
 }
 
 TEST_F(ApplicationLifecycle, TheDestructorLogsAndFlushes)
