@@ -26,6 +26,11 @@ namespace zj::graphics::test {
 using zj::imagetest::Bytes;
 
 inline std::string XmlDocument(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body; }
+// The profiles file of content with the one profile "xj", which zjpack needs to pack it.
+inline std::string OneProfileDocument()
+{
+    return XmlDocument("<Profiles current_profile=\"xj\"><profile name=\"xj\" reference=\"\"/></Profiles>");
+}
 
 inline zj::fs::CDataBlock ViewBlock(const std::string& text)
 {

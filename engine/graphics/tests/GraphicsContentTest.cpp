@@ -112,8 +112,7 @@ protected:
         }
         Write(std::string(kCollection) + "collection.xml", test::XmlDocument(collection + "</collection>"));
         Write("packages/main.xml", test::XmlDocument(package + "</package>"));
-        Write("project/assetprofiles.xml",
-              test::XmlDocument("<Profiles current_profile=\"xj\"><profile name=\"xj\" reference=\"\"/></Profiles>"));
+        Write("project/assetprofiles.xml", test::OneProfileDocument());
         WriteAsset("Image", "photo", "file=\"photo.png\">");
         WriteBytes(std::string(kCollection) + "photo.png",
                    zj::imagetest::EncodePngFromBgra(

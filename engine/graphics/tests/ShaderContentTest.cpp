@@ -106,8 +106,7 @@ protected:
     // A fragment-only shader, one with both programs and a file.
     void WriteContent() const
     {
-        Write("project/assetprofiles.xml",
-              test::XmlDocument("<Profiles current_profile=\"xj\"><profile name=\"xj\" reference=\"\"/></Profiles>"));
+        Write("project/assetprofiles.xml", test::OneProfileDocument());
         Write(std::string(kCollection) + "collection.xml",
               test::XmlDocument("<collection id=\"main\"><res id=\"tint\"/><res id=\"moved\"/><res id=\"data\"/></collection>"));
         Write("packages/main.xml", test::XmlDocument("<package id=\"main\"><res id=\"tint\" collection=\"main\"/>"

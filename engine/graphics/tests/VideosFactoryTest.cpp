@@ -100,6 +100,8 @@ protected:
 
     void WriteContent()
     {
+        const std::string profiles = test::OneProfileDocument();
+        Write("project/assetprofiles.xml", std::vector<uint8_t>(profiles.begin(), profiles.end()));
         std::string collection = "<collection id=\"main\">";
         std::string package = "<package id=\"main\">";
         auto add = [&](const std::string& id, const std::string& attributes) {
