@@ -1,6 +1,8 @@
 #include "engine/app/AppHooks.h"
 
+#include "engine/fonts/FontsFactory.h"
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/res/StringsFactory.h"
 
 namespace zj::core {
 
@@ -8,6 +10,15 @@ CAppHooks::CAppHooks()
 {
     factories[static_cast<size_t>(EFactory::Graphics)] = {[] { zj::res::CreateGraphicsFactory(); },
         [] { zj::res::DestroyGraphicsFactory(); }};
+    factories[static_cast<size_t>(EFactory::Strings)] = {[] { zj::res::CreateStringsFactory(); },
+        [] { zj::res::DestroyStringsFactory(); }};
+    factories[static_cast<size_t>(EFactory::Fonts)] = {[] { zj::res::CreateFontsFactory(); },
+        [] { zj::res::DestroyFontsFactory(); }};
+    // Without a strings factory a text keeps its references.
+    expandStringRefs = [](const std::u16string& text) {
+        zj::res::CStringsFactory* strings = zj::res::GetStringsFactory();
+        return strings != nullptr ? strings->ExpandStringRefs(text) : text;
+    };
 }
 
 CAppHooks& GetAppHooks()

@@ -1,6 +1,8 @@
 // zjpack: builds the game's binary packages and game packs from its authored content.
+#include "engine/fonts/FontsFactory.h"
 #include "engine/graphics/GraphicsFactory.h"
 #include "engine/res/ResourceFactory.h"
+#include "engine/res/StringsFactory.h"
 #include "tools/pack/PackCommand.h"
 
 #include <iostream>
@@ -15,7 +17,9 @@ namespace {
 std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
 {
     std::vector<std::unique_ptr<zj::res::CResourceFactory>> factories;
+    factories.push_back(std::make_unique<zj::res::CStringsFactory>());
     factories.push_back(std::make_unique<zj::res::CGraphicsFactory>());
+    factories.push_back(std::make_unique<zj::res::CFontsFactory>());
     return factories;
 }
 
