@@ -292,8 +292,10 @@ Result CFontsFactory::PrepareDataForPackaginge(CXmlAssetDesc* desc, CAssetData* 
         // A copy becomes a font of its own: the reference's image, its extra fonts first
         // (as a loaded copy looks them up), then the font's own.
         fontDesc->SetReferenceFontId(nullptr);
-        if (reference->GetTexture() != nullptr)
-            fontDesc->SetImageAssetId(reference->GetTexture()->GetId());
+        if (reference->GetTexture() != nullptr) {
+            const CAssetKey image = MakeKey(KeyText(reference->GetTexture()->GetId()));
+            fontDesc->SetImageAssetId(image);
+        }
         fontDesc->SetFile(0, MakeKey(std::string(KeyText(desc->GetId())) + "_geometry.xml"));
         std::string extra;
         for (const FontPtr& each : reference->GetExtraFonts())
@@ -315,8 +317,7 @@ Result CFontsFactory::PrepareDataForPackaginge(CXmlAssetDesc* desc, CAssetData* 
         data->blockCount = 1;
         desc->SetFile(0, MakeBinDumpName(desc->GetFile(0)));
     }
-    fontDesc->SetImageAssetId(fontDesc->GetImageAssetId());
-    fontDesc->SetExtraFonts(KeyText(fontDesc->GetExtraFonts()));
+    fontDesc->RefreshKeyHashes();
     return zj::core::kResultOk;
 }
 

@@ -120,6 +120,12 @@ void CFontAssetDescV3::SetExtraFonts(std::string_view ids)
     m_extraFonts.ComputeHash(kNarrow);
 }
 
+void CFontAssetDescV3::RefreshKeyHashes()
+{
+    m_imageAssetId.ComputeHash(kNarrow);
+    m_extraFonts.ComputeHash(kNarrow);
+}
+
 void CFontAssetDescV3::SetImageAssetId(const zj::core::CKeyString& id)
 {
     CopyKey(m_imageAssetId, id);

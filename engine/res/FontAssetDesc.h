@@ -50,6 +50,8 @@ public:
     void SetScale(float x, float y);
     void DropTexSize() { m_texSize.reset(); }
     void SetExtraFonts(std::string_view ids);
+    // Recomputes the hashes of the image asset id and the extra fonts (stable stored bytes).
+    void RefreshKeyHashes();
 
 protected:
     void EncodeFields(CRecordWriter& writer) const override;
