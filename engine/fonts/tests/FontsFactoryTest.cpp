@@ -10,6 +10,7 @@
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileManager.h"
 #include "engine/graphics/tests/FactoryTestSupport.h"
+#include "engine/res/Collection.h"
 #include "engine/res/Package.h"
 #include "engine/res/PackagesHolder.h"
 #include "engine/res/ProjectProfiles.h"
@@ -43,6 +44,8 @@ using zj::core::Result;
 using zj::fonts::CFont;
 using zj::res::CFontAssetDescV3;
 using zj::res::MakeKey;
+
+std::string Text(const zj::core::CKeyString& key) { return std::string(zj::res::KeyText(key)); }
 
 size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
 
@@ -351,11 +354,15 @@ TEST_F(FontsFactoryTest, RefusedFontsGiveTheirCodesAndMessages)
         {"NoTexture", Desc("d5", "f.xml", "noimage"), true, zj::core::kErrorOwnerNotFound,
          "[res][3]: Error loading texture 'noimage' for font 'd5'"},
         {"Duplicate", Desc("big", "f.xml", "glyphs"), true, zj::core::kErrorIdNotUnique, ""},
+        {"NullPackagedBlock", Desc("d6", "_b_d6.xml", "glyphs"), true, zj::core::kErrorNull,
+         "[res][3]: Can not use passed data"},
     };
     for (const Case& c : cases) {
         const size_t before = c.line.empty() ? 0 : Logged(c.line);
         std::unique_ptr<zj::res::CAssetData> data =
             c.withData ? HeapCopy(Bytes(xml.begin(), xml.end())) : std::make_unique<zj::res::CAssetData>();
+        if (std::string(c.name) == "NullPackagedBlock")
+            data = View(nullptr, 0);
         const std::string id(zj::res::KeyText(c.desc->GetId()));
         EXPECT_EQ(m_fonts->OnNewResource(c.desc, std::move(data)), c.result) << c.name;
         if (!c.line.empty()) {
@@ -465,6 +472,60 @@ TEST_F(FontsFactoryTest, DependenciesNameTheImageAndTheExtraFonts)
     for (const auto& id : ids)
         texts.emplace_back(zj::res::KeyText(id));
     EXPECT_EQ(texts, (std::vector<std::string>{"glyphs", "ext1", "glyphs", "ext2", "glyphs"}));
+}
+
+// The description and data of a live asset as the packaging pipeline reads them.
+struct CLoadedAsset {
+    std::unique_ptr<CFontAssetDescV3> desc;
+    std::unique_ptr<zj::res::CAssetData> data;
+};
+
+TEST_F(FontsFactoryTest, PackagingMakesStandAloneFontsWithCompiledBlocks)
+{
+    InitLive();
+    const auto load = [&](const std::string& id) {
+        CLoadedAsset asset;
+        asset.desc.reset(static_cast<CFontAssetDescV3*>(
+            m_fonts->CreateDescription(MakeKey(id), MakeKey("xj"), zj::core::kAssetKindFont)));
+        EXPECT_EQ(Text(asset.desc->GetType()), "Font.3");
+        const std::shared_ptr<zj::res::CCollection> collection = Manager().FindCollection(MakeKey("main"));
+        EXPECT_EQ(collection->LoadAssetData(MakeKey(id), &asset.data, asset.desc.get()), zj::core::kResultOk);
+        return asset;
+    };
+    CLoadedAsset big = load("big");
+    ASSERT_EQ(m_fonts->PrepareDataForPackaginge(big.desc.get(), big.data.get(), false), zj::core::kResultOk);
+    EXPECT_EQ(Text(big.desc->GetFile(0)), "_b_big.font.xml");
+    EXPECT_EQ(big.desc->GetTexSize(), nullptr);
+    ASSERT_EQ(big.data->blockCount, 1u);
+    EXPECT_EQ(big.data->blocks[0].kind, zj::fs::kBlockCHeap);
+    const Bytes compiled(big.data->blocks[0].data, big.data->blocks[0].data + big.data->blocks[0].size);
+    EXPECT_EQ(compiled, BlockBytes(*Font("big")));
+    EXPECT_FALSE(m_fonts->IsLoaded(MakeKey("derived"))) << "packaging builds without keeping";
+
+    CLoadedAsset derived = load("derived");
+    EXPECT_EQ(derived.data->blockCount, 0u);
+    ASSERT_EQ(m_fonts->PrepareDataForPackaginge(derived.desc.get(), derived.data.get(), false), zj::core::kResultOk);
+    EXPECT_EQ(derived.desc->GetReferenceFontId(), nullptr);
+    EXPECT_EQ(Text(derived.desc->GetImageAssetId()), "glyphs");
+    EXPECT_EQ(Text(derived.desc->GetFile(0)), "_b_derived_geometry.xml");
+    EXPECT_EQ(Text(derived.desc->GetExtraFonts()), "ext1 ext2") << "the reference's extra fonts first";
+    ASSERT_EQ(derived.data->blockCount, 1u);
+    EXPECT_EQ(Bytes(derived.data->blocks[0].data, derived.data->blocks[0].data + derived.data->blocks[0].size), compiled);
+
+    // A packaged block stays the data as it is.
+    const uint8_t* before = derived.data->blocks[0].data;
+    ASSERT_EQ(m_fonts->PrepareDataForPackaginge(derived.desc.get(), derived.data.get(), false), zj::core::kResultOk);
+    EXPECT_EQ(derived.data->blocks[0].data, before);
+    EXPECT_EQ(Text(derived.desc->GetFile(0)), "_b_derived_geometry.xml");
+
+    for (CLoadedAsset* asset : {&big, &derived})
+        Manager().FreeAssetData(std::move(asset->data), true);
+
+    auto sound = std::make_unique<zj::res::CSoundAssetDesc>(MakeKey("Sound"), MakeKey("noise"), nullptr);
+    const std::string line = "[res][3]: Asset 'noise' is not valid for fonts factory";
+    const size_t logged = Logged(line);
+    EXPECT_EQ(m_fonts->PrepareDataForPackaginge(sound.get(), nullptr, false), zj::core::kErrorAssetNotFound);
+    EXPECT_EQ(Logged(line), logged + 1);
 }
 
 TEST(FontsFactoryAccessor, NullWhileNoFactoryExists)
