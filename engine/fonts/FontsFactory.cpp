@@ -9,6 +9,7 @@
 #include "engine/res/ResourceManager.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,10 +37,12 @@ void LogError(const char* format, const char* first, const char* second = nullpt
     zj::core::GetLog().Write("res", 3, format, first, second);
 }
 
-// An owned copy of a checked block (its header's size), or null when memory runs out.
+// An owned copy of a checked block (its header's size), or null when memory runs out. The
+// block may lie at any address, so its size is read byte-wise.
 uint8_t* CopyBlock(const uint8_t* block)
 {
-    const uint32_t size = zj::fonts::FontDataHeaderOf(block)->totalSize;
+    uint32_t size = 0;
+    std::memcpy(&size, block + offsetof(zj::fonts::FontDataHeader, totalSize), sizeof(size));
     auto* copy = static_cast<uint8_t*>(std::malloc(size));
     if (copy != nullptr)
         std::memcpy(copy, block, size);

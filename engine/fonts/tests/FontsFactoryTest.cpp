@@ -359,10 +359,10 @@ TEST_F(FontsFactoryTest, RefusedFontsGiveTheirCodesAndMessages)
     };
     for (const Case& c : cases) {
         const size_t before = c.line.empty() ? 0 : Logged(c.line);
-        std::unique_ptr<zj::res::CAssetData> data =
-            c.withData ? HeapCopy(Bytes(xml.begin(), xml.end())) : std::make_unique<zj::res::CAssetData>();
-        if (std::string(c.name) == "NullPackagedBlock")
-            data = View(nullptr, 0);
+        const bool nullBlock = std::string(c.name) == "NullPackagedBlock";
+        std::unique_ptr<zj::res::CAssetData> data = nullBlock ? View(nullptr, 0)
+                                                    : c.withData ? HeapCopy(Bytes(xml.begin(), xml.end()))
+                                                                 : std::make_unique<zj::res::CAssetData>();
         const std::string id(zj::res::KeyText(c.desc->GetId()));
         EXPECT_EQ(m_fonts->OnNewResource(c.desc, std::move(data)), c.result) << c.name;
         if (!c.line.empty()) {
