@@ -1,10 +1,12 @@
 #include "engine/app/AppHooks.h"
 
+#include "engine/fonts/FontsFactory.h"
 #include "engine/graphics/Flash.h"
 #include "engine/graphics/GraphicsFactory.h"
 #include "engine/graphics/ShadersFactory.h"
 #include "engine/graphics/VideosFactory.h"
 #include "engine/res/FilesFactory.h"
+#include "engine/res/StringsFactory.h"
 
 namespace zj::core {
 
@@ -19,6 +21,15 @@ CAppHooks::CAppHooks()
         [] { zj::res::DestroyShadersFactory(); }};
     factories[static_cast<size_t>(EFactory::Videos)] = {[] { zj::res::CreateVideosFactory(); },
         [] { zj::res::DestroyVideosFactory(); }};
+    factories[static_cast<size_t>(EFactory::Strings)] = {[] { zj::res::CreateStringsFactory(); },
+        [] { zj::res::DestroyStringsFactory(); }};
+    factories[static_cast<size_t>(EFactory::Fonts)] = {[] { zj::res::CreateFontsFactory(); },
+        [] { zj::res::DestroyFontsFactory(); }};
+    // Without a strings factory a text keeps its references.
+    expandStringRefs = [](const std::u16string& text) {
+        zj::res::CStringsFactory* strings = zj::res::GetStringsFactory();
+        return strings != nullptr ? strings->ExpandStringRefs(text) : text;
+    };
 }
 
 CAppHooks& GetAppHooks()

@@ -8,6 +8,8 @@ namespace {
 
 constexpr uint16_t kKeyCapacity = kKeyRecordSize - zj::core::CKeyString::kHeaderSize;
 static_assert(kKeyCapacity == 88);
+// The longest key field of any record (the fonts' extra-font list has 256 bytes).
+constexpr size_t kLongestKeyRecord = 512;
 
 } // namespace
 
@@ -46,16 +48,17 @@ void CRecordWriter::PutF32(size_t at, float value)
     PutU32(at, bits);
 }
 
-void CRecordWriter::PutKey(size_t at, const zj::core::CKeyString& key)
+void CRecordWriter::PutKey(size_t at, const zj::core::CKeyString& key, size_t recordSize)
 {
-    if (!Fits(at, kKeyRecordSize))
+    if (recordSize <= zj::core::CKeyString::kHeaderSize || recordSize > kLongestKeyRecord || !Fits(at, recordSize))
         return;
-    const size_t length = key.GetLength() < kKeyCapacity ? key.GetLength() : kKeyCapacity - 1;
+    const size_t capacity = recordSize - zj::core::CKeyString::kHeaderSize;
+    const size_t length = key.GetLength() < capacity ? key.GetLength() : capacity - 1;
     // A longer key is cut: the stored hash is that of the stored text.
-    zj::core::CKeyStringStorage<kKeyCapacity> stored;
+    zj::core::CKeyStringStorage<kLongestKeyRecord> stored;
     stored.AssignN(zj::core::CKeyString::kNarrow, key.GetData(), length);
     PutU16(at, static_cast<uint16_t>(length));
-    PutU16(at + 2, kKeyCapacity);
+    PutU16(at + 2, static_cast<uint16_t>(capacity));
     PutU16(at + 4, stored.GetHashOrCompute(zj::core::CKeyString::kNarrow));
     std::memcpy(m_bytes + at + zj::core::CKeyString::kHeaderSize, key.GetData(), length);
 }
@@ -94,15 +97,15 @@ float CRecordReader::F32(size_t at) const
     return value;
 }
 
-bool CRecordReader::Key(size_t at, zj::core::CKeyString& out)
+bool CRecordReader::Key(size_t at, zj::core::CKeyString& out, size_t recordSize)
 {
-    if (!Fits(at, kKeyRecordSize)) {
+    if (!Fits(at, recordSize)) {
         out.Clear(zj::core::CKeyString::kNarrow);
         Fail("key string record past the end of the record at offset " + std::to_string(at));
         return false;
     }
     const zj::core::StoredKeyFault fault =
-        zj::core::ReadStoredKeyString(zj::core::CKeyString::kNarrow, m_bytes + at, kKeyRecordSize, out);
+        zj::core::ReadStoredKeyString(zj::core::CKeyString::kNarrow, m_bytes + at, recordSize, out);
     if (fault == zj::core::StoredKeyFault::kNone)
         return true;
     Fail(std::string(zj::core::DescribeStoredKeyFault(fault)) + " at offset " + std::to_string(at));

@@ -30,9 +30,9 @@ public:
     void PutI16(size_t at, int16_t value) { PutU16(at, static_cast<uint16_t>(value)); }
     void PutU32(size_t at, uint32_t value);
     void PutF32(size_t at, float value);
-    // A width-1 key string record of kKeyRecordSize bytes: length, capacity 88, the hash
-    // of the characters, 0, the characters, zero padding.
-    void PutKey(size_t at, const zj::core::CKeyString& key);
+    // A width-1 key string record of recordSize bytes: length, capacity (88 in the usual
+    // 96 bytes), the hash of the characters, 0, the characters, zero padding.
+    void PutKey(size_t at, const zj::core::CKeyString& key, size_t recordSize = kKeyRecordSize);
     // Two 16-bit values in a kPairRecordSize object.
     void PutPair(size_t at, uint16_t first, uint16_t second);
 
@@ -58,8 +58,8 @@ public:
     float F32(size_t at) const;
     uint16_t PairFirst(size_t at) const { return U16(at + kPairFirstAt); }
     uint16_t PairSecond(size_t at) const { return U16(at + kPairSecondAt); }
-    // False (and out cleared) for a damaged key string record.
-    bool Key(size_t at, zj::core::CKeyString& out);
+    // False (and out cleared) for a damaged key string record of recordSize bytes.
+    bool Key(size_t at, zj::core::CKeyString& out, size_t recordSize = kKeyRecordSize);
 
     size_t GetSize() const { return m_size; }
     // Empty while every key read so far was sound; else what was wrong and where.

@@ -96,7 +96,10 @@ int PackPackages(const std::vector<std::string>& args, const FactoryMaker& makeF
         factories = makeFactories();
     std::string error;
     const bool packed = PackContent(*manager, PathOf(args[1]), PathOf(args[2]), request, &error);
-    factories.clear();
+    // Last made, first destroyed: a factory may hold resources of one made before it (fonts
+    // hold the graphics factory's textures).
+    while (!factories.empty())
+        factories.pop_back();
     if (ownManager)
         zj::res::DestroyResourceManager();
     return packed ? kSucceeded : Failed(err, error);

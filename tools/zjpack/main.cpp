@@ -1,9 +1,11 @@
 // zjpack: builds the game's binary packages and game packs from its authored content.
+#include "engine/fonts/FontsFactory.h"
 #include "engine/graphics/GraphicsFactory.h"
 #include "engine/graphics/ShadersFactory.h"
 #include "engine/graphics/VideosFactory.h"
 #include "engine/res/FilesFactory.h"
 #include "engine/res/ResourceFactory.h"
+#include "engine/res/StringsFactory.h"
 #include "tools/pack/PackCommand.h"
 
 #include <iostream>
@@ -18,10 +20,12 @@ namespace {
 std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
 {
     std::vector<std::unique_ptr<zj::res::CResourceFactory>> factories;
+    factories.push_back(std::make_unique<zj::res::CStringsFactory>());
     factories.push_back(std::make_unique<zj::res::CGraphicsFactory>());
     factories.push_back(std::make_unique<zj::res::CFilesFactory>());
     factories.push_back(std::make_unique<zj::res::CShadersFactory>());
     factories.push_back(std::make_unique<zj::res::CVideosFactory>());
+    factories.push_back(std::make_unique<zj::res::CFontsFactory>());
     return factories;
 }
 
