@@ -6,6 +6,8 @@
 #include "engine/fonts/FontsFactory.h"
 #include "engine/res/StringsFactory.h"
 
+#include "tools/pack/tests/RunZjPack.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -22,23 +24,6 @@ namespace {
 
 using namespace apptest;
 namespace fs = std::filesystem;
-
-// Runs zjpack with args; its exit code, the output in *output.
-int RunZjPack(const std::vector<std::string>& args, std::string* output)
-{
-    std::string command = "'" + std::string(ZJPACK_PROGRAM) + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[4096];
-    for (size_t count; (count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output->append(buffer, count);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void WriteFile(const fs::path& path, const std::string& text)
 {
@@ -62,6 +47,8 @@ protected:
     void WriteGamePack()
     {
         const fs::path content = m_build / "content";
+        WriteFile(content / "project/assetprofiles.xml",
+            Xml("<Profiles current_profile=\"xj\"><profile name=\"xj\" reference=\"\"/></Profiles>"));
         WriteFile(content / "assets/text.col/collection.xml", Xml("<collection id=\"text\"><res id=\"title\"/></collection>"));
         WriteFile(content / "assets/text.col/title.xml",
             Xml("<Strings id=\"title\"><profile id=\"xj\"><string file=\"title#en.xml\"/></profile></Strings>"));
@@ -69,9 +56,9 @@ protected:
         WriteFile(content / "packages/main_package.xml",
             Xml("<package id=\"main_package\"><res id=\"title\" collection=\"text\"/></package>"));
         std::string printed;
-        ASSERT_EQ(RunZjPack({"packages", content.string(), (m_build / "out").string(), "--profile", "xj"}, &printed), 0)
+        ASSERT_EQ(zj::packtest::RunZjPack("", {"packages", content.string(), (m_build / "out").string(), "--profile", "xj"}, &printed), 0)
             << printed;
-        ASSERT_EQ(RunZjPack({"gamepack", (m_build / "out").string(), (ProgramFolder() / "game.pack").string()}, &printed), 0)
+        ASSERT_EQ(zj::packtest::RunZjPack("", {"gamepack", (m_build / "out").string(), (ProgramFolder() / "game.pack").string()}, &printed), 0)
             << printed;
     }
 

@@ -21,6 +21,8 @@
 
 #include "engine/diag/tests/ProcessLog.h"
 
+#include "tools/pack/tests/RunZjPack.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -141,6 +143,7 @@ protected:
     // extra fonts, fonts naming one another, and the strings of two languages.
     void WriteContent() const
     {
+        Write("project/assetprofiles.xml", test::OneProfileDocument());
         const std::vector<std::string> ids = {"glyphs", "ext1", "ext2", "big", "derived", "text",
                                               "multi",  "cycA", "cycB", "self", "late"};
         const std::vector<std::string> packed = {"glyphs", "ext1", "ext2", "big", "derived", "text"};
@@ -538,23 +541,6 @@ TEST(FontsFactoryAccessor, NullWhileNoFactoryExists)
     EXPECT_EQ(zj::res::GetFontsFactory(), nullptr);
 }
 
-// Runs zjpack with args from folder; its exit code.
-int RunZjPack(const std::string& folder, const std::vector<std::string>& args, std::string* output)
-{
-    std::string command = "cd '" + folder + "' && '" + ZJPACK_PROGRAM + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[4096];
-    for (size_t count; (count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output->append(buffer, count);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(FontsFactoryTest, PackedFontsAndStringsMatchTheLiveOnes)
 {
     platform::os::test::CScopedEnvironment environment({"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"});
@@ -573,7 +559,7 @@ TEST_F(FontsFactoryTest, PackedFontsAndStringsMatchTheLiveOnes)
 
     const std::string output = m_folder / "out";
     std::string printed;
-    ASSERT_EQ(RunZjPack(m_folder.Path(), {"packages", m_content, output, "--profile", "xj"}, &printed), 0) << printed;
+    ASSERT_EQ(zj::packtest::RunZjPack(m_folder.Path(), {"packages", m_content, output, "--profile", "xj"}, &printed), 0) << printed;
     ASSERT_TRUE(std::filesystem::exists(output + "/packages/main.pkg")) << printed;
 
     // A fresh resource system over the packed folder, in binary mode.

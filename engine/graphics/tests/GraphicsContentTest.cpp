@@ -16,6 +16,8 @@
 
 #include "platform/d3d9/TestControls.h"
 
+#include "tools/pack/tests/RunZjPack.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -268,23 +270,6 @@ TEST_F(GraphicsContentTest, DependenciesLoadTheImagesTheyName)
     EXPECT_EQ(m_factory->GetDependencies(&ids, MakeKey("unknown")), zj::core::kErrorAssetNotFound);
 }
 
-// Runs zjpack with args from folder; its exit code.
-int RunZjPack(const std::string& folder, const std::vector<std::string>& args, std::string* output)
-{
-    std::string command = "cd '" + folder + "' && '" + ZJPACK_PROGRAM + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[4096];
-    for (size_t count; (count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output->append(buffer, count);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(GraphicsContentTest, PackedContentDrawsTheSameFrameAsTheLiveOne)
 {
     ASSERT_EQ(Manager().Init(MakeKey("xj"), true), zj::core::kResultOk);
@@ -294,7 +279,7 @@ TEST_F(GraphicsContentTest, PackedContentDrawsTheSameFrameAsTheLiveOne)
 
     const std::string output = m_folder / "out";
     std::string printed;
-    ASSERT_EQ(RunZjPack(m_folder.Path(), {"packages", m_content, output, "--profile", "xj"}, &printed), 0) << printed;
+    ASSERT_EQ(zj::packtest::RunZjPack(m_folder.Path(), {"packages", m_content, output, "--profile", "xj"}, &printed), 0) << printed;
     ASSERT_TRUE(std::filesystem::exists(output + "/packages/main.pkg")) << printed;
 
     // A fresh resource system over the packed folder, in binary mode.

@@ -14,6 +14,8 @@
 #include "engine/res/ResourceManager.h"
 #include "platform/d3dx9/ShaderInterpreter.h"
 
+#include "tools/pack/tests/RunZjPack.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,22 +43,6 @@ constexpr const char* kCollection = "assets/main.col/";
 const std::string kTint = "float4 tint;\nfloat4 main(float4 c : COLOR0) : COLOR { return c.bgra * tint; }\n";
 const std::string kMove = "float4 offset;\nfloat4 main(float4 p : POSITION) : POSITION { return p + offset; }\n";
 const std::string kData("config\0\x01\x02 data\xff", 16);
-
-int RunZjPack(const std::string& folder, const std::vector<std::string>& args, std::string* output)
-{
-    std::string command = "cd '" + folder + "' && '" + ZJPACK_PROGRAM + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[4096];
-    for (size_t count; (count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output->append(buffer, count);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class ShaderContentTest : private CResourceManagerFirst, public test::CFactoryTest {
 protected:
@@ -202,7 +188,7 @@ TEST_F(ShaderContentTest, PackedAssetsGiveTheSameProgramsAndBytes)
     ExpectShaders(live);
     const std::string output = m_folder / "out";
     std::string printed;
-    ASSERT_EQ(RunZjPack(m_folder.Path(), {"packages", m_content, output, "--profile", "xj"}, &printed), 0) << printed;
+    ASSERT_EQ(zj::packtest::RunZjPack(m_folder.Path(), {"packages", m_content, output, "--profile", "xj"}, &printed), 0) << printed;
     ASSERT_TRUE(std::filesystem::exists(output + "/packages/main.pkg")) << printed;
 
     zj::res::DestroyShadersFactory();

@@ -16,6 +16,8 @@
 #include "engine/res/ResourceManager.h"
 #include "engine/res/VideoAssetDesc.h"
 
+#include "tools/pack/tests/RunZjPack.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -277,23 +279,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideosFactoryLimits,
                          testing::Values(SLimitCase{"count", 2, 1000}, SLimitCase{"bytes", 1000, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Runs zjpack with args from folder; its exit code.
-int RunZjPack(const std::string& folder, const std::vector<std::string>& args, std::string* output)
-{
-    std::string command = "cd '" + folder + "' && '" + ZJPACK_PROGRAM + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return -1;
-    char buffer[4096];
-    for (size_t count; (count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        output->append(buffer, count);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(VideosFactoryTest, PackedVideoPlaysLikeTheLiveOne)
 {
     ASSERT_EQ(Manager().Init(MakeKey("xj"), true), zj::core::kResultOk);
@@ -302,7 +287,7 @@ TEST_F(VideosFactoryTest, PackedVideoPlaysLikeTheLiveOne)
 
     const std::string output = m_folder / "out";
     std::string printed;
-    ASSERT_EQ(RunZjPack(m_folder.Path(), {"packages", m_content, output, "--profile", "xj"}, &printed), 0) << printed;
+    ASSERT_EQ(zj::packtest::RunZjPack(m_folder.Path(), {"packages", m_content, output, "--profile", "xj"}, &printed), 0) << printed;
     ASSERT_TRUE(std::filesystem::exists(output + "/packages/main.pkg")) << printed;
 
     zj::res::DestroyVideosFactory();

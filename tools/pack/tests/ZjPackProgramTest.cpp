@@ -9,6 +9,8 @@
 #include "tools/pack/GamePackWriter.h"
 #include "tools/pack/tests/ResourcePackSupport.h"
 
+#include "tools/pack/tests/RunZjPack.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,45 +21,11 @@
 #include <sys/wait.h>
 #include <vector>
 
-#ifndef ZJPACK_PROGRAM
-#error "the build names the zjpack program"
-#endif
-
 namespace zj::res::test {
 namespace {
 
-// What a run printed (standard output and error together) and its exit code.
-struct CRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs zjpack with args from folder.
-CRun RunZjPack(const std::string& folder, const std::vector<std::string>& args)
-{
-    std::string command = "cd " + Quote(folder) + " && " + Quote(ZJPACK_PROGRAM);
-    for (const std::string& arg : args)
-        command += " " + Quote(arg);
-    command += " 2>&1";
-    CRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    for (size_t count; (count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        run.output.append(buffer, count);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using zj::packtest::CZjPackRun;
+using zj::packtest::RunZjPack;
 
 using ZjPackProgramTest = CResourceTreeTest;
 
@@ -67,7 +35,7 @@ TEST_F(ZjPackProgramTest, WithoutArgumentsItPrintsItsUsageAndExits2)
              {}, {"unknown"}, {"packages", "only-one"}, {"gamepack", "a"}, {"list"},
              {"packages", "in", "out", "--profile"}, {"packages", "in", "out", "--alias", "noequals"},
              {"packages", "in", "out", "--colour", "red"}}) {
-        const CRun run = RunZjPack(m_working, args);
+        const CZjPackRun run = RunZjPack(m_working, args);
         EXPECT_EQ(run.exitCode, 2) << run.output;
         EXPECT_NE(run.output.find("usage: zjpack packages <content folder> <output folder>"), std::string::npos)
             << run.output;
@@ -86,7 +54,7 @@ TEST_F(ZjPackProgramTest, AGamePackOfAFolderMapsEveryFileByteForByte)
         WriteBelow(m_working, "content/" + name, bytes);
     WriteBelow(m_working, "content/.git/config", "hidden");
 
-    const CRun packed = RunZjPack(m_working, {"gamepack", "content", "game.pack"});
+    const CZjPackRun packed = RunZjPack(m_working, {"gamepack", "content", "game.pack"});
     ASSERT_EQ(packed.exitCode, 0) << packed.output;
 
     zj::fs::CGamePackManager& packs = zj::fs::GetGamePackManager();
@@ -106,7 +74,7 @@ TEST_F(ZjPackProgramTest, AGamePackOfAFolderMapsEveryFileByteForByte)
     }
     EXPECT_FALSE(packs.Exists(zj::fs::CPath(u".git/config")));
 
-    const CRun listed = RunZjPack(m_working, {"list", "game.pack"});
+    const CZjPackRun listed = RunZjPack(m_working, {"list", "game.pack"});
     EXPECT_EQ(listed.exitCode, 0) << listed.output;
     EXPECT_EQ(listed.output, "empty 0\nmusic/theme.ogg 70000\npackages/main.pkg 7\nproject/settings.xml 11\n");
 }
@@ -116,7 +84,7 @@ TEST_F(ZjPackProgramTest, PackagesOfTypesWithoutAFactoryFailNamingTypeAndAsset)
     Write("project/assetprofiles.xml", ProfilesXml("xj", {{"xj", ""}}));
     WriteCollection("main.col", "main", {"theme"}, "Sound");
     WritePackage("music", "main", {"theme"});
-    const CRun run = RunZjPack(m_working, {"packages", ".", "out", "--profile", "xj"});
+    const CZjPackRun run = RunZjPack(m_working, {"packages", ".", "out", "--profile", "xj"});
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("zjpack: package 'music', profile 'xj', asset 'theme': no factory for type 'Sound'"),
               std::string::npos)
@@ -141,7 +109,7 @@ TEST_F(ZjPackProgramTest, ContentThatWouldPackTheWrongProfileFailsWithStatus1)
         if (std::string(c.profile) == "fr")
             Write("project/assetprofiles.xml", ProfilesXml("xj", {{"xj", ""}, {"xj_ru", "xj"}}));
         const std::string out = m_working + "/out-" + c.profile;
-        const CRun run = RunZjPack(m_working, {"packages", ".", out, "--profile", c.profile});
+        const CZjPackRun run = RunZjPack(m_working, {"packages", ".", out, "--profile", c.profile});
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.profile;
@@ -151,7 +119,7 @@ TEST_F(ZjPackProgramTest, ContentThatWouldPackTheWrongProfileFailsWithStatus1)
 TEST_F(ZjPackProgramTest, ListPrintsAPackagesAssetsAndRefusesOtherFiles)
 {
     Write("p.pkg", AsText(SimplePackage("p", {"b", "a"})));
-    const CRun listed = RunZjPack(m_working, {"list", "p.pkg"});
+    const CZjPackRun listed = RunZjPack(m_working, {"list", "p.pkg"});
     EXPECT_EQ(listed.exitCode, 0) << listed.output;
     EXPECT_EQ(listed.output, "b TestSound\na TestSound\n");
 
@@ -170,7 +138,7 @@ TEST_F(ZjPackProgramTest, ListPrintsAPackagesAssetsAndRefusesOtherFiles)
                      swapped.begin() + zj::fs::test::EntryAt(1));
     Write("swapped.pack", std::string(swapped.begin(), swapped.end()));
     for (const char* file : {"damaged.pkg", "cut.pack", "notes.txt", "missing.pack", "swapped.pack"}) {
-        const CRun run = RunZjPack(m_working, {"list", file});
+        const CZjPackRun run = RunZjPack(m_working, {"list", file});
         EXPECT_EQ(run.exitCode, 1) << file << ": " << run.output;
         EXPECT_NE(run.output.find("zjpack: "), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(file), std::string::npos) << run.output;
