@@ -52,29 +52,7 @@ void ExpectColor(const std::string& bytes, size_t at, int16_t r, int16_t g, int1
     EXPECT_EQ(I16(bytes, at + 6), a);
 }
 
-const char* const kTinyObjects =
-    "<image id=\"img\" object_flags=\"7\" guid=\"0\" label=\"abc\" image_id=\"pic\" color=\"#10 20 30 40\""
-    " offset=\"1.5 2.5\" angle=\"0.25\" size=\"10 20\" flip_h=\"true\" flip_v=\"false\"/>"
-    "<clip id=\"clp\" label=\"abcd\" clip_id=\"anim\" color=\"#255 1 2 3\" use_alpha=\"true\" offset=\"3 4\""
-    " angle=\"0.5\" size=\"2 3\" flip_h=\"false\" flip_v=\"true\" animation_flags=\"3\"/>"
-    "<video id=\"vid\" video_id=\"mov\" color=\"#1 2 3 4\" offset=\"5 6\" angle=\"0.75\" size=\"7 8\""
-    " flip_h=\"true\" flip_v=\"true\" animation_flags=\"2\"/>"
-    "<area id=\"ar\" offset=\"1 1\" size=\"2 2\" angle=\"0.125\"><point offset=\"0 0\"/><point offset=\"10 0\"/>"
-    "<point offset=\"10 10.5\"/></area>"
-    "<group id=\"grp\" ctype=\"farm_bed\"><image id=\"g1\" image_id=\"a\" color=\"#1 1 1 1\"/>"
-    "<properties><property key=\"k\" value=\"v\"/></properties>"
-    "<image id=\"g2\" image_id=\"b\" color=\"#2 2 2 2\"/></group>";
-
-class LevelDumpWriterTest : public CLevelTest {
-protected:
-    // A level "tiny" with one scene "s1" holding objects; its level dump.
-    std::string ConvertScene(const std::string& objects, const std::string& attributes = "")
-    {
-        Write("levels/tiny/level.xml", LevelXml("tiny", {"s1"}, "pk1 pk2"));
-        Write("levels/tiny/s1.xml", SceneXml("s1", attributes, objects));
-        return Convert("levels/tiny/level.xml");
-    }
-};
+using LevelDumpWriterTest = CLevelTest;
 
 TEST_F(LevelDumpWriterTest, TinyLevelIsWrittenFieldByField)
 {
