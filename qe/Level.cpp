@@ -51,6 +51,11 @@ CLevel::~CLevel()
     m_packageList.reset();
 }
 
+const uint8_t* CLevel::GetLevelDump() const
+{
+    return m_dumps->levelDump.data;
+}
+
 zj::core::Result CLevel::GetDependencies(CDependencyLists* lists, const zj::core::CKeyString& sceneId)
 {
     const auto ask = [&](CScene& scene) {

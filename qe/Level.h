@@ -57,6 +57,8 @@ public:
     CSavableState* GetOwner() const { return m_owner; }
     uint32_t GetUserValue() const { return m_user; }
     const zj::res::CHolderList& GetPackageList() const { return m_packageList; }
+    // The level dump the scenes and objects read from; it lives as long as the level.
+    const uint8_t* GetLevelDump() const;
 
     size_t GetSceneCount() const { return m_scenes.size(); }
     CScene* GetScene(size_t index) const { return m_scenes[index].get(); }
