@@ -19,16 +19,27 @@ int16_t I16(const std::string& bytes, size_t at)
     return ReadI16(Data(bytes) + at);
 }
 
+// The key-string hash of a narrow text: each little-endian 16-bit word of the characters
+// (an odd text takes in its terminator) added after rotating right by one bit; 0 gives 1.
+uint16_t HashOf(const std::string& text)
+{
+    uint16_t hash = 0;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const auto low = static_cast<unsigned char>(text[i]);
+        const auto high = static_cast<unsigned char>(i + 1 < text.size() ? text[i + 1] : 0);
+        hash = static_cast<uint16_t>(static_cast<uint16_t>((hash >> 1) | (hash << 15)) + (low | (high << 8)));
+    }
+    return hash == 0 ? 1 : hash;
+}
+
 // A key string record of capacity 88 as stored: length, capacity, hash, 0, text, zeros.
 void ExpectKey(const std::string& bytes, size_t at, const std::string& text)
 {
     SCOPED_TRACE("key '" + text + "' at " + std::to_string(at));
-    zj::res::CAssetKey expected;
-    expected.Assign(zj::res::kNarrow, text.c_str());
     ASSERT_LE(at + kKeySize, bytes.size());
     EXPECT_EQ(ReadU16(Data(bytes) + at), text.size());
     EXPECT_EQ(ReadU16(Data(bytes) + at + 2), 88);
-    EXPECT_EQ(ReadU16(Data(bytes) + at + 4), expected.ComputeHash(zj::res::kNarrow));
+    EXPECT_EQ(ReadU16(Data(bytes) + at + 4), HashOf(text));
     EXPECT_EQ(ReadU16(Data(bytes) + at + 6), 0);
     EXPECT_EQ(bytes.substr(at + 8, text.size()), text);
     EXPECT_EQ(bytes.substr(at + 8 + text.size(), 88 - text.size()), std::string(88 - text.size(), '\0'));
