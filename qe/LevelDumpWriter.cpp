@@ -349,16 +349,19 @@ private:
 
 } // namespace
 
-CDumpBuffer::CDumpBuffer() : m_bytes(kInitialCapacity) {}
+CDumpBuffer::CDumpBuffer() : m_bytes(new uint8_t[kInitialCapacity]()), m_capacity(kInitialCapacity) {}
 
 size_t CDumpBuffer::Append(size_t size)
 {
     const size_t at = m_size;
-    if (size > m_bytes.size() - m_size) {
-        size_t capacity = m_bytes.size();
+    if (size > m_capacity - m_size) {
+        size_t capacity = m_capacity;
         while (size > capacity - m_size)
             capacity *= 2;
-        m_bytes.resize(capacity);
+        std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]());
+        std::memcpy(grown.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(grown);
+        m_capacity = capacity;
     }
     m_size += size;
     return at;
@@ -410,12 +413,11 @@ void CDumpBuffer::PutKey(size_t at, std::string_view text, uint16_t capacity)
 
 zj::fs::CDataBlock CDumpBuffer::TakeBlock()
 {
-    auto* bytes = new uint8_t[m_size];
-    std::memcpy(bytes, m_bytes.data(), m_size);
-    m_bytes = std::vector<uint8_t>(kInitialCapacity);
-    const auto size = static_cast<uint32_t>(m_size);
+    const zj::fs::CDataBlock block{m_bytes.release(), static_cast<uint32_t>(m_size), zj::fs::kBlockHeapArray};
+    m_bytes.reset(new uint8_t[kInitialCapacity]());
+    m_capacity = kInitialCapacity;
     m_size = 0;
-    return zj::fs::CDataBlock{bytes, size, zj::fs::kBlockHeapArray};
+    return block;
 }
 
 bool BuildLevelDump(const zj::core::CSettingsGroup& document, const std::u16string& folder, const std::string& file,

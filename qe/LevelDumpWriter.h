@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
     // Appends size zero bytes and returns their offset.
     size_t Append(size_t size);
     size_t GetSize() const { return m_size; }
-    uint8_t* At(size_t offset) { return m_bytes.data() + offset; }
+    uint8_t* At(size_t offset) { return m_bytes.get() + offset; }
 
     void PutU32(size_t at, uint32_t value);
     void PutU64(size_t at, uint64_t value);
@@ -33,11 +34,12 @@ public:
     // capacity, the hash (computed for capacity 88, 0 otherwise), 0, text and zeros.
     void PutKey(size_t at, std::string_view text, uint16_t capacity);
 
-    // Moves the bytes into a heap block (kind kBlockHeapArray).
+    // Hands the bytes over as a heap block (kind kBlockHeapArray) and starts empty again.
     zj::fs::CDataBlock TakeBlock();
 
 private:
-    std::vector<uint8_t> m_bytes;
+    std::unique_ptr<uint8_t[]> m_bytes; // new[], so the block takes it over as it is
+    size_t m_capacity = 0;
     size_t m_size = 0;
 };
 
