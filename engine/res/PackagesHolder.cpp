@@ -11,13 +11,6 @@ namespace zj::res {
 
 namespace {
 
-void LogDeadPackage()
-{
-    zj::core::GetLog().Write("res", 3,
-                             "Abnormal usage of resources subsystem. One of your objects has link to the package "
-                             "which had been deleted");
-}
-
 bool Holds(const std::vector<CAssetKey>& ids, const zj::core::CKeyString& id)
 {
     return std::any_of(ids.begin(), ids.end(), [&](const CAssetKey& held) { return held.Equals(kNarrow, id); });
@@ -193,12 +186,7 @@ void CPackagesHolder::CheckAllLoaded()
 
 void CPackagesHolder::CompleteHeldPackages()
 {
-    for (const std::weak_ptr<CPackage>& held : m_held->GetPackages()) {
-        if (const std::shared_ptr<CPackage> package = held.lock())
-            package->CompletePendingOperation();
-        else
-            LogDeadPackage();
-    }
+    zj::res::CompleteHeldPackages(*m_held);
 }
 
 int32_t CPackagesHolder::GameTime() const

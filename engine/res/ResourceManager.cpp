@@ -607,6 +607,23 @@ Result LoadPackageList(std::string_view ids, CHeldPackages* list)
     return zj::core::kResultOk;
 }
 
+void CompleteHeldPackages(const CHeldPackages& list)
+{
+    for (const std::weak_ptr<CPackage>& held : list.GetPackages()) {
+        if (const std::shared_ptr<CPackage> package = held.lock())
+            package->CompletePendingOperation();
+        else
+            LogDeadPackage();
+    }
+}
+
+void LogDeadPackage()
+{
+    zj::core::GetLog().Write("res", 3,
+                             "Abnormal usage of resources subsystem. One of your objects has link to the package "
+                             "which had been deleted");
+}
+
 Result LoadPackageIds(const std::vector<CAssetKey>& ids, CHeldPackages* list)
 {
     CResourceManager* manager = GetResourceManager();

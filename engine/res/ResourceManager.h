@@ -170,6 +170,11 @@ private:
 // without a list or without a resource manager.
 zj::core::Result LoadPackageList(std::string_view ids, CHeldPackages* list);
 zj::core::Result LoadPackageIds(const std::vector<CAssetKey>& ids, CHeldPackages* list);
+// Finishes the pending work of every package of list at once; a package that has been
+// deleted is logged on the channel "res".
+void CompleteHeldPackages(const CHeldPackages& list);
+// The log line for a held package that has been deleted.
+void LogDeadPackage();
 
 // The process's resource manager: made once at start-up, null before and after.
 CResourceManager* CreateResourceManager();

@@ -1,0 +1,158 @@
+#include "qe/Level.h"
+
+#include "engine/core/TimeManager.h"
+#include "engine/res/ResourceManager.h"
+#include "qe/LevelDump.h"
+#include "qe/LevelEntry.h"
+#include "qe/SavableState.h"
+
+#include <algorithm>
+
+namespace qe {
+
+namespace {
+
+void CopyText(zj::core::CKeyString& to, const zj::core::CKeyString& from)
+{
+    to.AssignN(zj::core::CKeyString::kNarrow, from.GetText(), from.GetLength());
+}
+
+} // namespace
+
+CLevel::CLevel(std::shared_ptr<const CLevelDumps> dumps, uint32_t user, CSavableState* owner)
+    : m_dumps(std::move(dumps))
+    , m_owner(owner)
+    , m_user(user)
+    , m_actionClock(zj::core::GetTimeManager().CreateClock(zj::res::EmptyKey(), nullptr))
+{
+    const dump::CLevelRecordView level = dump::CLevelRecordView::OfDump(m_dumps->levelDump.data);
+    CopyText(m_id, level.Id());
+    CopyText(m_packages, level.Packages());
+
+    m_packageList = std::make_shared<zj::res::CHeldPackages>();
+    if (m_packages.GetLength() != 0) {
+        zj::res::LoadPackageList(zj::res::KeyText(m_packages), m_packageList.get());
+        zj::res::CompleteHeldPackages(*m_packageList);
+    }
+
+    const uint8_t* record = level.FirstScene();
+    m_scenes.reserve(level.SceneCount());
+    for (uint32_t i = 0; i < level.SceneCount(); ++i) {
+        m_scenes.push_back(std::make_unique<CScene>());
+        m_scenes.back()->LoadFromRecord(record, this);
+        record = dump::CSceneRecordView(record).Next();
+    }
+}
+
+CLevel::~CLevel()
+{
+    m_loadingQueue.clear();
+    m_scenes.clear();
+    m_packageList.reset();
+}
+
+const uint8_t* CLevel::GetLevelDump() const
+{
+    return m_dumps->levelDump.data;
+}
+
+zj::core::Result CLevel::GetDependencies(CDependencyLists* lists, const zj::core::CKeyString& sceneId)
+{
+    const auto ask = [&](CScene& scene) {
+        zj::res::CAssetKey id;
+        zj::res::CopyKey(id, scene.GetId());
+        zj::res::CAssetIdList& list = (*lists)[id];
+        return scene.GetDependencies(&list, zj::res::EmptyKey());
+    };
+    if (sceneId.GetLength() != 0) {
+        CScene* scene = FindScene(sceneId);
+        return scene != nullptr ? ask(*scene) : zj::core::kErrorGeneral;
+    }
+    for (const std::unique_ptr<CScene>& scene : m_scenes) {
+        if (ask(*scene) != zj::core::kResultOk)
+            return zj::core::kErrorGeneral;
+    }
+    return zj::core::kResultOk;
+}
+
+CScene* CLevel::FindScene(const zj::core::CKeyString& id) const
+{
+    for (const std::unique_ptr<CScene>& scene : m_scenes) {
+        if (scene->GetId().Equals(zj::core::CKeyString::kNarrow, id))
+            return scene.get();
+    }
+    return nullptr;
+}
+
+CScene* CLevel::FindSceneByGuid(uint64_t guid) const
+{
+    for (const std::unique_ptr<CScene>& scene : m_scenes) {
+        if (scene->GetGuid() == guid)
+            return scene.get();
+    }
+    return nullptr;
+}
+
+CScene* CLevel::FindPlaceholderScene() const
+{
+    for (const std::unique_ptr<CScene>& scene : m_scenes) {
+        if (scene->HasFlag(1))
+            return scene.get();
+    }
+    return nullptr;
+}
+
+void CLevel::PauseActions(bool pause)
+{
+    m_actionClock->Pause(pause);
+}
+
+void CLevel::Update()
+{
+    for (auto entry = m_loadingQueue.begin(); entry != m_loadingQueue.end();) {
+        if ((*entry)->IsOpen()) {
+            entry = m_loadingQueue.erase(entry);
+        } else {
+            (*entry)->LoadNextObjects();
+            ++entry;
+        }
+    }
+}
+
+void CLevel::SetSceneActive(CScene* scene, bool active)
+{
+    if (active) {
+        if (!scene->IsOpen() && !scene->HoldsPackages()) {
+            scene->LoadPackages(true);
+            m_loadingQueue.push_back(scene);
+        }
+        while (m_loadingQueue.size() > m_queueLimit) {
+            CScene* oldest = m_loadingQueue.front();
+            m_loadingQueue.pop_front();
+            if (!oldest->IsOpen())
+                oldest->ReleasePackages();
+        }
+        return;
+    }
+    if (!scene->HoldsPackages())
+        return;
+    const auto found = std::find(m_loadingQueue.begin(), m_loadingQueue.end(), scene);
+    if (found == m_loadingQueue.end())
+        return;
+    m_loadingQueue.erase(found);
+    if (!scene->IsOpen())
+        scene->ReleasePackages();
+}
+
+bool CLevel::IsSceneQueued(const CScene* scene) const
+{
+    return std::find(m_loadingQueue.begin(), m_loadingQueue.end(), scene) != m_loadingQueue.end();
+}
+
+void CLevel::NotifyOwner()
+{
+    if (m_owner != nullptr)
+        m_owner->ReservedQuery();
+}
+
+} // namespace qe
