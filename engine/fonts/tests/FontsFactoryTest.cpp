@@ -9,7 +9,7 @@
 #include "engine/fonts/FontsFactory.h"
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileManager.h"
-#include "engine/graphics/tests/FactoryTestSupport.h"
+#include "engine/graphics/tests/ContentTestSupport.h"
 #include "engine/res/Collection.h"
 #include "engine/res/Package.h"
 #include "engine/res/PackagesHolder.h"
@@ -51,12 +51,7 @@ std::string Text(const zj::core::CKeyString& key) { return std::string(zj::res::
 
 size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
 
-struct CResourceManagerFirst {
-    CResourceManagerFirst() { zj::res::CreateResourceManager(); }
-    ~CResourceManagerFirst() { zj::res::DestroyResourceManager(); }
-};
-
-constexpr const char* kCollection = "assets/main.col/";
+using test::kCollection;
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
@@ -84,14 +79,10 @@ const std::string kExt2Font = kMetrics + "<Char Code='B' Width='6' Rect='26 0 32
                                          "Rect='26 0 32 10'/></Font>";
 
 // The working folder is put back after each test.
-class FontsFactoryTest : private platform::os::test::CScopedCurrentFolder, private CResourceManagerFirst,
-                         public test::CFactoryTest {
+class FontsFactoryTest : public test::CContentTest {
 protected:
     void SetUp() override
     {
-        m_content = m_folder / "content";
-        std::filesystem::create_directories(m_content);
-        UseFolder(m_content);
         StartWindowed(200, 100, 200, 100);
         WriteContent();
         MakeFactories();
@@ -102,39 +93,12 @@ protected:
         m_held.clear();
         zj::res::DestroyFontsFactory();
         zj::res::DestroyStringsFactory();
-        zj::fs::DestroyDefaultFileAccessList();
-        zj::res::DestroyProjectProfiles();
-        zj::core::DestroyAppSettings();
     }
 
     void MakeFactories()
     {
         m_strings = zj::res::CreateStringsFactory();
         m_fonts = zj::res::CreateFontsFactory();
-    }
-
-    void UseFolder(const std::string& folder)
-    {
-        ASSERT_TRUE(zj::fs::GetFileManager().SetCurrentFolder(zj::fs::CPath(zj::core::Utf8ToWide(folder))));
-        zj::fs::CFileAccessList list;
-        list.Add(std::make_shared<zj::fs::CFapWorkingDir>());
-        zj::fs::GetDefaultFileAccessList() = list;
-        zj::res::DestroyProjectProfiles();
-        zj::core::DestroyAppSettings();
-    }
-
-    void Write(const std::string& relative, const std::string& text) const
-    {
-        const std::filesystem::path path = m_content + "/" + relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-
-    void WriteAsset(const std::string& root, const std::string& id, const std::string& profile) const
-    {
-        Write(std::string(kCollection) + id + ".xml",
-              test::XmlDocument("<" + root + " id=\"" + id + "\"><profile id=\"xj\" " + profile + "</profile></" +
-                                root + ">"));
     }
 
     void WriteFont(const std::string& id, const std::string& attributes) const { WriteAsset("Font", id, attributes + ">"); }
@@ -251,7 +215,6 @@ protected:
         return data;
     }
 
-    std::string m_content;
     zj::res::CStringsFactory* m_strings = nullptr;
     zj::res::CFontsFactory* m_fonts = nullptr;
     std::vector<std::shared_ptr<CFont>> m_held;

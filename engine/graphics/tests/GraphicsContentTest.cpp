@@ -4,7 +4,7 @@
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileManager.h"
 #include "engine/graphics/Image.h"
-#include "engine/graphics/tests/FactoryTestSupport.h"
+#include "engine/graphics/tests/ContentTestSupport.h"
 #include "engine/res/Package.h"
 #include "engine/res/PackagesHolder.h"
 #include "engine/res/ProjectProfiles.h"
@@ -36,13 +36,7 @@ using zj::res::MakeKey;
 
 size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
 
-// The resource manager exists before the factory registers with it, and goes after it.
-struct CResourceManagerFirst {
-    CResourceManagerFirst() { zj::res::CreateResourceManager(); }
-    ~CResourceManagerFirst() { zj::res::DestroyResourceManager(); }
-};
-
-constexpr const char* kCollection = "assets/main.col/";
+using test::kCollection;
 
 // A 16 x 8 atlas: its left half red over green rows, its right half a blue frame
 // with a white 4 x 4 square at (12, 2).
@@ -53,13 +47,10 @@ uint32_t AtlasColour(int x, int y)
     return x >= 12 && y >= 2 && y < 6 ? 0xFFFFFFFFu : 0xFF0000FFu;
 }
 
-class GraphicsContentTest : private CResourceManagerFirst, public test::CFactoryTest {
+class GraphicsContentTest : public test::CContentTest {
 protected:
     void SetUp() override
     {
-        m_content = m_folder / "content";
-        std::filesystem::create_directories(m_content);
-        UseFolder(m_content);
         StartWindowed(64, 64, 64, 64);
         WriteContent();
     }
@@ -67,39 +58,6 @@ protected:
     void TearDown() override
     {
         m_images.clear();
-        zj::fs::DestroyDefaultFileAccessList();
-        zj::res::DestroyProjectProfiles();
-        zj::core::DestroyAppSettings();
-    }
-
-    // The folder becomes the working folder that relative paths resolve against.
-    void UseFolder(const std::string& folder)
-    {
-        ASSERT_TRUE(zj::fs::GetFileManager().SetCurrentFolder(zj::fs::CPath(zj::core::Utf8ToWide(folder))));
-        zj::fs::CFileAccessList list;
-        list.Add(std::make_shared<zj::fs::CFapWorkingDir>());
-        zj::fs::GetDefaultFileAccessList() = list;
-        zj::res::DestroyProjectProfiles();
-        zj::core::DestroyAppSettings();
-    }
-
-    void Write(const std::string& relative, const std::string& text) const
-    {
-        const std::filesystem::path path = m_content + "/" + relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-
-    void WriteBytes(const std::string& relative, const Bytes& bytes) const
-    {
-        Write(relative, std::string(bytes.begin(), bytes.end()));
-    }
-
-    void WriteAsset(const std::string& root, const std::string& id, const std::string& profile) const
-    {
-        Write(std::string(kCollection) + id + ".xml",
-              test::XmlDocument("<" + root + " id=\"" + id + "\"><profile id=\"xj\" " + profile + "</profile></" +
-                                root + ">"));
     }
 
     // A PNG photo, an atlas with a part of it, an animation over the atlas and a GIF.
@@ -179,8 +137,6 @@ protected:
         EXPECT_EQ(frame.At(21, 20), 0xFF0A141Eu);
     }
 
-    platform::os::test::CScopedCurrentFolder m_currentFolder; // UseFolder moves the process
-    std::string m_content;
     std::vector<std::unique_ptr<CImage>> m_images;
 };
 

@@ -6,7 +6,7 @@
 #include "engine/fs/FileManager.h"
 #include "engine/graphics/BuiltinShaders.h"
 #include "engine/graphics/ShadersFactory.h"
-#include "engine/graphics/tests/FactoryTestSupport.h"
+#include "engine/graphics/tests/ContentTestSupport.h"
 #include "engine/res/FilesFactory.h"
 #include "engine/res/Package.h"
 #include "engine/res/PackagesHolder.h"
@@ -34,24 +34,17 @@ using test::Rgba;
 
 size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
 
-struct CResourceManagerFirst {
-    CResourceManagerFirst() { zj::res::CreateResourceManager(); }
-    ~CResourceManagerFirst() { zj::res::DestroyResourceManager(); }
-};
+using test::kCollection;
 
-constexpr const char* kCollection = "assets/main.col/";
 const std::string kTint = "float4 tint;\nfloat4 main(float4 c : COLOR0) : COLOR { return c.bgra * tint; }\n";
 const std::string kMove = "float4 offset;\nfloat4 main(float4 p : POSITION) : POSITION { return p + offset; }\n";
 const std::string kData("config\0\x01\x02 data\xff", 16);
 
-class ShaderContentTest : private CResourceManagerFirst, public test::CFactoryTest {
+class ShaderContentTest : public test::CContentTest {
 protected:
     void SetUp() override
     {
         platform::RegisterShaderProgramLoader(&platform::GetShaderCodeLoader());
-        m_content = m_folder / "content";
-        std::filesystem::create_directories(m_content);
-        UseFolder(m_content);
         StartWindowed(64, 64, 64, 64);
         WriteContent();
         MakeFactories();
@@ -61,32 +54,12 @@ protected:
     {
         zj::res::DestroyShadersFactory();
         zj::res::DestroyFilesFactory();
-        zj::fs::DestroyDefaultFileAccessList();
-        zj::res::DestroyProjectProfiles();
-        zj::core::DestroyAppSettings();
     }
 
     void MakeFactories()
     {
         m_shaders = zj::res::CreateShadersFactory();
         m_files = zj::res::CreateFilesFactory();
-    }
-
-    void UseFolder(const std::string& folder)
-    {
-        ASSERT_TRUE(zj::fs::GetFileManager().SetCurrentFolder(zj::fs::CPath(zj::core::Utf8ToWide(folder))));
-        zj::fs::CFileAccessList list;
-        list.Add(std::make_shared<zj::fs::CFapWorkingDir>());
-        zj::fs::GetDefaultFileAccessList() = list;
-        zj::res::DestroyProjectProfiles();
-        zj::core::DestroyAppSettings();
-    }
-
-    void Write(const std::string& relative, const std::string& text) const
-    {
-        const std::filesystem::path path = m_content + "/" + relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
     }
 
     // A fragment-only shader, one with both programs and a file.
@@ -155,8 +128,6 @@ protected:
         return record.data.data ? std::string(reinterpret_cast<const char*>(record.data.data), record.data.size) : "";
     }
 
-    platform::os::test::CScopedCurrentFolder m_currentFolder; // UseFolder moves the process
-    std::string m_content;
     zj::res::CShadersFactory* m_shaders = nullptr;
     zj::res::CFilesFactory* m_files = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "engine/fs/FileManager.h"
 #include "engine/graphics/VideosFactory.h"
 #include "engine/graphics/WebMTranslucentVideo.h"
-#include "engine/graphics/tests/FactoryTestSupport.h"
+#include "engine/graphics/tests/ContentTestSupport.h"
 #include "engine/graphics/tests/WebMFixture.h"
 #include "engine/res/ImageAssetDesc.h"
 #include "engine/res/PackagesHolder.h"
@@ -38,12 +38,7 @@ using zj::test::SWebMSpec;
 
 size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
 
-struct CResourceManagerFirst {
-    CResourceManagerFirst() { zj::res::CreateResourceManager(); }
-    ~CResourceManagerFirst() { zj::res::DestroyResourceManager(); }
-};
-
-constexpr const char* kCollection = "assets/main.col/";
+using test::kCollection;
 
 SWebMSpec Spec(uint32_t size, uint32_t frames, int64_t step, uint32_t keyEvery)
 {
@@ -57,13 +52,10 @@ SWebMSpec Spec(uint32_t size, uint32_t frames, int64_t step, uint32_t keyEvery)
 
 // Four plain videos (16 x 12), one ".ogv" name and a 320 x 240 video with a mask at half
 // its frame rate.
-class VideosFactoryTest : private CResourceManagerFirst, public test::CFactoryTest {
+class VideosFactoryTest : public test::CContentTest {
 protected:
     void SetUp() override
     {
-        m_content = m_folder / "content";
-        std::filesystem::create_directories(m_content);
-        UseFolder(m_content);
         StartWindowed(320, 240, 320, 240);
         WriteContent();
         m_videos = zj::res::CreateVideosFactory();
@@ -72,54 +64,27 @@ protected:
     void TearDown() override
     {
         zj::res::DestroyVideosFactory();
-        zj::fs::DestroyDefaultFileAccessList();
-        zj::res::DestroyProjectProfiles();
-        zj::core::DestroyAppSettings();
-    }
-
-    void UseFolder(const std::string& folder)
-    {
-        ASSERT_TRUE(zj::fs::GetFileManager().SetCurrentFolder(zj::fs::CPath(zj::core::Utf8ToWide(folder))));
-        zj::fs::CFileAccessList list;
-        list.Add(std::make_shared<zj::fs::CFapWorkingDir>());
-        zj::fs::GetDefaultFileAccessList() = list;
-        zj::res::DestroyProjectProfiles();
-        zj::core::DestroyAppSettings();
-    }
-
-    void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const
-    {
-        const std::filesystem::path path = m_content + "/" + relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    void WriteText(const std::string& relative, const std::string& text) const
-    {
-        Write(relative, std::vector<uint8_t>(text.begin(), text.end()));
     }
 
     void WriteContent()
     {
-        const std::string profiles = test::OneProfileDocument();
-        Write("project/assetprofiles.xml", std::vector<uint8_t>(profiles.begin(), profiles.end()));
+        Write("project/assetprofiles.xml", test::OneProfileDocument());
         std::string collection = "<collection id=\"main\">";
         std::string package = "<package id=\"main\">";
         auto add = [&](const std::string& id, const std::string& attributes) {
             collection += "<res id=\"" + id + "\"/>";
             package += "<res id=\"" + id + "\" collection=\"main\"/>";
-            WriteText(std::string(kCollection) + id + ".xml",
+            Write(std::string(kCollection) + id + ".xml",
                       test::XmlDocument("<Video id=\"" + id + "\"><profile id=\"xj\" " + attributes +
                                         "/></Video>"));
         };
         m_small = BuildWebM(Spec(16, 4, 40, 0));
         for (int i = 0; i < 4; ++i) {
             add("v" + std::to_string(i), "file=\"v" + std::to_string(i) + ".webm\"");
-            Write(std::string(kCollection) + "v" + std::to_string(i) + ".webm", m_small);
+            WriteBytes(std::string(kCollection) + "v" + std::to_string(i) + ".webm", m_small);
         }
         add("old", "file=\"old.ogv\"");
-        Write(std::string(kCollection) + "old.ogv", m_small);
+        WriteBytes(std::string(kCollection) + "old.ogv", m_small);
 
         m_colour = Spec(320, 8, 40, 4);
         m_mask = Spec(320, 4, 80, 2);
@@ -129,10 +94,10 @@ protected:
             m_mask.frames[i].u = m_mask.frames[i].v = 128;
         }
         add("intro", "file=\"intro.webm\" mask=\"intro_alpha.webm\"");
-        Write(std::string(kCollection) + "intro.webm", BuildWebM(m_colour));
-        Write(std::string(kCollection) + "intro_alpha.webm", BuildWebM(m_mask));
-        WriteText(std::string(kCollection) + "collection.xml", test::XmlDocument(collection + "</collection>"));
-        WriteText("packages/main.xml", test::XmlDocument(package + "</package>"));
+        WriteBytes(std::string(kCollection) + "intro.webm", BuildWebM(m_colour));
+        WriteBytes(std::string(kCollection) + "intro_alpha.webm", BuildWebM(m_mask));
+        Write(std::string(kCollection) + "collection.xml", test::XmlDocument(collection + "</collection>"));
+        Write("packages/main.xml", test::XmlDocument(package + "</package>"));
     }
 
     zj::res::CResourceManager& Manager() { return *zj::res::GetResourceManager(); }
@@ -172,8 +137,6 @@ protected:
     }
 
     // Destroyed before the test folder goes.
-    platform::os::test::CScopedCurrentFolder m_savedFolder;
-    std::string m_content;
     std::vector<uint8_t> m_small;
     SWebMSpec m_colour;
     SWebMSpec m_mask;
