@@ -46,7 +46,7 @@ const SBlendCase kBlends[] = {
     {"other", kOther, kOther},
 };
 
-enum class EShape { Scaled, Rotated, Clipped, Tiled, Shaded };
+enum class EShape { Scaled, Unscaled, Beyond, Rotated, Clipped, Tiled, Shaded };
 
 struct SShapeCase {
     const char* name;
@@ -54,8 +54,8 @@ struct SShapeCase {
 };
 
 const SShapeCase kShapes[] = {
-    {"scaled", EShape::Scaled}, {"rotated", EShape::Rotated}, {"clipped", EShape::Clipped}, {"tiled", EShape::Tiled},
-    {"shaded", EShape::Shaded}};
+    {"scaled", EShape::Scaled}, {"unscaled", EShape::Unscaled}, {"beyond", EShape::Beyond}, {"rotated", EShape::Rotated},
+    {"clipped", EShape::Clipped}, {"tiled", EShape::Tiled}, {"shaded", EShape::Shaded}};
 
 const char* PathName(d3d9test::ESpanPath path)
 {
@@ -140,6 +140,13 @@ protected:
         switch (shape) {
         case EShape::Scaled:
             DrawQuad(3.3f, 2.7f, 50.6f, 40.2f, kColour);
+            break;
+        case EShape::Unscaled: // one texel a pixel, at texel centres
+            DrawQuad(9.5f, 5.5f, 9.5f + 3 * kTextureWidth, 5.5f + 3 * kTextureHeight, kColour, 0, 0, 3, 3);
+            DrawQuad(4.5f, 3.5f, 4.5f + kTextureWidth, 3.5f + kTextureHeight, kColour);
+            break;
+        case EShape::Beyond: // clamped far past the texture's edges
+            DrawQuad(2.5f, 1.5f, 57.5f, 44.5f, kColour, -2.5f, -1.5f, 3.5f, 2.5f);
             break;
         case EShape::Clipped:
             DrawQuad(-20.4f, -15.2f, 80.7f, 60.1f, kColour, 0.05f, 0.1f, 0.95f, 0.9f);
