@@ -141,9 +141,9 @@ protected:
         case EShape::Scaled:
             DrawQuad(3.3f, 2.7f, 50.6f, 40.2f, kColour);
             break;
-        case EShape::Unscaled: // one texel a pixel, at texel centres
+        case EShape::Unscaled: // one texel a pixel, at texel centres and a quarter texel off them
             DrawQuad(9.5f, 5.5f, 9.5f + 3 * kTextureWidth, 5.5f + 3 * kTextureHeight, kColour, 0, 0, 3, 3);
-            DrawQuad(4.5f, 3.5f, 4.5f + kTextureWidth, 3.5f + kTextureHeight, kColour);
+            DrawQuad(4.25f, 3.5f, 4.25f + kTextureWidth, 3.5f + kTextureHeight, kColour);
             break;
         case EShape::Beyond: // clamped far past the texture's edges
             DrawQuad(2.5f, 1.5f, 57.5f, 44.5f, kColour, -2.5f, -1.5f, 3.5f, 2.5f);
