@@ -104,6 +104,17 @@ EFilter ChooseFilter(const SSamplerBinding& sampler, const SPlane& u, const SPla
     return std::max(alongX, alongY) > 1.0 ? sampler.minFilter : sampler.magFilter;
 }
 
+// Gouraud channels of the mask held at 255.
+void WhitenChannels(std::uint32_t mask, std::int32_t* c, std::int32_t* dc)
+{
+    for (int i = 0; i < 4; ++i) {
+        if ((mask >> (8 * i)) & 0xFFu) {
+            c[i] = (255 << 16) + 32768;
+            dc[i] = 0;
+        }
+    }
+}
+
 void ReduceForWrap(std::int64_t* coordinate, std::int64_t* step, std::int64_t* period, std::int32_t size)
 {
     *period = size * kTexelOne;
@@ -416,12 +427,8 @@ void CDrawPipeline::FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)
     const double last = x1 - 1;
     if (!m_constantColour || m_kind == EShadeKind::Generic)
         FillColour(m_diffuse, px, last, py, span.count, span.c, span.dc);
-    for (int i = 0; i < 4 && m_kind == EShadeKind::Modulate && !m_constantColour; ++i) {
-        if ((m_white >> (8 * i)) & 0xFFu) {
-            span.c[i] = (255 << 16) + 32768;
-            span.dc[i] = 0;
-        }
-    }
+    if (m_kind == EShadeKind::Modulate && !m_constantColour)
+        WhitenChannels(m_white, span.c, span.dc);
     if (m_kind == EShadeKind::Modulate) {
         const SSamplerBinding& sampler = m_samplers[0];
         SPlane u, v;
