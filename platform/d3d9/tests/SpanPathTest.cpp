@@ -138,8 +138,9 @@ protected:
     {
         constexpr std::uint32_t kColour = 0xC0FFA060u;
         switch (shape) {
-        case EShape::Scaled:
+        case EShape::Scaled: // and mirrored
             DrawQuad(3.3f, 2.7f, 50.6f, 40.2f, kColour);
+            DrawQuad(20.2f, 10.1f, 59.4f, 45.6f, kColour, 1.0f, 1.0f, 0.0f, 0.0f);
             break;
         case EShape::Unscaled: // one texel a pixel, at texel centres and a quarter texel off them
             DrawQuad(9.5f, 5.5f, 9.5f + 3 * kTextureWidth, 5.5f + 3 * kTextureHeight, kColour, 0, 0, 3, 3);
