@@ -154,6 +154,8 @@ protected:
             break;
         case EShape::Tiled:
             DrawQuad(1.5f, 0.5f, 58.5f, 45.5f, kColour, -0.7f, -0.45f, 2.3f, 1.8f);
+            // One texel a pixel at texel centres, across the texture's right edge.
+            DrawQuad(2.0f, 30.5f, 41.0f, 41.5f, kColour, 0.5f, 0.0f, 3.5f, 1.0f);
             break;
         case EShape::Rotated: {
             const float c = std::cos(0.5f) * 22.0f, s = std::sin(0.5f) * 22.0f;
