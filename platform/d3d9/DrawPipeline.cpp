@@ -115,11 +115,10 @@ void WhitenChannels(std::uint32_t mask, std::int32_t* c, std::int32_t* dc)
     }
 }
 
-void ReduceForWrap(std::int64_t* coordinate, std::int64_t* step, std::int64_t* period, std::int32_t size)
+void ReduceForWrap(std::int64_t* coordinate, std::int64_t* period, std::int32_t size)
 {
     *period = size * kTexelOne;
     *coordinate = WrapCoordinate(*coordinate, size);
-    *step = WrapCoordinate(*step, size);
 }
 
 } // namespace
@@ -301,6 +300,8 @@ void CDrawPipeline::PrepareSamplerFilters(bool magnifyOnly)
         CoordinatePlanes(i, &u, &v);
         binding.filter = magnifyOnly ? binding.magFilter : ChooseFilter(binding, u, v);
     }
+    if (m_kind == EShadeKind::Modulate)
+        PrepareModulateSteps();
     m_fused = nullptr;
     if (m_kind == EShadeKind::Modulate && m_constantColour) {
         m_fused = SelectFusedRoutine(m_samplers[0].filter, m_samplers[0].addressU, m_samplers[0].addressV, m_factors,
@@ -317,6 +318,20 @@ void CDrawPipeline::PrepareSamplerFilters(bool magnifyOnly)
         m_shade = GetGenericShadeRoutine();
         break;
     }
+}
+
+// The stage 0 coordinate planes and their steps along a row, the same for every span
+// of the primitive.
+void CDrawPipeline::PrepareModulateSteps()
+{
+    const SSamplerBinding& sampler = m_samplers[0];
+    CoordinatePlanes(0, &m_stageU, &m_stageV);
+    m_stepU = ToTexelStep(m_stageU.dx, sampler.view.width);
+    m_stepV = ToTexelStep(m_stageV.dx, sampler.view.height);
+    if (sampler.addressU == EAddress::Wrap)
+        m_stepU = WrapCoordinate(m_stepU, sampler.view.width);
+    if (sampler.addressV == EAddress::Wrap)
+        m_stepV = WrapCoordinate(m_stepV, sampler.view.height);
 }
 
 void CDrawPipeline::Triangle(const SVertex& a, const SVertex& b, const SVertex& c, bool reversed)
@@ -431,16 +446,14 @@ void CDrawPipeline::FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)
         WhitenChannels(m_white, span.c, span.dc);
     if (m_kind == EShadeKind::Modulate) {
         const SSamplerBinding& sampler = m_samplers[0];
-        SPlane u, v;
-        CoordinatePlanes(0, &u, &v);
-        span.u = ToTexelCoordinate(At(u, px, py), sampler.view.width, sampler.filter);
-        span.v = ToTexelCoordinate(At(v, px, py), sampler.view.height, sampler.filter);
-        span.du = ToTexelStep(u.dx, sampler.view.width);
-        span.dv = ToTexelStep(v.dx, sampler.view.height);
+        span.u = ToTexelCoordinate(At(m_stageU, px, py), sampler.view.width, sampler.filter);
+        span.v = ToTexelCoordinate(At(m_stageV, px, py), sampler.view.height, sampler.filter);
+        span.du = m_stepU;
+        span.dv = m_stepV;
         if (sampler.addressU == EAddress::Wrap)
-            ReduceForWrap(&span.u, &span.du, &span.uPeriod, sampler.view.width);
+            ReduceForWrap(&span.u, &span.uPeriod, sampler.view.width);
         if (sampler.addressV == EAddress::Wrap)
-            ReduceForWrap(&span.v, &span.dv, &span.vPeriod, sampler.view.height);
+            ReduceForWrap(&span.v, &span.vPeriod, sampler.view.height);
     } else if (m_kind == EShadeKind::Generic) {
         if (m_context.specular)
             FillColour(m_specular, px, last, py, span.count, span.s, span.ds);

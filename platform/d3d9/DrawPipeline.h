@@ -52,6 +52,7 @@ private:
     void SetConstantPlanes(const SVertex& source);
     void PrepareSamplers();
     void PrepareSamplerFilters(bool magnifyOnly);
+    void PrepareModulateSteps();
     void CoordinatePlanes(UINT stage, SPlane* u, SPlane* v) const;
     double At(const SPlane& plane, double x, double y) const;
     void FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1);
@@ -85,6 +86,8 @@ private:
     std::uint32_t m_colour = 0;
     ShadeRoutine m_shade = nullptr;
     FusedRoutine m_fused = nullptr; // when set, instead of m_shade and m_blend
+    SPlane m_stageU{}, m_stageV{};  // stage 0 coordinates, for the modulate routines
+    std::int64_t m_stepU = 0, m_stepV = 0;
 
     // Span buffers.
     std::vector<std::uint32_t> m_colours;
