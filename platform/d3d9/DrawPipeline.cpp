@@ -1,6 +1,7 @@
 #include "platform/d3d9/DrawPipeline.h"
 
 #include "platform/d3d9/ColourMath.h"
+#include "platform/d3d9/TestSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,11 @@ ETerm OperationTerm(DWORD operation, DWORD arg1, DWORD arg2, bool textured)
     }
 }
 
+bool IsModulated(ETerm term)
+{
+    return term == ETerm::TextureDiffuse || term == ETerm::Texture;
+}
+
 bool ReadsTexture(DWORD operation, DWORD arg1, DWORD arg2)
 {
     const bool first = operation != D3DTOP_SELECTARG2 && (arg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
@@ -98,11 +104,21 @@ EFilter ChooseFilter(const SSamplerBinding& sampler, const SPlane& u, const SPla
     return std::max(alongX, alongY) > 1.0 ? sampler.minFilter : sampler.magFilter;
 }
 
-void ReduceForWrap(std::int64_t* coordinate, std::int64_t* step, std::int64_t* period, std::int32_t size)
+// Gouraud channels of the mask held at 255.
+void WhitenChannels(std::uint32_t mask, std::int32_t* c, std::int32_t* dc)
+{
+    for (int i = 0; i < 4; ++i) {
+        if ((mask >> (8 * i)) & 0xFFu) {
+            c[i] = (255 << 16) + 32768;
+            dc[i] = 0;
+        }
+    }
+}
+
+void ReduceForWrap(std::int64_t* coordinate, std::int64_t* period, std::int32_t size)
 {
     *period = size * kTexelOne;
     *coordinate = WrapCoordinate(*coordinate, size);
-    *step = WrapCoordinate(*step, size);
 }
 
 } // namespace
@@ -118,6 +134,9 @@ void CDrawPipeline::Begin(const SDrawSetup& setup)
     m_cull = cull == D3DCULL_CW || cull == D3DCULL_CCW ? cull : D3DCULL_NONE;
     m_flat = states.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     m_lastPixel = states.render[D3DRS_LASTPIXEL] != FALSE;
+    m_path = GetTestSettings().spanPath;
+    if (m_path == d3d9test::ESpanPath::Avx2 && !HasAvx2())
+        m_path = d3d9test::ESpanPath::Sse2;
     m_constants = {states.pixelFloats, kPixelShaderFloatConstants, states.pixelInts, kShaderIntConstants,
         states.pixelBools, kShaderBoolConstants};
     ChooseBlending();
@@ -143,7 +162,8 @@ void CDrawPipeline::ChooseBlending()
             m_factors.alphaDest = SupportedFactor(render[D3DRS_DESTBLENDALPHA], false);
         }
     }
-    m_blend = SelectBlendRoutine(m_factors, m_setup.target->GetFormat());
+    m_blend = m_path == d3d9test::ESpanPath::Generic ? GetGenericBlendRoutine(m_setup.target->GetFormat())
+                                                     : SelectBlendRoutine(m_factors, m_setup.target->GetFormat());
 }
 
 void CDrawPipeline::PrepareSamplers()
@@ -179,12 +199,14 @@ void CDrawPipeline::ChooseShading()
         ++active;
     }
     m_context.texture = m_samplers[0].view;
+    m_context.rowBuffer = m_row.data();
     m_context.stages = m_stages;
     m_context.stageCount = active;
     m_context.specular = states.render[D3DRS_SPECULARENABLE] != FALSE;
 
     m_kind = EShadeKind::Generic;
-    if (m_context.specular || active > 1)
+    m_white = 0;
+    if (m_context.specular || active > 1 || m_path == d3d9test::ESpanPath::Generic)
         return;
     if (active == 0) {
         m_kind = EShadeKind::Diffuse;
@@ -196,9 +218,11 @@ void CDrawPipeline::ChooseShading()
     const ETerm alpha = s.alphaOp == D3DTOP_DISABLE ? ETerm::Diffuse : OperationTerm(s.alphaOp, s.alphaArg1, s.alphaArg2, textured);
     if (colour == ETerm::Diffuse && alpha == ETerm::Diffuse)
         m_kind = EShadeKind::Diffuse;
-    else if (colour == ETerm::TextureDiffuse && alpha == ETerm::TextureDiffuse &&
-        m_samplers[0].addressU == m_samplers[0].addressV)
+    else if (IsModulated(colour) && IsModulated(alpha) && m_samplers[0].addressU == m_samplers[0].addressV) {
+        // A texture-only channel is the texture modulated by 255.
         m_kind = EShadeKind::Modulate;
+        m_white = (colour == ETerm::Texture ? 0x00FFFFFFu : 0u) | (alpha == ETerm::Texture ? 0xFF000000u : 0u);
+    }
 }
 
 void CDrawPipeline::Draw(D3DPRIMITIVETYPE type, const SVertex* v, UINT count)
@@ -276,6 +300,13 @@ void CDrawPipeline::PrepareSamplerFilters(bool magnifyOnly)
         CoordinatePlanes(i, &u, &v);
         binding.filter = magnifyOnly ? binding.magFilter : ChooseFilter(binding, u, v);
     }
+    if (m_kind == EShadeKind::Modulate)
+        PrepareModulateSteps();
+    m_fused = nullptr;
+    if (m_kind == EShadeKind::Modulate && m_constantColour) {
+        m_fused = SelectFusedRoutine(m_samplers[0].filter, m_samplers[0].addressU, m_samplers[0].addressV, m_factors,
+            m_setup.target->GetFormat(), m_path == d3d9test::ESpanPath::Avx2 || (m_path == d3d9test::ESpanPath::Auto && HasAvx2()));
+    }
     switch (m_kind) {
     case EShadeKind::Diffuse:
         m_shade = SelectDiffuseRoutine(m_constantColour);
@@ -287,6 +318,20 @@ void CDrawPipeline::PrepareSamplerFilters(bool magnifyOnly)
         m_shade = GetGenericShadeRoutine();
         break;
     }
+}
+
+// The stage 0 coordinate planes and their steps along a row, the same for every span
+// of the primitive.
+void CDrawPipeline::PrepareModulateSteps()
+{
+    const SSamplerBinding& sampler = m_samplers[0];
+    CoordinatePlanes(0, &m_stageU, &m_stageV);
+    m_stepU = ToTexelStep(m_stageU.dx, sampler.view.width);
+    m_stepV = ToTexelStep(m_stageV.dx, sampler.view.height);
+    if (sampler.addressU == EAddress::Wrap)
+        m_stepU = WrapCoordinate(m_stepU, sampler.view.width);
+    if (sampler.addressV == EAddress::Wrap)
+        m_stepV = WrapCoordinate(m_stepV, sampler.view.height);
 }
 
 void CDrawPipeline::Triangle(const SVertex& a, const SVertex& b, const SVertex& c, bool reversed)
@@ -385,7 +430,7 @@ void CDrawPipeline::FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)
 {
     SSpan span;
     span.count = x1 - x0;
-    span.colour = m_colour;
+    span.colour = m_colour | m_white;
     std::fill_n(span.c, 4, 0);
     std::fill_n(span.dc, 4, 0);
     std::fill_n(span.s, 4, 0);
@@ -397,18 +442,18 @@ void CDrawPipeline::FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)
     const double last = x1 - 1;
     if (!m_constantColour || m_kind == EShadeKind::Generic)
         FillColour(m_diffuse, px, last, py, span.count, span.c, span.dc);
+    if (m_kind == EShadeKind::Modulate && !m_constantColour)
+        WhitenChannels(m_white, span.c, span.dc);
     if (m_kind == EShadeKind::Modulate) {
         const SSamplerBinding& sampler = m_samplers[0];
-        SPlane u, v;
-        CoordinatePlanes(0, &u, &v);
-        span.u = ToTexelCoordinate(At(u, px, py), sampler.view.width, sampler.filter);
-        span.v = ToTexelCoordinate(At(v, px, py), sampler.view.height, sampler.filter);
-        span.du = ToTexelStep(u.dx, sampler.view.width);
-        span.dv = ToTexelStep(v.dx, sampler.view.height);
+        span.u = ToTexelCoordinate(At(m_stageU, px, py), sampler.view.width, sampler.filter);
+        span.v = ToTexelCoordinate(At(m_stageV, px, py), sampler.view.height, sampler.filter);
+        span.du = m_stepU;
+        span.dv = m_stepV;
         if (sampler.addressU == EAddress::Wrap)
-            ReduceForWrap(&span.u, &span.du, &span.uPeriod, sampler.view.width);
+            ReduceForWrap(&span.u, &span.uPeriod, sampler.view.width);
         if (sampler.addressV == EAddress::Wrap)
-            ReduceForWrap(&span.v, &span.dv, &span.vPeriod, sampler.view.height);
+            ReduceForWrap(&span.v, &span.vPeriod, sampler.view.height);
     } else if (m_kind == EShadeKind::Generic) {
         if (m_context.specular)
             FillColour(m_specular, px, last, py, span.count, span.s, span.ds);
@@ -426,8 +471,13 @@ void CDrawPipeline::FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)
             coords.dv = ToTexelStep(v.dx, sampler.view.height);
         }
     }
+    std::uint32_t* target = m_texels + static_cast<std::int64_t>(y) * m_width + x0;
+    if (m_fused) {
+        m_fused(m_context, span, target);
+        return;
+    }
     m_shade(m_context, span, m_colours.data());
-    m_blend(m_factors, m_colours.data(), m_texels + static_cast<std::int64_t>(y) * m_width + x0, span.count);
+    m_blend(m_factors, m_colours.data(), target, span.count);
 }
 
 void CDrawPipeline::ProgramSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)

@@ -4,10 +4,12 @@
 // attribute planes of each primitive, span setup, and either the fixed texture stages
 // or the bound pixel program, then blending into the target.
 #include "platform/d3d9/DeviceStates.h"
+#include "platform/d3d9/FusedSpans.h"
 #include "platform/d3d9/PixelStore.h"
 #include "platform/d3d9/Rasterizer.h"
 #include "platform/d3d9/ShaderProgram.h"
 #include "platform/d3d9/SpanRoutines.h"
+#include "platform/d3d9/TestControls.h"
 
 #include <cstdint>
 #include <vector>
@@ -50,6 +52,7 @@ private:
     void SetConstantPlanes(const SVertex& source);
     void PrepareSamplers();
     void PrepareSamplerFilters(bool magnifyOnly);
+    void PrepareModulateSteps();
     void CoordinatePlanes(UINT stage, SPlane* u, SPlane* v) const;
     double At(const SPlane& plane, double x, double y) const;
     void FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1);
@@ -73,6 +76,8 @@ private:
     DWORD m_cull = D3DCULL_NONE;
     bool m_flat = false;
     bool m_lastPixel = true;
+    d3d9test::ESpanPath m_path = d3d9test::ESpanPath::Auto;
+    std::uint32_t m_white = 0; // channels that the modulate routine takes from the texture alone
 
     // Per primitive.
     double m_refX = 0, m_refY = 0;
@@ -80,9 +85,13 @@ private:
     bool m_constantColour = true;
     std::uint32_t m_colour = 0;
     ShadeRoutine m_shade = nullptr;
+    FusedRoutine m_fused = nullptr; // when set, instead of m_shade and m_blend
+    SPlane m_stageU{}, m_stageV{};  // stage 0 coordinates, for the modulate routines
+    std::int64_t m_stepU = 0, m_stepV = 0;
 
     // Span buffers.
     std::vector<std::uint32_t> m_colours;
+    std::vector<std::uint32_t> m_row = std::vector<std::uint32_t>(kRowBufferSize);
     std::vector<SShaderVec4> m_programIo;
 };
 

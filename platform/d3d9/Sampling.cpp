@@ -6,8 +6,9 @@
 namespace platform::d3d9 {
 namespace {
 
-// Far beyond any texture, and small enough that a span of steps cannot overflow.
-constexpr double kCoordinateLimit = 1099511627776.0; // 2^40 texels
+// Far beyond any texture, and small enough that in 64-bit fixed point (2^62) neither the
+// coordinate nor a span of steps overflows.
+constexpr double kCoordinateLimit = 274877906944.0; // 2^38 texels
 constexpr double kStepLimit = 262144.0;              // 2^18 texels per pixel
 
 double Limit(double value, double limit)

@@ -346,27 +346,10 @@ void BlendGeneric(const SBlendFactors& f, const std::uint32_t* source, std::uint
         target[i] = Store<T>(BlendPixel(f.colourSource, f.colourDest, f.alphaSource, f.alphaDest, source[i], target[i]));
 }
 
-struct SFactorPair {
-    DWORD source, dest;
-};
-
-// The pairs the engine's blend modes use: none, normal and additive.
-constexpr SFactorPair kPairs[3] = {
-    {D3DBLEND_ONE, D3DBLEND_ZERO}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCALPHA, D3DBLEND_ONE}};
-
-int PairIndex(DWORD source, DWORD dest)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (kPairs[i].source == source && kPairs[i].dest == dest)
-            return i;
-    }
-    return -1;
-}
-
 template <int C, int A, D3DFORMAT T>
 constexpr BlendRoutine Fixed()
 {
-    return &BlendFixed<kPairs[C].source, kPairs[C].dest, kPairs[A].source, kPairs[A].dest, T>;
+    return &BlendFixed<kBlendPairs[C].source, kBlendPairs[C].dest, kBlendPairs[A].source, kBlendPairs[A].dest, T>;
 }
 
 template <D3DFORMAT T>
@@ -377,8 +360,8 @@ BlendRoutine SelectForTarget(const SBlendFactors& f)
         {Fixed<1, 0, T>(), Fixed<1, 1, T>(), Fixed<1, 2, T>()},
         {Fixed<2, 0, T>(), Fixed<2, 1, T>(), Fixed<2, 2, T>()},
     };
-    const int c = PairIndex(f.colourSource, f.colourDest);
-    const int a = PairIndex(f.alphaSource, f.alphaDest);
+    const int c = BlendPairIndex(f.colourSource, f.colourDest);
+    const int a = BlendPairIndex(f.alphaSource, f.alphaDest);
     if (c < 0 || a < 0)
         return &BlendGeneric<T>;
     return kTable[c][a];
@@ -395,6 +378,15 @@ ShadeRoutine SelectModulateAddress(EAddress u, EAddress v)
 }
 
 } // namespace
+
+int BlendPairIndex(DWORD source, DWORD dest)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (kBlendPairs[i].source == source && kBlendPairs[i].dest == dest)
+            return i;
+    }
+    return -1;
+}
 
 ShadeRoutine SelectDiffuseRoutine(bool constantColour)
 {
@@ -429,6 +421,22 @@ BlendRoutine SelectBlendRoutine(const SBlendFactors& factors, D3DFORMAT targetFo
         return SelectForTarget<D3DFMT_A4R4G4B4>(factors);
     default:
         return SelectForTarget<D3DFMT_A8R8G8B8>(factors);
+    }
+}
+
+BlendRoutine GetGenericBlendRoutine(D3DFORMAT targetFormat)
+{
+    switch (targetFormat) {
+    case D3DFMT_X8R8G8B8:
+        return &BlendGeneric<D3DFMT_X8R8G8B8>;
+    case D3DFMT_R5G6B5:
+        return &BlendGeneric<D3DFMT_R5G6B5>;
+    case D3DFMT_A1R5G5B5:
+        return &BlendGeneric<D3DFMT_A1R5G5B5>;
+    case D3DFMT_A4R4G4B4:
+        return &BlendGeneric<D3DFMT_A4R4G4B4>;
+    default:
+        return &BlendGeneric<D3DFMT_A8R8G8B8>;
     }
 }
 

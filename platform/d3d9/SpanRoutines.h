@@ -24,8 +24,12 @@ struct SFixedStage {
     bool usesTexture;
 };
 
+// Texels of one row the fast routines may keep for a span.
+constexpr std::int32_t kRowBufferSize = 1024;
+
 struct SShadeContext {
     STextureView texture; // stage 0, for the fast routines
+    std::uint32_t* rowBuffer = nullptr; // kRowBufferSize texels
     const SFixedStage* stages = nullptr;
     UINT stageCount = 0; // stages before the first disabled one
     bool specular = false;
@@ -53,6 +57,17 @@ struct SBlendFactors {
 using BlendRoutine = void (*)(const SBlendFactors& factors, const std::uint32_t* source, std::uint32_t* target,
     std::int32_t count);
 
+struct SFactorPair {
+    DWORD source, dest;
+};
+
+// The pairs the engine's blend modes use: none, normal and additive.
+inline constexpr SFactorPair kBlendPairs[3] = {
+    {D3DBLEND_ONE, D3DBLEND_ZERO}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCALPHA, D3DBLEND_ONE}};
+
+// The index in kBlendPairs, or -1.
+int BlendPairIndex(DWORD source, DWORD dest);
+
 ShadeRoutine SelectDiffuseRoutine(bool constantColour);
 // Null when no variant exists for the address modes.
 ShadeRoutine SelectModulateRoutine(EFilter filter, EAddress addressU, EAddress addressV, bool constantColour);
@@ -60,5 +75,6 @@ ShadeRoutine GetGenericShadeRoutine();
 
 // Factors outside the supported ones must have been replaced by the caller.
 BlendRoutine SelectBlendRoutine(const SBlendFactors& factors, D3DFORMAT targetFormat);
+BlendRoutine GetGenericBlendRoutine(D3DFORMAT targetFormat);
 
 } // namespace platform::d3d9

@@ -1,5 +1,6 @@
 #include "platform/d3d9/TestControls.h"
 
+#include "platform/d3d9/FusedSpans.h"
 #include "platform/d3d9/SoftDevice.h"
 #include "platform/d3d9/TestSettings.h"
 
@@ -94,6 +95,19 @@ void SetMaxTextureSize(UINT width, UINT height)
 void SetPitchPadding(UINT bytes)
 {
     g_settings.pitchPadding = bytes;
+}
+
+void ForceSpanPath(ESpanPath path)
+{
+    g_settings.spanPath = path;
+}
+
+std::vector<ESpanPath> ForceableSpanPaths()
+{
+    std::vector<ESpanPath> paths = {ESpanPath::Generic, ESpanPath::Sse2};
+    if (d3d9::HasAvx2())
+        paths.push_back(ESpanPath::Avx2);
+    return paths;
 }
 
 void RestoreDefaults()

@@ -36,6 +36,13 @@ void SetQueryPendingPolls(UINT polls);
 void SetMaxTextureSize(UINT width, UINT height);
 // Extra bytes added to the pitch of uncompressed lockable levels created afterwards (default 0).
 void SetPitchPadding(UINT bytes);
+// The pixel routines draws use: Auto picks the fastest the processor runs; Generic the
+// routine that handles every state, one pixel at a time; the others the fast routines
+// with vectors of that instruction set (the ones ForceableSpanPaths lists).
+enum class ESpanPath { Auto, Generic, Sse2, Avx2 };
+void ForceSpanPath(ESpanPath path);
+// Generic and every vector instruction set this processor runs.
+std::vector<ESpanPath> ForceableSpanPaths();
 // Every setting back to its default and no failure pending.
 void RestoreDefaults();
 

@@ -12,6 +12,7 @@ struct STestSettings {
     UINT maxTextureWidth = 4096;
     UINT maxTextureHeight = 4096;
     UINT pitchPadding = 0;
+    d3d9test::ESpanPath spanPath = d3d9test::ESpanPath::Auto;
 };
 
 const STestSettings& GetTestSettings();

@@ -208,5 +208,18 @@ TEST_F(CSamplingTest, MixedAddressModesSampleThroughTheGenericRoutine)
     EXPECT_EQ(image.At(2, 3), 0xFF000030u); // v clamps to the last row
 }
 
+// Coordinates far past the texture on both sides read its two edge texels.
+TEST_F(CSamplingTest, CoordinatesFarBeyondTheTextureClampToItsEdges)
+{
+    UseTexture(2, 1, {0xFF0000FFu, 0xFFFF0000u});
+    for (const DWORD filter : {DWORD{D3DTEXF_POINT}, DWORD{D3DTEXF_LINEAR}}) {
+        SetSampler(filter, D3DTADDRESS_CLAMP);
+        DrawQuad(-0.5f, -0.5f, 3.5f, 0.5f, 0xFFFFFFFFu, -1e30f, 0, 1e30f, 1);
+        const SImage image = ReadTarget();
+        EXPECT_EQ(image.At(0, 0), 0xFF0000FFu) << filter;
+        EXPECT_EQ(image.At(3, 0), 0xFFFF0000u) << filter;
+    }
+}
+
 } // namespace
 } // namespace d3d9tests

@@ -1,0 +1,42 @@
+#include "platform/d3d9/FusedSpans.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::d3d9 {
+namespace {
+
+namespace sse2 {
+constexpr int kPixels = 2;
+#include "platform/d3d9/FusedKernel.inc"
+} // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+constexpr int kPixels = 4;
+#include "platform/d3d9/FusedKernel.inc"
+} // namespace avx2
+#pragma GCC pop_options
+
+} // namespace
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+FusedRoutine SelectFusedRoutine(EFilter filter, EAddress addressU, EAddress addressV, const SBlendFactors& factors,
+    D3DFORMAT targetFormat, bool wide)
+{
+    const int pair = BlendPairIndex(factors.colourSource, factors.colourDest);
+    if (addressU != addressV || pair < 0 || pair != BlendPairIndex(factors.alphaSource, factors.alphaDest))
+        return nullptr;
+    if (targetFormat != D3DFMT_A8R8G8B8 && targetFormat != D3DFMT_X8R8G8B8)
+        return nullptr;
+    const bool opaque = targetFormat == D3DFMT_X8R8G8B8;
+    return wide ? avx2::Select(filter, addressU, pair, opaque) : sse2::Select(filter, addressU, pair, opaque);
+}
+
+} // namespace platform::d3d9

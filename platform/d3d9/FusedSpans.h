@@ -1,0 +1,24 @@
+#pragma once
+
+// Textured, colour-modulated and blended spans in one pass over the target: each step
+// fetches a few texels, modulates them and blends them straight into the target, with
+// no colour buffer between the steps. Chosen for the engine's sprite states (a constant
+// colour, one texture stage, the blend pairs of kBlendPairs on a 32-bit target); every
+// result equals that of the two-step routines. Built for SSE2 (two pixels a step) and
+// AVX2 (four), the wider one used where the processor has it.
+#include "platform/d3d9/SpanRoutines.h"
+
+#include <cstdint>
+
+namespace platform::d3d9 {
+
+using FusedRoutine = void (*)(const SShadeContext& context, const SSpan& span, std::uint32_t* target);
+
+bool HasAvx2();
+
+// Null when no fused routine covers the states. Wide asks for the AVX2 one, which the
+// processor must have.
+FusedRoutine SelectFusedRoutine(EFilter filter, EAddress addressU, EAddress addressV, const SBlendFactors& factors,
+    D3DFORMAT targetFormat, bool wide);
+
+} // namespace platform::d3d9
