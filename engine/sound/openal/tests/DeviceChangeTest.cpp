@@ -61,12 +61,11 @@ TEST_F(DeviceChangeTest, ALoopingMusicPastItsFirstLoopResumesWhereItWasOnTheNewD
     Stream(31 * 1024); // about 0.72 s
     const double played = music->GetPlayedTime();
     ASSERT_GT(played, 0.5);
-    ALCdevice* const before = GetOpenAlDevice();
 
     OnAudioDeviceChanged();
 
     EXPECT_NE(GetOpenAlDevice(), nullptr);
-    EXPECT_NE(GetOpenAlDevice(), before);
+    EXPECT_EQ(opened, 2); // the start-up device, then the new one
     EXPECT_EQ(music->GetState(), CAlSource::kPlaying);
     EXPECT_EQ(SourceInt(*music, AL_SOURCE_STATE), AL_PLAYING);
     EXPECT_NEAR(music->GetPlayedTime(), std::fmod(played, 0.5), kBufferSeconds);
