@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TimeManager.h"
 #include "engine/diag/MessageBox.h"
+#include "engine/sound/openal/DeviceChangeNotifier.h"
 #include "engine/sound/openal/OpenAlCheck.h"
 #include "engine/sound/openal/OpenAlPool.h"
 
@@ -92,13 +93,20 @@ bool InitOpenAl(bool withPool)
             result = true;
         }
     }
-    if (withPool)
+    if (withPool) {
         CreateOpenAlPool();
+        DeviceChangeNotifier& notifier = GetDeviceChangeNotifier();
+        notifier.SetCallback(OnAudioDeviceChanged);
+        notifier.Register();
+    }
     return result;
 }
 
 void ShutdownOpenAl(bool withPool)
 {
+    // First, so that no notification runs into a pool that is going away.
+    if (withPool)
+        GetDeviceChangeNotifier().Unregister();
     if (withPool && g_pool) {
         SetSoundSourcePool(nullptr);
         g_pool.reset();
