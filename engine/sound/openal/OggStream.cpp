@@ -9,10 +9,19 @@ namespace zj::sound {
 
 namespace {
 
-int16_t ToSample(float value)
+// Scaled, clamped, then truncated toward zero by the conversion; clamping first keeps
+// the conversion defined for any float (a NaN becomes the lower bound's side).
+inline int16_t ToSample(float value)
 {
-    const float scaled = std::trunc(value * 32768.0f);
-    return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
+    const float scaled = value * 32768.0f;
+    return static_cast<int16_t>(scaled >= 32767.0f ? 32767.0f : scaled > -32768.0f ? scaled : -32768.0f);
+}
+
+// One channel's run of frames into its slots of the interleaved output.
+void Interleave(const float* samples, int frames, int16_t* out, int stride)
+{
+    for (int frame = 0; frame < frames; ++frame)
+        out[frame * stride] = ToSample(samples[frame]);
 }
 
 } // namespace
@@ -125,10 +134,8 @@ uint32_t COggStream::Decode(int16_t* out, uint32_t bytes)
         if (ready > 0) {
             const int frames = std::min<int>(ready, static_cast<int>(capacity / channels));
             if (out != nullptr) {
-                for (int frame = 0; frame < frames; ++frame) {
-                    for (int channel = 0; channel < channels; ++channel)
-                        out[written + frame * channels + channel] = ToSample(pcm[channel][frame]);
-                }
+                for (int channel = 0; channel < channels; ++channel)
+                    Interleave(pcm[channel], frames, out + written + channel, channels);
             }
             vorbis_synthesis_read(&m_dsp, frames);
             written += static_cast<uint32_t>(frames * channels);
