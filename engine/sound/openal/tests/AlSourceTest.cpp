@@ -27,6 +27,15 @@ private:
 };
 ::testing::Environment* const kNullOutput = ::testing::AddGlobalTestEnvironment(new CNullOutputEnvironment);
 
+#if defined(__SANITIZE_THREAD__)
+// A device change holds the pool's lock and all 64 source locks at once, more than
+// ThreadSanitizer's deadlock detector can track; races are still reported.
+extern "C" const char* __tsan_default_options()
+{
+    return "detect_deadlocks=0";
+}
+#endif
+
 using AlSourceTest = COpenAlTest;
 
 TEST_F(AlSourceTest, ASoundShorterThanOneBufferPlaysFromOneBufferAndFinishes)
