@@ -1,5 +1,6 @@
 #include "engine/sound/openal/OpenAlCheck.h"
 #include "engine/sound/openal/tests/OpenAlTestSupport.h"
+#include "engine/sound/openal/tests/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,28 @@ TEST_F(AlSourceTest, ASoundShorterThanOneBufferPlaysFromOneBufferAndFinishes)
     EXPECT_EQ(source->GetState(), CAlSource::kStopped);
     EXPECT_EQ(Pool().GetActiveSourceCount(), 1);
     Pool().ReleaseSource(source);
+    EXPECT_EQ(Pool().GetActiveSourceCount(), 0);
+}
+
+TEST_F(AlSourceTest, TheManagerErasesASoundOnceItsSourcePlayedOut)
+{
+    CFakeSoundTable table;
+    table.SetStream(EncodeVorbis({.seconds = 0.05}));
+    table.Add("click");
+    CInstalledManager installed([] { return uint64_t{0}; });
+    CAudioManager& manager = installed.manager;
+    const int32_t handle = manager.Play(Key("click"), -2, -2, -2, -2, -2);
+    ASSERT_NE(handle, 0);
+    ASSERT_EQ(Pool().GetActiveSourceCount(), 1);
+    time.Step(10);
+    manager.Update();
+    EXPECT_TRUE(manager.IsPlaying(handle));
+    Stream(4096);
+    for (int frame = 0; frame < 3 && manager.IsPlaying(handle); ++frame) {
+        time.Step(10);
+        manager.Update();
+    }
+    EXPECT_FALSE(manager.IsPlaying(handle));
     EXPECT_EQ(Pool().GetActiveSourceCount(), 0);
 }
 
