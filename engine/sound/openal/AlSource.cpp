@@ -32,9 +32,11 @@ void CAlSource::CreateAl()
     ZJ_AL_CHECK();
     alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     ZJ_AL_CHECK();
+    // Published before the gain is read: a SetGain meanwhile reaches the new source or
+    // its gain is the one read here.
+    m_source.store(source);
     alSourcef(source, AL_GAIN, m_gain.load());
     ZJ_AL_CHECK();
-    m_source.store(source);
     m_nextBuffer = -1;
     m_hasAl = true;
 }
@@ -60,6 +62,7 @@ bool CAlSource::Open(const uint8_t* bytes, uint32_t size)
     CMutexHold hold(m_lock);
     m_decoder.Close();
     const bool opened = m_decoder.Open(bytes, size);
+    m_length.store(opened ? m_decoder.GetLength() : 0.0);
     m_baseOffset = 0.0;
     return opened;
 }
@@ -71,6 +74,7 @@ void CAlSource::Release()
         return;
     Stop();
     m_decoder.Close();
+    m_length.store(0.0);
     m_baseOffset = 0.0;
 }
 
@@ -275,7 +279,7 @@ void CAlSource::ResumeAfterDeviceChange(uint32_t nowMs)
     // A paused source has not moved on since it was saved.
     const double elapsed = m_pausedAtDeviceChange ? 0.0 : static_cast<double>(nowMs - m_savedTime) / 1000.0;
     double target = m_savedPosition + elapsed;
-    const double length = m_decoder.GetLength();
+    const double length = m_length.load();
     if (m_looping.load()) {
         if (length > 0.0)
             target = std::fmod(target, length);

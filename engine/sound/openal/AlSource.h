@@ -36,7 +36,8 @@ public:
     void SetLooping(bool looping) override { m_looping.store(looping); }
     double GetPlayedTime() override;
     void SetPosition(double seconds) override;
-    double GetLength() override { return m_decoder.GetLength(); }
+    // Measured when the stream opens: the streaming thread may be rewinding the decoder.
+    double GetLength() override { return m_length.load(); }
 
     zj::mt::CMutex& GetLock() { return m_lock; }
     // The pool's side, under the source's lock.
@@ -76,6 +77,7 @@ private:
     double m_savedPosition = 0.0;
     uint32_t m_savedTime = 0;
     std::atomic<float> m_gain{1.0f};
+    std::atomic<double> m_length{0.0};
     bool m_hasAl = false;
     zj::mt::CMutex m_lock;
     int16_t m_pcm[kRefillBytes / 2] = {};

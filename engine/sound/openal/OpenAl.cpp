@@ -82,6 +82,7 @@ bool InitOpenAl(bool withPool)
         if (ZJ_ALC_CHECK(device) && context != nullptr) {
             g_context.store(context);
             alcMakeContextCurrent(context);
+            ZJ_ALC_CHECK(device);
             const ALfloat zero[3] = {0.0f, 0.0f, 0.0f};
             const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
             alListenerfv(AL_POSITION, zero);
