@@ -59,7 +59,6 @@ public:
     State GetState() const { return static_cast<State>(m_state.load()); }
     ALuint GetAlSource() const { return m_source.load(); }
     const ALuint* GetAlBuffers() const { return m_buffers; }
-    const COggStream& GetDecoder() const { return m_decoder; }
 
 private:
     uint32_t ReadPcm(uint32_t bytes);

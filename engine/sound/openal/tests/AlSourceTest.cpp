@@ -35,6 +35,13 @@ extern "C" const char* __tsan_default_options()
 {
     return "detect_deadlocks=0";
 }
+
+// OpenAL Soft is not instrumented: its mixer threads' copies of property updates look
+// unsynchronised because the lock-free hand-over inside the library is invisible.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libopenal.so.1\n";
+}
 #endif
 
 using AlSourceTest = COpenAlTest;

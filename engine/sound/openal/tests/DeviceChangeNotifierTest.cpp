@@ -1,3 +1,4 @@
+#include "engine/mt/StartThread.h"
 #include "engine/sound/openal/DeviceChangeNotifier.h"
 #include "engine/sound/openal/tests/OpenAlTestSupport.h"
 #include "platform/com/ComIds.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -75,6 +77,52 @@ TEST_F(DeviceChangeNotifierTest, ShutdownUnregistersAndJoinsTheWatchBeforeThePoo
     EXPECT_EQ(GetOpenAlContext(), nullptr);
     Deliver({{platform::eRender, platform::eConsole, NewDeviceId()}});
     EXPECT_EQ(opened, 1); // nobody listens any more
+}
+
+// The streaming thread, the main thread's source calls and recoveries on the
+// notification thread all at once, on OpenAL Soft's null output.
+TEST(DeviceChangeWithStreaming, RecoveriesWhileTheThreadStreamsAndTheMainThreadPlaysLeaveEverySoundPlaying)
+{
+    platform::comtest::CScriptedEndpointWatch watch;
+    zj::test::CScopedTimeManager time;
+    std::atomic<int> opened{0};
+    CScopedOpenAlSetup setup(
+        [&opened](std::vector<ALCint>&) {
+            ++opened;
+            return alcOpenDevice(nullptr);
+        },
+        true);
+    ASSERT_TRUE(InitOpenAl(true));
+    const std::vector<uint8_t> data = EncodeVorbis({.seconds = 0.3});
+    std::vector<ISoundSource*> sources;
+    for (int i = 0; i < 5; ++i) {
+        sources.push_back(GetOpenAlPool()->AcquireSource(data.data(), static_cast<uint32_t>(data.size())));
+        ASSERT_NE(sources.back(), nullptr);
+        sources.back()->SetLooping(true);
+        sources.back()->Play();
+    }
+    std::atomic<bool> done{false};
+    std::thread system([&done] {
+        for (int change = 0; change < 5; ++change) {
+            platform::NotifyDefaultDeviceChanged(platform::eRender, platform::eConsole, NewDeviceId().c_str());
+            zj::mt::SleepMs(10);
+        }
+        done.store(true);
+    });
+    while (!done.load()) {
+        for (ISoundSource* source : sources) {
+            source->SetGain(0.5f);
+            source->Update();
+            EXPECT_FALSE(source->IsFinished());
+            EXPECT_GE(source->GetPlayedTime(), 0.0);
+        }
+        time.Step(5);
+    }
+    system.join();
+    EXPECT_EQ(opened.load(), 6);
+    for (ISoundSource* source : sources)
+        EXPECT_EQ(static_cast<CAlSource*>(source)->GetState(), CAlSource::kPlaying);
+    ShutdownOpenAl(true);
 }
 
 TEST(DeviceChangeNotifier, AnswersItsInterfacesAndIsNeverFreedByReleases)
