@@ -60,7 +60,8 @@ TEST_F(DeviceChangeNotifierTest, OneChangeOfTheRenderDeviceRecoversOnceAndCaptur
              {platform::eRender, platform::eMultimedia, id},
              {platform::eRender, platform::eCommunications, id}});
     EXPECT_EQ(opened, 2);
-    Deliver({{platform::eCapture, platform::eConsole, NewDeviceId()}, {platform::eAll, platform::eConsole, NewDeviceId()}});
+    Deliver({{platform::eCapture, platform::eConsole, NewDeviceId()},
+             {platform::eAll, platform::eConsole, NewDeviceId()}});
     EXPECT_EQ(opened, 2);
     Deliver({{platform::eRender, platform::eCommunications, NewDeviceId()}});
     EXPECT_EQ(opened, 3);
