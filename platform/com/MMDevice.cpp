@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,24 +51,24 @@ std::u16string Utf16Of(const std::string& text)
     return out;
 }
 
-// The name of OpenAL's default output device, empty when it has none.
-std::string DefaultOutputName()
-{
-    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    const ALCchar* name = alcGetString(nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
-    return name != nullptr ? std::string(name) : std::string();
-}
-
-// Reads the default output device every second on a thread of its own.
-class COpenAlPoller final : public IEndpointWatch {
+// Reads the default output device's name every period on a thread of its own.
+class CDefaultDevicePoller final : public IEndpointWatch {
 public:
+    CDefaultDevicePoller(std::function<std::string()> readName, std::chrono::milliseconds period)
+        : m_readName(std::move(readName)), m_period(period)
+    {
+    }
+    ~CDefaultDevicePoller() override { Stop(); }
+
     void Start() override
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = false;
         }
-        m_thread = std::thread([this] { Run(); });
+        // The device at registration is the one later changes are measured against.
+        std::string first = m_readName();
+        m_thread = std::thread([this, first = std::move(first)]() mutable { Run(std::move(first)); });
     }
     void Stop() override
     {
@@ -80,16 +82,15 @@ public:
     }
 
 private:
-    void Run()
+    void Run(std::string last)
     {
-        std::string last = DefaultOutputName();
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                if (m_wake.wait_for(lock, kPollPeriod, [this] { return m_stop; }))
+                if (m_wake.wait_for(lock, m_period, [this] { return m_stop; }))
                     return;
             }
-            const std::string name = DefaultOutputName();
+            const std::string name = m_readName();
             if (name == last)
                 continue;
             last = name;
@@ -99,6 +100,8 @@ private:
         }
     }
 
+    const std::function<std::string()> m_readName;
+    const std::chrono::milliseconds m_period;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
@@ -119,7 +122,7 @@ CRegistry& Registry()
 
 IEndpointWatch& CurrentWatch()
 {
-    static COpenAlPoller poller;
+    static CDefaultDevicePoller poller(ReadOpenAlDefaultOutputName, kPollPeriod);
     IEndpointWatch* watch = Registry().watch;
     return watch != nullptr ? *watch : poller;
 }
@@ -193,6 +196,19 @@ private:
 };
 
 } // namespace
+
+std::string ReadOpenAlDefaultOutputName()
+{
+    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const ALCchar* name = alcGetString(nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER);
+    return name != nullptr ? std::string(name) : std::string();
+}
+
+std::unique_ptr<IEndpointWatch> CreateDefaultDevicePoller(std::function<std::string()> readName,
+                                                          std::chrono::milliseconds period)
+{
+    return std::make_unique<CDefaultDevicePoller>(std::move(readName), period);
+}
 
 IEndpointWatch* SetEndpointWatch(IEndpointWatch* watch)
 {

@@ -5,6 +5,9 @@
 // replaceable watch; the default one polls OpenAL's default output device.
 #include "platform/com/ComInterfaces.h"
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -53,6 +56,15 @@ public:
     virtual void Start() = 0;
     virtual void Stop() = 0;
 };
+
+// The default watch: every period it reads the default output device's name and, when
+// the name changed, tells the clients so for eRender and each of the three roles, the
+// id being the name in UTF-16. Stop wakes and joins its thread.
+std::unique_ptr<IEndpointWatch> CreateDefaultDevicePoller(std::function<std::string()> readName,
+                                                          std::chrono::milliseconds period);
+// OpenAL's default output device (the "all devices" one where OpenAL lists them), empty
+// when it has none; the default watch reads it every 1000 ms.
+std::string ReadOpenAlDefaultOutputName();
 
 // Makes watch (which must outlive its use) the source of changes; null puts the OpenAL
 // poller back. Returns the previous watch (null for the poller). Only while no client

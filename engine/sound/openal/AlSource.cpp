@@ -61,6 +61,7 @@ bool CAlSource::Open(const uint8_t* bytes, uint32_t size)
 {
     CMutexHold hold(m_lock);
     m_decoder.Close();
+    m_resumeAfterDeviceChange.store(false);
     const bool opened = m_decoder.Open(bytes, size);
     m_length.store(opened ? m_decoder.GetLength() : 0.0);
     m_baseOffset = 0.0;
@@ -70,6 +71,7 @@ bool CAlSource::Open(const uint8_t* bytes, uint32_t size)
 void CAlSource::Release()
 {
     CMutexHold hold(m_lock);
+    m_resumeAfterDeviceChange.store(false);
     if (!m_decoder.HasStream())
         return;
     Stop();
@@ -259,9 +261,10 @@ void CAlSource::SaveForDeviceChange(uint32_t nowMs)
 {
     CMutexHold hold(m_lock);
     if (IsFinished()) {
-        m_resumeAfterDeviceChange = false;
+        m_resumeAfterDeviceChange.store(false);
     } else {
-        m_resumeAfterDeviceChange = true;
+        // Set before the stop, so that the sound never looks finished meanwhile.
+        m_resumeAfterDeviceChange.store(true);
         m_pausedAtDeviceChange = m_state.load() == kPaused;
         m_savedPosition = m_baseOffset;
         m_savedTime = nowMs;
@@ -273,9 +276,8 @@ void CAlSource::SaveForDeviceChange(uint32_t nowMs)
 void CAlSource::ResumeAfterDeviceChange(uint32_t nowMs)
 {
     CMutexHold hold(m_lock);
-    if (!m_hasAl || !m_resumeAfterDeviceChange)
+    if (!m_hasAl || !m_resumeAfterDeviceChange.load())
         return;
-    m_resumeAfterDeviceChange = false;
     // A paused source has not moved on since it was saved.
     const double elapsed = m_pausedAtDeviceChange ? 0.0 : static_cast<double>(nowMs - m_savedTime) / 1000.0;
     double target = m_savedPosition + elapsed;
@@ -284,11 +286,13 @@ void CAlSource::ResumeAfterDeviceChange(uint32_t nowMs)
         if (length > 0.0)
             target = std::fmod(target, length);
     } else if (target >= length) {
-        return; // it ended while the device changed
+        m_resumeAfterDeviceChange.store(false); // it ended while the device changed
+        return;
     }
     SetPosition(target);
     if (m_pausedAtDeviceChange)
         Pause();
+    m_resumeAfterDeviceChange.store(false); // only now: it has been playing again since SetPosition
 }
 
 } // namespace zj::sound

@@ -32,7 +32,8 @@ public:
     void Stop() override;
     void Update() override;
     void SetGain(float gain) override;
-    bool IsFinished() override { return m_state.load() == kStopped; }
+    // A source waiting to resume on a new device is not finished, though it is stopped.
+    bool IsFinished() override { return m_state.load() == kStopped && !m_resumeAfterDeviceChange.load(); }
     void SetLooping(bool looping) override { m_looping.store(looping); }
     double GetPlayedTime() override;
     void SetPosition(double seconds) override;
@@ -71,7 +72,7 @@ private:
     std::atomic<int32_t> m_state{kStopped};
     std::atomic<bool> m_looping{false};
     double m_baseOffset = 0.0;
-    bool m_resumeAfterDeviceChange = false;
+    std::atomic<bool> m_resumeAfterDeviceChange{false};
     bool m_pausedAtDeviceChange = false;
     double m_savedPosition = 0.0;
     uint32_t m_savedTime = 0;

@@ -2,15 +2,36 @@
 #include "platform/com/ComIds.h"
 #include "platform/com/MMDevice.h"
 #include "platform/com/testing/ScriptedEndpointWatch.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace platform {
 namespace {
+
+// Before OpenAL is first asked about devices: its null output only, whatever the machine has.
+class CNullOutputEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_environment =
+            std::make_unique<os::test::CScopedEnvironment>(std::initializer_list<const char*>{"ALSOFT_DRIVERS"});
+        os::test::CScopedEnvironment::Set("ALSOFT_DRIVERS", "null");
+    }
+    void TearDown() override { m_environment.reset(); }
+
+private:
+    std::unique_ptr<os::test::CScopedEnvironment> m_environment;
+};
+::testing::Environment* const kNullOutput = ::testing::AddGlobalTestEnvironment(new CNullOutputEnvironment);
 
 TEST(MMDeviceIds, HaveTheirDocumentedValues)
 {
@@ -35,6 +56,7 @@ public:
     HRESULT OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR id) override
     {
         seen.push_back({flow, role, id != nullptr ? std::u16string(id) : u"<null>"});
+        ++count;
         return S_OK;
     }
     HRESULT OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
@@ -44,7 +66,8 @@ public:
         ERole role;
         std::u16string id;
     };
-    std::vector<CSeen> seen;
+    std::vector<CSeen> seen; // read once the notifying thread is done
+    std::atomic<int> count{0};
     int references = 0;
 };
 
@@ -127,6 +150,41 @@ TEST(MMDeviceEnumerator, TheOpenAlPollerStartsWithTheFirstClientAndIsJoinedAfter
     }
     EXPECT_EQ(client.references, 0);
     enumerator->Release();
+}
+
+TEST(MMDeviceEnumerator, ThePollerTellsOfANewDefaultDeviceNameForEveryRole)
+{
+    std::mutex mutex;
+    std::string name = "Speakers";
+    const std::unique_ptr<IEndpointWatch> poller = CreateDefaultDevicePoller(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return name;
+        },
+        std::chrono::milliseconds(5));
+    IEndpointWatch* const previous = SetEndpointWatch(poller.get());
+    IMMDeviceEnumerator* enumerator = CreateEnumerator();
+    ASSERT_NE(enumerator, nullptr);
+    CRecordingClient client;
+    ASSERT_EQ(enumerator->RegisterEndpointNotificationCallback(&client), S_OK);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        name = "Kopfh\xc3\xb6rer"; // UTF-8 on the OpenAL side
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client.count.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(enumerator->UnregisterEndpointNotificationCallback(&client), S_OK); // joins the poller
+    enumerator->Release();
+    SetEndpointWatch(previous);
+
+    ASSERT_EQ(client.seen.size(), 3u); // once per role, and no more for an unchanged name
+    const ERole roles[] = {eConsole, eMultimedia, eCommunications};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(client.seen[i].flow, eRender);
+        EXPECT_EQ(client.seen[i].role, roles[i]);
+        EXPECT_EQ(client.seen[i].id, u"Kopfh\u00f6rer");
+    }
 }
 
 TEST(CoInitializeEx, SharesCoInitializesCount)

@@ -156,8 +156,12 @@ TEST_F(DeviceChangeTest, ANewDeviceThatDoesNotOpenWarnsFromTheNextUpdateAndTheNe
     deviceThere = false;
     OnAudioDeviceChanged();
     EXPECT_EQ(GetOpenAlDevice(), nullptr);
-    for (int i = 0; i < COpenAlPool::kSourceCount; ++i)
-        EXPECT_FALSE(Pool().GetSource(i).HasAl()) << i;
+    for (int i = 0; i < COpenAlPool::kSourceCount; ++i) {
+        CAlSource& source = Pool().GetSource(i);
+        EXPECT_FALSE(source.HasAl()) << i;
+        // What sounded waits for the next device instead of looking finished.
+        EXPECT_EQ(source.IsFinished(), !source.HasStream()) << i;
+    }
     EXPECT_TRUE(boxes.shown.empty()); // never from under the locks
     manager.Update();
     ASSERT_EQ(boxes.shown.size(), 1u);
