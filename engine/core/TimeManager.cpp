@@ -19,6 +19,7 @@ CTimeManager::CTimeManager(ITimeReadings& readings) : m_source(readings)
     m_root = new CClock(*this, CKeyStringStorage<1>(), nullptr);
     m_clocks.insert(m_root);
     m_currentTime = static_cast<int64_t>(Elapsed());
+    m_sharedCurrentTime.store(static_cast<uint32_t>(m_currentTime), std::memory_order_relaxed);
 }
 
 CTimeManager::~CTimeManager()
@@ -40,6 +41,7 @@ void CTimeManager::Update()
     const double t = Elapsed() - m_pauseOffset;
     const int32_t delta = std::max(0, TruncateMilliseconds(t - static_cast<double>(m_currentTime)));
     m_currentTime = static_cast<int64_t>(t);
+    m_sharedCurrentTime.store(static_cast<uint32_t>(m_currentTime), std::memory_order_relaxed);
     m_root->Update(delta);
     m_lastDelta = m_root->lastDelta;
 }

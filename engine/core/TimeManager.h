@@ -3,6 +3,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/TimeSource.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -47,6 +48,8 @@ public:
 
     // Game time of the manager in ms: source time - base - pause offset, truncated.
     int32_t GetCurrentTime() const;
+    // The same time as of the last update, readable from any thread.
+    uint32_t GetSharedCurrentTime() const { return m_sharedCurrentTime.load(std::memory_order_relaxed); }
     double GetPauseOffset() const { return m_pauseOffset; }
     // The root clock's last delta.
     int32_t GetLastDelta() const { return m_lastDelta; }
@@ -61,6 +64,7 @@ private:
     std::map<std::string, CClock*> m_clocksByName;
     CClock* m_root = nullptr;
     int64_t m_currentTime = 0;
+    std::atomic<uint32_t> m_sharedCurrentTime{0};
     double m_pauseOffset = kInitialPauseOffset;
     int32_t m_lastDelta = 0;
 };

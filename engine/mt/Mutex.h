@@ -23,4 +23,16 @@ private:
     std::atomic<bool> m_initialised{true};
 };
 
+// Holds a CMutex for its scope.
+class CMutexHold {
+public:
+    explicit CMutexHold(CMutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+    ~CMutexHold() { m_mutex.Unlock(); }
+    CMutexHold(const CMutexHold&) = delete;
+    CMutexHold& operator=(const CMutexHold&) = delete;
+
+private:
+    CMutex& m_mutex;
+};
+
 } // namespace zj::mt

@@ -1,6 +1,7 @@
 #include "platform/com/Com.h"
 
 #include "platform/com/ControlProvider.h"
+#include "platform/com/MMDevice.h"
 
 #include <atomic>
 
@@ -58,6 +59,11 @@ HRESULT CoInitialize(void*)
     return t_comInitCount++ == 0 ? S_OK : S_FALSE;
 }
 
+HRESULT CoInitializeEx(void* reserved, DWORD)
+{
+    return CoInitialize(reserved);
+}
+
 void CoUninitialize()
 {
     if (t_comInitCount > 0)
@@ -71,6 +77,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IComUnknown* outer, DWORD context, REFI
     *object = nullptr;
     if ((context & CLSCTX_INPROC_SERVER) == 0)
         return REGDB_E_CLASSNOTREG;
+    if (clsid == CLSID_MMDeviceEnumerator)
+        return outer != nullptr ? CLASS_E_NOAGGREGATION : CreateDeviceEnumerator(riid, object);
     const HRESULT result = GetFlashControlProvider().CreateRegisteredInstance(clsid, outer, riid, object);
     if (FAILED(result))
         *object = nullptr;

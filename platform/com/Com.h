@@ -11,10 +11,13 @@ namespace platform {
 
 // Counted per thread: S_OK for the first call of a thread, S_FALSE after.
 HRESULT CoInitialize(void* reserved);
+// CoInitialize with a threading model, which changes nothing here; the same count.
+HRESULT CoInitializeEx(void* reserved, DWORD model);
 // Undoes one CoInitialize of this thread; nothing when there is none.
 void CoUninitialize();
 // The provider's registered class, for in-process servers only; REGDB_E_CLASSNOTREG
-// when it has none. *object is null on failure.
+// when it has none. CLSID_MMDeviceEnumerator (MMDevice.h) is answered here, for every
+// provider. *object is null on failure.
 HRESULT CoCreateInstance(REFCLSID clsid, IComUnknown* outer, DWORD context, REFIID riid, void** object);
 
 // Exports are cast to their own signature before the call.

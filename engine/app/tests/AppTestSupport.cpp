@@ -25,6 +25,8 @@ public:
         setenv("XDG_DATA_HOME", (Folder() / "data").c_str(), 1);
         setenv("TMPDIR", (Folder() / "tmp").c_str(), 1);
         unsetenv("XDG_RUNTIME_DIR");
+        // The applications' sound plays on OpenAL Soft's null output, whatever the machine has.
+        setenv("ALSOFT_DRIVERS", "null", 1);
     }
 
     void TearDown() override

@@ -4,7 +4,9 @@
 #include "engine/core/Format.h"
 #include "engine/core/TextConversion.h"
 #include "engine/core/TimeManager.h"
+#include "engine/diag/MessageBox.h"
 #include "engine/res/SoundGroups.h"
+#include "engine/sound/openal/OpenAl.h"
 #include "engine/sound/openal/SoundLookup.h"
 #include "engine/sound/openal/SoundSource.h"
 #include "engine/sound/openal/SoundType.h"
@@ -43,6 +45,7 @@ CAudioManager::CAudioManager(TickSource ticks)
 CAudioManager::~CAudioManager()
 {
     StopAllAndClear();
+    ShutdownOpenAl(true);
 }
 
 CSoundType* CAudioManager::FindType(const CKeyString& soundId)
@@ -525,6 +528,9 @@ void CAudioManager::RefreshBelow(int32_t level)
 
 void CAudioManager::Update()
 {
+    // A device change found no device; told here, where no sound lock is held.
+    if (TakeAudioDeviceWarning())
+        zj::core::ShowMessageBox(2, "Warning", "Cannot initialize audio subsystem.");
     for (auto entry = m_playing.begin(); entry != m_playing.end();) {
         if (entry->second.IsStopped()) {
             entry = Erase(entry);
@@ -595,8 +601,10 @@ const CKeyString* CAudioManager::FindSoundType(const CSoundType& type)
 
 void CreateAudioManager()
 {
-    if (!Singleton())
+    if (!Singleton()) {
         Singleton() = std::make_unique<CAudioManager>();
+        Singleton()->m_available = InitOpenAl(true);
+    }
     SetAudioManager(Singleton().get());
 }
 

@@ -93,6 +93,8 @@ public:
     int32_t NewHandle() override { return ++m_handleCounter; }
 
 private:
+    friend void CreateAudioManager();
+
     struct CLevel {
         int32_t count = 0;
         float volume = 0.0f;

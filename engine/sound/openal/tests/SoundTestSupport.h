@@ -108,6 +108,8 @@ public:
     CFakeSoundTable(const CFakeSoundTable&) = delete;
     CFakeSoundTable& operator=(const CFakeSoundTable&) = delete;
 
+    // The stream data of every type; set before the first Add.
+    void SetStream(const std::vector<uint8_t>& data) { m_stream.assign(data.begin(), data.end()); }
     // A type made from the attributes of a "Sound" asset's profile, with stream data.
     CSoundType& Add(const std::string& id, const std::string& attributes = "")
     {
@@ -156,7 +158,7 @@ private:
         }
     };
 
-    const std::string m_stream = "OggS encoded stream";
+    std::string m_stream = "OggS encoded stream";
     std::map<zj::res::CAssetKey, CSoundType, CKeyLess> m_types;
     ISoundLookup* m_previous;
 };

@@ -1,0 +1,93 @@
+// Decoding a generated 30 s stereo Ogg Vorbis stream to 16-bit PCM with the engine's
+// decoder against libvorbisfile's ov_read over the same bytes in memory.
+#include "engine/sound/openal/OggStream.h"
+#include "engine/sound/openal/tests/VorbisFixtures.h"
+
+#include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const std::vector<uint8_t>& Stream()
+{
+    static const std::vector<uint8_t> data = zj::sound::test::EncodeVorbis({.channels = 2, .seconds = 30.0});
+    return data;
+}
+
+void OursDecode(benchmark::State& state)
+{
+    const std::vector<uint8_t>& data = Stream();
+    std::vector<int16_t> out(4096);
+    for (auto _ : state) {
+        zj::sound::COggStream stream;
+        if (!stream.Open(data.data(), static_cast<uint32_t>(data.size())))
+            state.SkipWithError("open failed");
+        uint64_t total = 0;
+        while (const uint32_t bytes = stream.Decode(out.data(), 8192))
+            total += bytes;
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+struct CMemory {
+    const std::vector<uint8_t>* data;
+    size_t position;
+};
+
+size_t ReadMemory(void* target, size_t size, size_t count, void* source)
+{
+    auto* memory = static_cast<CMemory*>(source);
+    const size_t bytes = std::min(size * count, memory->data->size() - memory->position);
+    std::memcpy(target, memory->data->data() + memory->position, bytes);
+    memory->position += bytes;
+    return size != 0 ? bytes / size : 0;
+}
+
+int SeekMemory(void* source, ogg_int64_t offset, int whence)
+{
+    auto* memory = static_cast<CMemory*>(source);
+    const ogg_int64_t base = whence == SEEK_SET ? 0
+                           : whence == SEEK_CUR ? static_cast<ogg_int64_t>(memory->position)
+                                                : static_cast<ogg_int64_t>(memory->data->size());
+    const ogg_int64_t target = base + offset;
+    if (target < 0 || target > static_cast<ogg_int64_t>(memory->data->size()))
+        return -1;
+    memory->position = static_cast<size_t>(target);
+    return 0;
+}
+
+long TellMemory(void* source)
+{
+    return static_cast<long>(static_cast<CMemory*>(source)->position);
+}
+
+void VorbisfileDecode(benchmark::State& state)
+{
+    const std::vector<uint8_t>& data = Stream();
+    std::vector<char> out(8192);
+    const ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
+    for (auto _ : state) {
+        CMemory memory{&data, 0};
+        OggVorbis_File file;
+        if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) != 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        uint64_t total = 0;
+        int section = 0;
+        long bytes;
+        while ((bytes = ov_read(&file, out.data(), static_cast<int>(out.size()), 0, 2, 1, &section)) > 0)
+            total += static_cast<uint64_t>(bytes);
+        ov_clear(&file);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+BENCHMARK(OursDecode)->Name("OggDecode30sStereo/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(VorbisfileDecode)->Name("OggDecode30sStereo/reference")->Unit(benchmark::kMillisecond);
+
+} // namespace
