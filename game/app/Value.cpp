@@ -349,14 +349,27 @@ Value Value::FromJsonValue(const Json::Value& json)
     case Json::booleanValue: return Value(json.asBool());
     case Json::arrayValue: {
         Value result(ValueTypeArray);
+        if (json.empty())
+            return result;
+        List& list = result.OwnList();
         for (const Json::Value& element : json)
-            result[result.Size()] = FromJsonValue(element);
+            list.push_back(FromJsonValue(element)); // each appended, as a write past the end does
         return result;
     }
     case Json::objectValue: {
         Value result(ValueTypeObject);
-        for (auto it = json.begin(); it != json.end(); ++it)
-            result[it.name()] = FromJsonValue(*it); // an empty name goes to the shared null
+        if (json.empty())
+            return result;
+        Map& map = result.OwnMap();
+        // jsoncpp keeps members in byte order too, so each insertion goes at the end. An
+        // empty name is dropped, as a write through the empty key is.
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            std::string name = it.name();
+            if (!name.empty())
+                map.emplace_hint(map.end(), std::move(name), FromJsonValue(*it));
+        }
+        if (map.empty())
+            result = Value(ValueTypeObject);
         return result;
     }
     default: return Value();
