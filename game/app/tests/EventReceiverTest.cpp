@@ -87,6 +87,14 @@ TEST_F(EventReceiverTest, ReceiverRegistersForItsLifetime)
     EXPECT_EQ(0, app.receivers.Size());
 }
 
+TEST_F(EventReceiverTest, DebugPrintReachesTheApplicationsOutput)
+{
+    const char* hostile = "%s%n%x";
+    DebugPrint("BEGIN %s", "scene");
+    DebugPrint("%s %d", hostile, -3);
+    EXPECT_EQ((std::vector<std::string>{"BEGIN scene", "%s%n%x -3"}), app.debugLines);
+}
+
 TEST_F(EventReceiverTest, GoMapShutdownEvent)
 {
     CEventReceiver receiver;
