@@ -5,22 +5,22 @@
 namespace game {
 
 namespace {
-std::atomic<const ApplicationLink*> g_link{nullptr};
+std::atomic<const CApplicationLink*> g_link{nullptr};
 }
 
-void SetApplicationLink(const ApplicationLink* link)
+void SetApplicationLink(const CApplicationLink* link)
 {
     g_link.store(link, std::memory_order_release);
 }
 
-const ApplicationLink* GetApplicationLink()
+const CApplicationLink* GetApplicationLink()
 {
     return g_link.load(std::memory_order_acquire);
 }
 
 void DebugPrint(const char* format, ...)
 {
-    const ApplicationLink* link = GetApplicationLink();
+    const CApplicationLink* link = GetApplicationLink();
     if (!link || !link->debugLog || !format)
         return;
     va_list args;

@@ -19,15 +19,15 @@ public:
     virtual void DebugLog(const char* format, va_list args) = 0;
 };
 
-struct ApplicationLink {
+struct CApplicationLink {
     IEventTransmitter* transmitter = nullptr;
     CEventReceiverList* receivers = nullptr;
     IDebugLog* debugLog = nullptr;
 };
 
 // The link stays owned by the caller and must outlive its being set; null clears it.
-void SetApplicationLink(const ApplicationLink* link);
-const ApplicationLink* GetApplicationLink();
+void SetApplicationLink(const CApplicationLink* link);
+const CApplicationLink* GetApplicationLink();
 
 // printf-style debug output through the application's DebugLog; nothing without one.
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -13,7 +13,7 @@ namespace {
 
 CEventReceiverList* LinkedReceivers()
 {
-    const ApplicationLink* link = GetApplicationLink();
+    const CApplicationLink* link = GetApplicationLink();
     return link ? link->receivers : nullptr;
 }
 

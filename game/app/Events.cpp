@@ -21,7 +21,7 @@ void SendEvent(const Value& event)
 {
     if (event["id"].AsString().empty())
         return;
-    const ApplicationLink* link = GetApplicationLink();
+    const CApplicationLink* link = GetApplicationLink();
     if (link && link->transmitter)
         link->transmitter->Transmit(event);
 }

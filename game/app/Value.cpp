@@ -344,7 +344,10 @@ Value Value::FromJsonValue(const Json::Value& json)
         const char* begin = nullptr;
         const char* end = nullptr;
         json.getString(&begin, &end);
-        return Value(begin ? std::string(begin, end) : std::string());
+        Value result;
+        result.m_type = ValueTypeString;
+        result.m_string = begin ? new std::string(begin, end) : new std::string();
+        return result;
     }
     case Json::booleanValue: return Value(json.asBool());
     case Json::arrayValue: {

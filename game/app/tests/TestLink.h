@@ -45,8 +45,8 @@ public:
     std::vector<std::string> debugLines;
 
 private:
-    const ApplicationLink* m_previous;
-    ApplicationLink m_link;
+    const CApplicationLink* m_previous;
+    CApplicationLink m_link;
 };
 
 } // namespace game::test
