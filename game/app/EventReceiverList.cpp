@@ -7,9 +7,9 @@
 
 namespace game {
 
-std::list<CEventReceiverList::CEntry>::iterator CEventReceiverList::Find(const api::IEvent* receiver)
+std::list<CEventReceiverList::CEntry>::const_iterator CEventReceiverList::Find(const api::IEvent* receiver) const
 {
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         if (it->receiver == receiver && !it->removed)
             return it;
     }
@@ -24,20 +24,22 @@ void CEventReceiverList::Add(api::IEvent* receiver)
 
 void CEventReceiverList::Remove(api::IEvent* receiver)
 {
-    const auto it = Find(receiver);
-    if (!receiver || it == m_entries.end())
+    for (auto it = m_entries.begin(); receiver && it != m_entries.end(); ++it) {
+        if (it->receiver != receiver || it->removed)
+            continue;
+        if (m_walkDepth == 0) {
+            m_entries.erase(it);
+        } else {
+            it->removed = true; // a walk may stand on this node; the outermost walk sweeps it
+            m_sweepPending = true;
+        }
         return;
-    if (m_walkDepth == 0) {
-        m_entries.erase(it);
-    } else {
-        it->removed = true; // a walk may stand on this node
-        m_sweepPending = true;
     }
 }
 
 bool CEventReceiverList::Contains(const api::IEvent* receiver) const
 {
-    return const_cast<CEventReceiverList*>(this)->Find(receiver) != m_entries.end();
+    return Find(receiver) != m_entries.end();
 }
 
 int CEventReceiverList::Size() const

@@ -35,7 +35,8 @@ private:
     };
     template <typename Call>
     void Walk(Call call);
-    std::list<CEntry>::iterator Find(const api::IEvent* receiver);
+    // The listed entry of receiver that is not marked removed.
+    std::list<CEntry>::const_iterator Find(const api::IEvent* receiver) const;
 
     std::list<CEntry> m_entries;
     int m_walkDepth = 0;
