@@ -37,8 +37,9 @@ public:
 
     constexpr Value() noexcept : m_type(ValueTypeNull), m_int(0) {}
     // Codes 5, 6 and 7 give the empty text, array and object (the shared empty containers);
-    // other codes give that type with a zero payload.
-    explicit Value(Type type);
+    // other codes give that type with a zero payload. Implicit, so that a code assigned to a
+    // Value never turns into the int overload.
+    Value(Type type);
     Value(bool value);
     Value(int value);
     Value(float value);

@@ -52,6 +52,11 @@ TEST(ValueTest, ConstructorsGiveTheirTypes)
         EXPECT_EQ(c.type, c.value.GetType()) << c.json;
         EXPECT_EQ(c.json, c.value.ToString());
     }
+    Value assigned = Value::ValueTypeArray;
+    EXPECT_EQ(Value::ValueTypeArray, assigned.GetType());
+    Value object(Value::ValueTypeObject);
+    object["o"] = Value::ValueTypeObject;
+    EXPECT_EQ(Value::ValueTypeObject, object["o"].GetType());
 }
 
 TEST(ValueTest, LookupsAndWritesThroughMissingPaths)
