@@ -1,8 +1,13 @@
 # Helpers that keep every library folder's CMakeLists.txt to a few lines.
 
-# Flags for code we write; third-party headers come in as system includes.
+# Flags for code we write; third-party headers come in as system includes. The Clang
+# fuzz build shows warnings without stopping on them: the normal build holds the line.
 function(zj_own_code target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(ZJ_FUZZ)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  endif()
 endfunction()
 
 # zj_add_library(NAME <target> DIRS <folder>... [EXCLUDE <folder>...] [DEPS <lib>...] [PRIVATE_DEPS <lib>...])
