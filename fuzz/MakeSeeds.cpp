@@ -170,7 +170,7 @@ const char* const kClip = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<Clip x=\"1.5\" y=\"-2\" w=\"640\" h=\"480\">"
                           "<image id=\"hero\" i_id=\"hero_png\"><kp t=\"40\" p=\"1 2\"/><kp t=\"80\" p=\"3 4\"/></image>"
                           "<text ft=\"big\" tx_fl=\"5\" bnd=\"1 2 3 4\" ins=\"5 6 7 8\" tx=\"hello\"><kp/></text>"
-                          "<group><path/></group><sd k=\"1\"/></Clip>";
+                          "<group><image id=\"leaf\"><path/></image></group></Clip>";
 
 const char* const kFont = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                           "<Font Version='2' PixHeight='16' Baseline='12' Space='4' LineGap='2' SymbolGap='1'>"
