@@ -229,6 +229,9 @@ void Packs()
     const std::string json = "{\"files\": [{\"path\": \"bin\\\\game.exe\", \"size\": 3, \"sha256\": "
                              "\"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"}]}";
     Seed("leftovers", "record.files", BytesOfText(json));
+    Seed("json", "answer.json",
+         BytesOfText("{\"result\": 0, \"name\": \"me\\u00e9\", \"score\": 12.5, \"big\": 18446744073709551615, "
+                     "\"data\": [\"AAEC\"], \"list\": [{\"a\": -1}, {\"b\": [true, null]}], \"deep\": {\"x\": {}}}"));
 
     const gemk::common::gzip::Result gzip = gemk::common::gzip::Compress(kDocument, std::strlen(kDocument), 9);
     if (gzip.ok)
