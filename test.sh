@@ -31,5 +31,10 @@ if [ "$sanitize" = ON ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fi
+# A few seconds of each fuzz target, so that they keep building and running.
+if [ "$sanitize" = OFF ] && command -v clang++ >/dev/null 2>&1; then
+  echo "Fuzz smoke run:"
+  JOBS="$(nproc)" fuzz/run 3
+fi
 cd "$build"
 ctest --output-on-failure -j"$(nproc)"

@@ -1,8 +1,13 @@
 # Helpers that keep every library folder's CMakeLists.txt to a few lines.
 
-# Flags for code we write; third-party headers come in as system includes.
+# Flags for code we write; third-party headers come in as system includes. The Clang
+# fuzz build shows warnings without stopping on them: the normal build holds the line.
 function(zj_own_code target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(ZJ_FUZZ)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  endif()
 endfunction()
 
 # zj_add_library(NAME <target> DIRS <folder>... [EXCLUDE <folder>...] [DEPS <lib>...] [PRIVATE_DEPS <lib>...])
@@ -30,6 +35,32 @@ function(zj_add_library)
   endforeach()
 endfunction()
 
+# Test code is glue around the libraries, which keep the build type's optimisation: in an
+# optimised build it is compiled with -Og and line tables only, which more than halves its
+# compile time and still gives backtraces with lines (a Debug build keeps full -g -O0).
+set(ZJ_TEST_COMPILE_OPTIONS
+  $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og -g1>)
+
+# GoogleTest and GoogleMock are parsed once for all test binaries: a precompiled header
+# built by this object library (no definitions of its own, so every test target may reuse
+# it) is shared through REUSE_FROM.
+function(zj_test_pch_target out)
+  if(NOT TARGET zj_test_pch)
+    file(WRITE "${CMAKE_BINARY_DIR}/zj_test_pch.cpp" "// Builds the test binaries' shared precompiled header.\n")
+    add_library(zj_test_pch OBJECT "${CMAKE_BINARY_DIR}/zj_test_pch.cpp")
+    # Test binaries are executables (-fPIE); the header must be built alike to be usable.
+    set_target_properties(zj_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(zj_test_pch PRIVATE -fPIE ${ZJ_TEST_COMPILE_OPTIONS})
+    target_link_libraries(zj_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(zj_test_pch PRIVATE
+      <gmock/gmock.h> <gtest/gtest.h>
+      <algorithm> <chrono> <cstdint> <cstring> <filesystem> <fstream> <functional> <map>
+      <memory> <mutex> <sstream> <string> <thread> <vector>)
+    zj_own_code(zj_test_pch)
+  endif()
+  set(${out} zj_test_pch PARENT_SCOPE)
+endfunction()
+
 # zj_add_tests(DIR <folder> DEPS <lib>...): one GoogleTest binary from <folder>/tests.
 function(zj_add_tests)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
@@ -42,6 +73,9 @@ function(zj_add_tests)
   add_executable(${name} ${tests})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
   zj_own_code(${name})
+  target_compile_options(${name} PRIVATE ${ZJ_TEST_COMPILE_OPTIONS})
+  zj_test_pch_target(pch)
+  target_precompile_headers(${name} REUSE_FROM ${pch})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_DIR}:"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ENVIRONMENT "ZJ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")

@@ -1,0 +1,257 @@
+// Writes the fuzz targets' starting inputs into <folder>/<target>/: tiny pictures from
+// the real encoders, a package and a game pack from the project's own writers, and the
+// blocks the engine's own compilers make of small documents. Run by the build.
+#include "engine/core/GlobalKeys.h"
+#include "engine/fonts/Font.h"
+#include "engine/fonts/FontXml.h"
+#include "engine/graphics/Surface.h"
+#include "engine/graphics/Texture.h"
+#include "engine/misc/anim/ClipData.h"
+#include "engine/misc/anim/ClipXmlReader.h"
+#include "engine/misc/imagelib/tests/ImageEncoders.h"
+#include "engine/res/ImageAssetDesc.h"
+#include "engine/res/KeyStringValue.h"
+#include "gemkplatform/src/common/GZipUtils.h"
+#include "tools/pack/GamePackWriter.h"
+#include "tools/pack/tests/PackTestSupport.h"
+
+#include <lzo1x.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace imagetest = zj::imagetest;
+
+std::filesystem::path g_root;
+bool g_failed = false;
+
+void Seed(const std::string& target, const std::string& name, const Bytes& bytes)
+{
+    if (bytes.empty()) {
+        std::cerr << "zj_fuzz_seeds: no bytes for " << target << "/" << name << "\n";
+        g_failed = true;
+        return;
+    }
+    std::filesystem::create_directories(g_root / target);
+    std::ofstream out(g_root / target / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        g_failed = true;
+}
+
+Bytes BytesOfText(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// A width x height gradient, BGRA.
+Bytes Gradient(uint32_t width, uint32_t height)
+{
+    Bytes bgra;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t pixel[4] = {static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 40),
+                                      static_cast<uint8_t>((x + y) * 20), static_cast<uint8_t>(255 - x * 10)};
+            bgra.insert(bgra.end(), pixel, pixel + 4);
+        }
+    }
+    return bgra;
+}
+
+void Pictures()
+{
+    Seed("png", "rgba.png", imagetest::EncodePngFromBgra(4, 3, Gradient(4, 3)));
+    imagetest::SPngPicture palette;
+    palette.width = 3;
+    palette.height = 2;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.interlaced = true;
+    palette.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    palette.transparency = {255, 128, 0};
+    palette.rows = {0, 1, 2, 2, 1, 0};
+    Seed("png", "palette.png", imagetest::EncodePng(palette));
+
+    Bytes rgb;
+    for (int i = 0; i < 8 * 8; ++i)
+        rgb.insert(rgb.end(), {static_cast<uint8_t>(i * 4), static_cast<uint8_t>(255 - i * 4), 90});
+    Seed("jpeg", "rgb.jpg", imagetest::EncodeJpeg(8, 8, 3, JCS_RGB, rgb, 90));
+    Seed("jpeg", "progressive.jpg", imagetest::EncodeJpeg(8, 8, 3, JCS_RGB, rgb, 75, true));
+
+    imagetest::SGifPicture gif;
+    gif.width = 4;
+    gif.height = 2;
+    gif.globalMap = {{0, 0, 0}, {255, 255, 255}};
+    for (int frame = 0; frame < 2; ++frame) {
+        imagetest::SGifFrame f;
+        f.width = 4;
+        f.height = 2;
+        f.indices = {0, 1, 0, 1, 1, 0, 1, static_cast<uint8_t>(frame)};
+        f.control = true;
+        f.delay = 10;
+        gif.frames.push_back(f);
+    }
+    Seed("gif", "two_frames.gif", imagetest::EncodeGif(gif));
+
+    imagetest::SBmpPicture bmp;
+    bmp.width = 2;
+    bmp.height = 2;
+    bmp.bits = 24;
+    bmp.rows = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+    Seed("bmp", "rgb24.bmp", imagetest::EncodeBmp(bmp));
+
+    for (OPJ_CODEC_FORMAT codec : {OPJ_CODEC_J2K, OPJ_CODEC_JP2}) {
+        imagetest::SJ2kPicture j2k;
+        j2k.width = 4;
+        j2k.height = 4;
+        j2k.codec = codec;
+        j2k.colourSpace = OPJ_CLRSPC_SRGB;
+        for (int c = 0; c < 3; ++c) {
+            imagetest::SJ2kComponent component;
+            for (int i = 0; i < 16; ++i)
+                component.samples.push_back((i * 16 + c * 60) & 255);
+            j2k.components.push_back(component);
+        }
+        Seed("jpeg2k", codec == OPJ_CODEC_J2K ? "rgb.j2k" : "rgb.jp2", imagetest::EncodeJ2k(j2k));
+    }
+}
+
+void PutU32(Bytes& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A legacy PVR file of 4 x 4 pixels of 16 bits, and the same behind LZO1X.
+void Containers()
+{
+    Bytes pvr(52 + 4 * 4 * 2, 0x5A);
+    PutU32(pvr, 0, 52);      // header size
+    PutU32(pvr, 4, 4);       // height
+    PutU32(pvr, 8, 4);       // width
+    PutU32(pvr, 12, 0);      // mipmaps
+    PutU32(pvr, 16, 0);      // pixel type ARGB 4444
+    PutU32(pvr, 20, 32);     // data size
+    PutU32(pvr, 24, 16);     // bits per pixel
+    for (size_t at : {28, 32, 36, 40})
+        PutU32(pvr, at, 0);
+    PutU32(pvr, 44, 0x21525650); // "PVR!"
+    PutU32(pvr, 48, 1);
+    Seed("pvr", "argb4444.pvr", pvr);
+
+    if (lzo_init() != LZO_E_OK) {
+        g_failed = true;
+        return;
+    }
+    Bytes packed(pvr.size() + pvr.size() / 16 + 64 + 3 + 8);
+    std::vector<unsigned char> work(LZO1X_1_MEM_COMPRESS);
+    lzo_uint length = 0;
+    lzo1x_1_compress(pvr.data(), pvr.size(), packed.data(), &length, work.data());
+    packed.resize(length + 8);
+    PutU32(packed, length, 0);
+    PutU32(packed, length + 4, static_cast<uint32_t>(pvr.size()));
+    Seed("lzo", "argb4444.pvrlzo", packed);
+}
+
+const char* const kDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                              "<settings>\n  <group name=\"window\">\n    <value name=\"width\" type=\"int\">800</value>\n"
+                              "    <value name=\"title\">Meadow &amp; &#x263A;</value>\n  </group>\n"
+                              "  <!-- a comment --><empty/><![CDATA[<raw>]]>\n</settings>\n";
+
+const char* const kClip = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<Clip x=\"1.5\" y=\"-2\" w=\"640\" h=\"480\">"
+                          "<image id=\"hero\" i_id=\"hero_png\"><kp t=\"40\" p=\"1 2\"/><kp t=\"80\" p=\"3 4\"/></image>"
+                          "<text ft=\"big\" tx_fl=\"5\" bnd=\"1 2 3 4\" ins=\"5 6 7 8\" tx=\"hello\"><kp/></text>"
+                          "<group><image id=\"leaf\"><path/></image></group></Clip>";
+
+const char* const kFont = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                          "<Font Version='2' PixHeight='16' Baseline='12' Space='4' LineGap='2' SymbolGap='1'>"
+                          "<Char Code='A' Rect='0 0 9 15' Offset='0 1' Advance='10'/>"
+                          "<Char Code='V' Rect='10 0 9 15'/><Char Code='0x42A' Rect='20 0 9 15'/>"
+                          "<Pair First='A' Second='V' Amount='-2'/></Font>";
+
+void Documents()
+{
+    for (const char* target : {"xml", "settings", "updater_xml"})
+        Seed(target, "document.xml", BytesOfText(kDocument));
+    Seed("updater_xml", "utf16.xml", Bytes{0xFF, 0xFE, '<', 0, 'a', 0, '/', 0, '>', 0});
+
+    Seed("clip_xml", "clip.xml", BytesOfText(kClip));
+    unsigned char* clip = nullptr;
+    if (zj::misc::anim::ParseClipXml(&clip, kClip, std::strlen(kClip))) {
+        uint32_t total = 0;
+        std::memcpy(&total, clip, sizeof(total));
+        Seed("clip_data", "clip.bin", Bytes(clip, clip + total));
+        delete[] clip;
+    } else {
+        std::cerr << "zj_fuzz_seeds: the clip document was refused\n";
+        g_failed = true;
+    }
+
+    Seed("font_xml", "font.xml", BytesOfText(kFont));
+    zj::graphics::CSurface surface(128, 64, 0, zj::graphics::PixelFormatBGRA8);
+    auto* desc = new zj::res::CImageAssetDesc(zj::core::kAssetKindImage, zj::res::MakeKey(""), nullptr);
+    desc->SetImageSize(zj::res::CXmlSize(128, 64));
+    zj::fonts::CFont font;
+    font.SetTexture(std::make_shared<zj::graphics::CTexture>(&surface, desc, nullptr));
+    if (zj::fonts::CompileFontXml(font, kFont, std::strlen(kFont)) && font.GetData() != nullptr) {
+        uint32_t total = 0;
+        std::memcpy(&total, font.GetData() + 4, sizeof(total));
+        Seed("font_data", "font.bin", Bytes(font.GetData(), font.GetData() + total));
+    } else {
+        std::cerr << "zj_fuzz_seeds: the font document was refused\n";
+        g_failed = true;
+    }
+}
+
+void Packs()
+{
+    Seed("package", "three_images.pkg", zj::tools::test::Written(zj::tools::test::ThreeImages()));
+
+    zj::tools::CGamePackWriter writer;
+    std::string error;
+    writer.AddFile(u"Project/Settings.xml", BytesOfText(kDocument), &error);
+    writer.AddFile(u"images/tiny.png", imagetest::EncodePngFromBgra(2, 2, Gradient(2, 2)), &error);
+    writer.AddFile(u"empty.txt", Bytes(), &error);
+    Bytes pack;
+    if (!writer.Write(&pack, &error))
+        std::cerr << "zj_fuzz_seeds: game pack: " << error << "\n";
+    Seed("gamepack", "three_files.pack", pack);
+
+    const std::string json = "{\"files\": [{\"path\": \"bin\\\\game.exe\", \"size\": 3, \"sha256\": "
+                             "\"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"}]}";
+    Seed("leftovers", "record.files", BytesOfText(json));
+    Seed("json", "answer.json",
+         BytesOfText("{\"result\": 0, \"name\": \"me\\u00e9\", \"score\": 12.5, \"big\": 18446744073709551615, "
+                     "\"data\": [\"AAEC\"], \"list\": [{\"a\": -1}, {\"b\": [true, null]}], \"deep\": {\"x\": {}}}"));
+
+    const gemk::common::gzip::Result gzip = gemk::common::gzip::Compress(kDocument, std::strlen(kDocument), 9);
+    if (gzip.ok)
+        Seed("gzip", "document.gz", Bytes(gzip.data.get(), gzip.data.get() + gzip.size));
+    else
+        g_failed = true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: zj_fuzz_seeds <folder>\n";
+        return 2;
+    }
+    g_root = argv[1];
+    Pictures();
+    Containers();
+    Documents();
+    Packs();
+    return g_failed ? 1 : 0;
+}
