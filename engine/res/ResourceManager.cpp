@@ -37,6 +37,12 @@ void Log(int level, const char* format, Args... args)
     zj::core::GetLog().Write(kChannel, level, format, args...);
 }
 
+// A line without arguments is written as it stands, never read as a format.
+void Log(int level, const char* text)
+{
+    zj::core::GetLog().Write(kChannel, level, "%s", text);
+}
+
 // The path of a message in UTF-8.
 std::string PathText(const zj::fs::CPath& path)
 {

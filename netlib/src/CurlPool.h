@@ -25,7 +25,7 @@ class HttpSession;
 // Each session has a first-in-first-out queue and at most one operation in flight;
 // the sessions of a pool run side by side. Owned through shared pointers; the last one may
 // be dropped from a callback on the worker thread.
-class CurlPool : public IHttpOperationCancelHandler, public std::enable_shared_from_this<CurlPool> {
+class CurlPool final : public IHttpOperationCancelHandler, public std::enable_shared_from_this<CurlPool> {
 public:
     CurlPool();
     ~CurlPool();
