@@ -2,7 +2,7 @@
 
 #include "netlib/src/CurlGlobalContext.h"
 #include "netlib/src/detail/TrustBundle.h"
-#include "netlib/tests/support/TestCertificates.h"
+#include "netlib/testing/TestCertificates.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -6,7 +6,7 @@
 #include "netlib/src/CurlPool.h"
 #include "netlib/src/HttpOperation.h"
 #include "netlib/src/HttpSession.h"
-#include "netlib/tests/support/LocalHttpServer.h"
+#include "netlib/testing/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 
