@@ -7,7 +7,10 @@
 #include "gemkplatform/src/filesystem/FileManager.h"
 #include "platform/os/File.h"
 
+#include <json/reader.h>
 #include <json/value.h>
+
+#include <exception>
 
 #include <memory>
 #include <string>
@@ -103,7 +106,22 @@ JsonObject ContinueManager::ReadStateFile()
         return JsonObject();
     }
     const std::vector<uint8_t> bytes = files->ReadFile(path);
-    return JsonObject(netlib::NetworkData(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    // Whatever a failed parse leaves behind is not a state.
+    Json::Value state;
+    bool parsed = false;
+    try {
+        const auto* text = reinterpret_cast<const char*>(bytes.data());
+        parsed = Json::Reader(Json::Features::strictMode()).parse(text, text + bytes.size(), state, false);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    if (!parsed || !state.isObject()) {
+        GEMK_LOG(Level::Warning).Message("Fdstate is not a JSON object. Ignoring it")
+            .AddParam(Param("fdstatePath", path))
+            << SUrlAndPath{m_Downloader->GetUrl(), m_Downloader->GetTargetPath()};
+        return JsonObject();
+    }
+    return JsonObject(state);
 }
 
 bool ContinueManager::LoadStateAndContinue()
@@ -160,7 +178,7 @@ bool ContinueManager::LoadStateAndContinue()
         m_Downloader->SetWritten(m_StoredWritten);
         return m_Downloader->CheckCompletion();
     }
-    const JsonArray blocks = state.GetValue<JsonArray>("blocks");
+    const JsonArray blocks = state.HasValue("blocks") ? state.GetValue<JsonArray>("blocks") : JsonArray();
     if (blocks.GetSize() == 0) {
         GEMK_LOG(Level::Error) << "Fdstate doesn't have information about blocks. Can't continue" << items;
         return false;
@@ -199,7 +217,7 @@ bool ContinueManager::ContinueOtherBlocks()
     const JsonObject state = ReadStateFile();
     if (state.IsEmpty())
         return true;
-    const JsonArray blocks = state.GetValue<JsonArray>("blocks");
+    const JsonArray blocks = state.HasValue("blocks") ? state.GetValue<JsonArray>("blocks") : JsonArray();
     if (blocks.GetSize() > m_Downloader->GetMaxBlocks())
         m_Downloader->SetMaxBlocks(blocks.GetSize());
     // The file may have changed since it was loaded: its ranges are checked again.
