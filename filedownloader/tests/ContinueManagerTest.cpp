@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -266,6 +267,41 @@ TEST_F(CContinueTest, NothingAtAllStartsFromNothing)
 {
     EXPECT_FALSE(m_Manager.LoadStateAndContinue());
     EXPECT_TRUE(m_Downloader.started.empty());
+}
+
+// Damaged states: whatever is accepted starts only ranges inside the file.
+TEST_F(CContinueTest, DamagedStatesNeverStartARangeOutsideTheFile)
+{
+    WriteTarget(100);
+    std::mt19937 random(46);
+    const std::string alphabet = "0123456789-{}[]\":,. e";
+    int accepted = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string text = kThreeBlocks;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int edit = 0; edit < edits; ++edit) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0: text[at] = alphabet[random() % alphabet.size()]; break;
+            case 1: text.erase(at, 1); break;
+            default: text.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+            }
+        }
+        m_Tree.File("target.fdstate", text);
+        m_Downloader.started.clear();
+        m_Downloader.completions.clear();
+        if (m_Manager.LoadStateAndContinue() && m_Downloader.completions.empty()) {
+            ++accepted;
+            m_Manager.ContinueOtherBlocks();
+        }
+        for (const auto& [number, start, end] : m_Downloader.started) {
+            EXPECT_LT(start, end) << text;
+            EXPECT_LE(end, 100u) << text;
+        }
+        EXPECT_LE(m_Downloader.written, 100u) << text;
+    }
+    // Most single edits of digits leave a usable state: the check is not vacuous.
+    EXPECT_GT(accepted, 0);
 }
 
 // The downloader's table: blocks 0 and 2 are complete, block 1 is not.
