@@ -2,8 +2,15 @@
 # their certificates) and the embedded trust bundle.
 # Included by netlib/CMakeLists.txt after the netlib target is made.
 pkg_check_modules(NETLIB_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The local server and its certificates are a library of their own that only test
+# binaries link.
+file(GLOB netlib_testing_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/testing/*.cpp")
+add_library(netlib_testing STATIC EXCLUDE_FROM_ALL ${netlib_testing_sources})
+target_include_directories(netlib_testing PUBLIC "${CMAKE_SOURCE_DIR}")
+target_link_libraries(netlib_testing PUBLIC netlib PkgConfig::NETLIB_HTTPLIB PkgConfig::NETLIB_SSL Threads::Threads)
+zj_own_code(netlib_testing)
 if(TARGET netlib_tests)
-  target_link_libraries(netlib_tests PRIVATE PkgConfig::NETLIB_HTTPLIB PkgConfig::NETLIB_SSL)
+  target_link_libraries(netlib_tests PRIVATE netlib_testing)
 endif()
 
 # Embeds the system's CA bundle in netlib: the only trust store of its TLS connections.

@@ -237,6 +237,26 @@ TEST(JsonArrayTest, AppendAddsAtTheEnd)
     EXPECT_EQ(first + second, "ab");
 }
 
+TEST(JsonArrayTest, CountsElementsOfArraysOnly)
+{
+    EXPECT_EQ(Parse(R"({"k":[1,"two",{},[]]})").GetValue<JsonArray>("k").GetSize(), 4u);
+    EXPECT_EQ(Parse(R"({"k":[]})").GetValue<JsonArray>("k").GetSize(), 0u);
+    EXPECT_EQ(JsonArray(Json::Value(Json::objectValue)).GetSize(), 0u);
+    EXPECT_EQ(JsonArray(Json::Value("text")).GetSize(), 0u);
+    EXPECT_EQ(JsonArray(Json::Value()).GetSize(), 0u);
+}
+
+TEST(JsonArrayTest, CountGrowsWithAppendAndIgnoresTheReadPosition)
+{
+    JsonArray array(Json::Value{});
+    array.Append(Json::Value(1));
+    array.Append(Json::Value("b"));
+    EXPECT_EQ(array.GetSize(), 2u);
+    std::string first;
+    array >> first;
+    EXPECT_EQ(array.GetSize(), 2u);
+}
+
 TEST(JsonObjectTest, ChecksNameTheRefusedTypeWhenEnabled)
 {
     const gemk::testing::CLogCapture capture(gemk::log::Level::Check);

@@ -50,6 +50,8 @@ public:
     const JsonArray& operator>>(JsonObject& target) const;
     // Into an array or a null value only; any other value is reported and stays.
     void Append(const Json::Value& value);
+    // The number of elements; 0 over a value that is not an array.
+    uint32_t GetSize() const { return m_Value.isArray() ? m_Value.size() : 0u; }
 
     const Json::Value& GetJsonValue() const { return m_Value; }
 

@@ -1,8 +1,6 @@
 #include "netlib/tests/support/HttpTestSupport.h"
 
 #include "netlib/src/CurlGlobalContext.h"
-#include "netlib/src/detail/TrustBundle.h"
-#include "netlib/tests/support/TestCertificates.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -57,16 +55,6 @@ std::shared_ptr<IHttpOperation> RunAlone(const HttpRequest& request)
     auto operation = session->CreateOperation(request, {});
     EXPECT_TRUE(operation->Wait(kHangGuard)) << "the operation did not end";
     return operation;
-}
-
-CTrustTestCa::CTrustTestCa()
-{
-    detail::ReplaceTrustBundleForTesting(CTestCertificates::Get().TrustedCaPem());
-}
-
-CTrustTestCa::~CTrustTestCa()
-{
-    detail::ReplaceTrustBundleForTesting("");
 }
 
 CHttpTest::CHttpTest()

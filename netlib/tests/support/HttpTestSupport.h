@@ -6,7 +6,8 @@
 #include "netlib/src/CurlPool.h"
 #include "netlib/src/HttpOperation.h"
 #include "netlib/src/HttpSession.h"
-#include "netlib/tests/support/LocalHttpServer.h"
+#include "netlib/testing/LocalHttpServer.h"
+#include "netlib/testing/TrustTestCa.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,6 @@ HttpRequest MakeRequest(HttpMethod method, const std::string& url);
 
 // Runs the request to its end on a pool and session of its own.
 std::shared_ptr<IHttpOperation> RunAlone(const HttpRequest& request);
-
-// Trusts the test CA alone for as long as it lives.
-class CTrustTestCa {
-public:
-    CTrustTestCa();
-    ~CTrustTestCa();
-};
 
 // A local server (plain or TLS, by the parameter of the test), then a pool and a
 // session, which go before the server does.

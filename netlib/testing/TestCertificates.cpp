@@ -1,4 +1,4 @@
-#include "netlib/tests/support/TestCertificates.h"
+#include "netlib/testing/TestCertificates.h"
 
 #include <openssl/bio.h>
 #include <openssl/ec.h>

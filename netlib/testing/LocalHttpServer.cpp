@@ -1,6 +1,6 @@
-#include "netlib/tests/support/LocalHttpServer.h"
+#include "netlib/testing/LocalHttpServer.h"
 
-#include "netlib/tests/support/TestCertificates.h"
+#include "netlib/testing/TestCertificates.h"
 
 #include <stdexcept>
 
