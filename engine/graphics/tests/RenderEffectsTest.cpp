@@ -5,6 +5,8 @@
 #include "engine/diag/tests/ProcessLog.h"
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileManager.h"
+#include "engine/graphics/BuiltinShaders.h"
+#include "engine/graphics/D3D9Shader.h"
 #include "engine/graphics/RenderEffectLibrary.h"
 #include "engine/graphics/RenderEffects.h"
 #include "engine/graphics/ShadersFactory.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numeric>
@@ -511,6 +514,387 @@ TEST_F(RenderEffectsTest, ShadowDrawsATintedCopyUnderTheContent)
     // The copy in the blend colour at the offset, outside the content.
     EXPECT_EQ(picture.At(22, 22), 0xFFFF0000u);
     EXPECT_EQ(picture.At(5, 5), 0xFF000000u);
+}
+
+// ---- Snapshots, targets and failures ----
+
+TEST_F(RenderEffectsTest, SnapshotDrawsItsContentOnceUntilResetOrDeviceLoss)
+{
+    auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), "mode=\"snapshot\" color=\"#255 128 128 128\"");
+    int drawn = 0;
+    const auto content = [&] {
+        if (m_renderer.GetBatch().IsDrawingEnabled())
+            ++drawn;
+        DrawScene();
+    };
+    const test::CImage first = DrawThrough(*effect, content);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_TRUE(effect->HasSnapshot());
+    for (int frame = 2; frame <= 3; ++frame)
+        EXPECT_EQ(DrawThrough(*effect, content).pixels, first.pixels);
+    EXPECT_EQ(drawn, 1);
+    // Still through the states: the colour halves the red quad.
+    EXPECT_TRUE(test::NearColor(first.At(8, 8), 0xFF640F0Fu, 1));
+
+    effect->ResetSnapshot();
+    EXPECT_EQ(DrawThrough(*effect, content).pixels, first.pixels);
+    EXPECT_EQ(drawn, 2);
+
+    platform::d3d9test::LoseDevice(Device());
+    platform::d3d9test::MakeDeviceResettable(Device());
+    EXPECT_EQ(DrawThrough(*effect, content).pixels, first.pixels);
+    EXPECT_EQ(drawn, 3);
+    DrawThrough(*effect, content);
+    EXPECT_EQ(drawn, 3);
+}
+
+TEST_F(RenderEffectsTest, OnceAppliesItsStatesOnceAndKeepsThePicture)
+{
+    const test::CImage plain = DrawFrame([&] { DrawScene(); });
+    auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), "mode=\"once\" color=\"#255 128 128 128\"");
+    int drawn = 0;
+    const auto content = [&] {
+        drawn += m_renderer.GetBatch().IsDrawingEnabled() ? 1 : 0;
+        DrawScene();
+    };
+    const test::CImage first = DrawThrough(*effect, content);
+    EXPECT_TRUE(test::NearColor(first.At(8, 8), 0xFF640F0Fu, 1));
+    EXPECT_TRUE(test::NearColor(plain.At(8, 8), 0xFFC81E1Eu, 0));
+    EXPECT_EQ(DrawThrough(*effect, content).pixels, first.pixels);
+    EXPECT_EQ(DrawThrough(*effect, content).pixels, first.pixels);
+    EXPECT_EQ(drawn, 1);
+}
+
+TEST_F(RenderEffectsTest, EffectsInsideATakenSnapshotDoNothing)
+{
+    auto outer = Loaded(std::make_unique<CRenderPipelineControl>(), "mode=\"snapshot\"");
+    CColorizeEffect inner;
+    const auto content = [&] {
+        inner.Begin(m_renderer);
+        EXPECT_EQ(inner.IsActive(), !outer->HasSnapshot());
+        DrawScene();
+        inner.End(m_renderer);
+    };
+    const test::CImage first = DrawThrough(*outer, content);
+    EXPECT_EQ(DrawThrough(*outer, content).pixels, first.pixels);
+    EXPECT_FALSE(inner.IsActive());
+}
+
+TEST_F(RenderEffectsTest, TargetSizeFollowsTheViewUnlessNotAdjusted)
+{
+    zj::misc::CMatrix3 view;
+    view.MakeScale(1.5f, 1.5f);
+    const zj::misc::CMatrix3 saved = m_renderer.GetViewMatrix();
+    m_renderer.SetViewMatrix(view);
+    const struct {
+        const char* attributes;
+        int64_t width;
+        int64_t height;
+    } kCases[] = {{"rtsize=\"100 50\"", 150, 75}, {"rtsize=\"100 50\" adjust_rtsize=\"false\"", 100, 50}, {"rtsize=\"3 1\"", 5, 2}};
+    for (const auto& c : kCases) {
+        auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), c.attributes);
+        int64_t width = 0;
+        int64_t height = 0;
+        effect->GetRenderTargetSize(m_renderer, width, height);
+        EXPECT_EQ(width, c.width) << c.attributes;
+        EXPECT_EQ(height, c.height) << c.attributes;
+    }
+    m_renderer.SetViewMatrix(saved);
+}
+
+TEST_F(RenderEffectsTest, TargetIsRemadeOnlyAfterAChange)
+{
+    DrawFrame([&] { DrawScene(); }); // the photo's own texture
+    auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), "mode=\"on-stop\"");
+    const auto frame = [&] {
+        return CountCalls(Record([&] { DrawThrough(*effect, [&] { DrawScene(); }); }), "CreateTexture");
+    };
+    EXPECT_EQ(frame(), 1u);
+    EXPECT_EQ(frame(), 0u);
+    EXPECT_EQ(frame(), 0u);
+    effect->SetMode(CRenderPipelineControl::ModeOnStop);
+    EXPECT_EQ(frame(), 1u);
+    Loaded(std::move(effect), "mode=\"on-stop\"").swap(effect);
+    EXPECT_EQ(frame(), 1u);
+    platform::d3d9test::LoseDevice(Device());
+    platform::d3d9test::MakeDeviceResettable(Device());
+    EXPECT_GE(frame(), 1u);
+    EXPECT_EQ(frame(), 0u);
+}
+
+TEST_F(RenderEffectsTest, PendingDrawingIsFlushedBeforeEveryTargetChange)
+{
+    auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), "mode=\"on-stop\"");
+    DrawThrough(*effect, [&] { DrawScene(); });
+    const auto calls = Record([&] {
+        ASSERT_TRUE(m_renderer.BeginFrame());
+        DrawScene();
+        effect->Begin(m_renderer);
+        DrawScene();
+        effect->End(m_renderer);
+        m_renderer.EndFrame();
+    });
+    int targets = 0;
+    bool drawnSince = true;
+    for (const auto& call : calls) {
+        if (call.name == "DrawPrimitiveUP")
+            drawnSince = true;
+        if (call.name == "SetRenderTarget") {
+            EXPECT_TRUE(drawnSince) << "target change " << targets;
+            drawnSince = false;
+            ++targets;
+        }
+    }
+    EXPECT_GE(targets, 2);
+}
+
+TEST_F(RenderEffectsTest, RefusedTargetsDrawAsWithoutTheEffectAndAreLoggedOnce)
+{
+    const test::CImage plain = DrawFrame([&] { DrawScene(); });
+    const std::string line = "Can not create render target";
+    const char* kCases[] = {"mode=\"on-stop\" rtformat=\"DXT1\"", "mode=\"snapshot\" rtsize=\"0 10\"",
+        "mode=\"once\" rtsize=\"70000 10\" adjust_rtsize=\"false\"", "mode=\"on-stop\" rtsize=\"8000 8000\""};
+    for (const char* attributes : kCases) {
+        SCOPED_TRACE(attributes);
+        auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), std::string(attributes) + " color=\"#255 0 0 255\"");
+        const size_t before = Logged(line);
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(DrawThrough(*effect, [&] { DrawScene(); }).pixels, plain.pixels);
+        EXPECT_EQ(Logged(line), before + 1);
+        EXPECT_EQ(effect->GetTargetSurface(), nullptr);
+        effect->SetMode(effect->GetMode());
+        DrawThrough(*effect, [&] { DrawScene(); });
+        EXPECT_EQ(Logged(line), before + 2);
+    }
+}
+
+TEST_F(RenderEffectsTest, BeginOutsideASceneDoesNothing)
+{
+    auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), "mode=\"on-stop\"");
+    effect->Begin(m_renderer);
+    EXPECT_FALSE(effect->IsActive());
+    effect->End(m_renderer);
+    EXPECT_EQ(effect->GetTargetSurface(), nullptr);
+    EXPECT_EQ(m_renderer.GetRenderTarget(), nullptr);
+}
+
+TEST_F(RenderEffectsTest, ActiveEffectsRefuseChanges)
+{
+    auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), "color=\"#255 1 2 3\"");
+    ASSERT_TRUE(m_renderer.BeginFrame());
+    effect->Begin(m_renderer);
+    ASSERT_TRUE(effect->IsActive());
+    Loaded(std::move(effect), "color=\"#255 9 9 9\" mode=\"none\"").swap(effect);
+    effect->SetMode(3);
+    effect->SetSaveState(false);
+    zj::misc::CMatrix3 m;
+    m.MakeScale(2, 2);
+    effect->SetTransformations(m);
+    EXPECT_EQ(effect->GetColor().ToArgb(), 0xFF010203u);
+    EXPECT_EQ(effect->GetMode(), 1);
+    EXPECT_TRUE(effect->IsSaveState());
+    EXPECT_FALSE(effect->HasTransform());
+    effect->End(m_renderer);
+    m_renderer.EndFrame();
+}
+
+// ---- Kinds, drawn ----
+
+TEST_F(RenderEffectsTest, SaturationMovesColoursFromTheirMean)
+{
+    auto photo = Photo();
+    const struct {
+        const char* text;
+        float s;
+    } kCases[] = {{"-3", -1}, {"0", 0}, {"1", 1}, {"0.5", 0.5f}};
+    for (const auto& c : kCases) {
+        auto effect = Loaded(std::make_unique<CSaturationEffect>(), std::string("saturation=\"") + c.text + "\"");
+        const test::CImage image =
+            DrawThrough(*effect, [&] { m_renderer.DrawImageFrameAt(photo.get(), 8, 8, 0, Rgba(255, 255, 255, 255)); });
+        for (const auto& [x, y] : {std::pair{3, 4}, std::pair{12, 9}, std::pair{15, 1}}) {
+            const uint32_t colour = PhotoColour(x, y);
+            const float rgb[3] = {((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f};
+            const float mean = (rgb[0] + rgb[1] + rgb[2]) / 3;
+            uint32_t expected = 0xFF000000u;
+            for (int i = 0; i < 3; ++i) {
+                const float d = std::clamp(rgb[i] + (rgb[i] - mean) * c.s, 0.0f, 1.0f);
+                expected |= static_cast<uint32_t>(std::lround(d * 255)) << (16 - 8 * i);
+            }
+            EXPECT_TRUE(test::NearColor(image.At(8 + x, 8 + y), expected, 2)) << c.text << " at " << x << " " << y;
+        }
+    }
+}
+
+TEST_F(RenderEffectsTest, OutlineRingsOpaquePartsInItsColour)
+{
+    auto mask = m_factory->GetImage(MakeKey("mask")); // left half transparent, right half opaque white
+    const auto content = [&] { m_renderer.DrawImageFrameAt(mask.get(), 8, 8, 0, Rgba(255, 255, 255, 255)); };
+    auto outline = Loaded(std::make_unique<COutlineEffect>(), "outline_color=\"#255 255 0 0\"");
+    const test::CImage ring = DrawThrough(*outline, content);
+    EXPECT_EQ(ring.At(8 + 8, 12), 0xFFFFFFFFu); // above the threshold: its own colour
+    EXPECT_EQ(ring.At(8 + 7, 12), 0xFFFF0000u); // one neighbour of weight 1
+    EXPECT_EQ(ring.At(8 + 6, 12), 0xFF000000u);
+
+    auto line = Loaded(std::make_unique<COutlineEffect>(), "outline_color=\"#255 255 0 0\" outline_mode=\"solid-line\" savestate=\"false\"");
+    const test::CImage only = DrawThrough(*line, content);
+    EXPECT_EQ(only.At(8 + 7, 12), 0xFFFF0000u);
+    EXPECT_TRUE(test::NearColor(only.At(8 + 10, 12), 0xFF000000u, 1));
+    EXPECT_EQ(m_renderer.GetColor().ToArgb(), 0xFFFFFFFFu);
+    m_renderer.ResetState();
+}
+
+TEST_F(RenderEffectsTest, RenderMaskCutsTheContentInItsLocalRectangle)
+{
+    auto photo = Photo();
+    // The object's place: scaled by 2, then moved to (10, 10).
+    zj::misc::CMatrix3 place;
+    zj::misc::CMatrix3 scale;
+    scale.MakeScale(2, 2);
+    place.MakeTranslation(10, 10);
+    scale.MultiplyInPlace(place);
+    const auto content = [&] { m_renderer.DrawImageFrameAt(photo.get(), 0, 0, 0, Rgba(255, 255, 255, 255)); };
+    const auto placed = [&](CRenderPipelineControl* effect) {
+        return DrawFrame([&] {
+            m_renderer.PushTransform();
+            m_renderer.SetTransform(scale);
+            if (effect != nullptr)
+                effect->Begin(m_renderer);
+            content();
+            if (effect != nullptr)
+                effect->End(m_renderer);
+            m_renderer.PopTransform();
+        });
+    };
+    const test::CImage plain = placed(nullptr);
+    auto masked = Loaded(std::make_unique<CRenderMaskEffect>(), "mask=\"mask\"");
+    ASSERT_NE(static_cast<CRenderMaskEffect&>(*masked).GetMaskTexture(), nullptr);
+    const test::CImage cut = placed(masked.get());
+    EXPECT_EQ(cut.At(14, 20), 0xFF000000u);       // mask x 2: transparent
+    EXPECT_EQ(cut.At(34, 20), plain.At(34, 20));  // mask x 12: opaque
+    EXPECT_NE(plain.At(14, 20), 0xFF000000u);
+
+    auto none = Loaded(std::make_unique<CRenderMaskEffect>(), "");
+    EXPECT_EQ(placed(none.get()).pixels, plain.pixels);
+
+    // Switching the mask to the photo (opaque everywhere) keeps everything.
+    auto& switched = static_cast<CRenderMaskEffect&>(*masked);
+    switched.SetMaskTexture(photo);
+    switched.Refresh();
+    EXPECT_EQ(placed(&switched).pixels, plain.pixels);
+    switched.SetMaskTexture(nullptr);
+    EXPECT_EQ(switched.GetEffectShader().Get(), nullptr);
+}
+
+TEST_F(RenderEffectsTest, CompositeChildrenNestInTheirOrder)
+{
+    WriteEffects("<effect id=\"tint\" class=\"colorize\" blend_color=\"#255 255 0 0\"/>"
+                 "<effect id=\"grey\" class=\"grayscale\"/>"
+                 "<effect id=\"add\" class=\"basic\" blendmode=\"additive\"/>"
+                 "<effect id=\"ab\" class=\"composite\"><effect id=\"tint\"/><effect id=\"grey\"/><effect id=\"unknown\"/></effect>"
+                 "<effect id=\"ba\" class=\"composite\" comp_mode=\"serial-last\"><effect id=\"grey\"/><effect id=\"tint\"/></effect>"
+                 "<effect id=\"both\" class=\"composite\" mode=\"on-stop\" comp_mode=\"parallel\"><effect id=\"add\"/><effect id=\"add\"/></effect>");
+    CRenderEffectLibrary library;
+    auto photo = Photo();
+    const auto content = [&] { m_renderer.DrawImageFrameAt(photo.get(), 8, 8, 0, Rgba(255, 255, 255, 255)); };
+    auto ab = library.CreateEffect(MakeKey("ab"));
+    auto ba = library.CreateEffect(MakeKey("ba"));
+    ASSERT_NE(ab, nullptr);
+    ASSERT_NE(ba, nullptr);
+    EXPECT_EQ(static_cast<CCompositeEffect&>(*ab).GetChildren().size(), 2u);
+    const test::CImage first = DrawThrough(*ab, content);
+    const test::CImage second = DrawThrough(*ba, content);
+    EXPECT_EQ(first.At(12, 12), 0xFFFF0000u); // the first child is innermost: a red silhouette
+    EXPECT_NE(second.At(12, 12), 0xFFFF0000u);
+    EXPECT_EQ(second.At(12, 12) & 0xFF, (second.At(12, 12) >> 8) & 0xFF); // grey
+
+    auto both = library.CreateEffect(MakeKey("both"));
+    const auto dark = [&] {
+        const zj::misc::CVector2 quad[4] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+        m_renderer.FillQuad(quad, Rgba(40, 40, 40, 255));
+    };
+    EXPECT_TRUE(test::NearColor(DrawThrough(*both, dark).At(15, 15), 0xFF787878u, 1));
+
+    both->ResetSnapshot();
+    EXPECT_FALSE(both->HasSnapshot());
+    EXPECT_FALSE(CCompositeEffect().HasSnapshot());
+}
+
+TEST_F(RenderEffectsTest, BlurredShadowBlursOnlyTheCopy)
+{
+    CBlurredShadowEffect shadow;
+    EXPECT_FLOAT_EQ(shadow.GetBlur().GetK(), 0.5f);
+    EXPECT_EQ(shadow.GetBlur().GetSize(), 3u);
+    EXPECT_EQ(shadow.GetBlur().GetMode(), 1);
+    EXPECT_FALSE(shadow.GetBlur().IsSaveState());
+    const auto content = [&] {
+        const zj::misc::CVector2 quad[4] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+        m_renderer.FillQuad(quad, Rgba(255, 255, 255, 255));
+    };
+    auto plainShadow = Loaded(std::make_unique<CShadowEffect>(), "scale=\"1 1\" offset=\"6 6\" blend_color=\"#255 255 0 0\"");
+    auto blurred = Loaded(std::make_unique<CBlurredShadowEffect>(), "scale=\"1 1\" offset=\"6 6\" blend_color=\"#255 255 0 0\"");
+    const test::CImage sharp = DrawThrough(*plainShadow, content);
+    const test::CImage soft = DrawThrough(*blurred, content);
+    EXPECT_EQ(soft.At(15, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(sharp.At(25, 22), 0xFFFF0000u);
+    EXPECT_NE(soft.At(25, 22), sharp.At(25, 22)); // the copy's edge is softened
+    EXPECT_NE(soft.At(26, 22), 0xFF000000u);
+}
+
+TEST_F(RenderEffectsTest, SharedShadersGiveTheSameFramesWhenEffectsAlternate)
+{
+    auto photo = Photo();
+    auto colorize = Loaded(std::make_unique<CColorizeEffect>(), "blend_color=\"#255 255 0 0\"");
+    auto gray = Loaded(std::make_unique<CGrayscaleEffect>(), "");
+    auto small = Loaded(std::make_unique<CGaussianBlurEffect>(), "size=\"2\"");
+    auto large = Loaded(std::make_unique<CGaussianBlurEffect>(), "size=\"5\" k=\"2\"");
+    const auto frame = [&] {
+        return DrawFrame([&] {
+            for (CRenderPipelineControl* effect : {colorize.get(), gray.get(), small.get(), large.get()}) {
+                effect->Begin(m_renderer);
+                m_renderer.DrawImageFrameAt(photo.get(), 4, 4, 0, Rgba(255, 255, 255, 255));
+                effect->End(m_renderer);
+            }
+        });
+    };
+    const test::CImage first = frame();
+    EXPECT_EQ(frame().pixels, first.pixels);
+    EXPECT_EQ(frame().pixels, first.pixels);
+}
+
+TEST_F(RenderEffectsTest, TapsGoAsSizeAndWeightsOrAsAFullTable)
+{
+    class CFixedCountShader : public CD3D9Shader {
+    public:
+        CFixedCountShader() : CD3D9Shader(MakeKey("fixed"), false) {}
+        bool HasVariableSampleCount() override { return false; }
+    };
+    const std::vector<float> taps = MakeBlurWeights(0.5f, 3);
+    for (bool variable : {true, false}) {
+        SCOPED_TRACE(variable);
+        std::shared_ptr<CD3D9Shader> shader =
+            variable ? std::make_shared<CD3D9Shader>(MakeKey("variable"), false) : std::make_shared<CFixedCountShader>();
+        ASSERT_TRUE(shader->Load(*FindBuiltinShaderSource(kBlurShaderId)));
+        std::vector<float> poison(171 * 4, 7.0f);
+        ASSERT_EQ(Device()->SetPixelShaderConstantF(0, poison.data(), 171), platform::D3D_OK);
+        ASSERT_TRUE(UploadTaps(shader.get(), taps, 9));
+        std::vector<float> registers(171 * 4);
+        ASSERT_EQ(Device()->GetPixelShaderConstantF(0, registers.data(), 171), platform::D3D_OK);
+        for (int e = 0; e < 9; ++e)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(registers[4 * e + i], taps[3 * e + i]);
+        EXPECT_EQ(registers[4 * 9], variable ? 7.0f : 0.0f);
+        EXPECT_EQ(registers[4 * 168], variable ? 7.0f : 0.0f);
+        EXPECT_EQ(registers[4 * 169], variable ? 9.0f : 7.0f);
+    }
+}
+
+TEST_F(RenderEffectsTest, ProcessLibraryHandsOutEffects)
+{
+    WriteEffects("");
+    std::unique_ptr<CRenderPipelineControl> effect = std::make_unique<CRenderPipelineControl>();
+    CRenderEffectLibrary::NewEffect(effect, MakeKey("nothing-here"));
+    EXPECT_EQ(effect, nullptr);
+    EXPECT_EQ(&CRenderEffectLibrary::Instance(), &CRenderEffectLibrary::Instance());
 }
 
 } // namespace
