@@ -897,5 +897,199 @@ TEST_F(RenderEffectsTest, ProcessLibraryHandsOutEffects)
     EXPECT_EQ(&CRenderEffectLibrary::Instance(), &CRenderEffectLibrary::Instance());
 }
 
+// ---- More modes and kinds ----
+
+// A texture of its own surface, opaque white at the given texel and transparent elsewhere.
+std::shared_ptr<CTexture> SingleTexel(zj::res::CGraphicsFactory& factory, uint16_t side, int x, int y)
+{
+    CSurface* surface = factory.CreateSurface(side, side, false, PixelFormatBGRA8);
+    if (surface == nullptr)
+        return nullptr;
+    std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4, 0);
+    std::fill_n(pixels.begin() + (static_cast<size_t>(y) * side + x) * 4, 4, 0xFF);
+    surface->SetPixels(pixels.data());
+    return std::make_shared<CTexture>(surface, nullptr, nullptr);
+}
+
+TEST_F(RenderEffectsTest, BlurSpreadsATexelOverItsTapsAtHalfTexels)
+{
+    auto blur = Loaded(std::make_unique<CGaussianBlurEffect>(), "k=\"0.8\" size=\"3\" blendmode=\"none\"");
+    auto small = SingleTexel(*m_factory, 9, 4, 4);
+    auto large = SingleTexel(*m_factory, 18, 9, 9);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    const std::vector<float> taps = MakeBlurWeights(0.8f, 3);
+    // The bilinear share of the lit texel at a sample point, in texel units.
+    const auto expected = [&](int px, int py, int tx, int ty) {
+        double sum = 0;
+        for (size_t e = 0; e < 9; ++e) {
+            const double sx = px + taps[3 * e];
+            const double sy = py + taps[3 * e + 1];
+            sum += taps[3 * e + 2] * std::max(0.0, 1 - std::fabs(sx - tx)) * std::max(0.0, 1 - std::fabs(sy - ty));
+        }
+        return static_cast<uint32_t>(std::lround(sum * 255));
+    };
+    const auto draw = [&](CTexture* texture, float x) { m_renderer.DrawImageFrameAt(texture, x, 2, 0, Rgba(255, 255, 255, 255)); };
+    const test::CImage both = DrawThrough(*blur, [&] {
+        draw(small.get(), 2);
+        draw(large.get(), 20);
+    });
+    for (int py = 2; py <= 6; ++py) {
+        for (int px = 2; px <= 6; ++px) {
+            const uint32_t v = expected(px, py, 4, 4);
+            const uint32_t w = expected(px + 5, py + 5, 9, 9);
+            EXPECT_TRUE(test::NearColor(both.At(2 + px, 2 + py), 0xFF000000u | v << 16 | v << 8 | v, 2)) << px << " " << py;
+            EXPECT_TRUE(test::NearColor(both.At(20 + px + 5, 2 + py + 5), 0xFF000000u | w << 16 | w << 8 | w, 2)) << px << " " << py;
+        }
+    }
+    // Taps at -1.5, -0.5 and 0.5 texels: the spread leans towards larger coordinates.
+    EXPECT_GT(expected(3, 3, 4, 4), 0u);
+    EXPECT_GT(expected(5, 5, 4, 4), expected(3, 3, 4, 4));
+
+    // The two pictures through one effect equal each through an effect of its own.
+    auto other = blur->Clone();
+    const test::CImage separate = DrawFrame([&] {
+        blur->Begin(m_renderer);
+        draw(small.get(), 2);
+        blur->End(m_renderer);
+        other->Begin(m_renderer);
+        draw(large.get(), 20);
+        other->End(m_renderer);
+    });
+    EXPECT_EQ(separate.pixels, both.pixels);
+}
+
+TEST_F(RenderEffectsTest, FailedUploadsStayStaleUntilADeviceIsBack)
+{
+    auto photo = Photo();
+    auto colorize = Loaded(std::make_unique<CColorizeEffect>(), "blend_color=\"#255 40 80 160\"");
+    auto& kind = static_cast<CColorizeEffect&>(*colorize);
+    m_renderer.ResetDeviceResources(false);
+    ASSERT_EQ(Device(), nullptr);
+    kind.ApplyParameters(m_renderer);
+    EXPECT_TRUE(kind.GetEffectShader().IsDirty());
+    EXPECT_FALSE(kind.GetEffectShader().Get()->IsPixelConstantsCurrent());
+    m_renderer.ResetState();
+    const test::CImage image =
+        DrawThrough(kind, [&] { m_renderer.DrawImageFrameAt(photo.get(), 8, 8, 0, Rgba(255, 255, 255, 255)); });
+    EXPECT_TRUE(test::NearColor(image.At(10, 10), 0xFF2850A0u, 1));
+    EXPECT_FALSE(kind.GetEffectShader().IsDirty());
+}
+
+TEST_F(RenderEffectsTest, WithoutClearingTheTargetKeepsEarlierFrames)
+{
+    auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), "mode=\"on-stop\" rtclear=\"false\"");
+    const zj::misc::CVector2 left[4] = {{2, 2}, {10, 2}, {10, 10}, {2, 10}};
+    const zj::misc::CVector2 right[4] = {{30, 2}, {40, 2}, {40, 10}, {30, 10}};
+    DrawThrough(*effect, [&] { m_renderer.FillQuad(left, Rgba(255, 0, 0, 255)); });
+    const test::CImage second = DrawThrough(*effect, [&] { m_renderer.FillQuad(right, Rgba(0, 0, 255, 255)); });
+    EXPECT_EQ(second.At(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(second.At(35, 5), 0xFF0000FFu);
+
+    auto cleared = Loaded(std::make_unique<CRenderPipelineControl>(), "mode=\"on-stop\"");
+    DrawThrough(*cleared, [&] { m_renderer.FillQuad(left, Rgba(255, 0, 0, 255)); });
+    EXPECT_EQ(DrawThrough(*cleared, [&] { m_renderer.FillQuad(right, Rgba(0, 0, 255, 255)); }).At(5, 5), 0xFF000000u);
+}
+
+TEST_F(RenderEffectsTest, FollowRgbEqualsTheSameModesSetByHand)
+{
+    const auto byHand = DrawFrame([&] {
+        m_renderer.PushState();
+        m_renderer.SetBlendMode(BlendAdditive);
+        m_renderer.SetAlphaBlendMode(AlphaBlendFollowRGB);
+        DrawScene();
+        m_renderer.Flush();
+        m_renderer.PopState();
+    });
+    auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), "blendmode=\"additive\" blendmode_alpha=\"follow-rgb\"");
+    EXPECT_EQ(DrawThrough(*effect, [&] { DrawScene(); }).pixels, byHand.pixels);
+}
+
+TEST_F(RenderEffectsTest, RelativeEffectsDrawAtTheObjectsPlaceWithTheClipSuspended)
+{
+    zj::misc::CMatrix3 place;
+    place.MakeTranslation(20, 10);
+    const zj::misc::CVector2 quad[4] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+    const auto placed = [&](CRenderPipelineControl* effect, bool* suspended) {
+        return DrawFrame([&] {
+            m_renderer.PushTransform();
+            m_renderer.SetTransform(place);
+            if (effect != nullptr)
+                effect->Begin(m_renderer);
+            if (suspended != nullptr)
+                *suspended = m_renderer.IsClipSuspended();
+            m_renderer.FillQuad(quad, Rgba(255, 255, 0, 255));
+            if (effect != nullptr)
+                effect->End(m_renderer);
+            m_renderer.PopTransform();
+        });
+    };
+    const test::CImage plain = placed(nullptr, nullptr);
+    EXPECT_EQ(plain.At(24, 14), 0xFFFFFF00u);
+    auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), "mode=\"on-stop\" relative=\"true\"");
+    bool suspended = false;
+    EXPECT_EQ(placed(effect.get(), &suspended).pixels, plain.pixels);
+    EXPECT_TRUE(suspended);
+    EXPECT_FALSE(m_renderer.IsClipSuspended());
+}
+
+TEST_F(RenderEffectsTest, MaskViewIsSentAgainOnlyWhenTheTransformChanges)
+{
+    auto photo = Photo();
+    CRenderMaskEffect mask(MakeKey("mask"));
+    ASSERT_NE(mask.GetEffectShader().Get(), nullptr);
+    const auto frame = [&](float x) {
+        zj::misc::CMatrix3 place;
+        place.MakeTranslation(x, 0);
+        DrawFrame([&] {
+            m_renderer.PushTransform();
+            m_renderer.SetTransform(place);
+            mask.Begin(m_renderer);
+            m_renderer.DrawImageFrameAt(photo.get(), 0, 0, 0, Rgba(255, 255, 255, 255));
+            mask.End(m_renderer);
+            m_renderer.PopTransform();
+        });
+        return mask.GetEffectShader().Get()->GetConstantUpdates();
+    };
+    const uint32_t first = frame(4);
+    EXPECT_EQ(frame(4), first);
+    EXPECT_GT(frame(6), first);
+    const uint32_t moved = frame(6);
+    mask.Refresh();
+    EXPECT_GT(frame(6), moved);
+}
+
+TEST_F(RenderEffectsTest, MasksWithoutAreaCountAsNone)
+{
+    auto* flat = new CSurface(0, 16, 0, PixelFormatBGRA8);
+    auto texture = std::make_shared<CTexture>(flat, nullptr, nullptr);
+    CRenderMaskEffect mask(texture);
+    EXPECT_EQ(mask.GetMaskTexture(), nullptr);
+    EXPECT_EQ(mask.GetEffectShader().Get(), nullptr);
+    texture.reset();
+    m_factory->ProcessPendingReleases();
+}
+
+TEST_F(RenderEffectsTest, CompositeClonesItsChildrenAndResetsThem)
+{
+    WriteEffects("<effect id=\"shot\" class=\"basic\" mode=\"snapshot\"/>"
+                 "<effect id=\"pair\" class=\"composite\" comp_mode=\"serial-last\"><effect id=\"shot\"/><effect id=\"shot\"/></effect>");
+    CRenderEffectLibrary library;
+    auto pair = library.CreateEffect(MakeKey("pair"));
+    ASSERT_NE(pair, nullptr);
+    DrawThrough(*pair, [&] { DrawScene(); });
+    EXPECT_TRUE(pair->HasSnapshot());
+    auto clone = pair->Clone();
+    const auto& children = static_cast<CCompositeEffect&>(*clone).GetChildren();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_NE(children[0].get(), static_cast<CCompositeEffect&>(*pair).GetChildren()[0].get());
+    EXPECT_EQ(children[0]->GetMode(), 4);
+    EXPECT_EQ(static_cast<CCompositeEffect&>(*clone).GetCompositionMode(), 1);
+    EXPECT_FALSE(clone->HasSnapshot());
+    pair->ResetSnapshot();
+    for (const auto& child : static_cast<CCompositeEffect&>(*pair).GetChildren())
+        EXPECT_FALSE(child->HasSnapshot());
+}
+
 } // namespace
 } // namespace zj::graphics
