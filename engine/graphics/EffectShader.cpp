@@ -14,8 +14,16 @@ namespace {
 constexpr uint32_t kMaxTaps = 169;
 }
 
+CEffectShader::CEffectShader(const CEffectShader& other) : m_id(other.m_id), m_usesTexScale(other.m_usesTexScale)
+{
+    if (other.m_shader)
+        Load(m_id, m_usesTexScale);
+}
+
 void CEffectShader::Load(const char* id, bool usesTexScale)
 {
+    m_id = id;
+    m_usesTexScale = usesTexScale;
     m_shader.reset();
     m_dirty = true;
     zj::res::CShadersFactory* factory = zj::res::GetShadersFactory();

@@ -16,8 +16,9 @@ class CRenderer;
 class CEffectShader {
 public:
     CEffectShader() = default;
-    // A copy shares the shader and starts dirty.
-    CEffectShader(const CEffectShader& other) : m_shader(other.m_shader) {}
+    // A copy loads the same program again (the factory hands out the same shader) and
+    // starts dirty.
+    CEffectShader(const CEffectShader& other);
     CEffectShader& operator=(const CEffectShader&) = delete;
 
     // The built-in program of the id from the shaders factory; empty without one.
@@ -36,6 +37,8 @@ public:
     void Bind(CRenderer& renderer, const std::function<bool(CShader*)>& upload);
 
 private:
+    const char* m_id = nullptr;
+    bool m_usesTexScale = false;
     std::shared_ptr<CShader> m_shader;
     uint32_t m_seenUpdates = 0;
     bool m_dirty = true;

@@ -495,12 +495,18 @@ TEST_F(RenderEffectsTest, ConstantsAreUploadedOnlyWhenStale)
     const test::CImage first = DrawThrough(colorize, draw);
     const uint32_t seen = colorize.GetEffectShader().Get()->GetConstantUpdates();
     EXPECT_EQ(colorize.GetEffectShader().GetSeenUpdates(), seen);
-    EXPECT_EQ(DrawThrough(colorize, draw).pixels, first.pixels);
+    test::CImage again;
+    const auto quiet = Record([&] { again = DrawThrough(colorize, draw); });
+    EXPECT_EQ(again.pixels, first.pixels);
     EXPECT_EQ(colorize.GetEffectShader().Get()->GetConstantUpdates(), seen);
-    // After a device reset the shader's flag is clear: sent again.
-    m_shaders->ResetShaders(true);
-    EXPECT_EQ(DrawThrough(colorize, draw).pixels, first.pixels);
+    EXPECT_EQ(CountCalls(quiet, "SetPixelShaderConstantF"), 0u);
+    // A device reset clears the shader's flag: the constants are sent again.
+    platform::d3d9test::LoseDevice(Device());
+    platform::d3d9test::MakeDeviceResettable(Device());
+    const auto reset = Record([&] { again = DrawThrough(colorize, draw); });
+    EXPECT_EQ(again.pixels, first.pixels);
     EXPECT_GT(colorize.GetEffectShader().Get()->GetConstantUpdates(), seen);
+    EXPECT_GT(CountCalls(reset, "SetPixelShaderConstantF"), 0u);
 }
 
 TEST_F(RenderEffectsTest, ShadowDrawsATintedCopyUnderTheContent)
@@ -514,6 +520,20 @@ TEST_F(RenderEffectsTest, ShadowDrawsATintedCopyUnderTheContent)
     // The copy in the blend colour at the offset, outside the content.
     EXPECT_EQ(picture.At(22, 22), 0xFFFF0000u);
     EXPECT_EQ(picture.At(5, 5), 0xFF000000u);
+
+    // Scaled by 2 about (10, 10): the copy covers (10, 10) to (30, 30).
+    auto scaled = Loaded(std::make_unique<CShadowEffect>(), "scale=\"2 2\" refpoint=\"10 10\" blend_color=\"#255 0 0 255\"");
+    const test::CImage big = DrawThrough(*scaled, [&] {
+        const zj::misc::CVector2 quad[4] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+        m_renderer.FillQuad(quad, Rgba(255, 255, 255, 255));
+    });
+    EXPECT_EQ(big.At(15, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(big.At(28, 28), 0xFF0000FFu);
+    EXPECT_EQ(big.At(31, 31), 0xFF000000u);
+    EXPECT_EQ(big.At(8, 8), 0xFF000000u);
+    // The default tint.
+    const CColor tint = CShadowEffect().GetBlendColor();
+    EXPECT_EQ(tint.ToArgb(), 0x96000000u);
 }
 
 // ---- Snapshots, targets and failures ----
