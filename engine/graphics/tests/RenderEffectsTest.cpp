@@ -264,6 +264,19 @@ TEST_F(RenderEffectsTest, UnknownNamesAndAbsentAttributesChangeNothing)
     EXPECT_EQ(effect->GetColor().ToArgb(), 0xFFFFFFFFu);
 }
 
+TEST_F(RenderEffectsTest, ShaderAttributeTakesTheFactorysShader)
+{
+    CColorizeEffect colorize; // compiles the program under its id
+    ASSERT_NE(colorize.GetEffectShader().Get(), nullptr);
+    auto effect = Loaded(std::make_unique<CRenderPipelineControl>(), "shader=\"__default_colorize_shader__\"");
+    EXPECT_EQ(effect->GetShader(), colorize.GetEffectShader().Get());
+    effect->GetShader()->SetPixelConstantsCurrent(false);
+    DrawThrough(*effect, [&] { DrawScene(); });
+    EXPECT_TRUE(effect->GetShader()->IsPixelConstantsCurrent());
+    Loaded(std::move(effect), "shader=\"no-such-shader\"").swap(effect);
+    EXPECT_EQ(effect->GetShader(), nullptr);
+}
+
 TEST(PixelFormatNames, ExactNamesGiveTheirCodes)
 {
     const char* kNames[] = {"BGRA8", "RGBA8", "BGRA4", "RGBA4", "RGB565", "BGRA5551", "RGBA5551", "PVRTC4", "PVRTC2", "ETC1",
