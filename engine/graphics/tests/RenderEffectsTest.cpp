@@ -1124,5 +1124,44 @@ TEST_F(RenderEffectsTest, CompositeClonesItsChildrenAndResetsThem)
         EXPECT_FALSE(child->HasSnapshot());
 }
 
+TEST_F(RenderEffectsTest, RedirectedPicturesAreMovedByTheEffectsTransformOnce)
+{
+    const zj::misc::CVector2 quad[4] = {{2, 2}, {10, 2}, {10, 10}, {2, 10}};
+    for (const char* mode : {"on-stop", "snapshot", "once"}) {
+        SCOPED_TRACE(mode);
+        zj::core::CSettingsGroup node;
+        const std::string document = test::XmlDocument(std::string("<effect mode=\"") + mode +
+            "\"><transformations><offset dx=\"10\" dy=\"0\"/></transformations></effect>");
+        ASSERT_TRUE(zj::core::CSettingsGroup::LoadXmlFromMemory(node, document.data(), document.size()));
+        CRenderPipelineControl effect;
+        effect.Load(*node.GetFirstChild());
+        for (int frame = 0; frame < 2; ++frame) {
+            const test::CImage picture = DrawThrough(effect, [&] { m_renderer.FillQuad(quad, Rgba(0, 255, 0, 255)); });
+            EXPECT_EQ(picture.At(5, 5), 0xFF000000u);
+            EXPECT_EQ(picture.At(15, 5), 0xFF00FF00u);
+            EXPECT_EQ(picture.At(25, 5), 0xFF000000u);
+        }
+    }
+}
+
+TEST_F(RenderEffectsTest, OutlinePaintsPixelsUpToItsThreshold)
+{
+    auto mask = m_factory->GetImage(MakeKey("mask"));
+    const auto content = [&] { m_renderer.DrawImageFrameAt(mask.get(), 8, 8, 0, Rgba(255, 255, 255, 255)); };
+    auto all = Loaded(std::make_unique<COutlineEffect>(), "outline_color=\"#255 0 0 255\" threshold=\"255\"");
+    const test::CImage painted = DrawThrough(*all, content);
+    EXPECT_EQ(painted.At(8 + 12, 12), 0xFF0000FFu);
+    EXPECT_EQ(painted.At(8 + 7, 12), 0xFF0000FFu);
+    EXPECT_EQ(painted.At(8 + 5, 12), 0xFF000000u);
+
+    // Gradient radius 1: the neighbour at distance 1 weighs 1 of the table's 4.
+    auto gradient = Loaded(std::make_unique<COutlineEffect>(), "outline_color=\"#255 0 0 255\" outline_mode=\"gradient\"");
+    const test::CImage soft = DrawThrough(*gradient, content);
+    const std::vector<float> taps = MakeOutlineWeights(1, 1);
+    const uint32_t a = static_cast<uint32_t>(std::lround(taps[3 * 7 + 2] * 255)); // the tap at (1, 0)
+    EXPECT_TRUE(test::NearColor(soft.At(8 + 7, 12), 0xFF000000u | a, 2));
+    EXPECT_EQ(soft.At(8 + 9, 12), 0xFFFFFFFFu);
+}
+
 } // namespace
 } // namespace zj::graphics
