@@ -9,6 +9,7 @@
 #include "engine/graphics/ParticleSystem.h"
 #include "engine/graphics/ParticlesFactory.h"
 #include "engine/res/AssetData.h"
+#include "engine/res/CommonAssetDesc.h"
 #include "engine/res/KeyStringValue.h"
 #include "engine/res/XmlAssetDesc.h"
 
@@ -28,20 +29,30 @@ public:
     CScopedParticleSeed& operator=(const CScopedParticleSeed&) = delete;
 };
 
+// Hands document to the factory as the data of the asset id with the file name file.
+inline zj::core::Result OfferParticleData(zj::res::CParticlesFactory& factory, const std::string& id,
+    const std::string& document, const std::string& file, const char* type = "ParticlesSystem")
+{
+    const zj::res::CAssetKey key = zj::res::MakeKey(id);
+    zj::res::CXmlAssetDesc* desc = new zj::res::CCommonAssetDesc(zj::res::MakeKey(type), key, nullptr);
+    desc->SetFile(0, zj::res::MakeKey(file));
+    auto data = std::make_unique<zj::res::CAssetData>();
+    data->blockCount = 1;
+    data->blocks[0] = {reinterpret_cast<const uint8_t*>(document.data()), static_cast<uint32_t>(document.size()),
+        zj::fs::kBlockNotOwned};
+    return factory.OnNewResource(desc, std::move(data));
+}
+
+inline std::string ParticleDocument(const std::string& attributes)
+{
+    return "<?xml version=\"1.0\"?><particle " + attributes + "/>";
+}
+
 // Hands "<particle attributes/>" to the factory as the live asset id.
 inline zj::core::Result DefineParticle(zj::res::CParticlesFactory& factory, const std::string& id,
     const std::string& attributes)
 {
-    const std::string text = "<?xml version=\"1.0\"?><particle " + attributes + "/>";
-    const zj::res::CAssetKey key = zj::res::MakeKey(id);
-    zj::res::CXmlAssetDesc* desc =
-        factory.CreateDescription(key, zj::res::MakeKey("xj"), zj::core::kAssetKindParticlesSystem);
-    desc->SetFile(0, zj::res::MakeKey(id + ".xml"));
-    auto data = std::make_unique<zj::res::CAssetData>();
-    data->blockCount = 1;
-    data->blocks[0] = {reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()),
-        zj::fs::kBlockNotOwned};
-    return factory.OnNewResource(desc, std::move(data));
+    return OfferParticleData(factory, id, ParticleDocument(attributes), id + ".xml");
 }
 
 // A factory with records, game time on steps, and systems over both.
