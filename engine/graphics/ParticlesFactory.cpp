@@ -7,6 +7,7 @@
 #include "engine/graphics/ParticleParams.h"
 #include "engine/graphics/ParticleSystem.h"
 #include "engine/res/CommonAssetDesc.h"
+#include "engine/res/ResourceLookup.h"
 #include "engine/res/ResourceManager.h"
 
 #include <cstring>
@@ -67,13 +68,7 @@ CParticlesFactory::~CParticlesFactory()
 
 const void* CParticlesFactory::GetResource(const zj::core::CKeyString& id)
 {
-    if (id.GetLength() == 0)
-        return nullptr;
-    if (const zj::fs::CDataBlock* block = FindBlock(id))
-        return block->data;
-    if (CResourceManager* manager = GetResourceManager())
-        manager->LoadAsset(id);
-    const zj::fs::CDataBlock* block = FindBlock(id);
+    const zj::fs::CDataBlock* block = FindOrLoadResource(m_records, id);
     return block != nullptr ? block->data : nullptr;
 }
 
