@@ -33,7 +33,7 @@ int16_t Saturate16(float value)
 
 uint8_t ColorByte(float value)
 {
-    return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f));
+    return value > 0 ? static_cast<uint8_t>(std::min(value, 255.0f)) : 0;
 }
 
 float Lerp(float from, float to, float t)
@@ -126,7 +126,7 @@ bool CParticleSystem::Load(const zj::core::CKeyString& id)
                 life = std::min(life, m_params.systemLifeTime);
             m_estimate = life / 1000.0f * 1.5f;
         }
-        const auto n = static_cast<int32_t>(m_params.emission * m_estimate);
+        const int32_t n = zj::core::TruncateMilliseconds(static_cast<double>(m_params.emission) * m_estimate);
         if (m_params.maxParticles < n)
             m_estimate = -1;
         else
@@ -239,9 +239,9 @@ void CParticleSystem::SetEmission(float rate)
         return;
     }
     if (m_estimate > 0) {
-        const auto wanted = static_cast<int64_t>(m_estimate * rate);
+        const int32_t wanted = zj::core::TruncateMilliseconds(static_cast<double>(m_estimate) * rate);
         if (wanted > m_params.maxParticles)
-            m_params.maxParticles = static_cast<int32_t>(std::min<int64_t>(wanted, kMaxParticles));
+            m_params.maxParticles = std::min<int32_t>(wanted, kMaxParticles);
     }
     m_params.emission = rate;
 }
@@ -292,12 +292,14 @@ uint32_t CParticleSystem::BirthCount(uint32_t dt)
     if (!endless && !(m_params.systemLifeTime > static_cast<float>(m_simulatedTime)))
         return 0;
     m_accumulator += static_cast<float>(dt);
-    if (m_params.emission <= 0 || (m_params.flags & kParticleEmissionStopped) != 0) {
+    if (!(m_params.emission > 0) || (m_params.flags & kParticleEmissionStopped) != 0) {
         m_accumulator = 0;
         return 0;
     }
     const float period = 1000.0f / m_params.emission;
     const float n = std::floor(m_accumulator / period);
+    if (!(n >= 1)) // also NaN
+        return 0;
     m_accumulator -= n * period;
     return static_cast<uint32_t>(std::min(n, 65535.0f));
 }
@@ -449,7 +451,7 @@ void CParticleSystem::Birth(SParticle& particle, float f, float dt)
 
     // A negative life is none; a longer one than 16 bits hold is cut.
     const float life = ParticleRandom() * (p.lifeTimeMax - p.lifeTimeMin) + p.lifeTimeMin;
-    particle.lifeTime = static_cast<uint16_t>(std::clamp(life, 0.0f, static_cast<float>(kMaxLifeTime)));
+    particle.lifeTime = life > 0 ? static_cast<uint16_t>(std::min(life, static_cast<float>(kMaxLifeTime))) : 0;
 
     BirthColors(particle);
     BirthSizeAndSpin(particle);

@@ -523,3 +523,35 @@ TEST_F(ParticleEmissionTest, FarBirthPointsSaturate)
 
 } // namespace
 } // namespace zj::graphics
+
+namespace zj::graphics {
+namespace {
+
+class ParticleHostileValueTest : public test::CParticleTest, public ::testing::WithParamInterface<const char*> {};
+
+// Records from files may hold any number: the system stays within its limits.
+TEST_P(ParticleHostileValueTest, ExtremeNumbersKeepTheSystemWithinItsLimits)
+{
+    const std::string v = GetParam();
+    for (const char* attribute : {"emission", "life_time_max", "life_time_min", "system_life_time", "emiter_size",
+             "pos", "start_speed_max", "grav_max", "size", "spin", "direction"}) {
+        const std::string value = std::string(attribute) == "pos" || std::string(attribute) == "emiter_size"
+            ? v + " " + v
+            : std::string(attribute) == "size" || std::string(attribute) == "spin" ? v + " " + v + " 1 " + v + " " + v
+                                                                                   : v;
+        auto system = Make(std::string("emission=\"50\" life_time_max=\"500\" system_life_time=\"1000\" ") +
+            "emiter_type=\"1\" emiter_size=\"10 10\" " + attribute + "=\"" + value + "\"");
+        system->SetEmission(50);
+        system->Advance(200, 20);
+        system->SetPosition(1e30f, -1e30f);
+        system->Advance(70000, 35000);
+        EXPECT_LE(system->GetParticleCount(), static_cast<uint32_t>(CParticleSystem::kMaxParticles)) << attribute;
+        EXPECT_LE(system->GetMaxParticles(), 512) << attribute;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ParticleHostileValueTest,
+    ::testing::Values("nan", "inf", "-inf", "1e30", "-1e30", "3e-39"));
+
+} // namespace
+} // namespace zj::graphics
