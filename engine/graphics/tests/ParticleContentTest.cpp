@@ -12,6 +12,7 @@
 #include "engine/res/PackagesHolder.h"
 #include "engine/res/ProjectProfiles.h"
 #include "engine/res/ResourceManager.h"
+#include "tools/pack/PackageWriter.h"
 #include "tools/pack/tests/RunZjPack.h"
 
 #include <gtest/gtest.h>
@@ -537,6 +538,25 @@ TEST_F(ParticlesFactoryTest, PackedContentLoadsTheSameRecordsAndDrawsTheSamePixe
     std::string printed;
     ASSERT_EQ(zj::packtest::RunZjPack(m_folder.Path(), {"packages", m_content, output, "--profile", "xj"}, &printed), 0)
         << printed;
+    // A package of damaged records: a short one is refused, one whose texture id claims
+    // more than it holds is kept but no system loads from it.
+    SParticleParams damaged;
+    std::memcpy(&damaged, liveRecord.data(), sizeof damaged);
+    damaged.assetId.Assign("damaged", 7);
+    damaged.texId.length = 300;
+    const auto* raw = reinterpret_cast<const uint8_t*>(&damaged);
+    zj::tools::CPackageWriter writer("bad");
+    writer.AddProfile("xj");
+    const zj::res::CAssetKey profile = MakeKey("xj");
+    for (const auto& [id, blob] : std::vector<std::pair<std::string, std::vector<uint8_t>>>{
+             {"short", std::vector<uint8_t>(liveRecord.begin(), liveRecord.begin() + 200)},
+             {"damaged", std::vector<uint8_t>(raw, raw + sizeof damaged)}}) {
+        zj::res::CCommonAssetDesc desc(MakeKey("ParticlesSystem"), MakeKey(id), &profile);
+        desc.SetFile(0, MakeKey("_b_" + id + ".particle.xml"));
+        writer.AddAsset(desc, {blob});
+    }
+    std::string error;
+    ASSERT_TRUE(writer.WriteFile(zj::fs::CPath(zj::core::Utf8ToWide(output + "/packages/bad.pkg")), &error)) << error;
     m_particles.reset();
     zj::res::DestroyGraphicsFactory();
     zj::res::DestroyResourceManager();
@@ -561,6 +581,18 @@ TEST_F(ParticlesFactoryTest, PackedContentLoadsTheSameRecordsAndDrawsTheSamePixe
     const uint8_t* bytes = block->data;
     EXPECT_EQ(m_particles->ReleaseResource(MakeKey("fire")), zj::core::kResultOk);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 384), liveRecord);
+
+    const std::string line = "[res][3]: packaged particle record of short is too short";
+    const size_t before = Logged(line);
+    auto badHolder = std::make_unique<zj::res::CPackagesHolder>();
+    badHolder->SetPackageIds("bad");
+    badHolder->LoadPackages(false);
+    EXPECT_EQ(Logged(line), before + 1);
+    EXPECT_FALSE(m_particles->IsLoaded(MakeKey("short")));
+    ASSERT_TRUE(m_particles->IsLoaded(MakeKey("damaged")));
+    CParticleSystem system(zj::core::CTimer::Create(nullptr));
+    EXPECT_FALSE(system.Load(MakeKey("damaged")));
+    badHolder.reset();
     holder.reset();
 }
 
