@@ -3,6 +3,7 @@
 #include "engine/fonts/FontsFactory.h"
 #include "engine/graphics/Flash.h"
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/graphics/ParticlesFactory.h"
 #include "engine/graphics/ShadersFactory.h"
 #include "engine/graphics/VideosFactory.h"
 #include "engine/res/FilesFactory.h"
@@ -25,6 +26,8 @@ CAppHooks::CAppHooks()
         [] { zj::res::DestroyStringsFactory(); }};
     factories[static_cast<size_t>(EFactory::Fonts)] = {[] { zj::res::CreateFontsFactory(); },
         [] { zj::res::DestroyFontsFactory(); }};
+    factories[static_cast<size_t>(EFactory::Particles)] = {[] { zj::res::CreateParticlesFactory(); },
+        [] { zj::res::DestroyParticlesFactory(); }};
     // Without a strings factory a text keeps its references.
     expandStringRefs = [](const std::u16string& text) {
         zj::res::CStringsFactory* strings = zj::res::GetStringsFactory();

@@ -1,6 +1,7 @@
 // zjpack: builds the game's binary packages and game packs from its authored content.
 #include "engine/fonts/FontsFactory.h"
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/graphics/ParticlesFactory.h"
 #include "engine/graphics/ShadersFactory.h"
 #include "engine/graphics/VideosFactory.h"
 #include "engine/res/FilesFactory.h"
@@ -26,6 +27,7 @@ std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
     factories.push_back(std::make_unique<zj::res::CShadersFactory>());
     factories.push_back(std::make_unique<zj::res::CVideosFactory>());
     factories.push_back(std::make_unique<zj::res::CFontsFactory>());
+    factories.push_back(std::make_unique<zj::res::CParticlesFactory>());
     return factories;
 }
 

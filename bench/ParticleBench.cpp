@@ -1,0 +1,197 @@
+// What particle systems cost per frame. Ours: 20 systems of 512 live particles each,
+// ticked and drawn into the software device at 1024 x 768, flushed but not presented.
+// Reference: the same 10,240 textured quads, at the positions and sizes of one frame
+// taken once, drawn unturned with CRenderer::DrawImage.
+#include "engine/core/Clock.h"
+#include "engine/core/tests/SteppedTime.h"
+#include "engine/graphics/GraphicsFactory.h"
+#include "engine/graphics/ParticleSystem.h"
+#include "engine/graphics/ParticlesFactory.h"
+#include "engine/graphics/Renderer.h"
+#include "engine/graphics/RendererHost.h"
+#include "engine/graphics/Surface.h"
+#include "engine/graphics/Texture.h"
+#include "engine/res/AssetData.h"
+#include "engine/res/CommonAssetDesc.h"
+#include "engine/res/ImageAssetDesc.h"
+#include "engine/res/XmlAssetLoader.h"
+#include "platform/d3d9/HeadlessWindowBridge.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zj::graphics;
+using zj::res::MakeKey;
+
+constexpr uint32_t kWidth = 1024;
+constexpr uint32_t kHeight = 768;
+constexpr int kSystems = 20;
+constexpr int kSide = 8;
+const CColor kWhite(0xFFFFFFFFu);
+
+class CHost : public IRendererHost {
+public:
+    platform::HWND GetShellWindow() override { return reinterpret_cast<platform::HWND>(std::uintptr_t{0x1000}); }
+    platform::RECT GetShellClientRect() override { return {0, 0, kWidth, kHeight}; }
+    void GetWindowSize(uint32_t& width, uint32_t& height) override
+    {
+        width = kWidth;
+        height = kHeight;
+    }
+    void ChangeScreenMode(bool, bool, uint32_t, uint32_t) override {}
+    void SetScreenTransform(const CRectF&, const zj::misc::CVector2&) override {}
+};
+
+zj::fs::CDataBlock View(const std::string& text)
+{
+    return {reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), zj::fs::kBlockNotOwned};
+}
+
+// A 32-bit bottom-up BMP file of the kSide x kSide BGRA pixels.
+std::string Bmp(const std::vector<uint8_t>& bgra)
+{
+    std::string file(54, '\0');
+    const auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, static_cast<uint32_t>(54 + bgra.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, kSide, 4);
+    put(22, kSide, 4);
+    put(26, 1, 2);
+    put(28, 32, 2);
+    put(34, static_cast<uint32_t>(bgra.size()), 4);
+    for (int row = kSide - 1; row >= 0; --row)
+        file.append(reinterpret_cast<const char*>(bgra.data()) + row * kSide * 4, kSide * 4);
+    return file;
+}
+
+// The renderer on the software device, an 8 x 8 image "spark" in the graphics factory,
+// the particle record "sparks" and the systems over it, all full, made once.
+class CParticleScene {
+public:
+    static CParticleScene& Get()
+    {
+        static CParticleScene scene;
+        return scene;
+    }
+
+    CRenderer renderer;
+    zj::test::CScopedTimeManager time;
+    std::vector<std::unique_ptr<CParticleSystem>> systems;
+    std::shared_ptr<CTexture> texture;
+
+private:
+    CParticleScene()
+    {
+        platform::RegisterWindowBridge(&m_bridge);
+        renderer.SetHost(&m_host);
+        renderer.Init();
+        renderer.SetSourceSize(kWidth, kHeight);
+        renderer.SetScreenMode(false, true, kWidth, kHeight);
+        renderer.GetBatch().SetThrottleSleep([](uint32_t) {});
+        zj::res::CGraphicsFactory* graphics = zj::res::CreateGraphicsFactory();
+        LoadSpark(*graphics);
+        zj::res::CParticlesFactory* particles = zj::res::CreateParticlesFactory();
+        const std::string record =
+            "<?xml version=\"1.0\"?><particle tex_id=\"spark\" emiter_type=\"0\" emiter_size=\"900 650\" "
+            "pos=\"512 384\" flags=\"2048\" emission=\"300\" life_time_max=\"2000\" life_time_min=\"1800\" "
+            "max_life_particles=\"512\" direction=\"0\" spread=\"6.28\" start_speed_max=\"40\" start_speed_min=\"10\" "
+            "grav_max=\"20\" grav_min=\"5\" size=\"1 1.5 0.5 0.5 0.2\" spin=\"0 3 0 1 0.5\" "
+            "start_color=\"4294901760\" mid_color=\"4278255360\" end_color=\"2147483903\"/>";
+        auto* desc = new zj::res::CCommonAssetDesc(MakeKey("ParticlesSystem"), MakeKey("sparks"), nullptr);
+        desc->SetFile(0, MakeKey("sparks.xml"));
+        auto data = std::make_unique<zj::res::CAssetData>();
+        data->blockCount = 1;
+        data->blocks[0] = View(record);
+        particles->OnNewResource(desc, std::move(data));
+        for (int i = 0; i < kSystems; ++i) {
+            auto system = std::make_unique<CParticleSystem>(zj::core::CTimer::Create(nullptr));
+            system->Load(MakeKey("sparks"));
+            system->Reset();
+            system->Advance(3000, 20);
+            systems.push_back(std::move(system));
+        }
+        renderer.BeginFrame();
+    }
+
+    void LoadSpark(zj::res::CGraphicsFactory& graphics)
+    {
+        for (int i = 0; i < kSide * kSide; ++i) {
+            const uint8_t alpha = static_cast<uint8_t>(255 - i * 3);
+            m_pixels.insert(m_pixels.end(), {255, 255, 255, alpha});
+        }
+        m_png = Bmp(m_pixels);
+        const zj::res::CAssetKey profile = MakeKey("xj");
+        auto* desc = new zj::res::CImageAssetDesc(MakeKey("Image"), MakeKey("spark"), &profile);
+        const std::string document =
+            "<?xml version=\"1.0\"?><Image id='spark'><profile id='xj' file='spark.bmp'></profile></Image>";
+        zj::res::CXmlAssetLoader::Load(View(document), desc);
+        auto data = std::make_unique<zj::res::CAssetData>();
+        data->blockCount = 1;
+        data->blocks[0] = View(m_png);
+        graphics.OnNewResource(desc, std::move(data));
+        texture = graphics.GetImage(MakeKey("spark"));
+        // Without a resource manager the surface keeps its pixels to restore itself from.
+        texture->GetSurface()->SetKeepPixels(true,
+            zj::fs::CDataBlock{m_pixels.data(), static_cast<uint32_t>(m_pixels.size()), zj::fs::kBlockNotOwned});
+    }
+
+    platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
+    CHost m_host;
+    std::vector<uint8_t> m_pixels;
+    std::string m_png;
+};
+
+void FrameOurs(benchmark::State& state)
+{
+    CParticleScene& scene = CParticleScene::Get();
+    int64_t particles = 0;
+    for (auto _ : state) {
+        scene.time.Step(16);
+        for (const auto& system : scene.systems) {
+            system->Tick();
+            system->Render(scene.renderer);
+            particles += system->GetParticleCount();
+        }
+        scene.renderer.Flush();
+    }
+    state.SetItemsProcessed(particles);
+}
+
+void FrameReference(benchmark::State& state)
+{
+    CParticleScene& scene = CParticleScene::Get();
+    static const std::vector<CRectF> rects = [&] {
+        std::vector<CRectF> out;
+        for (const auto& system : scene.systems) {
+            for (uint32_t i = 0; i < system->GetParticleCount(); ++i) {
+                const SParticle& p = system->GetParticle(i);
+                const float side = p.size * kSide;
+                out.push_back({p.x - side / 2, p.y - side / 2, side, side});
+            }
+        }
+        return out;
+    }();
+    for (auto _ : state) {
+        for (const CRectF& rect : rects)
+            scene.renderer.DrawImage(scene.texture.get(), rect, {0, 0, kSide, kSide}, kWhite);
+        scene.renderer.Flush();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rects.size()));
+}
+
+BENCHMARK(FrameReference)->Name("ParticleFrame20x512/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameOurs)->Name("ParticleFrame20x512/ours")->Unit(benchmark::kMillisecond);
+
+} // namespace
