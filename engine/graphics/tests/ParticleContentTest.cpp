@@ -6,7 +6,7 @@
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileManager.h"
 #include "engine/graphics/FillStatistics.h"
-#include "engine/graphics/tests/FactoryTestSupport.h"
+#include "engine/graphics/tests/ContentTestSupport.h"
 #include "engine/graphics/tests/ParticleTestSupport.h"
 #include "engine/res/Package.h"
 #include "engine/res/PackagesHolder.h"
@@ -34,12 +34,7 @@ using zj::res::MakeKey;
 
 size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
 
-struct CResourceManagerFirst {
-    CResourceManagerFirst() { zj::res::CreateResourceManager(); }
-    ~CResourceManagerFirst() { zj::res::DestroyResourceManager(); }
-};
-
-constexpr const char* kCollection = "assets/main.col/";
+using test::kCollection;
 constexpr uint32_t kDot = 0xFF20A040u;
 
 // The atlas of the animation: frame 0 (top half) red, frame 1 (bottom half) green.
@@ -60,13 +55,10 @@ const std::vector<std::pair<std::string, std::string>>& ContentParticles()
     return particles;
 }
 
-class ParticleContentTest : private CResourceManagerFirst, public test::CFactoryTest {
+class ParticleContentTest : public test::CContentTest {
 protected:
     void SetUp() override
     {
-        m_content = m_folder / "content";
-        std::filesystem::create_directories(m_content);
-        UseFolder(m_content);
         StartWindowed(64, 64, 64, 64);
         WriteContent();
         m_particles = std::make_unique<zj::res::CParticlesFactory>();
@@ -75,26 +67,6 @@ protected:
     void TearDown() override
     {
         m_particles.reset();
-        zj::fs::DestroyDefaultFileAccessList();
-        zj::res::DestroyProjectProfiles();
-        zj::core::DestroyAppSettings();
-    }
-
-    void UseFolder(const std::string& folder)
-    {
-        ASSERT_TRUE(zj::fs::GetFileManager().SetCurrentFolder(zj::fs::CPath(zj::core::Utf8ToWide(folder))));
-        zj::fs::CFileAccessList list;
-        list.Add(std::make_shared<zj::fs::CFapWorkingDir>());
-        zj::fs::GetDefaultFileAccessList() = list;
-        zj::res::DestroyProjectProfiles();
-        zj::core::DestroyAppSettings();
-    }
-
-    void Write(const std::string& relative, const std::string& text) const
-    {
-        const std::filesystem::path path = m_content + "/" + relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
     }
 
     void WritePng(const std::string& name, int width, int height, const std::function<uint32_t(int, int)>& colour) const
@@ -102,12 +74,6 @@ protected:
         const test::Bytes png =
             zj::imagetest::EncodePngFromBgra(width, height, test::BgraPixels(width, height, colour));
         Write(std::string(kCollection) + name, std::string(png.begin(), png.end()));
-    }
-
-    void WriteAsset(const std::string& root, const std::string& id, const std::string& profile) const
-    {
-        Write(std::string(kCollection) + id + ".xml",
-            test::XmlDocument("<" + root + " id=\"" + id + "\"><profile id=\"xj\" " + profile + "</profile></" + root + ">"));
     }
 
     void WriteContent() const
@@ -184,10 +150,8 @@ protected:
             [&](uint32_t pixel) { return pixel != colour; }));
     }
 
-    platform::os::test::CScopedCurrentFolder m_currentFolder;
     zj::test::CScopedTimeManager m_time;
     test::CScopedParticleSeed m_seed;
-    std::string m_content;
     std::unique_ptr<zj::res::CParticlesFactory> m_particles;
 };
 

@@ -3,7 +3,7 @@
 // Clip data made by the real reader, and a message-box back end that records what the
 // reader shows.
 #include "engine/misc/anim/ClipXmlReader.h"
-#include "platform/msgbox/MessageBox.h"
+#include "platform/msgbox/tests/RecordingMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -49,29 +49,6 @@ inline const ClipObjectRecord* FirstRecord(const ClipBlock& block)
     return FirstClipRecord(reinterpret_cast<const ClipDataHeader*>(block.get()));
 }
 
-struct CShownBox {
-    std::string text;
-    std::string caption;
-};
-
-// Installed for its lifetime; the default back end comes back at its end.
-class CRecordingMessageBoxes final : public platform::msgbox::IMessageBoxBackend {
-public:
-    CRecordingMessageBoxes() : m_previous(platform::msgbox::SetMessageBoxBackend(this)) {}
-    ~CRecordingMessageBoxes() override { platform::msgbox::SetMessageBoxBackend(m_previous); }
-    CRecordingMessageBoxes(const CRecordingMessageBoxes&) = delete;
-    CRecordingMessageBoxes& operator=(const CRecordingMessageBoxes&) = delete;
-
-    int Show(const std::string& text, const std::string& caption, unsigned) override
-    {
-        shown.push_back({text, caption});
-        return platform::msgbox::kMessageBoxResultOk;
-    }
-
-    std::vector<CShownBox> shown;
-
-private:
-    platform::msgbox::IMessageBoxBackend* m_previous;
-};
+using platform::msgbox::test::CRecordingMessageBoxes;
 
 } // namespace zj::misc::anim::test

@@ -7,7 +7,7 @@
 #include "engine/sound/openal/OpenAl.h"
 #include "engine/sound/openal/OpenAlPool.h"
 #include "engine/sound/openal/tests/VorbisFixtures.h"
-#include "platform/msgbox/MessageBox.h"
+#include "platform/msgbox/tests/RecordingMessageBoxes.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -39,30 +39,7 @@ inline void Render(int frames)
     render(GetOpenAlDevice(), out.data(), frames);
 }
 
-struct CShownBox {
-    std::string text;
-    std::string caption;
-};
-
-// Installed for its lifetime; the previous back end comes back at its end.
-class CRecordingMessageBoxes final : public platform::msgbox::IMessageBoxBackend {
-public:
-    CRecordingMessageBoxes() : m_previous(platform::msgbox::SetMessageBoxBackend(this)) {}
-    ~CRecordingMessageBoxes() override { platform::msgbox::SetMessageBoxBackend(m_previous); }
-    CRecordingMessageBoxes(const CRecordingMessageBoxes&) = delete;
-    CRecordingMessageBoxes& operator=(const CRecordingMessageBoxes&) = delete;
-
-    int Show(const std::string& text, const std::string& caption, unsigned) override
-    {
-        shown.push_back({text, caption});
-        return platform::msgbox::kMessageBoxResultOk;
-    }
-
-    std::vector<CShownBox> shown;
-
-private:
-    platform::msgbox::IMessageBoxBackend* m_previous;
-};
+using platform::msgbox::test::CRecordingMessageBoxes;
 
 // A device opener and the streaming-thread setting for the scope.
 class CScopedOpenAlSetup {
