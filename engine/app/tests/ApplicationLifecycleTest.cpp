@@ -72,6 +72,30 @@ TEST_F(ApplicationLifecycle, ServicesAreBuiltAndTornDownInTheirOrders)
     EXPECT_TRUE(trace.empty()); // once only
 }
 
+// The settings are read once while they exist; the shutdown ends them, so the first call
+// after it reads "game.xml" again.
+TEST_F(ApplicationLifecycle, TheFirstSettingsCallAfterShutdownLoadsThemAnew)
+{
+    WriteSettings("window_title=\"Before\"");
+    Create(true);
+    const zj::core::CAppSettings* before = zj::core::GetAppSettings();
+    ASSERT_EQ(before->GetWindowTitle(), u"Before");
+
+    std::ofstream(ProgramFolder() / "game.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<settings company=\"Co\" product=\"Product\" version=\"204\" window_title=\"After\"/>\n";
+    EXPECT_EQ(zj::core::GetAppSettings(), before);
+    EXPECT_EQ(zj::core::GetAppSettings()->GetWindowTitle(), u"Before");
+
+    app->Shutdown();
+    const zj::core::CAppSettings* after = zj::core::GetAppSettings();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetWindowTitle(), u"After");
+    EXPECT_EQ(after->GetVersion(), 204);
+    // The program folder's usual settings, for the tests that follow.
+    WriteSettings();
+}
+
 TEST_F(ApplicationLifecycle, TheGraphicsFactoryLivesFromConstructionToShutdown)
 {
     EXPECT_EQ(zj::res::GetGraphicsFactory(), nullptr);

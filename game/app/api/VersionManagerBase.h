@@ -1,0 +1,43 @@
+#pragma once
+
+#include "game/app/api/Event.h"
+
+#include <functional>
+#include <string>
+
+namespace game {
+
+// Tells the game when the command server announces a client version newer than the
+// running one. The host's instance names the dictionary entry that holds that version.
+class CVersionManagerBase : public api::IEvent {
+public:
+    using NewVersionCallback = std::function<void()>;
+
+    // Registers with the application's event receivers, then checks the version.
+    CVersionManagerBase();
+    CVersionManagerBase(const CVersionManagerBase&) = delete;
+    CVersionManagerBase& operator=(const CVersionManagerBase&) = delete;
+
+    void Update() override;
+    ~CVersionManagerBase() override;
+    // Checks the version again when the server dictionaries were loaded.
+    void ReceiveEvent(const Value& event) override;
+    // Starts the client update; what that means is the host's.
+    virtual void StartUpdate() = 0;
+    // The key of the server dictionaries' "constants" entry that holds the newest version.
+    virtual std::string GetVersionKey() = 0;
+
+    // Replaces the callback; calls it at once when a newer version is already known.
+    void SetNewVersionCallback(NewVersionCallback callback);
+    void ResetNewVersionCallback();
+    // Compares the server's newest version with the client's; on a newer one, sets the
+    // flag and calls the callback.
+    void CheckVersion();
+    bool IsNewVersionKnown() const { return m_newVersionKnown; }
+
+private:
+    NewVersionCallback m_newVersionCallback;
+    bool m_newVersionKnown = false;
+};
+
+} // namespace game
