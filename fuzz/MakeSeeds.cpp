@@ -327,6 +327,11 @@ void Media()
     sound.rate = 22050;
     Seed("ogg", "stereo.ogg", zj::sound::test::EncodeVorbis(sound));
 
+    const std::string state = "{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":1000,"
+                              "\"blocks\":[{\"cur_pos\":1000,\"end_pos\":2048},{\"cur_pos\":3000,\"end_pos\":4096}]}";
+    Seed("resume_state", "two_blocks.fdstate", BytesOfText(state));
+    Seed("resume_state", "complete.fdstate",
+         BytesOfText("{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":4096}"));
     Seed("game_value", "profile.json",
          BytesOfText("{\"name\": \"me\\u00e9\", \"coins\": 12, \"big\": 4294967297, \"rate\": 0.5, "
                      "\"flags\": [true, false, null], \"farm\": {\"beds\": [{\"id\": 1}, {\"id\": -2}]}}"));
