@@ -280,7 +280,8 @@ void Levels()
     zj::fs::CDataBlock block;
     if (zj::core::CSettings::LoadXml(document, zj::fs::CPath(u"tiny/level.xml")) &&
         qe::dump::BuildLevelDump(document, u"tiny/", "tiny/level.xml", &block)) {
-        Seed("level_dump", "tiny.dump", Bytes(block.data, block.data + block.size));
+        Seed("level_xml", "s1.xml", BytesOfText(kScene));
+    Seed("level_dump", "tiny.dump", Bytes(block.data, block.data + block.size));
         zj::fs::CDataBlock::Release(&block);
     } else {
         std::cerr << "zj_fuzz_seeds: the level was refused\n";
