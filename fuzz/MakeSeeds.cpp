@@ -1,6 +1,7 @@
-// Writes the fuzz targets' starting inputs into <folder>/<target>/: tiny pictures from
-// the real encoders, a package and a game pack from the project's own writers, and the
-// blocks the engine's own compilers make of small documents. Run by the build.
+// Writes the fuzz targets' starting inputs into <folder>/<target>/: tiny pictures, videos
+// and sounds from the real encoders, a package, a game pack, a level dump and string
+// tables from the project's own writers, and the blocks the engine's own compilers make
+// of small documents and shaders. Run by the build.
 #include "engine/core/GlobalKeys.h"
 #include "engine/core/Settings.h"
 #include "engine/core/TextConversion.h"
@@ -245,6 +246,15 @@ void Packs()
          BytesOfText("{\"result\": 0, \"name\": \"me\\u00e9\", \"score\": 12.5, \"big\": 18446744073709551615, "
                      "\"data\": [\"AAEC\"], \"list\": [{\"a\": -1}, {\"b\": [true, null]}], \"deep\": {\"x\": {}}}"));
 
+    const std::string state = "{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":1000,"
+                              "\"blocks\":[{\"cur_pos\":1000,\"end_pos\":2048},{\"cur_pos\":3000,\"end_pos\":4096}]}";
+    Seed("resume_state", "two_blocks.fdstate", BytesOfText(state));
+    Seed("resume_state", "complete.fdstate",
+         BytesOfText("{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":4096}"));
+    Seed("game_value", "profile.json",
+         BytesOfText("{\"name\": \"me\\u00e9\", \"coins\": 12, \"big\": 4294967297, \"rate\": 0.5, "
+                     "\"flags\": [true, false, null], \"farm\": {\"beds\": [{\"id\": 1}, {\"id\": -2}]}}"));
+
     const gemk::common::gzip::Result gzip = gemk::common::gzip::Compress(kDocument, std::strlen(kDocument), 9);
     if (gzip.ok)
         Seed("gzip", "document.gz", Bytes(gzip.data.get(), gzip.data.get() + gzip.size));
@@ -327,15 +337,6 @@ void Media()
     sound.channels = 2;
     sound.rate = 22050;
     Seed("ogg", "stereo.ogg", zj::sound::test::EncodeVorbis(sound));
-
-    const std::string state = "{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":1000,"
-                              "\"blocks\":[{\"cur_pos\":1000,\"end_pos\":2048},{\"cur_pos\":3000,\"end_pos\":4096}]}";
-    Seed("resume_state", "two_blocks.fdstate", BytesOfText(state));
-    Seed("resume_state", "complete.fdstate",
-         BytesOfText("{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":4096}"));
-    Seed("game_value", "profile.json",
-         BytesOfText("{\"name\": \"me\\u00e9\", \"coins\": 12, \"big\": 4294967297, \"rate\": 0.5, "
-                     "\"flags\": [true, false, null], \"farm\": {\"beds\": [{\"id\": 1}, {\"id\": -2}]}}"));
 }
 
 // The built-in pixel programs as sources, and as the code the compiler makes of them.
