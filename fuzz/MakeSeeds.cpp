@@ -1,7 +1,15 @@
-// Writes the fuzz targets' starting inputs into <folder>/<target>/: tiny pictures from
-// the real encoders, a package and a game pack from the project's own writers, and the
-// blocks the engine's own compilers make of small documents. Run by the build.
+// Writes the fuzz targets' starting inputs into <folder>/<target>/: tiny pictures, videos
+// and sounds from the real encoders, a package, a game pack, a level dump and string
+// tables from the project's own writers, and the blocks the engine's own compilers make
+// of small documents and shaders. Run by the build.
 #include "engine/core/GlobalKeys.h"
+#include "engine/core/Settings.h"
+#include "engine/core/TextConversion.h"
+#include "engine/fs/FileAccessList.h"
+#include "engine/fs/FileAccessProxy.h"
+#include "engine/fs/FileManager.h"
+#include "engine/graphics/BuiltinShaders.h"
+#include "engine/graphics/tests/WebMFixture.h"
 #include "engine/fonts/Font.h"
 #include "engine/fonts/FontXml.h"
 #include "engine/graphics/Surface.h"
@@ -11,7 +19,11 @@
 #include "engine/misc/imagelib/tests/ImageEncoders.h"
 #include "engine/res/ImageAssetDesc.h"
 #include "engine/res/KeyStringValue.h"
+#include "engine/res/StringTable.h"
+#include "engine/sound/openal/tests/VorbisFixtures.h"
 #include "gemkplatform/src/common/GZipUtils.h"
+#include "platform/d3dx9/D3DX9Shader.h"
+#include "qe/LevelDumpWriter.h"
 #include "tools/pack/GamePackWriter.h"
 #include "tools/pack/tests/PackTestSupport.h"
 
@@ -24,6 +36,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -233,11 +246,122 @@ void Packs()
          BytesOfText("{\"result\": 0, \"name\": \"me\\u00e9\", \"score\": 12.5, \"big\": 18446744073709551615, "
                      "\"data\": [\"AAEC\"], \"list\": [{\"a\": -1}, {\"b\": [true, null]}], \"deep\": {\"x\": {}}}"));
 
+    const std::string state = "{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":1000,"
+                              "\"blocks\":[{\"cur_pos\":1000,\"end_pos\":2048},{\"cur_pos\":3000,\"end_pos\":4096}]}";
+    Seed("resume_state", "two_blocks.fdstate", BytesOfText(state));
+    Seed("resume_state", "complete.fdstate",
+         BytesOfText("{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":4096}"));
+    Seed("game_value", "profile.json",
+         BytesOfText("{\"name\": \"me\\u00e9\", \"coins\": 12, \"big\": 4294967297, \"rate\": 0.5, "
+                     "\"flags\": [true, false, null], \"farm\": {\"beds\": [{\"id\": 1}, {\"id\": -2}]}}"));
+
     const gemk::common::gzip::Result gzip = gemk::common::gzip::Compress(kDocument, std::strlen(kDocument), 9);
     if (gzip.ok)
         Seed("gzip", "document.gz", Bytes(gzip.data.get(), gzip.data.get() + gzip.size));
     else
         g_failed = true;
+}
+
+const char* const kScene = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                          "<scene id=\"s1\" size=\"800 600\"><objects>"
+                          "<image id=\"img\" object_flags=\"7\" label=\"abc\" image_id=\"pic\" color=\"#10 20 30 40\""
+                          " offset=\"1.5 2.5\" angle=\"0.25\" size=\"10 20\" flip_h=\"true\"/>"
+                          "<clip id=\"clp\" clip_id=\"anim\" color=\"#255 1 2 3\" animation_flags=\"3\"/>"
+                          "<area id=\"ar\"><point offset=\"0 0\"/><point offset=\"10 0\"/><point offset=\"10 10\"/></area>"
+                          "<group id=\"grp\" ctype=\"farm_bed\"><image id=\"g1\" image_id=\"a\"/>"
+                          "<properties><property key=\"k\" value=\"v\"/></properties></group>"
+                          "</objects></scene>";
+
+// A level of one scene, written to a private folder and converted by the level writer
+// through the working folder, as the content tools do.
+void Levels()
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zj_fuzz_seeds_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "tiny");
+    std::ofstream(folder / "tiny" / "level.xml")
+        << "<?xml version=\"1.0\"?><level id=\"tiny\" packages=\"pk1\"><scenes><scene id=\"s1\"/></scenes></level>";
+    std::ofstream(folder / "tiny" / "s1.xml") << kScene;
+    zj::fs::GetFileManager().SetCurrentFolder(zj::fs::CPath(zj::core::Utf8ToWide(folder.string())));
+    zj::fs::CFileAccessList list;
+    list.Add(std::make_shared<zj::fs::CFapWorkingDir>());
+    zj::fs::GetDefaultFileAccessList() = list;
+
+    zj::core::CSettingsGroup document;
+    zj::fs::CDataBlock block;
+    if (zj::core::CSettings::LoadXml(document, zj::fs::CPath(u"tiny/level.xml")) &&
+        qe::dump::BuildLevelDump(document, u"tiny/", "tiny/level.xml", &block)) {
+        Seed("level_xml", "s1.xml", BytesOfText(kScene));
+    Seed("level_dump", "tiny.dump", Bytes(block.data, block.data + block.size));
+        zj::fs::CDataBlock::Release(&block);
+    } else {
+        std::cerr << "zj_fuzz_seeds: the level was refused\n";
+        g_failed = true;
+    }
+    zj::fs::DestroyDefaultFileAccessList();
+    std::filesystem::remove_all(folder);
+}
+
+// The localised texts in their three forms: a string file, its packed tables and a dump.
+void Strings()
+{
+    const std::string file = "<?xml version=\"1.0\" encoding=\"utf-8\"?><strings><s id=\"1\">One</s>"
+                             "<s id=\"2\">&lt;Two&gt; \xD0\xBC\xD0\xB8\xD1\x80</s><s id=\"-8\"/><t>minus</t></strings>";
+    Seed("strings", "file.xml", BytesOfText(file));
+    zj::res::StringFileTexts texts;
+    if (!zj::res::ParseStringFile(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &texts)) {
+        g_failed = true;
+        return;
+    }
+    const Bytes utf16 = zj::res::PackStringTable(texts, false);
+    Seed("strings", "table16.bin", utf16);
+    Seed("strings", "table32.bin", zj::res::PackStringTable(texts, true));
+    Seed("strings", "dump.bin",
+         zj::res::BuildStringsDump({{zj::res::MakeKey("en"), utf16}, {zj::res::MakeKey("de"), utf16}}));
+}
+
+void Media()
+{
+    zj::test::SWebMSpec video;
+    video.frames = zj::test::MakeFrames(4, 40, 2);
+    video.duration = 160;
+    Seed("webm", "four_frames.webm", zj::test::BuildWebM(video));
+    video.blockGroups = true;
+    video.laced = true;
+    video.audioTrack = true;
+    Seed("webm", "groups_laced.webm", zj::test::BuildWebM(video));
+
+    zj::sound::test::CVorbisSpec sound;
+    sound.seconds = 0.2;
+    sound.pageFill = 512;
+    Seed("ogg", "mono.ogg", zj::sound::test::EncodeVorbis(sound));
+    sound.channels = 2;
+    sound.rate = 22050;
+    Seed("ogg", "stereo.ogg", zj::sound::test::EncodeVorbis(sound));
+}
+
+// The built-in pixel programs as sources, and as the code the compiler makes of them.
+void Shaders()
+{
+    for (const char* id : {zj::graphics::kBlurShaderId, zj::graphics::kColorizeShaderId, zj::graphics::kGrayscaleShaderId,
+                           zj::graphics::kOutlineShaderId, zj::graphics::kMaskShaderId, zj::graphics::kSaturationShaderId}) {
+        const zj::graphics::CShaderSource* source = zj::graphics::FindBuiltinShaderSource(id);
+        if (source == nullptr) {
+            g_failed = true;
+            continue;
+        }
+        Seed("hlsl", std::string(id) + ".hlsl", BytesOfText(source->fragmentSource));
+        platform::ID3DXBuffer* code = nullptr;
+        if (platform::D3DXCompileShader(source->fragmentSource.data(), static_cast<platform::UINT>(source->fragmentSource.size()),
+                                        nullptr, nullptr, source->fragmentEntry.c_str(), source->fragmentVersion.c_str(), 0,
+                                        &code, nullptr, nullptr) != platform::S_OK) {
+            std::cerr << "zj_fuzz_seeds: the shader " << id << " was refused\n";
+            g_failed = true;
+            continue;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(code->GetBufferPointer());
+        Seed("shader_code", std::string(id) + ".code", Bytes(bytes, bytes + code->GetBufferSize()));
+        code->Release();
+    }
 }
 
 } // namespace
@@ -253,5 +377,9 @@ int main(int argc, char** argv)
     Containers();
     Documents();
     Packs();
+    Levels();
+    Strings();
+    Media();
+    Shaders();
     return g_failed ? 1 : 0;
 }

@@ -252,6 +252,8 @@ void CWebMStream::Decode(const SWebMFrame& frame)
     if (m_reader.Read(static_cast<int64_t>(frame.offset), static_cast<int64_t>(frame.size), m_frameBuffer.data()) != 0)
         return;
     ++m_decodeCount;
+    // The decoder's last picture lives only until this decode: a damaged frame may free it.
+    m_image = nullptr;
     if (vpx_codec_decode(&m_decoder, m_frameBuffer.data(), static_cast<unsigned int>(frame.size), nullptr, 1) !=
         VPX_CODEC_OK)
         return;

@@ -190,6 +190,31 @@ TEST(WebMStream, TruncatedFileKeepsWholeFrames)
     EXPECT_EQ(cut.GetDecodeCount(), 7u);
 }
 
+// A frame the decoder refuses leaves no picture: the one before it lived only until that
+// decode, and a refused key frame of another size frees it.
+TEST(WebMStream, DamagedFrameLeavesNoPicture)
+{
+    SWebMSpec spec = Spec(3, 40, 1);
+    std::vector<uint8_t> file = BuildWebM(spec);
+    CWebMStream probe;
+    ASSERT_TRUE(probe.Open(file.data(), static_cast<uint32_t>(file.size())));
+    ASSERT_EQ(probe.GetFrames().size(), 3u);
+    const SWebMFrame damaged = probe.GetFrames()[1];
+    probe.Close();
+    ASSERT_GT(damaged.size, 10u);
+    file[damaged.offset + 3] ^= 0xFF; // the key frame's start code
+
+    CWebMStream stream;
+    ASSERT_TRUE(stream.Open(file.data(), static_cast<uint32_t>(file.size())));
+    stream.DecodeNext();
+    ASSERT_NE(stream.CurrentImage(), nullptr);
+    stream.DecodeNext();
+    EXPECT_EQ(stream.CurrentImage(), nullptr);
+    stream.DecodeNext();
+    ASSERT_NE(stream.CurrentImage(), nullptr);
+    ExpectColour(Picture(stream), 32, 16, 16, spec.frames[2]);
+}
+
 TEST(MkvReader, ReadsOnlyWholeRanges)
 {
     const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
