@@ -11,13 +11,22 @@ constexpr int kPixels = 2;
 #include "platform/d3d9/FusedKernel.inc"
 } // namespace sse2
 
+// Only these functions use AVX2; the processor check chooses them at run time.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 constexpr int kPixels = 4;
 #include "platform/d3d9/FusedKernel.inc"
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 } // namespace
 
