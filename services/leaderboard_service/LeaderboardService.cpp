@@ -51,6 +51,8 @@ std::string Compact(const Json::Value& value)
 CLeaderboardService::CLeaderboardService(LeaderboardServiceOptions options)
     : m_options(std::move(options)), m_http(m_options.http)
 {
+    // One request per connection: a connection kept open would hold up the end.
+    m_http.Server().set_keep_alive_max_count(1);
     m_http.Server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Answer(request, response);
     });
