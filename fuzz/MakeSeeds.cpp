@@ -233,6 +233,11 @@ void Packs()
          BytesOfText("{\"result\": 0, \"name\": \"me\\u00e9\", \"score\": 12.5, \"big\": 18446744073709551615, "
                      "\"data\": [\"AAEC\"], \"list\": [{\"a\": -1}, {\"b\": [true, null]}], \"deep\": {\"x\": {}}}"));
 
+    // The leading byte is the request kind: 4, a leaderboard.
+    Seed("leaderboard_reply", "leaderboard.json",
+         BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "
+                     "\"progressFields\": {\"level\": 3}, \"score\": 1.5, \"position\": 2}, {\"id\": 7}]}}"));
+
     const gemk::common::gzip::Result gzip = gemk::common::gzip::Compress(kDocument, std::strlen(kDocument), 9);
     if (gzip.ok)
         Seed("gzip", "document.gz", Bytes(gzip.data.get(), gzip.data.get() + gzip.size));
