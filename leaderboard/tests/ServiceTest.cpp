@@ -2,6 +2,7 @@
 #include "leaderboard/tests/StandIn.h"
 
 #include "gemkplatform/testing/TestEntry.h"
+#include "gemkplatform/tests/support/LogCapture.h"
 #include "netlib/testing/TestCertificates.h"
 #include "netlib/testing/TrustTestCa.h"
 
@@ -364,6 +365,30 @@ TEST_F(LeaderboardClient, RequestBeforeInitIsReportedInItsTurn)
     ASSERT_TRUE(PumpUntil(2));
     EXPECT_EQ(m_listener->Calls(), (std::vector<std::string>{"error 10 Can not connect to the server.", "friends"}));
     EXPECT_EQ(m_service->Requests().size(), 1u);
+}
+
+TEST_F(LeaderboardClient, FailuresAreLoggedWithoutTheSecret)
+{
+    m_service->SetScript(R"({"get-user-rewards": {"close": true}, "get-leaderboard-id": {"body": "no"},
+                             "get-user-playing-friends": {"reply": {"Response": {"status": 4, "message": "m"}}}})");
+    gemk::testing::CLogCapture capture(0xFFFFFFFFu);
+    Init();
+    m_client->GetUserRewards();
+    m_client->GetLeaderboardId("weekly", 0);
+    m_client->GetUserPlayingFriends();
+    ASSERT_TRUE(PumpUntil(3));
+    size_t errors = 0;
+    for (const gemk::testing::SCapturedRecord& record : capture.Records()) {
+        errors += record.level == gemk::log::Error ? 1 : 0;
+        EXPECT_EQ(record.text.find(kSecret), std::string::npos) << record.text;
+        for (const auto& [name, value] : record.params)
+            EXPECT_EQ(value.find(kSecret), std::string::npos) << name;
+    }
+    EXPECT_GE(errors, 3u);
+    for (const std::string& call : m_listener->Calls())
+        EXPECT_EQ(call.find(kSecret), std::string::npos) << call;
+    for (const std::string& request : m_service->Requests())
+        EXPECT_EQ(request.find("s3cr3t"), std::string::npos) << request;
 }
 
 // ---- HTTPS ----
