@@ -254,6 +254,10 @@ void Packs()
     Seed("game_value", "profile.json",
          BytesOfText("{\"name\": \"me\\u00e9\", \"coins\": 12, \"big\": 4294967297, \"rate\": 0.5, "
                      "\"flags\": [true, false, null], \"farm\": {\"beds\": [{\"id\": 1}, {\"id\": -2}]}}"));
+    // The leading byte is the request kind: 4, a leaderboard.
+    Seed("leaderboard_reply", "leaderboard.json",
+         BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "
+                     "\"progressFields\": {\"level\": 3}, \"score\": 1.5, \"position\": 2}, {\"id\": 7}]}}"));
 
     const gemk::common::gzip::Result gzip = gemk::common::gzip::Compress(kDocument, std::strlen(kDocument), 9);
     if (gzip.ok)

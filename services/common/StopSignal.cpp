@@ -51,11 +51,11 @@ bool CStopSignal::DrainInput()
     }
 }
 
-void CStopSignal::Wait() const
+void CStopSignal::Wait(int alsoEndsOn) const
 {
-    pollfd watched[2] = {{m_signalFd, POLLIN, 0}, {InputDescriptor(), POLLIN, 0}};
+    pollfd watched[3] = {{m_signalFd, POLLIN, 0}, {InputDescriptor(), POLLIN, 0}, {alsoEndsOn, POLLIN, 0}};
     for (;;) {
-        if (poll(watched, 2, -1) < 0) {
+        if (poll(watched, alsoEndsOn >= 0 ? 3 : 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
@@ -63,6 +63,8 @@ void CStopSignal::Wait() const
         if (watched[0].revents != 0)
             return;
         if (watched[1].revents != 0 && !DrainInput())
+            return;
+        if (alsoEndsOn >= 0 && watched[2].revents != 0)
             return;
     }
 }

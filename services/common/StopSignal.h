@@ -23,8 +23,9 @@ public:
     // Reads what waits on standard input; false once it has closed.
     static bool DrainInput();
 
-    // Waits until a stop signal comes or standard input closes.
-    void Wait() const;
+    // Waits until a stop signal comes or standard input closes, or (when given) until
+    // the descriptor `alsoEndsOn` becomes readable or closes.
+    void Wait(int alsoEndsOn = -1) const;
 
 private:
     int m_signalFd = -1;

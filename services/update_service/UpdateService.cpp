@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -21,15 +19,6 @@ const char kNotFoundPage[] =
     "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body>\r\n"
     "<center><h1>404 Not Found</h1></center>\r\n</body>\r\n</html>\r\n";
 const char kBinaryType[] = "application/octet-stream";
-
-bool ReadWholeFile(const std::string& path, std::string* data)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 bool IsRegularFile(const std::string& path)
 {
@@ -74,31 +63,17 @@ void AnswerShaped(const std::shared_ptr<std::string>& data, const FileOverride& 
 
 } // namespace
 
-CUpdateService::CUpdateService(UpdateServiceOptions options) : m_options(std::move(options))
+CUpdateService::CUpdateService(UpdateServiceOptions options)
+    : m_options(std::move(options)), m_http(HttpServiceOptions{{}, {}, m_options.requestLog})
 {
-    m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    m_http.Server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Answer(request, response);
     });
 }
 
-int CUpdateService::Bind()
-{
-    return m_server.bind_to_any_port("127.0.0.1");
-}
-
-void CUpdateService::Serve()
-{
-    m_server.listen_after_bind();
-}
-
-void CUpdateService::Stop()
-{
-    m_server.stop();
-}
-
 void CUpdateService::Answer(const httplib::Request& request, httplib::Response& response)
 {
-    LogRequest(request);
+    m_http.LogRequest(request);
     static const std::regex query("/[^/]+/[^/]+/next_update/");
     if (std::regex_match(request.path, query))
         AnswerQuery(request, response);
@@ -153,19 +128,6 @@ void CUpdateService::AnswerFile(const httplib::Request& request, httplib::Respon
         AnswerShaped(data, special, response);
     else
         response.set_content(*data, kBinaryType);
-}
-
-void CUpdateService::LogRequest(const httplib::Request& request)
-{
-    if (m_options.requestLog.empty())
-        return;
-    std::lock_guard<std::mutex> lock(m_logLock);
-    // Written and closed before the answer, so whoever got an answer finds the line.
-    std::FILE* log = std::fopen(m_options.requestLog.c_str(), "a");
-    if (log == nullptr)
-        return;
-    std::fprintf(log, "%s %s\n", request.method.c_str(), request.target.c_str());
-    std::fclose(log);
 }
 
 } // namespace services

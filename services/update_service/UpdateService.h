@@ -1,8 +1,7 @@
 #pragma once
 
-#include <httplib.h>
+#include "services/common/HttpService.h"
 
-#include <mutex>
 #include <string>
 
 namespace services {
@@ -21,23 +20,16 @@ class CUpdateService {
 public:
     explicit CUpdateService(UpdateServiceOptions options);
 
-    // Binds to a port the system picks; the port, or -1.
-    int Bind();
-    // Serves until Stop; call on a thread of its own.
-    void Serve();
-    // True once Serve listens; Stop before that would not reach it.
-    bool IsServing() const { return m_server.is_running(); }
-    void Stop();
+    // Serves until the stop signal (services::CHttpService::Run); the exit status.
+    int Run(const CStopSignal& stop) { return m_http.Run(stop, "update_service"); }
 
 private:
     void Answer(const httplib::Request& request, httplib::Response& response);
     void AnswerQuery(const httplib::Request& request, httplib::Response& response);
     void AnswerFile(const httplib::Request& request, httplib::Response& response);
-    void LogRequest(const httplib::Request& request);
 
     UpdateServiceOptions m_options;
-    httplib::Server m_server;
-    std::mutex m_logLock;
+    CHttpService m_http;
 };
 
 } // namespace services

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -41,18 +40,5 @@ int main(int argc, char** argv)
         return 1;
     }
     services::CUpdateService service(options);
-    const int port = service.Bind();
-    if (port < 0) {
-        std::fprintf(stderr, "update_service: cannot bind to 127.0.0.1\n");
-        return 1;
-    }
-    std::printf("%d\n", port);
-    std::fflush(stdout);
-    std::thread server([&service] { service.Serve(); });
-    while (!service.IsServing())
-        std::this_thread::yield();
-    stop.Wait();
-    service.Stop();
-    server.join();
-    return 0;
+    return service.Run(stop);
 }

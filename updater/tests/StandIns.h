@@ -1,41 +1,17 @@
 #pragma once
 
-#include "updater/tests/ChildProgram.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "services/common/testing/StandIn.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace updater::test {
 
-inline std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// A TCP port of 127.0.0.1 that was free a moment ago: nothing listens there.
-inline int FreePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-                       && getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    close(probe);
-    return bound ? ntohs(address.sin_port) : 0;
-}
+using services::testing::ChildOptions;
+using services::testing::CChildProgram;
+using services::testing::FreePort;
+using services::testing::ReadLines;
 
 // The update service stand-in on 127.0.0.1, stopped with the test.
 class CUpdateServiceProcess {
@@ -46,9 +22,7 @@ public:
         m_requestLog = requestLog;
         ChildOptions options;
         options.arguments = {"--root", rootFolder, "--script", scriptPath, "--log", requestLog};
-        if (!m_process.Start(ZJ_UPDATE_SERVICE, options))
-            return false;
-        m_port = std::atoi(m_process.ReadLine().c_str());
+        m_port = services::testing::StartStandIn(&m_process, ZJ_UPDATE_SERVICE, options);
         return m_port > 0;
     }
 
@@ -82,9 +56,7 @@ public:
         options.arguments = {"--log", messageLog};
         if (emptyReply)
             options.arguments.push_back("--empty-reply");
-        if (!m_process.Start(ZJ_UPDATER_HOST, options))
-            return false;
-        m_port = std::atoi(m_process.ReadLine().c_str());
+        m_port = services::testing::StartStandIn(&m_process, ZJ_UPDATER_HOST, options);
         return m_port > 0;
     }
 

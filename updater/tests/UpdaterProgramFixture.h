@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/tests/ChildProgram.h"
+#include "services/common/testing/ChildProgram.h"
 #include "updater/tests/Signing.h"
 #include "updater/tests/StandIns.h"
 #include "updater/tests/ZipBuilder.h"

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace updater::test {
+namespace services::testing {
 
 // How a program is started.
 struct ChildOptions {
@@ -189,4 +189,4 @@ private:
     int m_output = -1;
 };
 
-} // namespace updater::test
+} // namespace services::testing

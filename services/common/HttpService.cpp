@@ -1,0 +1,92 @@
+#include "services/common/HttpService.h"
+
+#include "services/common/StopSignal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace services {
+
+CHttpService::CHttpService(const HttpServiceOptions& options) : m_requestLog(options.requestLog)
+{
+    if (!options.certificatePath.empty() || !options.keyPath.empty())
+        m_server = std::make_unique<httplib::SSLServer>(options.certificatePath.c_str(), options.keyPath.c_str());
+    else
+        m_server = std::make_unique<httplib::Server>();
+}
+
+int CHttpService::Run(const CStopSignal& stop, const char* name)
+{
+    if (!IsValid()) {
+        std::fprintf(stderr, "%s: cannot use the certificate or key\n", name);
+        return 1;
+    }
+    const int port = m_server->bind_to_any_port("127.0.0.1");
+    if (port < 0) {
+        std::fprintf(stderr, "%s: cannot bind to 127.0.0.1\n", name);
+        return 1;
+    }
+    // The serving thread closes its end when its loop ends, which ends the wait too: a
+    // loop that failed after the bind must not leave main waiting for ever.
+    int loopEnded[2];
+    if (pipe2(loopEnded, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "%s: cannot make a pipe\n", name);
+        return 1;
+    }
+    std::printf("%d\n", port);
+    std::fflush(stdout);
+    std::atomic<bool> loopDone{false};
+    std::thread server([this, &loopDone, writer = loopEnded[1]] {
+        m_server->listen_after_bind();
+        loopDone = true;
+        close(writer);
+    });
+    // A stop before the loop runs would not reach it.
+    while (!m_server->is_running() && !loopDone)
+        std::this_thread::yield();
+    stop.Wait(loopEnded[0]);
+    {
+        std::lock_guard<std::mutex> lock(m_stopLock);
+        m_stopped = true;
+    }
+    m_stopping.notify_all();
+    m_server->stop();
+    server.join();
+    close(loopEnded[0]);
+    return 0;
+}
+
+void CHttpService::LogRequest(const httplib::Request& request)
+{
+    if (m_requestLog.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_logLock);
+    std::FILE* log = std::fopen(m_requestLog.c_str(), "a");
+    if (log == nullptr)
+        return;
+    std::fprintf(log, "%s %s\n", request.method.c_str(), request.target.c_str());
+    std::fclose(log);
+}
+
+bool CHttpService::Pause(std::chrono::milliseconds pause)
+{
+    std::unique_lock<std::mutex> lock(m_stopLock);
+    return !m_stopping.wait_for(lock, pause, [this] { return m_stopped; });
+}
+
+bool ReadWholeFile(const std::string& path, std::string* data)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+} // namespace services

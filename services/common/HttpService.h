@@ -1,0 +1,59 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// The frame every HTTP stand-in shares: 127.0.0.1 at a port the system picks, HTTPS when
+// given a certificate and key, the port as the first line of standard output, a log line
+// per request, and an end on the stop signal or when serving ends.
+namespace services {
+
+class CStopSignal;
+
+struct HttpServiceOptions {
+    std::string certificatePath; // PEM; with keyPath: HTTPS, else HTTP
+    std::string keyPath;
+    std::string requestLog; // every request's "METHOD target" is appended here; empty: none
+};
+
+class CHttpService {
+public:
+    explicit CHttpService(const HttpServiceOptions& options);
+    CHttpService(const CHttpService&) = delete;
+    CHttpService& operator=(const CHttpService&) = delete;
+
+    // False when the certificate or key could not be used.
+    bool IsValid() const { return m_server && m_server->is_valid(); }
+    // Where a stand-in installs its handlers, before Run.
+    httplib::Server& Server() { return *m_server; }
+
+    // Binds, prints the port, serves until a stop signal, the end of standard input or the
+    // end of the serving loop; the exit status for main. `name` prefixes failure messages.
+    int Run(const CStopSignal& stop, const char* name);
+
+    // Appends one line for the request, written and closed before the answer so that
+    // whoever got an answer finds the line.
+    void LogRequest(const httplib::Request& request);
+
+    // Sleeps for the pause, or less when the service is stopping, so that a delayed answer
+    // never holds up the end; false when it was cut short.
+    bool Pause(std::chrono::milliseconds pause);
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::string m_requestLog;
+    std::mutex m_logLock;
+    std::mutex m_stopLock;
+    std::condition_variable m_stopping;
+    bool m_stopped = false;
+};
+
+// The whole content of a file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* data);
+
+} // namespace services

@@ -1,0 +1,50 @@
+#pragma once
+
+// The test side of the stand-ins: start one, learn its port, read what it wrote down.
+
+#include "services/common/testing/ChildProgram.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace services::testing {
+
+inline std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A TCP port of 127.0.0.1 that was free a moment ago: nothing listens there.
+inline int FreePort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+                       && getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    close(probe);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+// Starts a stand-in and reads the port it prints first; the port, or 0.
+inline int StartStandIn(CChildProgram* process, const std::string& program, const ChildOptions& options)
+{
+    if (!process->Start(program, options))
+        return 0;
+    const int port = std::atoi(process->ReadLine().c_str());
+    return port > 0 && port < 65536 ? port : 0;
+}
+
+} // namespace services::testing
