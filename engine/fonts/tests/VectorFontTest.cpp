@@ -6,7 +6,7 @@
 #include "engine/diag/tests/ProcessLog.h"
 #include "engine/fonts/FontsFactory.h"
 #include "engine/fonts/VectorFont.h"
-#include "engine/graphics/tests/FactoryTestSupport.h"
+#include "engine/graphics/tests/ContentTestSupport.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -285,7 +285,7 @@ TEST(GlyphAtlasTest, NoModesLogThePageSize)
 
 // ---- Fonts on the device ---------------------------------------------------------------
 
-class VectorFontTest : public zj::graphics::test::CFactoryTest {
+class VectorFontTest : public zj::graphics::test::CContentTest {
 protected:
     VectorFontTest() { StartWindowed(320, 240, 320, 240); }
 
@@ -337,7 +337,7 @@ protected:
         return "CharHeight='24' AtlasWidth='" + std::to_string(width) + "' AtlasHeight='" + std::to_string(height) + "'";
     }
 
-    static const CVectorFont::CachedCharInfo& Record(const CVectorFont& font, uint16_t code)
+    static const CVectorFont::CachedCharInfo& Cached(const CVectorFont& font, uint16_t code)
     {
         return *font.GetCachedGlyphs().at(code);
     }
@@ -419,7 +419,7 @@ TEST_F(VectorFontTest, FixedGlyphsAndBlankCharacters)
     // A no-break space renders empty: no image, no advance.
     ASSERT_TRUE(font->GetGlyph(ref, 0x00A0));
     EXPECT_EQ(ref.glyph->advance, 0);
-    EXPECT_EQ(Record(*font, 0x00A0).pendingImage, nullptr);
+    EXPECT_EQ(Cached(*font, 0x00A0).pendingImage, nullptr);
     EXPECT_TRUE(font->GetPendingGlyphs().empty());
     // DejaVu Sans maps no tab.
     EXPECT_FALSE(font->GetGlyph(ref, '\t'));
@@ -432,12 +432,12 @@ TEST_F(VectorFontTest, CachedLookupsRefreshTheirLastUse)
     auto font = LoadFont("CharHeight='24' AtlasWidth='256' AtlasHeight='256'");
     CFont::GlyphRef ref;
     ASSERT_TRUE(font->GetGlyph(ref, 'A'));
-    const int32_t first = Record(*font, 'A').lastUse;
+    const int32_t first = Cached(*font, 'A').lastUse;
     m_time.Step(40);
     CFont::GlyphRef again;
     ASSERT_TRUE(font->GetGlyph(again, 'A'));
     EXPECT_EQ(again.glyph, ref.glyph);
-    EXPECT_EQ(Record(*font, 'A').lastUse, first + 40);
+    EXPECT_EQ(Cached(*font, 'A').lastUse, first + 40);
 }
 
 TEST_F(VectorFontTest, PendingImagesHoldFreeTypesCoverage)
@@ -447,7 +447,7 @@ TEST_F(VectorFontTest, PendingImagesHoldFreeTypesCoverage)
     for (const char16_t code : {u'A', u'g', u'Q', u'é'}) {
         CFont::GlyphRef ref;
         ASSERT_TRUE(font->GetGlyph(ref, code));
-        const CVectorFont::CachedCharInfo& record = Record(*font, code);
+        const CVectorFont::CachedCharInfo& record = Cached(*font, code);
         ASSERT_NE(record.pendingImage, nullptr);
         const FT_GlyphSlot slot = reference.Render(code);
         const zj::graphics::CSurface* image = record.pendingImage->GetSurface();
@@ -473,8 +473,8 @@ TEST_F(VectorFontTest, PendingImagesHoldFreeTypesCoverage)
         EXPECT_EQ(font->GetPendingGlyphs().count(code), 1u);
     }
     // Cells are taken in index order.
-    EXPECT_EQ(Record(*font, 'A').glyph.x, 0);
-    EXPECT_EQ(Record(*font, 'g').glyph.x, font->GetAtlas().Cells()[1].x);
+    EXPECT_EQ(Cached(*font, 'A').glyph.x, 0);
+    EXPECT_EQ(Cached(*font, 'g').glyph.x, font->GetAtlas().Cells()[1].x);
 }
 
 TEST_F(VectorFontTest, GlyphsAboveTheAscenderGetTopOffsetZero)
@@ -497,7 +497,7 @@ TEST_F(VectorFontTest, GlyphsTallerThanTheirCellAreCutToIt)
     ASSERT_GT(slot->bitmap.rows, cellHeight) << "the full block fits its cell in this FreeType";
     CFont::GlyphRef ref;
     ASSERT_TRUE(font->GetGlyph(ref, 0x2588));
-    const zj::graphics::CSurface* image = Record(*font, 0x2588).pendingImage->GetSurface();
+    const zj::graphics::CSurface* image = Cached(*font, 0x2588).pendingImage->GetSurface();
     EXPECT_EQ(image->GetHeight(), cellHeight);
 
     // Drawn into the atlas, the cell below stays empty.
@@ -559,11 +559,11 @@ TEST_F(VectorFontTest, EvictionTakesTheLeastRecentlyUsedGlyph)
 
     m_time.Step(5);
     ASSERT_TRUE(font->GetGlyph(ref, 'c')); // c, then a, b and d all at the same older time
-    const int16_t cellOfA = Record(*font, 'a').glyph.x;
+    const int16_t cellOfA = Cached(*font, 'a').glyph.x;
     ASSERT_TRUE(font->GetGlyph(ref, 'e'));
     EXPECT_EQ(font->GetCachedGlyphs().count('a'), 0u) << "the first in code order of a tie goes";
     EXPECT_EQ(font->GetPendingGlyphs().count('a'), 0u);
-    EXPECT_EQ(Record(*font, 'e').glyph.x, cellOfA);
+    EXPECT_EQ(Cached(*font, 'e').glyph.x, cellOfA);
     EXPECT_EQ(font->GetPendingGlyphs().count('e'), 1u);
     EXPECT_EQ(font->GetCachedGlyphs().count('c'), 1u);
 }
@@ -585,6 +585,202 @@ TEST_F(VectorFontTest, AFailedRasterisationAfterAnEvictionFreesTheCell)
     EXPECT_EQ(font->GetCachedGlyphs().count('b'), 1u);
     EXPECT_EQ(font->GetCachedGlyphs().count('c'), 1u);
     EXPECT_EQ(font->GetCachedGlyphs().count('d'), 1u);
+}
+
+// Whether a page's cell holds the glyph as drawn with normal blending onto cleared pixels:
+// every channel is the coverage times itself (source alpha), over 255.
+::testing::AssertionResult CellHoldsGlyph(const CImage& page, const CVectorFont::CachedCharInfo& record,
+    CReferenceFace& reference, uint32_t spacer)
+{
+    const FT_GlyphSlot slot = reference.Render(record.code);
+    for (int y = 0; y < record.glyph.height; ++y) {
+        for (int x = 0; x < record.glyph.width; ++x) {
+            const auto column = static_cast<uint32_t>(x) - spacer;
+            const auto row = static_cast<uint32_t>(y) - spacer;
+            const bool inside = static_cast<uint32_t>(x) >= spacer && static_cast<uint32_t>(y) >= spacer &&
+                                column < slot->bitmap.width && row < slot->bitmap.rows;
+            const uint32_t v = inside ? reference.Coverage(slot, column, row) : 0;
+            const uint32_t c = (v * v + 127) / 255;
+            const uint32_t expected = c << 24 | c << 16 | c << 8 | c;
+            const uint32_t actual = page.At(static_cast<uint32_t>(record.glyph.x + x), static_cast<uint32_t>(record.glyph.y + y));
+            if (!zj::graphics::test::NearColor(actual, expected, 1))
+                return ::testing::AssertionFailure() << "glyph " << record.code << " at " << x << "," << y << ": "
+                                                     << std::hex << actual << " for coverage " << std::dec << v;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// How many pixels of the image differ from the colour inside and outside a rectangle.
+struct CSplit {
+    size_t inside = 0;
+    size_t outside = 0;
+};
+CSplit NotColour(const CImage& image, uint32_t colour, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom)
+{
+    CSplit split;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            if (image.At(x, y) != colour)
+                ++((x >= left && x < right && y >= top && y < bottom) ? split.inside : split.outside);
+    return split;
+}
+
+TEST_F(VectorFontTest, ATextDrawCopiesItsGlyphsIntoTheirCellsAndShowsThem)
+{
+    CReferenceFace reference(m_bytes, 24);
+    auto font = LoadFont("CharHeight='24' TexSpacer='1' AtlasWidth='256' AtlasHeight='256' PixHeight='28' "
+                         "Baseline='6' SpaceWidth='7'");
+    const CImage cold = DrawFrame([&] { m_renderer.DrawText(font.get(), u"AV g", 20, 30, 2, 2, Rgba(255, 255, 255, 255)); });
+    EXPECT_TRUE(font->GetPendingGlyphs().empty());
+    const CImage page = ReadTarget(font->GetAtlas().FirstPage()->GetSurface());
+    ASSERT_EQ(page.width, 256u);
+    for (const char16_t code : {u'A', u'V', u'g'})
+        EXPECT_TRUE(CellHoldsGlyph(page, Cached(*font, code), reference, 1));
+    // The rest of the page is cleared.
+    const auto& cells = font->GetAtlas().Cells();
+    EXPECT_EQ(NotColour(page, 0, 0, 0, static_cast<uint32_t>(cells[3].x), static_cast<uint32_t>(cells[3].height)).outside, 0u);
+
+    // The text shows on the back buffer near its point and nowhere else, and drawing it
+    // again from the cache gives the same picture.
+    const CSplit split = NotColour(cold, 0xFF000000u, 20, 30, 20 + 3 * 30, 30 + 40);
+    EXPECT_GT(split.inside, 100u);
+    EXPECT_EQ(split.outside, 0u);
+    const CImage warm = DrawFrame([&] { m_renderer.DrawText(font.get(), u"AV g", 20, 30, 2, 2, Rgba(255, 255, 255, 255)); });
+    EXPECT_EQ(warm.pixels, cold.pixels);
+}
+
+TEST_F(VectorFontTest, TheCopyRestoresTheRenderersState)
+{
+    auto font = LoadFont("CharHeight='24' AtlasWidth='256' AtlasHeight='256'");
+    zj::misc::CMatrix3 view;
+    view.MakeTranslation(5, 7);
+    zj::misc::CMatrix3 transform;
+    transform.MakeScale(2, 2);
+    const zj::misc::CVector2 quad[4] = {{60, 50}, {80, 50}, {80, 60}, {60, 60}};
+    const auto frame = [&](bool text) {
+        return DrawFrame([&] {
+            m_renderer.SetViewMatrix(view);
+            m_renderer.SetTransform(transform);
+            m_renderer.SetClipSuspended(false);
+            if (text) {
+                zj::graphics::CSurface* target = m_renderer.GetRenderTarget();
+                font->FlushPendingGlyphs(m_renderer); // nothing pending yet
+                CFont::GlyphRef ref;
+                ASSERT_TRUE(font->GetGlyph(ref, 'W'));
+                font->FlushPendingGlyphs(m_renderer);
+                EXPECT_TRUE(font->GetPendingGlyphs().empty());
+                EXPECT_EQ(m_renderer.GetRenderTarget(), target);
+                EXPECT_FALSE(m_renderer.IsClipSuspended());
+                EXPECT_EQ(std::memcmp(m_renderer.GetViewMatrix().m, view.m, sizeof view.m), 0);
+            }
+            m_renderer.FillQuad(quad, Rgba(0, 255, 0, 255));
+        });
+    };
+    const CImage plain = frame(false);
+    const CImage withText = frame(true);
+    EXPECT_EQ(withText.pixels, plain.pixels);
+    EXPECT_EQ(plain.At(5 + 140, 7 + 110), 0xFF00FF00u);
+}
+
+TEST_F(VectorFontTest, EachPageIsClearedOnceBeforeItsFirstGlyph)
+{
+    auto font = LoadFont("CharHeight='24' AtlasWidth='256' AtlasHeight='256'");
+    ASSERT_TRUE(m_renderer.BeginFrame());
+    const auto first = Record([&] { m_renderer.DrawText(font.get(), u"AB", 10, 10, 2, 2, Rgba(255, 255, 255, 255)); });
+    const auto second = Record([&] { m_renderer.DrawText(font.get(), u"CD", 10, 60, 2, 2, Rgba(255, 255, 255, 255)); });
+    m_renderer.EndFrame();
+    EXPECT_EQ(CountCalls(first, "Clear"), 1u);
+    EXPECT_EQ(CountCalls(second, "Clear"), 0u);
+    EXPECT_TRUE(font->GetAtlas().IsReady());
+}
+
+TEST_F(VectorFontTest, AReusedCellHoldsOnlyItsNewGlyph)
+{
+    CReferenceFace reference(m_bytes, 24);
+    auto font = LoadFont(FourCells());
+    ASSERT_EQ(font->GetAtlas().GetCellsPerPage(), 4u);
+    const auto draw = [&](CVectorFont& on, const char16_t* text) {
+        DrawFrame([&] { m_renderer.DrawText(&on, text, 10, 10, 2, 2, Rgba(255, 255, 255, 255)); });
+    };
+    draw(*font, u"WMBD");
+    m_time.Step(10);
+    draw(*font, u"MBD");
+    m_time.Step(10);
+    draw(*font, u"i"); // takes the cell of W
+    ASSERT_EQ(font->GetCachedGlyphs().count('W'), 0u);
+    const CImage page = ReadTarget(font->GetAtlas().FirstPage()->GetSurface());
+    EXPECT_TRUE(CellHoldsGlyph(page, Cached(*font, 'i'), reference, 0));
+    for (const char16_t code : {u'M', u'B', u'D'})
+        EXPECT_TRUE(CellHoldsGlyph(page, Cached(*font, code), reference, 0));
+}
+
+TEST_F(VectorFontTest, TextDrawnInTheFrameOfADeviceResetShows)
+{
+    auto font = LoadFont("CharHeight='24' AtlasWidth='256' AtlasHeight='256'");
+    const CImage before = DrawFrame([&] { m_renderer.DrawText(font.get(), u"Hello", 10, 10, 2, 2, Rgba(255, 255, 255, 255)); });
+    platform::d3d9test::LoseDevice(Device());
+    platform::d3d9test::MakeDeviceResettable(Device());
+    // The reset happens in BeginFrame and the text is drawn in the same frame.
+    const CImage after = DrawFrame([&] { m_renderer.DrawText(font.get(), u"Hello", 10, 10, 2, 2, Rgba(255, 255, 255, 255)); });
+    EXPECT_GT(NotColour(after, 0xFF000000u, 0, 0, 1, 1).outside, 100u);
+    EXPECT_EQ(after.pixels, before.pixels);
+}
+
+TEST_F(VectorFontTest, LostPagesAndRebuildsStartTheCacheOver)
+{
+    zj::res::CreateFontsFactory();
+    auto shared = std::shared_ptr<CVectorFont>(LoadFont("Id='vector' CharHeight='24' AtlasWidth='256' AtlasHeight='256'"));
+    auto other = std::shared_ptr<CVectorFont>(LoadFont("Id='other' CharHeight='16' AtlasWidth='256' AtlasHeight='256'"));
+    auto bitmap = std::make_shared<CFont>();
+    bitmap->SetId(zj::res::MakeKey("bitmap"));
+    zj::res::CFontsFactory* fonts = zj::res::GetFontsFactory();
+    ASSERT_TRUE(fonts->RegisterFont(shared));
+    ASSERT_TRUE(fonts->RegisterFont(other));
+    ASSERT_TRUE(fonts->RegisterFont(bitmap));
+    const auto fill = [&] {
+        DrawFrame([&] {
+            m_renderer.DrawText(shared.get(), u"ab", 10, 10, 2, 2, Rgba(255, 255, 255, 255));
+            m_renderer.DrawText(other.get(), u"cd", 10, 50, 2, 2, Rgba(255, 255, 255, 255));
+        });
+        ASSERT_EQ(shared->GetCachedGlyphs().size(), 5u);
+        ASSERT_EQ(other->GetCachedGlyphs().size(), 5u);
+    };
+    fill();
+    fonts->ProcessPendingReleases();
+    EXPECT_EQ(shared->GetCachedGlyphs().size(), 5u) << "pages with their textures are kept";
+    m_factory->ReleaseRenderTargetTextures();
+    fonts->ProcessPendingReleases();
+    EXPECT_EQ(shared->GetCachedGlyphs().size(), 3u);
+    EXPECT_EQ(other->GetCachedGlyphs().size(), 3u);
+    EXPECT_TRUE(shared->GetAtlas().IsReady());
+    EXPECT_NE(shared->GetAtlas().FirstPage()->GetSurface()->PeekTexture(), nullptr);
+
+    fill();
+    fonts->RebuildRegisteredFonts();
+    EXPECT_EQ(shared->GetCachedGlyphs().size(), 3u);
+    EXPECT_EQ(other->GetCachedGlyphs().size(), 3u);
+    EXPECT_EQ(shared->GetCachedGlyphs().count(' '), 1u);
+    zj::res::DestroyFontsFactory();
+}
+
+TEST_F(VectorFontTest, TheFontKeepsItsOwnCopyOfTheFile)
+{
+    CReferenceFace reference(m_bytes, 24);
+    auto font = std::make_unique<CVectorFont>();
+    {
+        std::vector<uint8_t> bytes = m_bytes;
+        ASSERT_TRUE(font->Load(bytes.data(), bytes.size(), Settings("CharHeight='24' AtlasWidth='256' AtlasHeight='256'")));
+        std::fill(bytes.begin(), bytes.end(), uint8_t{0xCD});
+    }
+    CFont::GlyphRef ref;
+    ASSERT_TRUE(font->GetGlyph(ref, 'R'));
+    const FT_GlyphSlot slot = reference.Render('R');
+    const zj::graphics::CSurface* image = Cached(*font, 'R').pendingImage->GetSurface();
+    ASSERT_EQ(image->GetWidth(), slot->bitmap.width);
+    ASSERT_EQ(image->GetHeight(), slot->bitmap.rows);
+    EXPECT_EQ(image->GetPixels()[4 * (slot->bitmap.rows / 2 * slot->bitmap.width + 1)],
+        reference.Coverage(slot, 1, slot->bitmap.rows / 2));
 }
 
 } // namespace
