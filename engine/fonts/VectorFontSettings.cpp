@@ -82,7 +82,8 @@ bool CVectorFontSettings::Load(const void* bytes, size_t size)
     ReadNumber(*node, kLineSpacing, metrics.lineGap);
     ReadNumber(*node, kSymbolGap, metrics.symbolGap);
     ReadNumber(*node, kBaseline, metrics.descent);
-    metrics.ascent = metrics.pixelHeight - metrics.descent;
+    // Wraps like the 32-bit fields it comes from rather than overflowing.
+    metrics.ascent = static_cast<int32_t>(static_cast<uint32_t>(metrics.pixelHeight) - static_cast<uint32_t>(metrics.descent));
     metrics.paddingLeft = metrics.paddingRight = metrics.paddingTop = metrics.paddingBottom = 0;
     if (node->HasAttribute(kScale)) {
         zj::misc::CVector2 scale{scaleX, scaleY};

@@ -587,10 +587,13 @@ TEST_F(VectorFontTest, AFailedRasterisationAfterAnEvictionFreesTheCell)
     EXPECT_EQ(font->GetCachedGlyphs().count('d'), 1u);
 }
 
-// Whether a page's cell holds the glyph as drawn with normal blending onto cleared pixels:
-// every channel is the coverage times itself (source alpha), over 255.
+// Normal blending of a coverage picture onto cleared pixels: each channel is the coverage
+// times itself (the source alpha), over 255.
+uint32_t Blended(uint32_t v) { return (v * v + 127) / 255; }
+
+// Whether a page's cell holds the glyph, each channel the given function of its coverage.
 ::testing::AssertionResult CellHoldsGlyph(const CImage& page, const CVectorFont::CachedCharInfo& record,
-    CReferenceFace& reference, uint32_t spacer)
+    CReferenceFace& reference, uint32_t spacer, uint32_t (*channel)(uint32_t) = Blended, int tolerance = 1)
 {
     const FT_GlyphSlot slot = reference.Render(record.code);
     for (int y = 0; y < record.glyph.height; ++y) {
@@ -600,10 +603,10 @@ TEST_F(VectorFontTest, AFailedRasterisationAfterAnEvictionFreesTheCell)
             const bool inside = static_cast<uint32_t>(x) >= spacer && static_cast<uint32_t>(y) >= spacer &&
                                 column < slot->bitmap.width && row < slot->bitmap.rows;
             const uint32_t v = inside ? reference.Coverage(slot, column, row) : 0;
-            const uint32_t c = (v * v + 127) / 255;
+            const uint32_t c = channel(v);
             const uint32_t expected = c << 24 | c << 16 | c << 8 | c;
             const uint32_t actual = page.At(static_cast<uint32_t>(record.glyph.x + x), static_cast<uint32_t>(record.glyph.y + y));
-            if (!zj::graphics::test::NearColor(actual, expected, 1))
+            if (!zj::graphics::test::NearColor(actual, expected, tolerance))
                 return ::testing::AssertionFailure() << "glyph " << record.code << " at " << x << "," << y << ": "
                                                      << std::hex << actual << " for coverage " << std::dec << v;
         }
@@ -781,6 +784,71 @@ TEST_F(VectorFontTest, TheFontKeepsItsOwnCopyOfTheFile)
     ASSERT_EQ(image->GetHeight(), slot->bitmap.rows);
     EXPECT_EQ(image->GetPixels()[4 * (slot->bitmap.rows / 2 * slot->bitmap.width + 1)],
         reference.Coverage(slot, 1, slot->bitmap.rows / 2));
+}
+
+// The process's effect library reads its file once, on its first use: every test that
+// names an effect writes the same file first, whichever of them runs first.
+class VectorFontEffectTest : public VectorFontTest {
+protected:
+    VectorFontEffectTest()
+    {
+        Write("properties/render_effects.xml",
+            zj::graphics::test::XmlDocument("<RenderEffects>"
+                                            "<effect id=\"red\" class=\"basic\" mode=\"on-start\" color=\"#255 255 0 0\"/>"
+                                            "<effect id=\"shot\" class=\"basic\" mode=\"snapshot\"/>"
+                                            "</RenderEffects>"));
+    }
+
+    CImage DrawAndReadPage(CVectorFont& font, const char16_t* text)
+    {
+        DrawFrame([&] { m_renderer.DrawText(&font, text, 10, 10, 2, 2, Rgba(255, 255, 255, 255)); });
+        EXPECT_TRUE(font.GetPendingGlyphs().empty());
+        return ReadTarget(font.GetAtlas().FirstPage()->GetSurface());
+    }
+};
+
+TEST_F(VectorFontEffectTest, AnOnStartEffectTintsTheCopiedGlyphs)
+{
+    CReferenceFace reference(m_bytes, 24);
+    auto font = LoadFont("CharHeight='24' AtlasWidth='256' AtlasHeight='256' EffectId='red'");
+    ASSERT_NE(font->GetEffect(), nullptr);
+    const CImage page = DrawAndReadPage(*font, u"IV");
+    const FT_GlyphSlot slot = reference.Render('I');
+    const auto& record = Cached(*font, 'I');
+    size_t full = 0;
+    for (uint32_t y = 0; y < slot->bitmap.rows; ++y)
+        for (uint32_t x = 0; x < slot->bitmap.width; ++x) {
+            const uint32_t pixel = page.At(record.glyph.x + x, record.glyph.y + y);
+            EXPECT_EQ(pixel & 0x0000FFFFu, 0u) << x << "," << y;
+            if (reference.Coverage(slot, x, y) == 255) {
+                EXPECT_EQ(pixel, 0xFFFF0000u);
+                ++full;
+            }
+        }
+    EXPECT_GT(full, 10u);
+}
+
+TEST_F(VectorFontEffectTest, ASnapshotEffectStillDrawsEveryGlyph)
+{
+    CReferenceFace reference(m_bytes, 24);
+    auto font = LoadFont("CharHeight='24' AtlasWidth='256' AtlasHeight='256' EffectId='shot'");
+    ASSERT_NE(font->GetEffect(), nullptr);
+    const CImage page = DrawAndReadPage(*font, u"AVg");
+    // Each glyph goes through the effect's own target, blended into it and out of it.
+    for (const char16_t code : {u'A', u'V', u'g'})
+        EXPECT_TRUE(CellHoldsGlyph(page, Cached(*font, code), reference, 0, [](uint32_t v) { return Blended(Blended(v)); }, 2));
+}
+
+TEST_F(VectorFontEffectTest, AnUnknownEffectDrawsPlainly)
+{
+    CReferenceFace reference(m_bytes, 24);
+    const size_t before = zj::test::CProcessLog::Get().Count("Can not find effect 'nowhere'");
+    auto font = LoadFont("CharHeight='24' AtlasWidth='256' AtlasHeight='256' EffectId='nowhere'");
+    EXPECT_EQ(font->GetEffect(), nullptr);
+    EXPECT_EQ(zj::test::CProcessLog::Get().Count("Can not find effect 'nowhere'"), before + 1);
+    const CImage page = DrawAndReadPage(*font, u"AV");
+    for (const char16_t code : {u'A', u'V'})
+        EXPECT_TRUE(CellHoldsGlyph(page, Cached(*font, code), reference, 0));
 }
 
 } // namespace
