@@ -52,6 +52,14 @@ public:
     void SetScreenTransform(const CRectF&, const zj::misc::CVector2&) override {}
 };
 
+// Characters below U+0800, as the font document holds them.
+std::string Utf8(char16_t code)
+{
+    if (code < 0x80)
+        return std::string(1, static_cast<char>(code));
+    return {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+}
+
 // The renderer, the vector font with its cache filled by one draw, and a bitmap font
 // laid out like it, made once.
 class CScene {
@@ -93,10 +101,12 @@ private:
         settings.Load(xml.data(), xml.size());
         vector = std::make_unique<zj::fonts::CVectorFont>();
         vector->Load(file.data(), file.size(), settings);
-        // 200 distinct characters the face maps, from '!' on.
+        // 200 distinct characters the face maps, from '!' on; none that XML quotes, so
+        // that the bitmap font's document can hold each as it is.
+        const std::u16string quoted = u"&<>'\"";
         for (char16_t code = u'!'; line.size() < 200; ++code) {
             zj::fonts::CFont::GlyphRef ref;
-            if ((code < 0x7F || code > 0xA0) && vector->GetGlyph(ref, code))
+            if ((code < 0x7F || code > 0xA0) && quoted.find(code) == std::u16string::npos && vector->GetGlyph(ref, code))
                 line += code;
         }
         renderer.BeginFrame();
@@ -119,7 +129,7 @@ private:
             zj::fonts::CFont::GlyphRef ref;
             vector->GetGlyph(ref, code);
             const zj::fonts::FontGlyph& g = *ref.glyph;
-            xml += "<Char Code='&#" + std::to_string(code) + ";' Width='" + std::to_string(g.advance) + "' Rect='" +
+            xml += "<Char Code='" + Utf8(code) + "' Width='" + std::to_string(g.advance) + "' Rect='" +
                    std::to_string(g.x) + " " + std::to_string(g.y) + " " + std::to_string(g.x + g.width) + " " +
                    std::to_string(g.y + g.height) + "' TopOffset='" + std::to_string(g.topOffset) + "'/>";
         }
@@ -172,6 +182,13 @@ void WarmOurs(benchmark::State& state)
 void WarmReference(benchmark::State& state)
 {
     CScene& scene = CScene::Get();
+    for (const char16_t code : scene.line) {
+        zj::fonts::CFont::GlyphRef ref;
+        if (!scene.bitmap->GetGlyph(ref, code)) {
+            state.SkipWithError("the bitmap font lacks a character of the line");
+            return;
+        }
+    }
     for (auto _ : state)
         scene.Draw(scene.bitmap.get());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(scene.line.size()));
