@@ -118,7 +118,6 @@ bool CVectorFont::Load(const uint8_t* bytes, size_t size, const CVectorFontSetti
     SetScale(settings.scaleX, settings.scaleY);
 
     if (!zj::res::KeyText(settings.effectId).empty()) {
-        zj::graphics::CRenderEffectLibrary::Instance();
         zj::graphics::CRenderEffectLibrary::NewEffect(m_effect, settings.effectId);
     }
 
