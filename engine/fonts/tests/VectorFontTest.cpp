@@ -786,6 +786,37 @@ TEST_F(VectorFontTest, TheFontKeepsItsOwnCopyOfTheFile)
         reference.Coverage(slot, 1, slot->bitmap.rows / 2));
 }
 
+TEST_F(VectorFontTest, CellsOfLaterPagesFollowTheFirstPagesCells)
+{
+    auto font = LoadFont(FourCells() + " CacheSize='5'");
+    ASSERT_EQ(font->GetAtlas().Pages().size(), 2u);
+    EXPECT_EQ(font->GetAtlas().GetCacheSize(), 8u);
+    CFont::GlyphRef ref;
+    for (const char16_t code : {u'a', u'b', u'c', u'd', u'e'})
+        ASSERT_TRUE(font->GetGlyph(ref, code));
+    const auto& pages = font->GetAtlas().Pages();
+    EXPECT_EQ(Cached(*font, 'd').page, pages[0].texture);
+    EXPECT_EQ(Cached(*font, 'e').page, pages[1].texture);
+    EXPECT_EQ(ref.texture, pages[1].texture.get());
+    EXPECT_EQ(Cached(*font, 'e').glyph.x, Cached(*font, 'a').glyph.x);
+    EXPECT_EQ(Cached(*font, 'e').glyph.y, Cached(*font, 'a').glyph.y);
+    EXPECT_EQ(font->GetCachedGlyphs().size(), 8u);
+}
+
+TEST_F(VectorFontTest, PagesThatCannotBeMadeAgainLeaveTheAtlasUnready)
+{
+    auto font = LoadFont("CharHeight='24' AtlasWidth='512' AtlasHeight='512'");
+    platform::d3d9test::SetMaxTextureSize(256, 256);
+    font->ClearGlyphCache();
+    EXPECT_FALSE(font->GetAtlas().IsReady());
+    CFont::GlyphRef ref;
+    EXPECT_FALSE(font->GetGlyph(ref, 'A'));
+    EXPECT_EQ(ref.glyph, &CFont::EmptyGlyph());
+    EXPECT_FALSE(font->GetGlyph(ref, ' '));
+    // Nothing is drawn and nothing fails while the atlas is unready.
+    DrawFrame([&] { m_renderer.DrawText(font.get(), u"A b", 10, 10, 2, 2, Rgba(255, 255, 255, 255)); });
+}
+
 // The process's effect library reads its file once, on its first use: every test that
 // names an effect writes the same file first, whichever of them runs first.
 class VectorFontEffectTest : public VectorFontTest {
