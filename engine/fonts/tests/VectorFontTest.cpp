@@ -393,13 +393,31 @@ TEST_F(VectorFontTest, RefusedFilesFacesAndAtlases)
 
 TEST_F(VectorFontTest, PagesFollowTheRenderersLargestMode)
 {
-    // The software adapter's modes, read by Init; the page is their largest, landscape.
-    auto font = LoadFont("CharHeight='16'");
-    uint32_t width = 0;
-    uint32_t height = 0;
-    CGlyphAtlas::DefaultPageSize(m_renderer.GetDisplayModes(), width, height);
-    EXPECT_EQ(font->GetAtlas().GetPageWidth(), width);
-    EXPECT_EQ(font->GetAtlas().GetPageHeight(), height);
+    struct Case {
+        std::vector<platform::D3DDISPLAYMODE> modes;
+        uint32_t width;
+        uint32_t height;
+    };
+    const std::vector<Case> cases{
+        {{{800, 600, 60, platform::D3DFMT_X8R8G8B8}, {1920, 1080, 60, platform::D3DFMT_X8R8G8B8},
+             {1280, 720, 60, platform::D3DFMT_X8R8G8B8}},
+            1920, 1080},
+        {{{1080, 1920, 60, platform::D3DFMT_X8R8G8B8}}, 1920, 1080},
+        {{}, 512, 512},
+    };
+    for (const Case& c : cases) {
+        m_bridge.SetDisplayModes(c.modes);
+        m_renderer.Init(); // lists the adapter's modes again
+        const size_t logged = zj::test::CProcessLog::Get().Count(
+            "Cache tex size = " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        auto font = LoadFont("CharHeight='16'");
+        EXPECT_EQ(font->GetAtlas().GetPageWidth(), c.width);
+        EXPECT_EQ(font->GetAtlas().GetPageHeight(), c.height);
+        EXPECT_EQ(font->GetAtlas().FirstPage()->GetSurface()->GetWidth(), c.width);
+        EXPECT_EQ(zj::test::CProcessLog::Get().Count(
+                      "Cache tex size = " + std::to_string(c.width) + "x" + std::to_string(c.height)),
+            logged + 1);
+    }
 }
 
 TEST_F(VectorFontTest, FixedGlyphsAndBlankCharacters)
