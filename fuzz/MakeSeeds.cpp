@@ -210,6 +210,10 @@ void Documents()
     }
 
     Seed("font_xml", "font.xml", BytesOfText(kFont));
+    Seed("vector_font_settings", "settings.xml",
+        BytesOfText("<?xml version=\"1.0\" encoding=\"utf-8\"?><VectorFontSettings Id='big' CharHeight='24' "
+                    "TexSpacer='1' CacheSize='300' TexFormat='BGRA8' Color='#255 255 0 0' PixHeight='28' "
+                    "Baseline='6' SpaceWidth='7' Scale='2 3' EffectId='glow'/>"));
     zj::graphics::CSurface surface(128, 64, 0, zj::graphics::PixelFormatBGRA8);
     auto* desc = new zj::res::CImageAssetDesc(zj::core::kAssetKindImage, zj::res::MakeKey(""), nullptr);
     desc->SetImageSize(zj::res::CXmlSize(128, 64));

@@ -26,6 +26,10 @@ CAppHooks::CAppHooks()
         [] { zj::res::DestroyStringsFactory(); }};
     factories[static_cast<size_t>(EFactory::Fonts)] = {[] { zj::res::CreateFontsFactory(); },
         [] { zj::res::DestroyFontsFactory(); }};
+    refreshFonts = [] {
+        if (zj::res::CFontsFactory* fonts = zj::res::GetFontsFactory())
+            fonts->RebuildRegisteredFonts();
+    };
     factories[static_cast<size_t>(EFactory::Particles)] = {[] { zj::res::CreateParticlesFactory(); },
         [] { zj::res::DestroyParticlesFactory(); }};
     // Without a strings factory a text keeps its references.

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/fonts/FontData.h"
 #include "engine/fonts/FontXml.h"
+#include "engine/fonts/VectorFont.h"
 #include "engine/graphics/GraphicsFactory.h"
 #include "engine/graphics/Texture.h"
 #include "engine/res/ResourceManager.h"
@@ -353,6 +354,14 @@ void CFontsFactory::ProcessPendingReleases()
         font->CheckAtlasTextures();
     for (const auto& [id, font] : m_registered)
         font->CheckAtlasTextures();
+}
+
+void CFontsFactory::RebuildRegisteredFonts()
+{
+    for (const auto& [id, font] : m_registered) {
+        if (auto* vector = dynamic_cast<zj::fonts::CVectorFont*>(font.get()))
+            vector->ClearGlyphCache();
+    }
 }
 
 CFontsFactory* CreateFontsFactory()

@@ -38,6 +38,9 @@ public:
     zj::fonts::CFont* GetFont(const zj::core::CKeyString& id);
     // Adds a font under its id unless the id is empty or taken; an entry is never replaced.
     bool RegisterFont(std::shared_ptr<zj::fonts::CFont> font);
+    // Starts the glyph cache of every registered vector font over (the application does
+    // this on becoming active again); other registered fonts are passed over.
+    void RebuildRegisteredFonts();
 
     size_t GetAssetFontCount() const { return m_assetFonts.size(); }
     size_t GetRegisteredFontCount() const { return m_registered.size(); }

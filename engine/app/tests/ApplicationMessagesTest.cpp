@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "engine/fonts/FontsFactory.h"
+#include "engine/fonts/VectorFont.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/gui/WidgetManager.h"
 #include "platform/d3d9/TestControls.h"
@@ -7,6 +9,9 @@
 #include "BackBufferReader.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -261,5 +266,27 @@ TEST_P(ApplicationLetterbox, BarsAreBlackExactlyOutsideTheDesign)
 INSTANTIATE_TEST_SUITE_P(Table, ApplicationLetterbox,
     testing::Values(CBarsCase{1280, 768, {{0, 0}, {127, 767}, {1152, 0}, {1279, 767}}, {{128, 0}, {1151, 767}}},
         CBarsCase{1024, 1024, {{0, 0}, {1023, 127}, {0, 896}, {1023, 1023}}, {{0, 128}, {1023, 895}}}));
+
+TEST_F(ApplicationMessages, BecomingActiveAgainStartsTheVectorFontsOver)
+{
+    std::ifstream file(ZJ_DEJAVU_SANS, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    zj::fonts::CVectorFontSettings settings;
+    const std::string text = "<?xml version=\"1.0\"?><VectorFontSettings Id='vector' CharHeight='20' AtlasWidth='256' AtlasHeight='256'/>";
+    ASSERT_TRUE(settings.Load(text.data(), text.size()));
+    auto font = std::make_shared<zj::fonts::CVectorFont>();
+    ASSERT_TRUE(font->Load(bytes.data(), bytes.size(), settings));
+    ASSERT_NE(zj::res::GetFontsFactory(), nullptr);
+    ASSERT_TRUE(zj::res::GetFontsFactory()->RegisterFont(font));
+    zj::fonts::CFont::GlyphRef glyph;
+    ASSERT_TRUE(font->GetGlyph(glyph, 'A'));
+    ASSERT_EQ(font->GetCachedGlyphs().size(), 4u);
+
+    Send(WM_ACTIVATEAPP, 0, 0);
+    EXPECT_EQ(font->GetCachedGlyphs().size(), 4u);
+    Send(WM_ACTIVATEAPP, 1, 0);
+    EXPECT_EQ(font->GetCachedGlyphs().size(), 3u);
+    EXPECT_EQ(font->GetCachedGlyphs().count('A'), 0u);
+}
 
 } // namespace

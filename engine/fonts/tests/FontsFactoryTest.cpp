@@ -7,6 +7,7 @@
 #include "engine/core/TextConversion.h"
 #include "engine/fonts/FontData.h"
 #include "engine/fonts/FontsFactory.h"
+#include "engine/fonts/VectorFont.h"
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileManager.h"
 #include "engine/graphics/tests/ContentTestSupport.h"
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #ifndef ZJPACK_PROGRAM
@@ -152,7 +154,8 @@ protected:
         return DrawFrame([&] { m_renderer.DrawText(font, text, 10, 10, 0, 0, test::Rgba(255, 255, 255, 255)); });
     }
 
-    // Every font of the packed content drawn on its own row.
+    // Every font of the packed content drawn on its own row, and the registered vector
+    // font beside them.
     test::CImage DrawFonts()
     {
         return DrawFrame([&] {
@@ -161,7 +164,29 @@ protected:
                 m_renderer.DrawText(Font(id), u"AVaBC", 10, y, 0, 0, test::Rgba(255, 255, 255, 255));
                 y += 24;
             }
+            DrawVectorFont();
         });
+    }
+
+    // DejaVu Sans from its file, registered as "vector".
+    void RegisterVectorFont()
+    {
+        std::ifstream file(ZJ_DEJAVU_SANS, std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        zj::fonts::CVectorFontSettings settings;
+        const std::string document =
+            test::XmlDocument("<VectorFontSettings Id='vector' CharHeight='14' AtlasWidth='256' AtlasHeight='256' "
+                              "PixHeight='17' Baseline='4' Color='#255 0 255 0'/>");
+        ASSERT_TRUE(settings.Load(document.data(), document.size()));
+        auto font = std::make_shared<zj::fonts::CVectorFont>();
+        ASSERT_TRUE(font->Load(bytes.data(), bytes.size(), settings));
+        ASSERT_TRUE(m_fonts->RegisterFont(font));
+    }
+
+    void DrawVectorFont()
+    {
+        m_renderer.DrawText(m_fonts->GetFont(MakeKey("vector")), u"Wheat 42", 110, 40, 0, 0,
+            test::Rgba(255, 255, 255, 255));
     }
 
     static size_t Count(const test::CImage& image, uint32_t colour)
@@ -511,11 +536,20 @@ TEST_F(FontsFactoryTest, PackedFontsAndStringsMatchTheLiveOnes)
     zj::res::DestroyStringsFactory();
     m_strings = zj::res::CreateStringsFactory();
     InitLive();
+    RegisterVectorFont();
     ASSERT_EQ(Manager().LoadAsset(MakeKey("text")), zj::core::kResultOk);
     const std::u16string liveText = m_strings->ExpandStringRefs(u"$2 $1!");
     EXPECT_EQ(zj::core::WideToUtf8(liveText), "Ambar $1 \xD0\x9B\xD1\x83\xD0\xB3!");
     const test::CImage live = DrawFonts();
     EXPECT_GT(Count(live, kGreen), 0u);
+    // The vector font's text shows in its own colour to the right of the packed fonts.
+    size_t vectorPixels = 0;
+    for (uint32_t y = 30; y < 70; ++y)
+        for (uint32_t x = 100; x < 200; ++x) {
+            const uint32_t pixel = live.At(x, y);
+            vectorPixels += (pixel & 0x0000FF00u) != 0 && (pixel & 0x00FF00FFu) == 0;
+        }
+    EXPECT_GT(vectorPixels, 40u);
     std::map<std::string, Bytes> liveBlocks;
     for (const char* id : {"big", "derived", "ext1", "ext2"})
         liveBlocks[id] = BlockBytes(*Font(id));
@@ -534,6 +568,7 @@ TEST_F(FontsFactoryTest, PackedFontsAndStringsMatchTheLiveOnes)
     zj::res::CreateResourceManager();
     m_factory = zj::res::CreateGraphicsFactory();
     MakeFactories();
+    RegisterVectorFont();
     ASSERT_EQ(Manager().Init(MakeKey("xj"), false), zj::core::kResultOk);
     auto holder = std::make_unique<zj::res::CPackagesHolder>();
     holder->SetPackageIds("main");
@@ -566,6 +601,7 @@ TEST_F(FontsFactoryTest, PackedFontsAndStringsMatchTheLiveOnes)
             m_renderer.DrawText(font.get(), u"AVaBC", 10, y, 0, 0, test::Rgba(255, 255, 255, 255));
             y += 24;
         }
+        DrawVectorFont();
     });
     EXPECT_EQ(after.pixels, live.pixels);
     holder.reset();
