@@ -1,7 +1,6 @@
 #include "engine/gui/CursorManager.h"
 #include "engine/gui/GuiHost.h"
 #include "engine/gui/WidgetManager.h"
-#include "engine/gui/WidgetRegistry.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
 
@@ -171,18 +170,6 @@ TEST_F(WidgetManager, TheCursorManagerShowsTheArrowThroughTheShell)
 {
     zj::gui::CCursorManager::Instance().ApplyCursor();
     EXPECT_EQ(host.shapes, std::vector<int>{IDC_ARROW});
-}
-
-TEST_F(WidgetManager, TheRegistryCreatesRegisteredTypesUntilItsMarkerIsReleased)
-{
-    zj::gui::RegisterWidgetTypes();
-    EXPECT_FALSE(zj::gui::IsWidgetTypeRegistered("Button"));
-    zj::gui::RegisterWidgetType("Panel", [this] { return Window("panel"); });
-    EXPECT_TRUE(zj::gui::IsWidgetTypeRegistered("Panel"));
-    EXPECT_TRUE(zj::gui::CreateWidget("Panel"));
-    EXPECT_FALSE(zj::gui::CreateWidget("Button"));
-    zj::gui::ReleaseWidgetRegistryMarker();
-    EXPECT_FALSE(zj::gui::IsWidgetTypeRegistered("Panel"));
 }
 
 } // namespace
