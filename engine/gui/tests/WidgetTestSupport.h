@@ -36,9 +36,9 @@ public:
     void Render(zj::graphics::CRenderer& renderer) override
     {
         if (fill) {
-            const CVector2 size = GetSize();
-            const CVector2 corners[4] = {{0, 0}, {size.x, 0}, {size.x, size.y}, {0, size.y}};
-            renderer.FillQuad(corners, renderer.GetColor());
+            // White, so that the renderer's current colour alone tints it.
+            const CVector2 corners[4] = {{0, 0}, {drawn.x, 0}, {drawn.x, drawn.y}, {0, drawn.y}};
+            renderer.FillQuad(corners, zj::graphics::CColor(0xFFFFFFFFu));
         }
         CWidget::Render(renderer);
     }
@@ -47,7 +47,10 @@ public:
     std::string Text() const { return std::string(zj::res::KeyText(GetName())); }
 
     CVector2 content{0, 0};
+    // With fill, Render covers (0, 0) to drawn: the stored size, which a removed widget
+    // no longer reports.
     bool fill = false;
+    CVector2 drawn{0, 0};
     bool nullClone = false;
 
 private:
