@@ -390,13 +390,13 @@ void CBaseWidget::DrawDebugFrame(zj::graphics::CRenderer& renderer)
         renderer.DrawLine(corners[i], corners[(i + 1) % 4], m_color);
 }
 
-void CBaseWidget::RenderChild(CWidget& child, zj::graphics::CRenderer& renderer)
+void CBaseWidget::RenderChild(CBaseWidget& child, zj::graphics::CRenderer& renderer)
 {
     struct CStateGuard {
         zj::graphics::CRenderer& renderer;
         ~CStateGuard() { renderer.PopState(); }
     };
-    zj::misc::CRefPtr<CWidget> keepAlive(&child);
+    zj::misc::CRefPtr<CBaseWidget> keepAlive(&child);
     renderer.PushState();
     CStateGuard guard{renderer};
 

@@ -154,7 +154,7 @@ public:
     void SwapRenderPipelineControl(std::unique_ptr<zj::graphics::CRenderPipelineControl>& effect);
 
     void UpdateTree();
-    void RenderChild(CWidget& child, zj::graphics::CRenderer& renderer);
+    void RenderChild(CBaseWidget& child, zj::graphics::CRenderer& renderer);
 
     // A copy of the source with its children and box tree copied too, in the source's
     // child order; children whose type gives no copy are left out.

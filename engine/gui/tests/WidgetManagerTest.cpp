@@ -21,7 +21,7 @@ public:
     ~CLoggingWindow() override { m_log->push_back(m_name + " deleted"); }
     bool Show() override { return m_log->push_back(m_name + " shown"), true; }
     bool Hide() override { return m_log->push_back(m_name + " hidden"), true; }
-    void UpdateTree() override { m_log->push_back(m_name + " updated"); }
+    void Update() override { m_log->push_back(m_name + " updated"); }
     bool OnKeyDown(uint32_t key, uint32_t modifiers, int64_t data, int pass) override
     {
         m_log->push_back(m_name + " key " + std::to_string(key) + " " + std::to_string(modifiers) + " " +

@@ -1,5 +1,6 @@
 #include "engine/gui/tests/WidgetTestSupport.h"
 
+#include "engine/gui/BaseWindow.h"
 #include "engine/gui/WidgetRegistry.h"
 
 #include <gtest/gtest.h>
@@ -340,6 +341,22 @@ TEST(Widget, TransformedCornersApplyTheTransformThenThePosition)
     EXPECT_FLOAT_EQ(corners[2].x, 120);
     EXPECT_FLOAT_EQ(corners[2].y, 110);
     EXPECT_FLOAT_EQ(corners[3].x, 100);
+}
+
+TEST(Widget, AWindowTopsTheScreenPositionChainAndIsNotCloned)
+{
+    CWindowPtr window(new CBaseWindow(MakeKey("window")));
+    window->SetPositionXY(100, 50);
+    CTestWidgetPtr child = Make("child");
+    child->SetPositionXY(3, 4);
+    window->AddChild(child);
+    EXPECT_EQ(child->GetScreenPosition(true).x, 103);
+    EXPECT_EQ(child->GetScreenPosition(false).x, 3);
+    EXPECT_EQ(window->Clone(), nullptr);
+    EXPECT_EQ(CBaseWindow::kRemoved, 8u);
+    window->SetPosition({0, 0});
+    zj::misc::CRefPtr<CBaseWidget> copy = CBaseWidget::DeepClone(*window);
+    EXPECT_EQ(copy, nullptr);
 }
 
 bool g_applied = false;
