@@ -48,6 +48,10 @@ public:
         shapes.push_back(showNow ? cursorId : -cursorId);
     }
     void ShowSystemCursor(bool) override {}
+    void GetCursorPos(POINT& point) override { point = POINT{0, 0}; }
+    void ScreenToClient(POINT&) override {}
+    zj::gui::CWindowPtr GetTopmostWindow() override { return nullptr; }
+    void SetPlatformGesture(int32_t) override {}
 
     HWND window = nullptr;
     std::vector<int> shapes;
