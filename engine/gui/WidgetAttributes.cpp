@@ -3,10 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/res/KeyStringValue.h"
 
-#include <cerrno>
-#include <climits>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace zj::gui {
 
@@ -34,10 +32,10 @@ bool ReadAttributeFloat(const zj::core::CSettingsGroup& node, const char* name, 
         out = 0;
         return true;
     }
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(text->c_str(), &end);
-    if (end == text->c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(value)) {
+    const char* end = text->data() + text->size();
+    float value = 0;
+    const auto result = std::from_chars(text->data(), end, value);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) {
         WarnNotANumber(name, *text);
         return false;
     }
@@ -54,14 +52,14 @@ bool ReadAttributeInt(const zj::core::CSettingsGroup& node, const char* name, in
         out = 0;
         return true;
     }
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text->c_str(), &end, 10);
-    if (end == text->c_str() || *end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+    const char* end = text->data() + text->size();
+    int32_t value = 0;
+    const auto result = std::from_chars(text->data(), end, value);
+    if (result.ec != std::errc() || result.ptr != end) {
         WarnNotANumber(name, *text);
         return false;
     }
-    out = static_cast<int32_t>(value);
+    out = value;
     return true;
 }
 
