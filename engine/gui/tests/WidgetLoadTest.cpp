@@ -72,11 +72,17 @@ TEST(WidgetLoad, ColourText)
     EXPECT_EQ(widget->GetColor().ToArgb(), 0x80FFFFFFu);
 }
 
-TEST(WidgetLoad, AnUnknownRenderEffectLeavesNone)
+TEST(WidgetLoad, RenderEffectsComeFromTheLibraryAndAnUnknownOneLeavesNone)
 {
     CTestWidgetPtr widget = Make("w");
-    CLayout layout(R"(<w render_effect="no_such_effect"/>)");
-    widget->Load(layout.Node(), NoTemplates());
+    CLayout known(R"(<w render_effect="tint"/>)");
+    widget->Load(known.Node(), NoTemplates());
+    ASSERT_NE(widget->GetRenderPipelineControl(), nullptr);
+    zj::misc::CRefPtr<CBaseWidget> copy(widget->Clone());
+    EXPECT_NE(copy->GetRenderPipelineControl(), nullptr);
+    EXPECT_NE(copy->GetRenderPipelineControl(), widget->GetRenderPipelineControl());
+    CLayout unknown(R"(<w render_effect="no_such_effect"/>)");
+    widget->Load(unknown.Node(), NoTemplates());
     EXPECT_EQ(widget->GetRenderPipelineControl(), nullptr);
 }
 
