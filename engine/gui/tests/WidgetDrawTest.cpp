@@ -1,6 +1,7 @@
 // Widget trees drawn through the renderer into the software device and read back.
 #include "engine/gui/tests/WidgetTestSupport.h"
 
+#include "engine/core/AppSettings.h"
 #include "engine/graphics/RenderPipelineControl.h"
 #include "engine/graphics/tests/GraphicsTestSupport.h"
 
@@ -8,6 +9,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +137,47 @@ TEST_F(WidgetDrawing, ClipFollowsTheRotatedRectangle)
     EXPECT_EQ(image.At(50, 64), 0xFFFF0000u);
     EXPECT_EQ(image.At(50, 43), kBackground) << "inside the drawing, outside the clip";
     EXPECT_EQ(image.At(40, 55), kBackground) << "inside the clip's bounding box only";
+}
+
+// Whether the frame is drawn is read once per process, so the check runs in a process
+// of its own that reads "game.xml" with "debug_render" on.
+bool DrawsTheDebugFrame(zj::graphics::CRenderer& renderer, const std::function<CImage()>& finish)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "zj-gui-debug-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr || ::chdir(folder.c_str()) != 0)
+        return false;
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    std::ofstream("game.xml") << "<?xml version=\"1.0\"?><settings debug_render=\"true\"/>";
+    zj::core::DestroyAppSettings(); // the next use reads this folder's file
+    CTestWidgetPtr top = Make("top");
+    CTestWidgetPtr framed = Make("framed", 1);
+    framed->SetPositionXY(20, 20);
+    framed->SetSize(40, 30);
+    framed->SetColor(CColor(0xFF00FF00u));
+    top->AddChild(framed);
+    CTestWidgetPtr flat = Make("flat", 1);
+    flat->SetSize(40, 30);
+    zj::misc::CMatrix3 squash;
+    squash.MakeScale(0, 1);
+    flat->SetTransform(squash);
+    top->AddChild(flat);
+    top->Render(renderer);
+    const CImage image = finish();
+    std::filesystem::remove_all(folder);
+    bool edge = false;
+    for (uint32_t y = 18; y <= 22; ++y)
+        edge = edge || image.At(40, y) == 0xFF00FF00u;
+    return edge && image.At(40, 35) == kBackground;
+}
+
+TEST_F(WidgetDrawing, DebugRenderDrawsTheFrameInTheWidgetsColour)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(DrawsTheDebugFrame(m_renderer, [this] {
+        m_renderer.EndFrame();
+        return ReadBackBuffer();
+    }) ? 0 : 1),
+        ::testing::ExitedWithCode(0), "");
 }
 
 class CRecordingRenderEffect : public zj::graphics::CRenderPipelineControl {
