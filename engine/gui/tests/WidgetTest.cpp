@@ -72,21 +72,65 @@ TEST(Widget, ALayerChangeIsSortedStablyAtTheNextUpdate)
     EXPECT_EQ(ChildNames(*parent), (std::vector<std::string>{"d", "a", "c", "b"}));
 }
 
+class CLayerWatcher : public CTestWidget {
+public:
+    CLayerWatcher() : CTestWidget("watcher") {}
+    void OnChildLayerChanged(CBaseWidget* child) override
+    {
+        ++changes;
+        CTestWidget::OnChildLayerChanged(child);
+    }
+    int changes = 0;
+};
+
 TEST(Widget, TheLayerAttributeWithTheSameValueLeavesTheOrderAlone)
 {
-    CTestWidgetPtr parent = Make("parent");
+    zj::misc::CRefPtr<CLayerWatcher> parent(new CLayerWatcher);
     CTestWidgetPtr a = Make("a", 2);
     CTestWidgetPtr b = Make("b", 2);
     parent->AddChild(a);
     parent->AddChild(b);
-    a->SetLayer(1); // a stays in front until the next update
-    CLayout same(R"(<w layer="1"/>)");
+    CLayout same(R"(<w layer="2"/>)");
     a->Load(same.Node(), zj::core::CSettingsGroup::GetEmptyGroup());
+    EXPECT_EQ(parent->changes, 0);
     CLayout changed(R"(<w layer="3"/>)");
-    b->Load(changed.Node(), zj::core::CSettingsGroup::GetEmptyGroup());
-    EXPECT_EQ(b->GetLayer(), 3);
-    parent->UpdateTree();
+    a->Load(changed.Node(), zj::core::CSettingsGroup::GetEmptyGroup());
+    EXPECT_EQ(parent->changes, 1);
+    EXPECT_EQ(a->GetLayer(), 3);
     EXPECT_EQ(ChildNames(*parent), (std::vector<std::string>{"b", "a"}));
+    parent->UpdateTree();
+    EXPECT_EQ(ChildNames(*parent), (std::vector<std::string>{"a", "b"}));
+}
+
+class CDependentWidget : public CTestWidget {
+public:
+    CDependentWidget(const char* name, zj::core::Result result) : CTestWidget(name, 1), m_result(result) {}
+    zj::core::Result GetDependencies(zj::res::CAssetIdList* list, const zj::core::CKeyString& id) override
+    {
+        list->push_back(MakeKey(Text()));
+        return m_result != 0 ? m_result : CTestWidget::GetDependencies(list, id);
+    }
+
+private:
+    zj::core::Result m_result;
+};
+
+TEST(Widget, DependenciesAreAskedOfTheChildrenUntilOneFails)
+{
+    CTestWidgetPtr parent = Make("parent");
+    parent->AddChild(zj::misc::CRefPtr<CWidget>(new CDependentWidget("last", 0)));
+    parent->AddChild(zj::misc::CRefPtr<CWidget>(new CDependentWidget("failing", 5)));
+    parent->AddChild(zj::misc::CRefPtr<CWidget>(new CDependentWidget("first", 0)));
+    zj::res::CAssetIdList list;
+    EXPECT_EQ(static_cast<uint32_t>(parent->GetDependencies(&list, MakeKey(""))), 0x80000000u);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(zj::res::KeyText(list[0]), "first");
+    EXPECT_EQ(zj::res::KeyText(list[1]), "failing");
+    list.clear();
+    CTestWidgetPtr fine = Make("fine");
+    fine->AddChild(zj::misc::CRefPtr<CWidget>(new CDependentWidget("only", 0)));
+    EXPECT_EQ(fine->GetDependencies(&list, MakeKey("")), 0);
+    EXPECT_EQ(list.size(), 1u);
 }
 
 TEST(Widget, RemoveThenAddInOneFramePurgesAtTheNextUpdate)
