@@ -341,7 +341,6 @@ void CBaseWidget::SwapRenderPipelineControl(std::unique_ptr<zj::graphics::CRende
 
 void CBaseWidget::UpdateTree()
 {
-    zj::misc::CRefPtr<CBaseWidget> keepAlive(this);
     PurgeRemovedChildren();
     m_effects.erase(std::remove_if(m_effects.begin(), m_effects.end(),
                         [](const CEffectPtr& effect) { return effect->IsFinished(); }),
@@ -396,7 +395,6 @@ void CBaseWidget::RenderChild(CBaseWidget& child, zj::graphics::CRenderer& rende
         zj::graphics::CRenderer& renderer;
         ~CStateGuard() { renderer.PopState(); }
     };
-    zj::misc::CRefPtr<CBaseWidget> keepAlive(&child);
     renderer.PushState();
     CStateGuard guard{renderer};
 
