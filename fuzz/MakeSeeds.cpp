@@ -214,6 +214,12 @@ void Documents()
         BytesOfText("<?xml version=\"1.0\" encoding=\"utf-8\"?><VectorFontSettings Id='big' CharHeight='24' "
                     "TexSpacer='1' CacheSize='300' TexFormat='BGRA8' Color='#255 255 0 0' PixHeight='28' "
                     "Baseline='6' SpaceWidth='7' Scale='2 3' EffectId='glow'/>"));
+    Seed("widget_layout", "layout.xml",
+        BytesOfText("<?xml version=\"1.0\"?><w orient=\"vertical\" pack=\"center\" width=\"300\">"
+                    "<named_object name=\"insets\"><insets left=\"4\" top=\"2\"/></named_object>"
+                    "<hbox align=\"center\"><box_widget id=\"a\" flex=\"1\" layer=\"2\"/>"
+                    "<spacer flex=\"2\"/></hbox><box_widget id=\"b\" abs_pos=\"true\" anchor=\"center,center\""
+                    " x=\"5\" height=\"20\" hidden=\"true\"/></w>"));
     zj::graphics::CSurface surface(128, 64, 0, zj::graphics::PixelFormatBGRA8);
     auto* desc = new zj::res::CImageAssetDesc(zj::core::kAssetKindImage, zj::res::MakeKey(""), nullptr);
     desc->SetImageSize(zj::res::CXmlSize(128, 64));

@@ -347,4 +347,16 @@ void CApplication::CHostBridge::ShowSystemCursor(bool show)
         shell->ShowSystemCursor(show);
 }
 
+void CApplication::CHostBridge::GetCursorPos(platform::POINT& point)
+{
+    if (CSystemIntegration* shell = m_application.GetSystemIntegration())
+        shell->GetCursorPos(point);
+}
+
+void CApplication::CHostBridge::ScreenToClient(platform::POINT& point)
+{
+    if (CSystemIntegration* shell = m_application.GetSystemIntegration())
+        shell->ScreenToClient(point);
+}
+
 } // namespace zj::core

@@ -110,6 +110,10 @@ private:
         bool IsApplicationActive() override { return m_application.IsActive(); }
         void SetCursorShape(uint16_t cursorId, const zj::gui::CCursorName& name, bool showNow) override;
         void ShowSystemCursor(bool show) override;
+        void GetCursorPos(platform::POINT& point) override;
+        void ScreenToClient(platform::POINT& point) override;
+        zj::gui::CWindowPtr GetTopmostWindow() override { return m_application.GetTopmostWindow(); }
+        void SetPlatformGesture(int32_t type) override { m_application.SetPlatformGesture(type, nullptr); }
 
     private:
         CApplication& m_application;

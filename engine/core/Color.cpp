@@ -1,5 +1,7 @@
 #include "engine/core/Color.h"
 
+#include <algorithm>
+
 namespace zj::graphics {
 
 namespace {
@@ -14,6 +16,12 @@ uint32_t ToByte(int16_t component)
 uint32_t CColor::ToArgb() const
 {
     return (ToByte(a) << 24) | (ToByte(r) << 16) | (ToByte(g) << 8) | ToByte(b);
+}
+
+void CColor::Clamp()
+{
+    for (int16_t* component : {&r, &g, &b, &a})
+        *component = std::clamp<int16_t>(*component, 0, 255);
 }
 
 } // namespace zj::graphics

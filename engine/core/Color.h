@@ -18,6 +18,8 @@ public:
 
     // Components outside 0..255 are clamped, so one never spills into its neighbour.
     uint32_t ToArgb() const;
+    // Each component held to 0..255.
+    void Clamp();
 
     int16_t r;
     int16_t g;

@@ -1,5 +1,6 @@
 #include "engine/core/ColorText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +64,11 @@ CColor CreateColorFromString(std::string_view view)
     color.g = components[2];
     color.b = components[3];
     return color;
+}
+
+void FillColors(CColor* first, CColor* last, uint32_t argb)
+{
+    std::fill(first, last, CColor(argb));
 }
 
 } // namespace zj::graphics

@@ -14,4 +14,7 @@ namespace zj::graphics {
 //   large a number saturates, as the C library's 32-bit conversion does); no number gives 0.
 CColor CreateColorFromString(std::string_view text);
 
+// Sets every colour of [first, last) to the packed 0xAARRGGBB value.
+void FillColors(CColor* first, CColor* last, uint32_t argb);
+
 } // namespace zj::graphics

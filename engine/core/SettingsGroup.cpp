@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace zj::core {
 namespace {
@@ -325,6 +326,17 @@ void CSettingsGroup::Clear()
 std::string CSettingsGroup::GetAttributeString(const CSettingsGroup& node, const CKeyString& key)
 {
     return node.GetAttribute(key);
+}
+
+float CSettingsGroup::GetAttributeFloat(const CSettingsGroup& node, const CKeyString& key)
+{
+    const std::string& text = node.GetAttribute(key);
+    const char* end = text.data() + text.size();
+    float value = 0.0f;
+    const auto result = std::from_chars(text.data(), end, value);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
+        return 0.0f;
+    return value;
 }
 
 void CSettingsGroup::ReadAttributeVector(const CSettingsGroup& node, const CKeyString& key, zj::misc::CVector2& out)

@@ -95,6 +95,9 @@ public:
 
     // A copy of the node's value of key; empty when missing.
     static std::string GetAttributeString(const CSettingsGroup& node, const CKeyString& key);
+    // The value read as one float (locale-independent); 0 when it is missing, empty or
+    // not one finite number as a whole.
+    static float GetAttributeFloat(const CSettingsGroup& node, const CKeyString& key);
     // Reads "x y" (locale-independent; a missing or unreadable number gives 0) when the
     // node has the attribute; leaves out unchanged otherwise.
     static void ReadAttributeVector(const CSettingsGroup& node, const CKeyString& key, zj::misc::CVector2& out);

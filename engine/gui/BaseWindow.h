@@ -1,27 +1,25 @@
 #pragma once
 
-// The engine window as the application frame and the widget manager use it: a flag
-// word, the modal child shown over it, showing and hiding, the per-frame tree update,
-// drawing and the keyboard entries. The base answers every entry with "not handled".
-#include "engine/core/RefCountedObj.h"
-
-#include <cstdint>
-
-namespace zj::graphics {
-class CRenderer;
-}
+// The engine window as the application frame and the widget manager use it: a widget
+// with the modal child shown over it, showing and hiding. It is the top of the screen
+// position chain.
+#include "engine/gui/BaseWidget.h"
+#include "engine/res/KeyStringValue.h"
 
 namespace zj::gui {
 
-class CBaseWindow : public zj::misc::CRefCountedObj {
+class CBaseWindow : public CBaseWidget {
 public:
-    // Flag word values.
-    static constexpr uint32_t kHidden = 1;
-    static constexpr uint32_t kDisabled = 2;
-    static constexpr uint32_t kRemoved = 8;
+    explicit CBaseWindow(const zj::core::CKeyString& name = zj::res::EmptyKey()) : CBaseWidget(name) {}
 
-    uint32_t GetFlags() const { return m_flags; }
-    void SetFlags(uint32_t flags) { m_flags = flags; }
+    // There is no owner above a window yet: its own position on the screen, (0, 0)
+    // within itself.
+    CVector2 GetScreenPosition(bool toScreen) override
+    {
+        return toScreen ? GetPosition(false) : CVector2{0, 0};
+    }
+    // Windows are not copied by the deep clone.
+    CBaseWidget* Clone() override { return nullptr; }
 
     // The modal child window shown over this one, or null.
     zj::misc::CRefPtr<CBaseWindow> GetModalWindow() const { return m_modalWindow; }
@@ -29,15 +27,8 @@ public:
 
     virtual bool Show() { return false; }
     virtual bool Hide() { return false; }
-    virtual void UpdateTree() {}
-    virtual void Render(zj::graphics::CRenderer& /*renderer*/) {}
-    // Keyboard input; pass is 0 for keys.
-    virtual bool OnKeyDown(uint32_t /*key*/, uint32_t /*modifiers*/, int64_t /*data*/, int /*pass*/) { return false; }
-    virtual bool OnKeyUp(uint32_t /*key*/, uint32_t /*modifiers*/, int64_t /*data*/, int /*pass*/) { return false; }
-    virtual bool OnChar(uint32_t /*character*/, uint32_t /*modifiers*/, int64_t /*data*/, int /*pass*/) { return false; }
 
 private:
-    uint32_t m_flags = 0;
     zj::misc::CRefPtr<CBaseWindow> m_modalWindow;
 };
 

@@ -5,11 +5,14 @@
 // active, and the system cursor. The application registers itself; without a host the
 // calls are skipped.
 #include "engine/core/KeyString.h"
+#include "engine/core/RefCountedObj.h"
 #include "platform/os/WinTypes.h"
 
 #include <cstdint>
 
 namespace zj::gui {
+
+class CBaseWindow;
 
 // A system cursor id and a wide cursor name; the name wins when it is not empty.
 using CCursorName = zj::core::CKeyStringStorage<28>;
@@ -24,6 +27,13 @@ public:
     virtual bool IsApplicationActive() = 0;
     virtual void SetCursorShape(uint16_t cursorId, const CCursorName& name, bool showNow) = 0;
     virtual void ShowSystemCursor(bool show) = 0;
+    // The pointer in screen coordinates, and a screen point turned into window pixels.
+    virtual void GetCursorPos(platform::POINT& point) = 0;
+    virtual void ScreenToClient(platform::POINT& point) = 0;
+    // The window on top: the root window or the innermost modal child over it.
+    virtual zj::misc::CRefPtr<CBaseWindow> GetTopmostWindow() = 0;
+    // Asks the platform for its own recogniser of a gesture type.
+    virtual void SetPlatformGesture(int32_t type) = 0;
 };
 
 void SetGuiHost(IGuiHost* host);

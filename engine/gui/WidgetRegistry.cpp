@@ -1,15 +1,15 @@
 #include "engine/gui/WidgetRegistry.h"
 
-#include <map>
+#include "engine/gui/Widget.h"
+
 #include <memory>
 
 namespace zj::gui {
 
 namespace {
 
-struct CRegistryMarker {
-    std::map<std::string, CWidgetCreator> creators;
-};
+// Made on first use and freed at application shutdown; it carries nothing.
+struct CRegistryMarker {};
 
 std::unique_ptr<CRegistryMarker>& Marker()
 {
@@ -17,35 +17,44 @@ std::unique_ptr<CRegistryMarker>& Marker()
     return marker;
 }
 
-CRegistryMarker& Registry()
+zj::res::CAssetKey KeyOf(const zj::core::CKeyString& name)
 {
-    if (!Marker())
-        Marker() = std::make_unique<CRegistryMarker>();
-    return *Marker();
+    zj::res::CAssetKey key;
+    zj::res::CopyKey(key, name);
+    return key;
 }
 
 } // namespace
 
-void RegisterWidgetType(const std::string& className, CWidgetCreator creator)
+CWidgetRegistryMap& WidgetRegistry()
 {
-    Registry().creators[className] = std::move(creator);
+    static CWidgetRegistryMap registry;
+    if (!Marker())
+        Marker() = std::make_unique<CRegistryMarker>();
+    return registry;
 }
 
-bool IsWidgetTypeRegistered(const std::string& className)
+void RegisterWidgetType(const zj::core::CKeyString& name, CWidgetCreator creator)
 {
-    return Marker() && Marker()->creators.count(className) != 0;
+    WidgetRegistry()[KeyOf(name)] = std::move(creator);
 }
 
-CWindowPtr CreateWidget(const std::string& className)
+bool IsWidgetTypeRegistered(const zj::core::CKeyString& name)
 {
-    if (!IsWidgetTypeRegistered(className))
-        return nullptr;
-    return Marker()->creators[className]();
+    return WidgetRegistry().count(KeyOf(name)) != 0;
+}
+
+CWidget* CreateWidget(const zj::core::CKeyString& name)
+{
+    CWidgetRegistryMap& registry = WidgetRegistry();
+    const auto found = registry.find(KeyOf(name));
+    return found == registry.end() || !found->second ? nullptr : found->second();
 }
 
 void RegisterWidgetTypes()
 {
-    Registry();
+    RegisterWidgetType(zj::res::CAssetKey("box_widget"),
+        [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
 }
 
 void ReleaseWidgetRegistryMarker()

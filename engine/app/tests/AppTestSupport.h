@@ -66,7 +66,7 @@ class CRecordingWindow : public zj::gui::CBaseWindow {
 public:
     bool Show() override { return ++shows, true; }
     bool Hide() override { return ++hides, true; }
-    void UpdateTree() override { ++updates; }
+    void Update() override { ++updates; }
     bool OnKeyDown(uint32_t key, uint32_t, int64_t, int) override { return keysDown.push_back(key), true; }
     bool OnKeyUp(uint32_t key, uint32_t, int64_t, int) override { return keysUp.push_back(key), true; }
     bool OnChar(uint32_t character, uint32_t, int64_t, int) override { return characters.push_back(character), true; }

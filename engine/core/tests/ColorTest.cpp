@@ -26,4 +26,18 @@ TEST(Color, ComponentsOutOfRangeAreClampedWhenPacked)
     EXPECT_EQ(color.ToArgb(), 0xFFFF0007u);
 }
 
+TEST(Color, ClampHoldsEachComponentToAByte)
+{
+    CColor color(0);
+    color.r = 300;
+    color.g = -5;
+    color.b = 128;
+    color.a = 256;
+    color.Clamp();
+    EXPECT_EQ(color.r, 255);
+    EXPECT_EQ(color.g, 0);
+    EXPECT_EQ(color.b, 128);
+    EXPECT_EQ(color.a, 255);
+}
+
 } // namespace

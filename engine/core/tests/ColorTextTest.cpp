@@ -39,4 +39,15 @@ TEST(CreateColorFromString, ReadsEveryForm)
     }
 }
 
+TEST(ColorText, FillColorsSetsTheWholeRangeFromOnePackedValue)
+{
+    zj::graphics::CColor colors[3] = {zj::graphics::CColor(0), zj::graphics::CColor(0), zj::graphics::CColor(0)};
+    zj::graphics::FillColors(colors, colors + 2, 0x80FF4020u);
+    EXPECT_EQ(colors[0].a, 0x80);
+    EXPECT_EQ(colors[1].r, 0xFF);
+    EXPECT_EQ(colors[1].g, 0x40);
+    EXPECT_EQ(colors[1].b, 0x20);
+    EXPECT_EQ(colors[2].ToArgb(), 0u);
+}
+
 } // namespace

@@ -481,4 +481,16 @@ TEST(SettingsAttributeReaders, ReadAttributeVector)
     }
 }
 
+TEST(SettingsTree, AttributeFloatReadsOneWholeNumber)
+{
+    CSettingsGroup node;
+    const std::pair<const char*, float> cases[] = {
+        {"2.5", 2.5f}, {"-3", -3.0f}, {"", 0.0f}, {"7px", 0.0f}, {" 1", 0.0f}, {"1e99", 0.0f}, {"nan", 0.0f}};
+    for (const auto& [text, expected] : cases) {
+        node.SetAttribute(Key("v"), text);
+        EXPECT_EQ(CSettingsGroup::GetAttributeFloat(node, Key("v")), expected) << text;
+    }
+    EXPECT_EQ(CSettingsGroup::GetAttributeFloat(node, Key("missing")), 0.0f);
+}
+
 } // namespace

@@ -1,7 +1,6 @@
 #include "engine/gui/CursorManager.h"
 #include "engine/gui/GuiHost.h"
 #include "engine/gui/WidgetManager.h"
-#include "engine/gui/WidgetRegistry.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
 
@@ -22,7 +21,7 @@ public:
     ~CLoggingWindow() override { m_log->push_back(m_name + " deleted"); }
     bool Show() override { return m_log->push_back(m_name + " shown"), true; }
     bool Hide() override { return m_log->push_back(m_name + " hidden"), true; }
-    void UpdateTree() override { m_log->push_back(m_name + " updated"); }
+    void Update() override { m_log->push_back(m_name + " updated"); }
     bool OnKeyDown(uint32_t key, uint32_t modifiers, int64_t data, int pass) override
     {
         m_log->push_back(m_name + " key " + std::to_string(key) + " " + std::to_string(modifiers) + " " +
@@ -49,6 +48,10 @@ public:
         shapes.push_back(showNow ? cursorId : -cursorId);
     }
     void ShowSystemCursor(bool) override {}
+    void GetCursorPos(POINT& point) override { point = POINT{0, 0}; }
+    void ScreenToClient(POINT&) override {}
+    zj::gui::CWindowPtr GetTopmostWindow() override { return nullptr; }
+    void SetPlatformGesture(int32_t) override {}
 
     HWND window = nullptr;
     std::vector<int> shapes;
@@ -171,18 +174,6 @@ TEST_F(WidgetManager, TheCursorManagerShowsTheArrowThroughTheShell)
 {
     zj::gui::CCursorManager::Instance().ApplyCursor();
     EXPECT_EQ(host.shapes, std::vector<int>{IDC_ARROW});
-}
-
-TEST_F(WidgetManager, TheRegistryCreatesRegisteredTypesUntilItsMarkerIsReleased)
-{
-    zj::gui::RegisterWidgetTypes();
-    EXPECT_FALSE(zj::gui::IsWidgetTypeRegistered("Button"));
-    zj::gui::RegisterWidgetType("Panel", [this] { return Window("panel"); });
-    EXPECT_TRUE(zj::gui::IsWidgetTypeRegistered("Panel"));
-    EXPECT_TRUE(zj::gui::CreateWidget("Panel"));
-    EXPECT_FALSE(zj::gui::CreateWidget("Button"));
-    zj::gui::ReleaseWidgetRegistryMarker();
-    EXPECT_FALSE(zj::gui::IsWidgetTypeRegistered("Panel"));
 }
 
 } // namespace

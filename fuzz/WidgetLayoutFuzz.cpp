@@ -1,0 +1,27 @@
+// Widget layouts loaded into a tree of plain containers, laid out, updated and
+// deep-cloned.
+#include "engine/core/SettingsGroup.h"
+#include "engine/gui/LayoutBox.h"
+#include "engine/gui/Widget.h"
+#include "engine/gui/WidgetRegistry.h"
+#include "engine/res/KeyStringValue.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = (zj::gui::RegisterWidgetTypes(), true);
+    (void)registered;
+    zj::core::CSettingsGroup document;
+    zj::core::CSettingsGroup::LoadXmlFromMemory(document, data, size);
+    zj::misc::CRefPtr<zj::gui::CWidget> root(new zj::gui::CWidget(zj::res::MakeKey("root"), 0, 0));
+    root->Load(*document.GetFirstChildOrEmpty(), zj::core::CSettingsGroup::GetEmptyGroup());
+    root->UpdateLayout(true);
+    root->SetSize(640, 480);
+    root->UpdateTree();
+    zj::misc::CRefPtr<zj::gui::CBaseWidget> copy = zj::gui::CBaseWidget::DeepClone(*root);
+    if (copy)
+        copy->UpdateLayout(true);
+    return 0;
+}
