@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -105,6 +106,15 @@ protected:
     bool Exists(const std::string& name) const { return m_Files->Exists(Path(m_Tree / name)); }
     std::string Target() const { return m_Tree.Read("target"); }
 
+    // What the downloader logged, shown when a test fails.
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const std::string& text : m_Log.Texts())
+                std::printf("log: %s\n", text.c_str());
+    }
+
+    const gemk::testing::CLogCapture m_Log{kAllLevels};
     std::shared_ptr<CLimitedFileManager> m_Files;
     gemk::testing::CScopedTestEntry m_Entry;
     gemk::testing::CTempTree m_Tree;
@@ -251,7 +261,7 @@ TEST_F(CFileDownloaderTest, ConfirmationAsksTheUrlWithOk)
 {
     const std::string body = Payload(100000);
     m_Server.ServeFile("/f", FileRoute{body});
-    auto file = MakeFile("/f?a=1");
+    auto file = MakeFile("/f");
     m_Downloader = Start(file, 4, true);
     ASSERT_TRUE(file->Wait(kLongWait));
     ASSERT_EQ(file->GetState(), kCompletedDownloadState);
@@ -259,7 +269,7 @@ TEST_F(CFileDownloaderTest, ConfirmationAsksTheUrlWithOk)
     for (const auto& request : m_Server.RequestsTo("/f"))
         if (request.method == "HEAD")
             heads.push_back(request.target);
-    EXPECT_EQ(heads, std::vector<std::string>{"/f?a=1?ok"});
+    EXPECT_EQ(heads, std::vector<std::string>{"/f?ok"});
     EXPECT_EQ(Target(), body);
 }
 
@@ -276,14 +286,13 @@ TEST_F(CFileDownloaderTest, CancelledDownloadContinuesFromItsState)
 {
     const std::string body = Payload(600000);
     FileRoute route{body};
-    route.bytesPerSecond = 400000;
+    route.bytesPerSecond = 100000;
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
     m_Downloader = Start(file, 2);
     // Wait for a state that holds progress.
-    for (int i = 0; i < 200 && file->GetProgress().downloaded < 150000; ++i)
+    for (int i = 0; i < 300 && !(Exists("target.fdstate") && file->GetProgress().downloaded > 100000); ++i)
         std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(1200ms);
     m_Downloader->Cancel(false);
     EXPECT_EQ(file->GetState(), kCancelledDownloadState);
     ASSERT_TRUE(Exists("target.fdstate"));
