@@ -282,6 +282,13 @@ void FileDownloader::StartBlock(uint32_t number, uint64_t start, uint64_t end)
     }
 }
 
+void FileDownloader::InvalidateRuns()
+{
+    // A cancelled transfer may still be inside a callback: none of it is taken afterwards.
+    for (auto& [number, run] : m_Runs)
+        run.serial = ++m_NextSerial;
+}
+
 bool FileDownloader::IsCurrentRun(uint32_t number, uint64_t serial) const
 {
     const auto found = m_Runs.find(number);
@@ -574,6 +581,7 @@ void FileDownloader::Cancel(bool deleteFiles)
     for (const auto& operation : operations)
         operation->Cancel();
     const Lock lock(m_Mutex);
+    InvalidateRuns();
     if (m_State == kCompletedState || m_State == kStoppedState)
         return;
     CloseFile();
@@ -596,6 +604,7 @@ void FileDownloader::Restart()
         operation->Cancel();
     {
         const Lock lock(m_Mutex);
+        InvalidateRuns();
         DeleteTarget();
         m_State = kWaitingState;
         m_ContinueManager.DeleteState();

@@ -112,6 +112,7 @@ private:
     void OnError(uint32_t number, int error);
     bool FlushDataAndCalcSpeed();
     bool IsCurrentRun(uint32_t number, uint64_t serial) const;
+    void InvalidateRuns();
     bool WriteBlock(uint32_t number, Block& block);
     void Fail(int error);
     void PublishProgress(float speed);

@@ -348,6 +348,170 @@ TEST_F(CFileDownloaderTest, ReleasedDownloaderGetsNoLaterCallback)
     EXPECT_FALSE(file->IsFinished());
 }
 
+struct SRangeModeCase {
+    const char* name;
+    const char* headerName;
+    const char* headerValue;
+    size_t requests; // 4: blocks, 1: one stream
+};
+
+class CRangeMode : public CFileDownloaderTest, public ::testing::WithParamInterface<SRangeModeCase> {};
+
+TEST_P(CRangeMode, FollowsTheAcceptRangesHeader)
+{
+    const std::string body = Payload(100000);
+    FileRoute route{body};
+    route.acceptRangesName = GetParam().headerName;
+    route.acceptRangesValue = GetParam().headerValue;
+    m_Server.ServeFile("/f", route);
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    EXPECT_EQ(m_Server.RequestsTo("/f").size(), GetParam().requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CRangeMode,
+    ::testing::Values(SRangeModeCase{"Exact", "Accept-Ranges", "bytes", 4},
+        SRangeModeCase{"LowerCaseName", "accept-ranges", "bytes", 4},
+        SRangeModeCase{"OtherValueCase", "Accept-Ranges", "Bytes", 1},
+        SRangeModeCase{"Absent", "X-Other", "bytes", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SContentRangeCase {
+    const char* name;
+    const char* contentRange;
+};
+
+class CContentRange : public CFileDownloaderTest, public ::testing::WithParamInterface<SContentRangeCase> {};
+
+TEST_P(CContentRange, GivesTheLength)
+{
+    const std::string body = Payload(1000);
+    netlib::testing::RouteScript script;
+    script.body = body;
+    script.headers = {{"Content-Range", GetParam().contentRange}};
+    m_Server.Script("/f", script);
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(file->GetProgress().total, 1000u);
+    EXPECT_EQ(Target(), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CContentRange,
+    ::testing::Values(SContentRangeCase{"Total", "bytes 0-999/1000"}, SContentRangeCase{"Unknown", "bytes 0-999/*"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SErrorCountCase {
+    const char* name;
+    size_t cuts;
+    int state;
+};
+
+class CErrorLimit : public CFileDownloaderTest, public ::testing::WithParamInterface<SErrorCountCase> {};
+
+TEST_P(CErrorLimit, StopsAtTheTenthErrorInARow)
+{
+    const std::string body = Payload(20000);
+    FileRoute route{body};
+    route.cutAfter = 0;
+    route.cutRequests = GetParam().cuts;
+    m_Server.ServeFile("/f", route);
+    const auto file = Download("/f", 1);
+    EXPECT_EQ(file->GetState(), GetParam().state);
+    if (GetParam().state == kCompletedDownloadState) {
+        EXPECT_EQ(Target(), body);
+    } else {
+        EXPECT_EQ(file->GetError(), kTooManyErrorsDownloadError);
+        EXPECT_THAT(m_Log.Texts(), ::testing::Contains(HasSubstr("FileDownloader reached max errors count. Stopping download")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CErrorLimit,
+    ::testing::Values(SErrorCountCase{"Nine", 9, kCompletedDownloadState}, SErrorCountCase{"Ten", 10, kFailedDownloadState}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CFileDownloaderTest, StreamCutIsTakenAgainFromItsFirstByte)
+{
+    const std::string body = Payload(200000);
+    FileRoute route{body};
+    route.acceptRanges = false;
+    route.honourRanges = false;
+    route.cutAfter = 70000;
+    route.cutRequests = 1;
+    m_Server.ServeFile("/f", route);
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    const auto requests = m_Server.RequestsTo("/f");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].HasHeader("Range"));
+}
+
+TEST_F(CFileDownloaderTest, BlocksFollowARelativeRedirect)
+{
+    const std::string body = Payload(100000);
+    netlib::testing::RouteScript redirect;
+    redirect.redirectTo = "/g";
+    m_Server.Script("/f", redirect);
+    m_Server.ServeFile("/g", FileRoute{body});
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    EXPECT_EQ(m_Server.RequestsTo("/f").size(), 1u);
+    EXPECT_EQ(m_Server.RequestsTo("/g").size(), 4u);
+}
+
+// A state whose saved range no longer fits the server's shorter file starts again.
+TEST_F(CFileDownloaderTest, ContinuationRefusedWith416StartsAgain)
+{
+    const std::string old = Payload(600000, 1);
+    m_Tree.File("target", std::string(old.size(), '\0'));
+    m_Tree.File("target.fdstate", "{\"version\":1,\"length\":600000,\"written\":0,\"url\":\"" + m_Server.Url("/f")
+        + "\",\"blocks\":[{\"cur_pos\":500000,\"end_pos\":600000}]}");
+    const std::string body = Payload(100000, 2);
+    m_Server.ServeFile("/f", FileRoute{body});
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    EXPECT_EQ(m_Server.RequestsTo("/f").front().Header("Range"), "bytes=500000-599999");
+}
+
+// A continued range answered with the whole file is written from its first byte.
+TEST_F(CFileDownloaderTest, ContinuationAnsweredWholeIsWrittenFromTheStart)
+{
+    const std::string body = Payload(100000);
+    m_Tree.File("target", std::string(body.size(), '\0'));
+    m_Tree.File("target.fdstate", "{\"version\":1,\"length\":100000,\"written\":50000,\"url\":\"" + m_Server.Url("/f")
+        + "\",\"blocks\":[{\"cur_pos\":50000,\"end_pos\":100000}]}");
+    FileRoute route{body};
+    route.honourRanges = false;
+    m_Server.ServeFile("/f", route);
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    EXPECT_FALSE(Exists("target.fdstate"));
+}
+
+TEST_F(CFileDownloaderTest, CancelAndRestartFromAnotherThreadWhileDataFlows)
+{
+    const std::string body = Payload(2000000);
+    FileRoute route{body};
+    route.bytesPerSecond = 2000000;
+    m_Server.ServeFile("/f", route);
+    auto file = MakeFile("/f");
+    m_Downloader = Start(file, 8);
+    ASSERT_TRUE(m_Server.WaitForArrivals(2, 5000ms));
+    std::thread other([&] {
+        m_Downloader->Cancel(false);
+        file->Restart();
+    });
+    other.join();
+    m_Server.ServeFile("/f", FileRoute{body});
+    ASSERT_TRUE(file->Wait(kLongWait));
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+}
+
 struct SSplitCase {
     const char* name;
     uint64_t remaining;

@@ -144,7 +144,7 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
         const_cast<httplib::Request&>(request).ranges.clear();
         response.status = ranged ? 206 : 200;
         if (route.acceptRanges)
-            response.set_header("Accept-Ranges", "bytes");
+            response.set_header(route.acceptRangesName, route.acceptRangesValue);
         if (ranged)
             response.set_header("Content-Range",
                 "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));

@@ -55,7 +55,9 @@ struct RouteScript {
 struct FileRoute {
     std::string body;
     bool honourRanges = true; // else a Range is ignored: 200 and the whole body
-    bool acceptRanges = true; // sends "Accept-Ranges: bytes"
+    bool acceptRanges = true; // sends the header below
+    std::string acceptRangesName = "Accept-Ranges";
+    std::string acceptRangesValue = "bytes";
     size_t cutAfter = 0;      // with cutRequests: the connection closes after this many body bytes
     size_t cutRequests = 0;   // how many of the next requests are cut
     size_t bytesPerSecond = 0; // 0: as fast as it goes
