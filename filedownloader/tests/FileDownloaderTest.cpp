@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -445,6 +446,24 @@ TEST_F(CFileDownloaderTest, StreamCutIsTakenAgainFromItsFirstByte)
     const auto requests = m_Server.RequestsTo("/f");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[1].HasHeader("Range"));
+}
+
+// The low-speed limit ends a stalled request after 3 s; it is asked again without a record.
+TEST_F(CFileDownloaderTest, StalledRequestRestartsQuietly)
+{
+    const std::string body = Payload(20000);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    m_Server.Handle("/f", [this, body, calls](const httplib::Request&, httplib::Response& response) {
+        if (calls->fetch_add(1) == 0 && !m_Server.Pause(6000ms))
+            return;
+        response.set_header("Accept-Ranges", "bytes");
+        response.set_content(body, "application/octet-stream");
+    });
+    const auto file = Download("/f", 1);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Target(), body);
+    EXPECT_EQ(m_Server.RequestsTo("/f").size(), 2u);
+    EXPECT_THAT(m_Log.Texts(), ::testing::Not(::testing::Contains(HasSubstr("Block error. Restarting"))));
 }
 
 TEST_F(CFileDownloaderTest, BlocksFollowARelativeRedirect)

@@ -2,6 +2,10 @@
 
 #include "netlib/testing/TestCertificates.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -33,6 +37,25 @@ std::unique_ptr<httplib::Server> MakeServer(ServerIdentity identity)
     return server;
 }
 
+// The server library listens with a backlog of 5; dozens of block connections arriving at
+// once would have their handshakes dropped and retried seconds later. listen() again on
+// the bound socket raises the backlog.
+void RaiseBacklog(int port)
+{
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in address{};
+        socklen_t size = sizeof(address);
+        int accepting = 0;
+        socklen_t flagSize = sizeof(accepting);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 && address.sin_family == AF_INET
+            && ntohs(address.sin_port) == port
+            && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &flagSize) == 0 && accepting != 0) {
+            ::listen(fd, 256);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 std::string RecordedRequest::Header(const std::string& name) const
@@ -59,6 +82,7 @@ CLocalHttpServer::CLocalHttpServer(ServerIdentity identity)
     m_Port = m_Server->bind_to_any_port("127.0.0.1");
     if (m_Port <= 0)
         throw std::runtime_error("local server: cannot bind 127.0.0.1");
+    RaiseBacklog(m_Port);
     m_Thread = std::thread([this] {
         m_Server->listen_after_bind();
         m_ListenEnded = true;
