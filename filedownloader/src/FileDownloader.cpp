@@ -449,6 +449,13 @@ void FileDownloader::OnError(uint32_t number, int error)
             .AddParam(Param("httpError", error)).AddParam(Param("blockN", number))
             << SUrlAndPath{m_Url, m_TargetPath};
     Block& block = m_Blocks[number];
+    if (m_State == kBlocksState && block.IsComplete()) {
+        // Every byte of the range is written: an empty range would never be answered.
+        FlushDataAndCalcSpeed();
+        if (!CheckCompletion())
+            SplitBlock(number);
+        return;
+    }
     if (m_State == kStreamState) {
         // A stream without ranges can only be taken again from its first byte.
         m_Written = 0;
