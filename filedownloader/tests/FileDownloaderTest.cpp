@@ -511,6 +511,66 @@ TEST_F(CFileDownloaderTest, ContinuationAnsweredWholeIsWrittenFromTheStart)
     EXPECT_FALSE(Exists("target.fdstate"));
 }
 
+TEST_F(CFileDownloaderTest, StateOfAnotherLengthStartsFromNothing)
+{
+    m_Tree.File("target", std::string(200000, '\0'));
+    m_Tree.File("target.fdstate", "{\"version\":1,\"length\":200000,\"written\":1000,\"url\":\"" + m_Server.Url("/f")
+        + "\",\"blocks\":[{\"cur_pos\":1000,\"end_pos\":200000}]}");
+    const std::string body = Payload(100000);
+    m_Server.ServeFile("/f", FileRoute{body});
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    const auto requests = m_Server.RequestsTo("/f");
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=1000-199999");
+    EXPECT_FALSE(requests[1].HasHeader("Range"));
+}
+
+struct SWholeTargetCase {
+    const char* name;
+    size_t targetSize;
+    bool kept; // one first-byte request, the file unchanged
+};
+
+class CTargetWithoutState : public CFileDownloaderTest, public ::testing::WithParamInterface<SWholeTargetCase> {};
+
+TEST_P(CTargetWithoutState, IsCheckedByItsSize)
+{
+    const std::string body = Payload(100000);
+    m_Tree.File("target", body.substr(0, GetParam().targetSize));
+    m_Server.ServeFile("/f", FileRoute{body});
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    const auto requests = m_Server.RequestsTo("/f");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].Header("Range"), "bytes=0-0");
+    if (GetParam().kept) {
+        EXPECT_EQ(requests.size(), 1u);
+    } else {
+        EXPECT_GT(requests.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CTargetWithoutState,
+    ::testing::Values(SWholeTargetCase{"ServerSize", 100000, true}, SWholeTargetCase{"OtherSize", 60000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CFileDownloaderTest, CancelRightAfterTheAnswerLeavesAStateBesideTheSizedTarget)
+{
+    FileRoute route{Payload(600000)};
+    route.bytesPerSecond = 50000;
+    m_Server.ServeFile("/f", route);
+    auto file = MakeFile("/f");
+    m_Downloader = Start(file, 4);
+    for (int i = 0; i < 500 && file->GetState() != kDownloadingDownloadState; ++i)
+        std::this_thread::sleep_for(5ms);
+    m_Downloader->Cancel(false);
+    EXPECT_EQ(m_Files->GetFileSize(Path(m_Tree / "target")), 600000u);
+    EXPECT_TRUE(Exists("target.fdstate"));
+}
+
 TEST_F(CFileDownloaderTest, CancelAndRestartFromAnotherThreadWhileDataFlows)
 {
     const std::string body = Payload(2000000);
