@@ -1,13 +1,13 @@
 // Sequential small GETs through one HttpSession, against a bare libcurl easy handle
 // reused in a loop, on the same local server: the difference is the cost of the
 // operation machinery and any stall in the pool worker's cycle.
+#include "bench/common/LocalBenchServer.h"
 #include "netlib/src/CurlGlobalContext.h"
 #include "netlib/src/CurlPool.h"
 #include "netlib/src/HttpSession.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <httplib.h>
 
 #include <pthread.h>
 #include <time.h>
@@ -21,39 +21,16 @@ namespace {
 constexpr int kGetsPerIteration = 200;
 
 // The local server both runs talk to, for the whole program.
-class CBenchServer {
-public:
-    CBenchServer()
-    {
-        m_Server.Get("/small", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("small answer", "application/octet-stream");
-        });
-        // Without it the answer's second write waits for a delayed acknowledgement.
-        m_Server.set_tcp_nodelay(true);
-        m_Port = m_Server.bind_to_any_port("127.0.0.1");
-        m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
-        // A stop that came before the accept loop runs would be lost.
-        while (!m_Server.is_running())
-            std::this_thread::yield();
-    }
-    ~CBenchServer()
-    {
-        m_Server.stop();
-        m_Thread.join();
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_Port) + "/small"; }
-
-private:
-    httplib::Server m_Server;
-    int m_Port = -1;
-    std::thread m_Thread;
-};
-
-CBenchServer& Server()
+const std::string& SmallUrl()
 {
     static netlib::CurlGlobalContext curl;
-    static CBenchServer server;
-    return server;
+    static zj::bench::CLocalBenchServer server([](httplib::Server& routes) {
+        routes.Get("/small", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("small answer", "application/octet-stream");
+        });
+    });
+    static const std::string url = server.Url("/small");
+    return url;
 }
 
 // Processor time of a thread so far, in milliseconds; 0 when it cannot be read.
@@ -73,7 +50,7 @@ size_t Discard(char*, size_t size, size_t count, void*)
 
 void SessionGets(benchmark::State& state)
 {
-    const std::string url = Server().Url();
+    const std::string url = SmallUrl();
     auto pool = std::make_shared<netlib::CurlPool>();
     auto session = std::make_shared<netlib::HttpSession>("bench", pool);
     netlib::HttpRequest request;
@@ -97,7 +74,7 @@ void SessionGets(benchmark::State& state)
 
 void EasyHandleGets(benchmark::State& state)
 {
-    const std::string url = Server().Url();
+    const std::string url = SmallUrl();
     CURL* handle = curl_easy_init();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Discard);

@@ -2,6 +2,12 @@
 
 #include "netlib/testing/TestCertificates.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace netlib::testing {
@@ -31,6 +37,25 @@ std::unique_ptr<httplib::Server> MakeServer(ServerIdentity identity)
     return server;
 }
 
+// The server library listens with a backlog of 5; dozens of block connections arriving at
+// once would have their handshakes dropped and retried seconds later. listen() again on
+// the bound socket raises the backlog.
+void RaiseBacklog(int port)
+{
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in address{};
+        socklen_t size = sizeof(address);
+        int accepting = 0;
+        socklen_t flagSize = sizeof(accepting);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 && address.sin_family == AF_INET
+            && ntohs(address.sin_port) == port
+            && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &flagSize) == 0 && accepting != 0) {
+            ::listen(fd, 256);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 std::string RecordedRequest::Header(const std::string& name) const
@@ -44,6 +69,8 @@ CLocalHttpServer::CLocalHttpServer(ServerIdentity identity)
     , m_Tls(identity != ServerIdentity::Plain)
 {
     m_Server->set_keep_alive_timeout(1);
+    // Downloads run dozens of ranges at once; none may wait for a free server thread.
+    m_Server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     // Without it an answer's second write waits for a delayed acknowledgement.
     m_Server->set_tcp_nodelay(true);
     const auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
@@ -55,6 +82,7 @@ CLocalHttpServer::CLocalHttpServer(ServerIdentity identity)
     m_Port = m_Server->bind_to_any_port("127.0.0.1");
     if (m_Port <= 0)
         throw std::runtime_error("local server: cannot bind 127.0.0.1");
+    RaiseBacklog(m_Port);
     m_Thread = std::thread([this] {
         m_Server->listen_after_bind();
         m_ListenEnded = true;
@@ -108,6 +136,63 @@ void CLocalHttpServer::AddBarrier(const std::string& path, size_t parties, std::
             && *arrivals >= parties;
         response.status = met ? 200 : 504;
         response.set_content(met ? "met" : "alone", "application/octet-stream");
+    });
+}
+
+void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route)
+{
+    auto cutsLeft = std::make_shared<std::atomic<size_t>>(route.cutRequests);
+    Handle(path, [this, route, cutsLeft](const httplib::Request& request, httplib::Response& response) {
+        const size_t size = route.body.size();
+        size_t first = 0;
+        size_t last = size == 0 ? 0 : size - 1;
+        bool ranged = false;
+        if (route.honourRanges && request.ranges.size() == 1 && size != 0) {
+            const auto [from, to] = request.ranges[0];
+            if (from < 0) { // a suffix
+                first = static_cast<size_t>(to) >= size ? 0 : size - static_cast<size_t>(to);
+            } else {
+                first = static_cast<size_t>(from);
+                if (to >= 0 && static_cast<size_t>(to) < last)
+                    last = static_cast<size_t>(to);
+            }
+            if (first >= size) {
+                response.status = 416;
+                response.set_header("Content-Range", "bytes */" + std::to_string(size));
+                const_cast<httplib::Request&>(request).ranges.clear();
+                return;
+            }
+            ranged = true;
+        }
+        // The server library would apply the range itself otherwise.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        response.status = ranged ? 206 : 200;
+        if (route.acceptRanges)
+            response.set_header(route.acceptRangesName, route.acceptRangesValue);
+        if (ranged)
+            response.set_header("Content-Range",
+                "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+        size_t limit = std::numeric_limits<size_t>::max();
+        if (route.cutRequests != 0) {
+            size_t left = cutsLeft->load();
+            while (left != 0 && !cutsLeft->compare_exchange_weak(left, left - 1)) {
+            }
+            if (left != 0)
+                limit = route.cutAfter;
+        }
+        const size_t length = size == 0 ? 0 : last - first + 1;
+        response.set_content_provider(length, "application/octet-stream",
+            [this, route, first, limit](size_t offset, size_t count, httplib::DataSink& sink) {
+                if (offset >= limit)
+                    return false; // the connection closes
+                size_t piece = std::min<size_t>({count, 16384, limit - offset});
+                if (route.bytesPerSecond != 0) {
+                    piece = std::min(piece, std::max<size_t>(route.bytesPerSecond / 10, 1));
+                    if (!Pause(std::chrono::milliseconds(piece * 1000 / route.bytesPerSecond)))
+                        return false;
+                }
+                return sink.write(route.body.data() + first + offset, piece);
+            });
     });
 }
 

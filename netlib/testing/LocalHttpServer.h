@@ -51,6 +51,18 @@ struct RouteScript {
     std::string redirectTo; // answered with status 302 and this Location
 };
 
+// A payload served as a file, for downloads.
+struct FileRoute {
+    std::string body;
+    bool honourRanges = true; // else a Range is ignored: 200 and the whole body
+    bool acceptRanges = true; // sends the header below
+    std::string acceptRangesName = "Accept-Ranges";
+    std::string acceptRangesValue = "bytes";
+    size_t cutAfter = 0;      // with cutRequests: the connection closes after this many body bytes
+    size_t cutRequests = 0;   // how many of the next requests are cut
+    size_t bytesPerSecond = 0; // 0: as fast as it goes
+};
+
 enum class ServerIdentity { Plain, Trusted, Untrusted, OtherName };
 
 class CLocalHttpServer {
@@ -70,6 +82,8 @@ public:
     void Handle(const std::string& path, Handler handler);
     // Holds each request until `parties` have arrived, for at most `limit`; answers
     // 200 when they all came, 504 when the limit passed first.
+    // Serves `route.body` at `path`, honouring or ignoring single byte ranges.
+    void ServeFile(const std::string& path, const FileRoute& route);
     void AddBarrier(const std::string& path, size_t parties, std::chrono::milliseconds limit);
 
     // Requests in order of arrival; `answered` is set once the handler is done.
