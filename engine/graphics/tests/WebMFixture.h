@@ -45,7 +45,7 @@ std::vector<std::vector<uint8_t>> EncodeVp8(uint32_t width, uint32_t height,
                                             const std::vector<SWebMFrameSpec>& frames, uint32_t borderFrom = 0,
                                             uint8_t borderY = 235, bool textured = false);
 std::vector<uint8_t> BuildWebM(const SWebMSpec& spec);
-// An IVF file (timebase 1/1000) of the spec's frames at the header's size.
+// An IVF file (timebase 1/1000) of the described frames at the header's size.
 std::vector<uint8_t> BuildIvf(const SWebMSpec& spec);
 
 // BGRA of a solid YUV colour, through the same integer formula as the engine.
