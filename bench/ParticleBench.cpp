@@ -17,6 +17,8 @@
 #include "engine/res/XmlAssetLoader.h"
 #include "platform/d3d9/HeadlessWindowBridge.h"
 
+#include "bench/common/BenchRendererHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,19 +36,6 @@ constexpr uint32_t kHeight = 768;
 constexpr int kSystems = 20;
 constexpr int kSide = 8;
 const CColor kWhite(0xFFFFFFFFu);
-
-class CHost : public IRendererHost {
-public:
-    platform::HWND GetShellWindow() override { return reinterpret_cast<platform::HWND>(std::uintptr_t{0x1000}); }
-    platform::RECT GetShellClientRect() override { return {0, 0, kWidth, kHeight}; }
-    void GetWindowSize(uint32_t& width, uint32_t& height) override
-    {
-        width = kWidth;
-        height = kHeight;
-    }
-    void ChangeScreenMode(bool, bool, uint32_t, uint32_t) override {}
-    void SetScreenTransform(const CRectF&, const zj::misc::CVector2&) override {}
-};
 
 zj::fs::CDataBlock View(const std::string& text)
 {
@@ -148,7 +137,7 @@ private:
     }
 
     platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
-    CHost m_host;
+    zj::bench::CBenchRendererHost m_host{kWidth, kHeight};
     std::vector<uint8_t> m_pixels;
     std::string m_png;
 };

@@ -11,6 +11,8 @@
 #include "platform/d3d9/HeadlessWindowBridge.h"
 #include "platform/d3dx9/ShaderInterpreter.h"
 
+#include "bench/common/BenchRendererHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,19 +24,6 @@ namespace {
 using namespace zj::graphics;
 
 constexpr uint32_t kSide = 512;
-
-class CHost : public IRendererHost {
-public:
-    platform::HWND GetShellWindow() override { return reinterpret_cast<platform::HWND>(std::uintptr_t{0x1000}); }
-    platform::RECT GetShellClientRect() override { return {0, 0, kSide, kSide}; }
-    void GetWindowSize(uint32_t& width, uint32_t& height) override
-    {
-        width = kSide;
-        height = kSide;
-    }
-    void ChangeScreenMode(bool, bool, uint32_t, uint32_t) override {}
-    void SetScreenTransform(const CRectF&, const zj::misc::CVector2&) override {}
-};
 
 // The renderer on the software device, the factories, the picture and the effects, made once.
 class CEffectScene {
@@ -57,7 +46,7 @@ public:
     }
 
     platform::CHeadlessWindowBridge bridge{kSide, kSide};
-    CHost host;
+    zj::bench::CBenchRendererHost host{kSide, kSide};
     CRenderer renderer;
     std::shared_ptr<CTexture> picture;
     std::unique_ptr<CBlurredShadowEffect> shadow;

@@ -12,6 +12,8 @@
 #include "engine/graphics/Texture.h"
 #include "platform/d3d9/HeadlessWindowBridge.h"
 
+#include "bench/common/BenchRendererHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -29,19 +31,6 @@ constexpr uint32_t kParagraphFlags = CTextRender::kWordWrap | CTextRender::kAlig
 const CTextBox kParagraphBox{20, 10, 600, 1000};
 const CColor kTextColor(0xFFE0E0E0u);
 const CColor kNone(0);
-
-class CHost : public IRendererHost {
-public:
-    platform::HWND GetShellWindow() override { return reinterpret_cast<platform::HWND>(std::uintptr_t{0x1000}); }
-    platform::RECT GetShellClientRect() override { return {0, 0, kWidth, kHeight}; }
-    void GetWindowSize(uint32_t& width, uint32_t& height) override
-    {
-        width = kWidth;
-        height = kHeight;
-    }
-    void ChangeScreenMode(bool, bool, uint32_t, uint32_t) override {}
-    void SetScreenTransform(const CRectF&, const zj::misc::CVector2&) override {}
-};
 
 // The letters, digits and a few signs in a 16-column grid of 10 x 14 cells, with
 // advances of 5 to 9 and some kerning pairs.
@@ -122,7 +111,7 @@ private:
     }
 
     platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
-    CHost m_host;
+    zj::bench::CBenchRendererHost m_host{kWidth, kHeight};
 };
 
 void ParagraphOurs(benchmark::State& state)

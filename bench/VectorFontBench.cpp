@@ -14,6 +14,8 @@
 #include "engine/graphics/Texture.h"
 #include "platform/d3d9/HeadlessWindowBridge.h"
 
+#include "bench/common/BenchRendererHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -38,19 +40,6 @@ constexpr uint32_t kWidth = 1024;
 constexpr uint32_t kHeight = 256;
 constexpr uint32_t kPixels = 16;
 const CColor kTextColor(0xFFFFFFFFu);
-
-class CHost : public IRendererHost {
-public:
-    platform::HWND GetShellWindow() override { return reinterpret_cast<platform::HWND>(std::uintptr_t{0x1000}); }
-    platform::RECT GetShellClientRect() override { return {0, 0, kWidth, kHeight}; }
-    void GetWindowSize(uint32_t& width, uint32_t& height) override
-    {
-        width = kWidth;
-        height = kHeight;
-    }
-    void ChangeScreenMode(bool, bool, uint32_t, uint32_t) override {}
-    void SetScreenTransform(const CRectF&, const zj::misc::CVector2&) override {}
-};
 
 // Characters below U+0800, as the font document holds them.
 std::string Utf8(char16_t code)
@@ -138,7 +127,7 @@ private:
     }
 
     platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
-    CHost m_host;
+    zj::bench::CBenchRendererHost m_host{kWidth, kHeight};
 };
 
 void ColdOurs(benchmark::State& state)
