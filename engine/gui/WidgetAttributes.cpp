@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace zj::gui {
 
@@ -23,7 +24,12 @@ const std::string* FindWidgetAttribute(const zj::core::CSettingsGroup& node, con
     return node.HasAttribute(key) ? &node.GetAttribute(key) : nullptr;
 }
 
-bool ReadAttributeFloat(const zj::core::CSettingsGroup& node, const char* name, float& out)
+namespace {
+
+// A whole, finite number of type T; an empty text reads 0, anything else is warned of
+// and left absent.
+template <typename T>
+bool ReadAttributeNumber(const zj::core::CSettingsGroup& node, const char* name, T& out)
 {
     const std::string* text = FindWidgetAttribute(node, name);
     if (!text)
@@ -33,9 +39,12 @@ bool ReadAttributeFloat(const zj::core::CSettingsGroup& node, const char* name, 
         return true;
     }
     const char* end = text->data() + text->size();
-    float value = 0;
+    T value = 0;
     const auto result = std::from_chars(text->data(), end, value);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) {
+    bool finite = true;
+    if constexpr (std::is_floating_point_v<T>)
+        finite = std::isfinite(value);
+    if (result.ec != std::errc() || result.ptr != end || !finite) {
         WarnNotANumber(name, *text);
         return false;
     }
@@ -43,24 +52,16 @@ bool ReadAttributeFloat(const zj::core::CSettingsGroup& node, const char* name, 
     return true;
 }
 
+} // namespace
+
+bool ReadAttributeFloat(const zj::core::CSettingsGroup& node, const char* name, float& out)
+{
+    return ReadAttributeNumber(node, name, out);
+}
+
 bool ReadAttributeInt(const zj::core::CSettingsGroup& node, const char* name, int32_t& out)
 {
-    const std::string* text = FindWidgetAttribute(node, name);
-    if (!text)
-        return false;
-    if (text->empty()) {
-        out = 0;
-        return true;
-    }
-    const char* end = text->data() + text->size();
-    int32_t value = 0;
-    const auto result = std::from_chars(text->data(), end, value);
-    if (result.ec != std::errc() || result.ptr != end) {
-        WarnNotANumber(name, *text);
-        return false;
-    }
-    out = value;
-    return true;
+    return ReadAttributeNumber(node, name, out);
 }
 
 bool ReadAttributeBool(const zj::core::CSettingsGroup& node, const char* name, bool& value)

@@ -18,23 +18,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_initialised); }
 
     COpenAlPool& Pool() { return *GetOpenAlPool(); }
-    CAlSource* Acquire(const std::vector<uint8_t>& data)
-    {
-        return static_cast<CAlSource*>(Pool().AcquireSource(data.data(), static_cast<uint32_t>(data.size())));
-    }
-    void Stream(int frames)
-    {
-        for (int done = 0; done < frames; done += 1024) {
-            Render(std::min(1024, frames - done));
-            Pool().ServicePass();
-        }
-    }
-    static ALint SourceInt(const CAlSource& source, ALenum what)
-    {
-        ALint value = -1;
-        alGetSourcei(source.GetAlSource(), what, &value);
-        return value;
-    }
+    CAlSource* Acquire(const std::vector<uint8_t>& data) { return AcquireAlSource(Pool(), data); }
+    void Stream(int frames) { StreamFrames(Pool(), frames); }
+    static ALint SourceInt(const CAlSource& source, ALenum what) { return AlSourceInt(source, what); }
 
     zj::test::CScopedTimeManager time;
     bool deviceThere = true;

@@ -62,6 +62,29 @@ private:
     bool m_streamingThread;
 };
 
+// A source of pool playing data, or null.
+inline CAlSource* AcquireAlSource(COpenAlPool& pool, const std::vector<uint8_t>& data)
+{
+    return static_cast<CAlSource*>(pool.AcquireSource(data.data(), static_cast<uint32_t>(data.size())));
+}
+
+// Renders in steps of 1024 frames with a streaming pass of pool after each.
+inline void StreamFrames(COpenAlPool& pool, int frames)
+{
+    for (int done = 0; done < frames; done += 1024) {
+        Render(std::min(1024, frames - done));
+        pool.ServicePass();
+    }
+}
+
+// An integer property of source's OpenAL source, -1 when OpenAL gives none.
+inline ALint AlSourceInt(const CAlSource& source, ALenum what)
+{
+    ALint value = -1;
+    alGetSourcei(source.GetAlSource(), what, &value);
+    return value;
+}
+
 // OpenAL over a loopback device with its pool, no streaming thread and stepped time.
 class COpenAlTest : public ::testing::Test {
 protected:
@@ -74,25 +97,9 @@ protected:
         ASSERT_NE(GetOpenAlPool(), nullptr);
     }
     COpenAlPool& Pool() { return *GetOpenAlPool(); }
-    // A source playing data, or null.
-    CAlSource* Acquire(const std::vector<uint8_t>& data)
-    {
-        return static_cast<CAlSource*>(Pool().AcquireSource(data.data(), static_cast<uint32_t>(data.size())));
-    }
-    // Renders in steps of 1024 frames with a streaming pass after each.
-    void Stream(int frames)
-    {
-        for (int done = 0; done < frames; done += 1024) {
-            Render(std::min(1024, frames - done));
-            Pool().ServicePass();
-        }
-    }
-    static ALint SourceInt(const CAlSource& source, ALenum what)
-    {
-        ALint value = -1;
-        alGetSourcei(source.GetAlSource(), what, &value);
-        return value;
-    }
+    CAlSource* Acquire(const std::vector<uint8_t>& data) { return AcquireAlSource(Pool(), data); }
+    void Stream(int frames) { StreamFrames(Pool(), frames); }
+    static ALint SourceInt(const CAlSource& source, ALenum what) { return AlSourceInt(source, what); }
 
     zj::test::CScopedTimeManager time;
     CScopedOpenAlSetup setup{OpenLoopback, false};
