@@ -12,19 +12,15 @@ std::shared_ptr<F> LockCallable(const std::weak_ptr<F>& weak)
     return function && *function ? function : nullptr;
 }
 
-// The live listeners at the time of the call; listeners added by a listener wait for the
-// next notification.
+// Each listener is locked just for its own call, so one released by an earlier listener
+// is skipped; by index, since a listener may add another (reached in the same pass).
 template <typename F, typename... Args>
 void CallAll(const std::vector<std::weak_ptr<F>>& listeners, const Args&... args)
 {
-    std::vector<std::shared_ptr<F>> live;
-    live.reserve(listeners.size());
-    for (const std::weak_ptr<F>& listener : listeners) {
-        if (std::shared_ptr<F> function = LockCallable(listener))
-            live.push_back(std::move(function));
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        if (const std::shared_ptr<F> function = LockCallable(listeners[i]))
+            (*function)(args...);
     }
-    for (const std::shared_ptr<F>& function : live)
-        (*function)(args...);
 }
 
 } // namespace
