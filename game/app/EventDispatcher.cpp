@@ -3,6 +3,8 @@
 #include "game/app/ApplicationLink.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace game {
 
@@ -20,9 +22,8 @@ void EventHandler::Call(const EventObject& event) const
 
 void EventHolder::Invoke(const EventObject& event)
 {
-    // A local owner, so that the holder itself may be destroyed during the call.
-    const std::shared_ptr<EventHandler> handler = m_handler;
-    handler->Call(event);
+    // The holder outlives the call: a dispatch keeps its dispatcher's holders alive.
+    m_handler->Call(event);
 }
 
 void WeakEventHolder::Invoke(const EventObject& event)
@@ -31,11 +32,69 @@ void WeakEventHolder::Invoke(const EventObject& event)
         handler->Call(event);
 }
 
-EventDispatcher::EventDispatcher() : m_aliveToken(std::make_shared<char>(0))
+struct EventDispatcher::CTables {
+    std::map<std::string, HolderList> byName;
+    std::map<int, HolderList> byId;
+    // Cleared when the dispatcher is destroyed.
+    bool alive = true;
+    // Dispatches on the stack; dead holders are erased only when the outermost one ends,
+    // so that no walk loses its place and each holder is destroyed once.
+    int depth = 0;
+    std::vector<std::pair<HolderList*, IEventHolder*>> dead;
+
+    // Walks list; false when the dispatcher was destroyed during a call.
+    bool Walk(HolderList& list, const EventObject& event);
+    void MarkDead(HolderList& list, IEventHolder* holder);
+    void RemoveDead();
+};
+
+bool EventDispatcher::CTables::Walk(HolderList& list, const EventObject& event)
+{
+    // By index: subscriptions appended during a call are reached, and nothing is erased
+    // while any walk runs.
+    for (size_t i = 0; i < list.size(); ++i) {
+        IEventHolder* holder = list[i].get();
+        if (!holder->IsAlive()) {
+            MarkDead(list, holder);
+            continue;
+        }
+        holder->Invoke(event);
+        if (!alive)
+            return false;
+    }
+    return true;
+}
+
+void EventDispatcher::CTables::MarkDead(HolderList& list, IEventHolder* holder)
+{
+    const auto same = [holder](const std::pair<HolderList*, IEventHolder*>& entry) { return entry.second == holder; };
+    if (std::find_if(dead.begin(), dead.end(), same) == dead.end())
+        dead.emplace_back(&list, holder);
+}
+
+void EventDispatcher::CTables::RemoveDead()
+{
+    std::vector<std::pair<HolderList*, IEventHolder*>> removed;
+    removed.swap(dead);
+    for (const auto& [list, holder] : removed) {
+        const auto found = std::find_if(list->begin(), list->end(),
+            [holder = holder](const std::unique_ptr<IEventHolder>& entry) { return entry.get() == holder; });
+        if (found != list->end())
+            list->erase(found);
+    }
+}
+
+EventDispatcher::EventDispatcher() : m_tables(std::make_unique<CTables>())
 {
 }
 
-EventDispatcher::~EventDispatcher() = default;
+EventDispatcher::~EventDispatcher()
+{
+    if (m_tables->depth > 0) {
+        m_tables->alive = false;
+        m_tables.release(); // the outermost dispatch frees them
+    }
+}
 
 std::shared_ptr<EventHandler> EventDispatcher::AddHolder(HolderList& list, const Function& function, bool weak)
 {
@@ -49,70 +108,40 @@ std::shared_ptr<EventHandler> EventDispatcher::AddHolder(HolderList& list, const
 
 std::shared_ptr<EventHandler> EventDispatcher::Subscribe(const std::string& name, const Function& function, bool weak)
 {
-    return AddHolder(GetNameList(name), function, weak);
+    return AddHolder(m_tables->byName[name], function, weak);
 }
 
 std::shared_ptr<EventHandler> EventDispatcher::Subscribe(int id, const Function& function, bool weak)
 {
-    return AddHolder(GetIdList(id), function, weak);
+    return AddHolder(m_tables->byId[id], function, weak);
 }
 
 void EventDispatcher::SendEvent(const EventObject& event)
 {
     HolderList* list = nullptr;
     if (!event.GetName().empty()) {
-        const auto found = m_byName.find(event.GetName());
-        if (found != m_byName.end())
+        const auto found = m_tables->byName.find(event.GetName());
+        if (found != m_tables->byName.end())
             list = &found->second;
     } else {
-        const auto found = m_byId.find(event.GetId());
-        if (found != m_byId.end())
+        const auto found = m_tables->byId.find(event.GetId());
+        if (found != m_tables->byId.end())
             list = &found->second;
     }
     if (list == nullptr)
         return;
-    ++m_depth;
-    if (!Walk(*list, event))
+    // Not through the member from here on: the walk may outlive this dispatcher.
+    CTables* tables = m_tables.get();
+    ++tables->depth;
+    const bool finished = tables->Walk(*list, event);
+    const bool outermost = --tables->depth == 0;
+    if (!finished) {
+        if (outermost)
+            delete tables;
         return;
-    if (--m_depth == 0 && !m_dead.empty())
-        RemoveDead();
-}
-
-bool EventDispatcher::Walk(HolderList& list, const EventObject& event)
-{
-    const std::weak_ptr<char> alive = m_aliveToken;
-    // By index: subscriptions appended during a call are reached, and nothing is erased
-    // while any walk runs.
-    for (size_t i = 0; i < list.size(); ++i) {
-        IEventHolder* holder = list[i].get();
-        if (!holder->IsAlive()) {
-            MarkDead(list, holder);
-            continue;
-        }
-        holder->Invoke(event);
-        if (alive.expired())
-            return false;
     }
-    return true;
-}
-
-void EventDispatcher::MarkDead(HolderList& list, IEventHolder* holder)
-{
-    const auto same = [holder](const std::pair<HolderList*, IEventHolder*>& dead) { return dead.second == holder; };
-    if (std::find_if(m_dead.begin(), m_dead.end(), same) == m_dead.end())
-        m_dead.emplace_back(&list, holder);
-}
-
-void EventDispatcher::RemoveDead()
-{
-    std::vector<std::pair<HolderList*, IEventHolder*>> dead;
-    dead.swap(m_dead);
-    for (const auto& [list, holder] : dead) {
-        const auto found = std::find_if(list->begin(), list->end(),
-            [holder = holder](const std::unique_ptr<IEventHolder>& entry) { return entry.get() == holder; });
-        if (found != list->end())
-            list->erase(found);
-    }
+    if (outermost && !tables->dead.empty())
+        tables->RemoveDead();
 }
 
 void EventDispatcher::SendEvent(const std::string& name)

@@ -7,10 +7,8 @@
 #include "game/app/EventObject.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace game {
@@ -45,7 +43,7 @@ public:
 // Keeps its handler alive for the dispatcher's lifetime.
 class EventHolder final : public IEventHolder {
 public:
-    explicit EventHolder(std::shared_ptr<EventHandler> handler) : m_handler(std::move(handler)) {}
+    explicit EventHolder(const std::shared_ptr<EventHandler>& handler) : m_handler(handler) {}
     void Invoke(const EventObject& event) override;
     bool IsAlive() override { return true; }
     bool IsSame(const EventHandler* handler) override { return m_handler.get() == handler; }
@@ -90,23 +88,14 @@ public:
 
 private:
     using HolderList = std::vector<std::unique_ptr<IEventHolder>>;
+    struct CTables;
 
-    HolderList& GetNameList(const std::string& name) { return m_byName[name]; }
-    HolderList& GetIdList(int id) { return m_byId[id]; }
     static std::shared_ptr<EventHandler> AddHolder(HolderList& list, const Function& function, bool weak);
-    // Walks list; false when the dispatcher was destroyed during a call.
-    bool Walk(HolderList& list, const EventObject& event);
-    void MarkDead(HolderList& list, IEventHolder* holder);
-    void RemoveDead();
 
-    std::map<std::string, HolderList> m_byName;
-    std::map<int, HolderList> m_byId;
-    // Dispatches on the stack; dead holders are erased only when the outermost one ends,
-    // so that no walk loses its place and each holder is destroyed once.
-    int m_depth = 0;
-    std::vector<std::pair<HolderList*, IEventHolder*>> m_dead;
-    // Expires with the dispatcher, which tells the walks on the stack to stop.
-    std::shared_ptr<char> m_aliveToken;
+    // The tables. A handler that destroys the dispatcher's owner hands them over to the
+    // dispatches on the stack: every holder stays (so no call loses its handler), a flag
+    // ends their walks, and the outermost one frees them.
+    std::unique_ptr<CTables> m_tables;
 };
 
 } // namespace game
