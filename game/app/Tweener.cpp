@@ -40,52 +40,8 @@ void Tweener::AddTween(TweenerParam& param)
     m_tweens.push_back(param);
 }
 
-void Tweener::Update(int now)
-{
-    // A completion function may drop its owner's hold on this tweener.
-    const std::shared_ptr<Tweener> self = weak_from_this().lock();
-    if (m_lastTime == 0)
-        m_lastTime = now;
-    const int delta = now - m_lastTime;
-    bool removed = false;
-    auto it = m_tweens.begin();
-    // Only the tweens that were there when the walk began; later ones are appended behind.
-    for (size_t left = m_tweens.size(); left > 0; --left) {
-        const auto next = std::next(it);
-        if (Advance(*it, delta)) {
-            Finish(*it);
-            m_tweens.erase(it);
-            removed = true;
-        }
-        it = next;
-    }
-    m_lastTime = removed && m_tweens.empty() ? 0 : now;
-}
-
-bool Tweener::Advance(TweenerParam& tween, int delta)
-{
-    if (tween.onStepPlain != nullptr)
-        tween.onStepPlain();
-    if (tween.onStep) {
-        const TweenerParam::Function step = tween.onStep;
-        step(tween);
-    }
-    tween.elapsed += tween.timeUnit == 1 ? static_cast<float>(delta) : 1.0f;
-    if (!tween.running) {
-        if (tween.elapsed > tween.delay) {
-            tween.running = 1;
-            tween.elapsed = 0;
-        }
-        return false;
-    }
-    if (static_cast<int>(tween.elapsed) < static_cast<int>(tween.duration) && tween.propertyCount > 0) {
-        WriteTargets(tween);
-        return false;
-    }
-    return !NextCycle(tween);
-}
-
-void Tweener::WriteTargets(const TweenerParam& tween) const
+// Inline, as Advance: the per-frame walk over every tween.
+inline void Tweener::WriteTargets(const TweenerParam& tween) const
 {
     const float te = static_cast<float>(static_cast<int>(tween.elapsed));
     const float td = static_cast<float>(static_cast<int>(tween.duration));
@@ -109,6 +65,29 @@ void Tweener::WriteTargets(const TweenerParam& tween) const
             break;
         }
     }
+}
+
+inline bool Tweener::Advance(TweenerParam& tween, int delta)
+{
+    if (tween.onStepPlain != nullptr)
+        tween.onStepPlain();
+    if (tween.onStep) {
+        const TweenerParam::Function step = tween.onStep;
+        step(tween);
+    }
+    tween.elapsed += tween.timeUnit == 1 ? static_cast<float>(delta) : 1.0f;
+    if (!tween.running) {
+        if (tween.elapsed > tween.delay) {
+            tween.running = 1;
+            tween.elapsed = 0;
+        }
+        return false;
+    }
+    if (static_cast<int>(tween.elapsed) < static_cast<int>(tween.duration) && tween.propertyCount > 0) {
+        WriteTargets(tween);
+        return false;
+    }
+    return !NextCycle(tween);
 }
 
 bool Tweener::NextCycle(TweenerParam& tween)
@@ -142,6 +121,28 @@ void Tweener::Finish(TweenerParam& tween)
     }
     tween.onComplete = nullptr;
     tween.onStep = nullptr;
+}
+
+void Tweener::Update(int now)
+{
+    // A completion function may drop its owner's hold on this tweener.
+    const std::shared_ptr<Tweener> self = weak_from_this().lock();
+    if (m_lastTime == 0)
+        m_lastTime = now;
+    const int delta = now - m_lastTime;
+    bool removed = false;
+    auto it = m_tweens.begin();
+    // Only the tweens that were there when the walk began; later ones are appended behind.
+    for (size_t left = m_tweens.size(); left > 0; --left) {
+        const auto next = std::next(it);
+        if (Advance(*it, delta)) {
+            Finish(*it);
+            m_tweens.erase(it);
+            removed = true;
+        }
+        it = next;
+    }
+    m_lastTime = removed && m_tweens.empty() ? 0 : now;
 }
 
 } // namespace game::fx::tween
