@@ -12,7 +12,7 @@
 #include "engine/gui/WidgetAttributes.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cmath>
 
 namespace zj::gui {

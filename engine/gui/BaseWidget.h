@@ -191,6 +191,7 @@ protected:
     // every enabled child whose subtree asked for the kind; a child that did not ask
     // itself is skipped over to its descendants. True when a call consumed the event.
     // The operation is a member of CBaseWidget taking the point, then args, then the pass.
+    // Its instances are those of the base operations; derived types walk through them.
     template <typename Operation, typename... Args>
     static bool OfferToChildren(const CChildList& children, uint32_t kind, Operation operation,
         const platform::POINT& point, int pass, const Args&... args);
