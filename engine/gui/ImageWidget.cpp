@@ -59,6 +59,14 @@ void CImageWidget::Load(const zj::core::CSettingsGroup& node, const zj::core::CS
         id.AssignN(zj::core::CKeyString::kNarrow, image->data(), image->size());
     m_image.SetTexture(id, true);
 
+    // The type is taken before the image is fitted: fitting by the old type first would
+    // hand the new one a rectangle already stretched to the widget, whose aspect it
+    // would keep instead of the image's.
+    if (const std::string* stretch = FindWidgetAttribute(node, "stretch_type")) {
+        const int32_t type = StretchTypeOf(*stretch);
+        if (type >= 0)
+            m_stretchType = type;
+    }
     CVector2 size = GetSize();
     const zj::graphics::CRectF& rect = m_image.GetRect();
     if (size.x == 0)
@@ -66,12 +74,6 @@ void CImageWidget::Load(const zj::core::CSettingsGroup& node, const zj::core::CS
     if (size.y == 0)
         size.y = rect.height;
     SetSize(size.x, size.y);
-
-    if (const std::string* stretch = FindWidgetAttribute(node, "stretch_type")) {
-        const int32_t type = StretchTypeOf(*stretch);
-        if (type >= 0)
-            SetStretchType(type);
-    }
 }
 
 void CImageWidget::SetSize(float width, float height)

@@ -25,7 +25,8 @@ public:
     CImageWidget(const CImageWidget& source);
 
     CBaseWidget* Clone() override { return new CImageWidget(*this); }
-    // "image" and "stretch_type"; a width or height of 0 becomes the image's.
+    // "image" and "stretch_type", then the image fitted; a width or height of 0 becomes
+    // the image's.
     void Load(const zj::core::CSettingsGroup& node, const zj::core::CSettingsGroup& templates) override;
     void SetSize(float width, float height) override;
     // Only an unstretched image asks the layout for room.
