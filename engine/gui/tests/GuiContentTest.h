@@ -90,9 +90,9 @@ protected:
         std::string body = "<strings>";
         for (const auto& [number, text] : texts)
             body += "<s id=\"" + std::to_string(number) + "\">" + text + "</s>";
-        Write(std::string(zj::graphics::test::kCollection) + id + ".xml",
+        Write(std::string(zj::graphics::test::kCollection) + id + ".strings.xml",
             zj::graphics::test::XmlDocument(body + "</strings>"));
-        WriteAsset("Strings", id, "file=\"" + id + ".xml\">");
+        WriteAsset("Strings", id, "file=\"" + id + ".strings.xml\">");
         m_ids.push_back(id);
     }
 
