@@ -2,6 +2,7 @@
 // text lands for each justification and font scale, its line background and the text
 // frame.
 #include "engine/gui/LabelWidget.h"
+#include "engine/gui/WidgetRegistry.h"
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
 
@@ -33,6 +34,7 @@ protected:
     {
         StartWindowed(200, 120, 200, 120);
         AddTestFont();
+        AddImage("swatch", 10, 10, [](int, int) { return kRed; });
         StartLive();
         m_label = new CLabelWidget(Font(font::kId), u"AB", zj::res::MakeKey("label"), 1, 0);
         m_root->AddChild(m_label);
@@ -149,6 +151,31 @@ TEST_F(LabelDrawing, WithoutAFontOnlyTheFrameIsDrawn)
     fontless->SetSize(kWidth, kHeight);
     const CImage image = DrawTree(*m_root);
     EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), kBlack), static_cast<long>(image.pixels.size()));
+}
+
+TEST_F(LabelDrawing, ALayoutCreatesLaysOutAndDrawsImagesAndLabels)
+{
+    RegisterWidgetTypes();
+    test::CLayout layout(R"(<w><hbox><image_widget image="swatch" stretch_type="no"/>)"
+                         R"(<label_widget label_template="t" text="AB"/></hbox></w>)");
+    test::CLayout templates(R"(<templates><label_template id="t" font="test_font"/></templates>)");
+    CWidgetPtr root(new CWidget(zj::res::MakeKey("root"), 0, 0));
+    root->Load(layout.Node(), templates.Node());
+    root->UpdateLayout(true);
+    ASSERT_EQ(root->GetChildIterator().size(), 2u);
+    test::CTestWidgetPtr top = test::Make("top");
+    root->SetLayer(1);
+    top->AddChild(root);
+    const CImage image = DrawTree(*top);
+    EXPECT_EQ(image.At(0, 0), kRed);
+    EXPECT_EQ(image.At(9, 9), kRed);
+    EXPECT_EQ(image.At(5, 10), kBlack);
+    // The label follows the image's 10 columns, grown to its text: glyphs at 10 and 18.
+    for (int x : {10, 15, 18, 23})
+        EXPECT_EQ(image.At(x, 0), kWhite) << x;
+    for (int x : {16, 17, 24})
+        EXPECT_EQ(image.At(x, 5), kBlack) << x;
+    EXPECT_EQ(image.At(12, 10), kBlack);
 }
 
 } // namespace
