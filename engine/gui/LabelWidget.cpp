@@ -157,8 +157,8 @@ CTextBox CLabelWidget::GetTextArea(float scale) const
     const CVector2 size = GetSize();
     const CInsets insets = GetInsets();
     return {zj::graphics::SaturatingTrunc(insets.left), zj::graphics::SaturatingTrunc(insets.top),
-        zj::graphics::SaturatingTrunc(double(size.x) / scale - insets.left - insets.right),
-        zj::graphics::SaturatingTrunc(double(size.y) / scale - insets.top - insets.bottom)};
+        zj::graphics::SaturatingTrunc(static_cast<double>(size.x) / scale - insets.left - insets.right),
+        zj::graphics::SaturatingTrunc(static_cast<double>(size.y) / scale - insets.top - insets.bottom)};
 }
 
 CVector2 CLabelWidget::MeasureTextExtent(float scale)
@@ -205,7 +205,7 @@ void CLabelWidget::FitSizeToText(bool exact)
 double CLabelWidget::Remainder(double area, float scale)
 {
     const CVector2 extent = MeasureTextExtent(scale);
-    return area - (double(extent.x) * scale) * (double(extent.y) * scale);
+    return area - (static_cast<double>(extent.x) * scale) * (static_cast<double>(extent.y) * scale);
 }
 
 void CLabelWidget::UpdateAutoScale()
@@ -229,7 +229,7 @@ void CLabelWidget::UpdateAutoScale()
 
     if (m_advanced && MultiLineInEffect() && std::fabs(1 - d) >= 0.00001f) {
         const auto step = static_cast<float>(std::fabs((1.0 - d) / 100.0));
-        const double area = double(available.x) * available.y;
+        const double area = static_cast<double>(available.x) * available.y;
         double best = Remainder(area, d);
         if (d > 1)
             best = -best;
