@@ -153,6 +153,51 @@ TEST_F(LabelDrawing, WithoutAFontOnlyTheFrameIsDrawn)
     EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), kBlack), static_cast<long>(image.pixels.size()));
 }
 
+// Loaded labels at (kLeft, kTop) with the test font.
+class LoadedLabelDrawing : public LabelDrawing {
+protected:
+    CImage DrawLoaded(const std::string& attributes, const std::string& labelTemplate = "t")
+    {
+        test::CLayout layout("<l label_template=\"" + labelTemplate + R"(" x="20" y="30" )" + attributes + "/>");
+        test::CLayout templates(R"(<t><label_template id="t" font="test_font"/>)"
+                                R"(<label_template id="u" font="test_font" label_underline="true"/></t>)");
+        zj::misc::CRefPtr<CLabelWidget> label(new CLabelWidget());
+        label->Load(layout.Node(), templates.Node());
+        label->SetLayer(1);
+        m_root->RemoveAllChildren(false);
+        m_root->AddChild(label);
+        return DrawTree(*m_root);
+    }
+};
+
+TEST_F(LoadedLabelDrawing, AnUnderlineRunsBelowTheLine)
+{
+    // Four below the glyphs' bottom: row 10 + 4 of the line.
+    const CImage plain = DrawLoaded(R"(text="AB" width="100" height="40")");
+    const CImage underlined = DrawLoaded(R"(text="AB" width="100" height="40")", "u");
+    ExpectTextAt(underlined, kLeft, kTop, 1);
+    for (int x : {kLeft + 2, kLeft + 7, kLeft + 12}) {
+        bool line = false;
+        for (int y = kTop + 13; y <= kTop + 15; ++y)
+            line = line || underlined.At(x, y) == kWhite;
+        EXPECT_TRUE(line) << x;
+        EXPECT_EQ(plain.At(x, kTop + 14), kBlack) << x;
+    }
+    EXPECT_EQ(underlined.At(kLeft + 2, kTop + 11), kBlack);
+}
+
+TEST_F(LoadedLabelDrawing, MultiLineTextWrapsInTheLabelsWidth)
+{
+    // "AB AB" in a width of 20 breaks at the space: the second "AB" starts a line 12 lower.
+    const CImage wrapped = DrawLoaded(R"(text="AB AB" width="20" height="40" multi_string_flag="true")");
+    ExpectTextAt(wrapped, kLeft, kTop, 1);
+    ExpectTextAt(wrapped, kLeft, kTop + 12, 1);
+    // On one line the label grows to its text and the second "AB" follows the space.
+    const CImage single = DrawLoaded(R"(text="AB AB" width="20" height="40")");
+    ExpectTextAt(single, kLeft + 20, kTop, 1);
+    EXPECT_EQ(single.At(kLeft + 1, kTop + 13), kBlack);
+}
+
 TEST_F(LabelDrawing, ALayoutCreatesLaysOutAndDrawsImagesAndLabels)
 {
     RegisterWidgetTypes();
