@@ -90,19 +90,20 @@ void CProfileService::Capture(const httplib::Request& request)
     std::fclose(capture);
 }
 
-// MD5 of the values in ascending byte order of their names ("hash" left out), then the
-// secret.
-bool CProfileService::IsQuerySigned(const httplib::Request& request) const
+// MD5 of the query's values in ascending byte order of their names ("hash" left out),
+// then the secret. Only the query counts: a form-encoded body adds parameters too.
+bool CProfileService::IsQuerySigned(const httplib::Params& query) const
 {
     std::map<std::string, std::string> values;
-    for (const auto& [name, value] : request.params) {
+    for (const auto& [name, value] : query) {
         if (name != "hash")
             values.emplace(name, value);
     }
     std::string text;
     for (const auto& [name, value] : values)
         text += value;
-    return request.params.count("hash") == 1 && request.get_param_value("hash") == Md5Hex(text + m_options.secret);
+    const auto hash = query.find("hash");
+    return query.count("hash") == 1 && hash->second == Md5Hex(text + m_options.secret);
 }
 
 Json::Value CProfileService::VersionInfo(const User& user)
@@ -113,7 +114,7 @@ Json::Value CProfileService::VersionInfo(const User& user)
 }
 
 // The stand-in's conflict rule: an upload that names the current save version wins.
-Json::Value CProfileService::Update(const httplib::Request& request, User& user) const
+Json::Value CProfileService::Update(const httplib::Request& request, const std::string& version, User& user) const
 {
     if (request.get_header_value(kSignatureHeader) != Md5Hex(request.body + m_options.secret))
         return Refused("Wrong body signature");
@@ -122,7 +123,7 @@ Json::Value CProfileService::Update(const httplib::Request& request, User& user)
         return Refused("No $set object");
     const Json::Value& set = body["$set"];
     Json::Value response(Json::objectValue);
-    if (request.get_param_value("version") != std::to_string(user.version)) {
+    if (version != std::to_string(user.version)) {
         Json::Value data(Json::objectValue);
         for (const std::string& id : set.getMemberNames()) {
             const auto stored = user.packages.find(id);
@@ -172,12 +173,20 @@ void CProfileService::Answer(const httplib::Request& request, httplib::Response&
         std::lock_guard<std::mutex> lock(m_lock);
         Capture(request);
         control = ReadControl();
-        const std::string action = request.get_param_value("action");
-        User& user = m_users[request.get_param_value("appid") + "\n" + request.get_param_value("uid")];
-        if (!IsQuerySigned(request))
+        const size_t mark = request.target.find('?');
+        httplib::Params query;
+        if (mark != std::string::npos)
+            httplib::detail::parse_query_text(request.target.substr(mark + 1), query);
+        const auto value = [&query](const char* name) {
+            const auto found = query.find(name);
+            return found != query.end() ? found->second : std::string();
+        };
+        const std::string action = value("action");
+        User& user = m_users[value("appid") + "\n" + value("uid")];
+        if (!IsQuerySigned(query))
             answer = Refused("Wrong hash");
         else if (action == "update" && request.method == "POST")
-            answer = Update(request, user);
+            answer = Update(request, value("version"), user);
         else if (action == "get_save" && request.method == "GET")
             answer = GetSave(user);
         else

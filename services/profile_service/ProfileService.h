@@ -55,8 +55,8 @@ private:
     void Answer(const httplib::Request& request, httplib::Response& response);
     Json::Value ReadControl();
     void Capture(const httplib::Request& request);
-    bool IsQuerySigned(const httplib::Request& request) const;
-    Json::Value Update(const httplib::Request& request, User& user) const;
+    bool IsQuerySigned(const httplib::Params& query) const;
+    Json::Value Update(const httplib::Request& request, const std::string& version, User& user) const;
     static Json::Value GetSave(const User& user);
     static Json::Value VersionInfo(const User& user);
     void Send(const Json::Value& control, const std::string& body, int status, httplib::Response& response) const;
