@@ -113,7 +113,8 @@ Json::Value CProfileService::VersionInfo(const User& user)
     return info;
 }
 
-// The stand-in's conflict rule: an upload that names the current save version wins.
+// The stand-in's conflict rule: an upload that names the current save version wins. An
+// empty version is a service that keeps no versions: every upload wins.
 Json::Value CProfileService::Update(const httplib::Request& request, const std::string& version, User& user) const
 {
     if (request.get_header_value(kSignatureHeader) != Md5Hex(request.body + m_options.secret))
@@ -123,7 +124,7 @@ Json::Value CProfileService::Update(const httplib::Request& request, const std::
         return Refused("No $set object");
     const Json::Value& set = body["$set"];
     Json::Value response(Json::objectValue);
-    if (version != std::to_string(user.version)) {
+    if (!version.empty() && version != std::to_string(user.version)) {
         Json::Value data(Json::objectValue);
         for (const std::string& id : set.getMemberNames()) {
             const auto stored = user.packages.find(id);
@@ -186,7 +187,7 @@ void CProfileService::Answer(const httplib::Request& request, httplib::Response&
         if (!IsQuerySigned(query))
             answer = Refused("Wrong hash");
         else if (action == "update" && request.method == "POST")
-            answer = Update(request, value("version"), user);
+            answer = Update(request, control.get("versionInfo", true).asBool() ? value("version") : "", user);
         else if (action == "get_save" && request.method == "GET")
             answer = GetSave(user);
         else

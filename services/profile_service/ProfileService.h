@@ -33,7 +33,8 @@ struct ProfileServiceOptions {
 //
 // The control file, a JSON object, changes the answers:
 //   "signature": "omit" | "corrupt" | "upper"   the reply's header left out or spoiled
-//   "versionInfo": false                         replies without "version_info"
+//   "versionInfo": false                         a service without save versions: replies
+//                                                without "version_info", no conflicts
 //   "reply": {...}                               this "Response" object instead
 //   "body": "text", "status": 404                this body, not an envelope, at this status
 //   "stallMs": N                                 waits first (at most a minute)
