@@ -10,7 +10,10 @@
 #include "netlib/src/PoolNumber.h"
 #include "platform/os/File.h"
 
+#include <json/reader.h>
+
 #include <algorithm>
+#include <exception>
 #include <random>
 #include <utility>
 
@@ -47,6 +50,25 @@ JsonObject TableOf(const JsonObject& data)
 {
     return data.HasValue(protocol::kPackageVersionsKey) ? data.GetValue<JsonObject>(protocol::kPackageVersionsKey)
                                                         : JsonObject();
+}
+
+// The state file's object; an empty object for a file that is not wholly one, so that a
+// damaged file never hands out half of what it held.
+JsonObject ReadStateFile(FileManagerGeneric& files, const Path& path)
+{
+    if (!files.Exists(path))
+        return JsonObject();
+    const std::vector<uint8_t> bytes = files.ReadFile(path);
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    Json::Value root;
+    try {
+        Json::Reader reader(Json::Features::strictMode());
+        if (bytes.empty() || !reader.parse(text, text + bytes.size(), root, false) || !root.isObject())
+            return JsonObject();
+    } catch (const std::exception&) {
+        return JsonObject(); // nested past the reader's limit
+    }
+    return JsonObject(root);
 }
 
 // A fresh file beside the target, made only where nothing stands (never through a link);
@@ -404,14 +426,9 @@ void SyncServerClient::LoadState()
     m_Version = 0;
     m_PackageVersions.Clear();
     const std::shared_ptr<FileManagerGeneric> files = GetFileManager();
-    if (m_ConfigPath.IsEmpty() || !files || !files->Exists(m_ConfigPath))
+    if (m_ConfigPath.IsEmpty() || !files)
         return;
-    const std::vector<uint8_t> bytes = files->ReadFile(m_ConfigPath);
-    if (bytes.empty())
-        return;
-    const JsonObject state(NetworkData(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    if (state.IsEmpty())
-        return;
+    const JsonObject state = ReadStateFile(*files, m_ConfigPath);
     if (state.HasValue(VersionKey().c_str()))
         m_Version = state.GetValue<uint64_t>(VersionKey().c_str());
     if (state.HasValue(TableKey().c_str()))
@@ -426,13 +443,7 @@ void SyncServerClient::SaveState()
     const std::shared_ptr<FileManagerGeneric> files = GetFileManager();
     if (m_ConfigPath.IsEmpty() || !files)
         return;
-    JsonObject root;
-    if (files->Exists(m_ConfigPath)) {
-        const std::vector<uint8_t> bytes = files->ReadFile(m_ConfigPath);
-        const JsonObject old(NetworkData(bytes.data(), static_cast<uint32_t>(bytes.size())));
-        if (old.GetJsonValue().isObject())
-            root = old;
-    }
+    JsonObject root = ReadStateFile(*files, m_ConfigPath);
     root[VersionKey().c_str()] = Json::UInt64(m_Version);
     root[TableKey().c_str()] = m_PackageVersions.GetPackages().GetJsonValue();
     const NetworkData text = root.ToNetworkData();
