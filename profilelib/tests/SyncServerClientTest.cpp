@@ -3,6 +3,8 @@
 
 #include "profilelib/tests/ClientFixture.h"
 
+#include "gemkplatform/tests/support/LogCapture.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -324,11 +326,11 @@ TEST_F(ProfileClient, WaitForFrontCommandCancelsARequestThatTakesTooLong)
     const auto client = MakeClient(StatePath());
     CRecordingListener listener;
     client->Restore(kFarm, &listener, false, kLongLimit);
-    const bool remains = client->WaitForFrontCommand(std::chrono::milliseconds(200));
+    // Whether the cancelled request has ended within the call is the pool's timing.
+    client->WaitForFrontCommand(std::chrono::milliseconds(200));
     ASSERT_TRUE(PumpUntil(*client, listener, 2));
     EXPECT_EQ(listener.Calls()[1], "failed farm 1 4 Internal session error.");
     EXPECT_FALSE(client->WaitForFrontCommand(kLongLimit));
-    (void)remains; // whether the cancellation ended within the call is the pool's timing
 }
 
 TEST_F(ProfileClient, UpdateOnAnEmptyQueueDoesNothing)
@@ -357,6 +359,40 @@ TEST_F(ProfileClient, CommandsWithoutASessionFailOneByOne)
         "failed farm 1 4 Internal session error.", "failed farm 0 4 Internal session error.",
         "failed farm 1 4 Internal session error."));
     EXPECT_TRUE(m_service->Requests().empty());
+}
+
+TEST_F(ProfileClient, TheSigningKeyIsInNoRecordAndNoReport)
+{
+    const std::string key = "S3cret-Key-77";
+    StartService({key, "", ""});
+    const gemk::testing::CLogCapture capture(0xffffffffu);
+    const auto client = MakeClient(StatePath(), key);
+    client->SetVerifyResponses(true);
+    CRecordingListener listener;
+    client->Synchronize(kFarm, &listener, kLongLimit);
+    ASSERT_FALSE(client->WaitForFrontCommand(kLongLimit));
+    m_service->SetControl(R"({"signature":"corrupt","once":true})");
+    client->Restore(kFarm, &listener, false, kLongLimit);
+    ASSERT_FALSE(client->WaitForFrontCommand(kLongLimit));
+    m_service->SetControl(R"({"body":"no envelope","status":403})");
+    client->Restore(kFarm, &listener, false, kLongLimit);
+    ASSERT_FALSE(client->WaitForFrontCommand(kLongLimit));
+    ASSERT_THAT(listener.Calls(), ElementsAre("started farm 0", "data farm 1", "succeeded farm 0 1",
+        "started farm 1", "failed farm 1 1 Response has invalid signature.", "started farm 1",
+        "failed farm 1 1 Response error code: 0. HTTP response code is >= 400. It is: 403. Content: no envelope"));
+    bool sawUpload = false;
+    for (const gemk::testing::SCapturedRecord& record : capture.Records()) {
+        EXPECT_EQ(record.text.find(key), std::string::npos) << record.text;
+        for (const auto& [name, value] : record.params)
+            EXPECT_EQ(value.find(key), std::string::npos) << name;
+        if (record.text == "Synchronize")
+            sawUpload = record.params.size() == 3 && record.params[0].second == "farm";
+    }
+    EXPECT_TRUE(sawUpload);
+    for (const std::string& call : listener.Calls())
+        EXPECT_EQ(call.find(key), std::string::npos);
+    for (const Json::Value& request : m_service->Requests())
+        EXPECT_EQ(Compact(request).find(key), std::string::npos);
 }
 
 TEST_F(ProfileClient, AListenerMayCancelItsOwnCommand)
