@@ -22,6 +22,8 @@
 #include "engine/res/StringTable.h"
 #include "engine/sound/openal/tests/VorbisFixtures.h"
 #include "gemkplatform/src/common/GZipUtils.h"
+#include "netlib/src/GZip.h"
+#include "netlib/src/converters/TextConverters.h"
 #include "platform/d3dx9/D3DX9Shader.h"
 #include "qe/LevelDumpWriter.h"
 #include "tools/pack/GamePackWriter.h"
@@ -269,6 +271,13 @@ void Packs()
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "
                      "\"progressFields\": {\"level\": 3}, \"score\": 1.5, \"position\": 2}, {\"id\": 7}]}}"));
 
+    // The leading byte's flags: 2, the true signature. One package in the "gzip" form.
+    const netlib::gzip::Result packed = netlib::gzip::Compress(netlib::NetworkData("{\"coins\": 1}"), 9);
+    Seed("profile_reply", "restore.json",
+         BytesOfText("\x02{\"Response\": {\"status\": 0, \"data\": {\"farm\": {\"gzip\": [\""
+                     + netlib::ToBase64String(packed.data) + "\"]}, \"barn\": {\"coins\": 3}, "
+                     "\"package_versions\": {\"farm\": {\"02:00:00:00:00:0A\": 1, \"B\": \"x\"}}}, "
+                     "\"version_info\": {\"version\": 7}}}"));
     const gemk::common::gzip::Result gzip = gemk::common::gzip::Compress(kDocument, std::strlen(kDocument), 9);
     if (gzip.ok)
         Seed("gzip", "document.gz", Bytes(gzip.data.get(), gzip.data.get() + gzip.size));
