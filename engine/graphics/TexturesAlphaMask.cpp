@@ -94,15 +94,16 @@ ECacheFile ReadCacheFile(const zj::fs::CPath& path, const zj::core::CKeyString& 
 
 // The mask of frame 0 of the texture's logical area, walked by rows, from the pixels read
 // back from its device texture; false when they cannot be had.
-bool ReadMask(zj::graphics::CTexture& texture, CAlphaMaskRecord* record)
+bool ReadMask(CGraphicsFactory& graphics, zj::graphics::CTexture& texture, CAlphaMaskRecord* record)
 {
     zj::graphics::CSurface* surface = texture.GetSurface();
     if (surface == nullptr || surface->AllocatePixels() == nullptr)
         return false;
-    texture.ReadBack();
-    // Without its device texture (an unreadable picture) the copy would be all zeroes.
-    const bool read = surface->PeekTexture() != nullptr;
+    // Restored here rather than inside the read-back, so that a picture that does not
+    // decode is not taken for a transparent one.
+    const bool read = surface->PeekTexture() != nullptr || graphics.RestoreSurface(surface) == zj::core::kResultOk;
     if (read) {
+        texture.ReadBack();
         record->width = texture.GetWidth();
         record->height = texture.GetHeight();
         record->order = kAlphaOrderRows;
@@ -132,7 +133,7 @@ bool ComputeRecord(const zj::core::CKeyString& id, CAlphaMaskRecord* record)
         return false;
     }
     CopyKey(record->id, id);
-    const bool read = ReadMask(*texture, record);
+    const bool read = ReadMask(*graphics, *texture, record);
     if (!read) {
         zj::core::GetLog().Write("res", 3, "CTexturesAlphaMask::BuildInformationFile failed to load image %s",
                                  texture->GetId().GetText());
