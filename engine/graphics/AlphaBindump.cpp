@@ -165,45 +165,79 @@ std::string FindAlphaBindumpFault(const uint8_t* data, size_t size)
     return {};
 }
 
-int HitTestAlphaRecord(const CAlphaRecordFields& fields, const uint8_t* runs, int32_t x, int32_t y)
+std::vector<CAlphaLineStart> BuildAlphaLineIndex(const CAlphaRecordFields& fields, const uint8_t* runs)
+{
+    const bool rows = fields.order == kAlphaOrderRows;
+    const uint32_t lineCount = rows ? fields.height : fields.width;
+    const uint64_t lineLength = rows ? fields.width : fields.height;
+    const uint32_t runCount = fields.runSize / 2;
+    std::vector<CAlphaLineStart> lines(lineCount);
+    uint32_t run = 0;
+    uint64_t before = 0;
+    for (uint32_t line = 0; line < lineCount; ++line) {
+        const uint64_t start = lineLength * line;
+        // A run that ends at or before the line's first pixel cannot answer for it.
+        while (run < runCount && before + (LoadU16(runs + 2 * run) & kAlphaRunMax) <= start)
+            before += LoadU16(runs + 2 * run++) & kAlphaRunMax;
+        // Only runs before a pixel of the mask are summed: at most 65535 x 65535.
+        lines[line] = {run, static_cast<uint32_t>(before)};
+    }
+    return lines;
+}
+
+int HitTestAlphaRecord(const CAlphaRecordFields& fields, const uint8_t* runs, int32_t x, int32_t y,
+                       const std::vector<CAlphaLineStart>* lines)
 {
     if (fields.uniform != 0)
         return fields.state == 1 ? kAlphaOpaque : kAlphaTransparent;
     // Outside the mask the index would fall on a pixel of another row or column.
     if (x < 0 || y < 0 || x >= fields.width || y >= fields.height)
         return kAlphaTransparent;
-    const uint64_t index = fields.order == kAlphaOrderRows ? uint64_t(x) + uint64_t(y) * fields.width
-                                                          : uint64_t(y) + uint64_t(x) * fields.height;
+    const bool rows = fields.order == kAlphaOrderRows;
+    const uint64_t index = rows ? uint64_t(x) + uint64_t(y) * fields.width : uint64_t(y) + uint64_t(x) * fields.height;
+    uint32_t run = 0;
     uint64_t sum = 0;
-    for (uint32_t at = 0; at + 1 < fields.runSize; at += 2) {
-        const uint16_t run = LoadU16(runs + at);
-        sum += run & kAlphaRunMax;
+    if (lines != nullptr) {
+        const CAlphaLineStart& start = (*lines)[rows ? y : x];
+        run = start.run;
+        sum = start.pixelsBefore;
+    }
+    for (const uint32_t runCount = fields.runSize / 2; run < runCount; ++run) {
+        const uint16_t entry = LoadU16(runs + 2 * run);
+        sum += entry & kAlphaRunMax;
         if (sum > index)
-            return (run & kAlphaRunOpaque) != 0 ? kAlphaOpaque : kAlphaTransparent;
+            return (entry & kAlphaRunOpaque) != 0 ? kAlphaOpaque : kAlphaTransparent;
     }
     return kAlphaTransparent;
 }
 
-int HitTestAlphaBindump(const uint8_t* data, size_t size, const zj::core::CKeyString& id, int32_t x, int32_t y)
+const uint8_t* FindAlphaMaskRecord(const uint8_t* data, size_t size, const zj::core::CKeyString& id)
 {
     if (data == nullptr || size < kAlphaBindumpHeaderSize)
-        return kAlphaNoMask;
+        return nullptr;
     size_t low = 0;
     size_t high = LoadU32(data + 4);
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         const uint8_t* record = data + kAlphaBindumpHeaderSize + kAlphaMaskRecordSize * middle;
         const int order = CompareStoredId(record, id);
-        if (order == 0) {
-            const CAlphaRecordFields fields = DecodeAlphaRecordFields(record);
-            return HitTestAlphaRecord(fields, fields.runSize != 0 ? data + fields.runOffset : nullptr, x, y);
-        }
+        if (order == 0)
+            return record;
         if (order < 0)
             low = middle + 1;
         else
             high = middle;
     }
-    return kAlphaNoMask;
+    return nullptr;
+}
+
+int HitTestAlphaBindump(const uint8_t* data, size_t size, const zj::core::CKeyString& id, int32_t x, int32_t y)
+{
+    const uint8_t* record = FindAlphaMaskRecord(data, size, id);
+    if (record == nullptr)
+        return kAlphaNoMask;
+    const CAlphaRecordFields fields = DecodeAlphaRecordFields(record);
+    return HitTestAlphaRecord(fields, fields.runSize != 0 ? data + fields.runOffset : nullptr, x, y);
 }
 
 } // namespace zj::res

@@ -102,11 +102,25 @@ bool HasAlphaBindumpMagic(const uint8_t* data, size_t size, uint8_t* revision);
 // is sound, else what is wrong.
 std::string FindAlphaBindumpFault(const uint8_t* data, size_t size);
 
+// The record of the image id in a checked bindump (binary search), or null.
+const uint8_t* FindAlphaMaskRecord(const uint8_t* data, size_t size, const zj::core::CKeyString& id);
 // The answer of a checked bindump for pixel (x, y) of the image id: kAlphaNoMask when
 // no record has the id. A uniform mask answers its state everywhere; otherwise a pixel
 // outside the mask is transparent.
 int HitTestAlphaBindump(const uint8_t* data, size_t size, const zj::core::CKeyString& id, int32_t x, int32_t y);
-// The answer of one record's fields and runs (runSize bytes at runs).
-int HitTestAlphaRecord(const CAlphaRecordFields& fields, const uint8_t* runs, int32_t x, int32_t y);
+
+// Where a line of a mask (a row in row order, else a column) starts in its runs: the
+// first run that reaches into the line and the pixels of the runs before it.
+struct CAlphaLineStart {
+    uint32_t run = 0;
+    uint32_t pixelsBefore = 0;
+};
+// One start per line of a record with runs (runSize bytes at runs), so that a hit test
+// walks the runs of one line instead of every run before it.
+std::vector<CAlphaLineStart> BuildAlphaLineIndex(const CAlphaRecordFields& fields, const uint8_t* runs);
+// The answer of one record's fields and runs: walked from the start of the pixel's line
+// when lines holds the record's line index, else from the first run.
+int HitTestAlphaRecord(const CAlphaRecordFields& fields, const uint8_t* runs, int32_t x, int32_t y,
+                       const std::vector<CAlphaLineStart>* lines = nullptr);
 
 } // namespace zj::res

@@ -139,6 +139,7 @@ Result CAlphamasksFactory::ReleaseResource(const zj::core::CKeyString& id)
     const auto found = m_bindumps.find(id);
     if (found == m_bindumps.end())
         return zj::core::kErrorAssetNotFound;
+    ForgetLines(found->second);
     zj::fs::CDataBlock::Release(&found->second);
     m_bindumps.erase(found);
     return zj::core::kResultOk;
@@ -146,6 +147,7 @@ Result CAlphamasksFactory::ReleaseResource(const zj::core::CKeyString& id)
 
 Result CAlphamasksFactory::ReleaseAll()
 {
+    m_lines.clear();
     for (auto& [id, block] : m_bindumps)
         zj::fs::CDataBlock::Release(&block);
     m_bindumps.clear();
@@ -182,11 +184,29 @@ int CAlphamasksFactory::HitTest(const zj::graphics::CTexture* texture, int32_t x
         return kAlphaNoMask;
     const zj::core::CKeyString& id = texture->GetId();
     for (const auto& [asset, block] : m_bindumps) {
-        const int answer = HitTestAlphaBindump(block.data, block.size, id, x, y);
-        if (answer != kAlphaNoMask)
-            return answer;
+        const uint8_t* record = FindAlphaMaskRecord(block.data, block.size, id);
+        if (record == nullptr)
+            continue;
+        const CAlphaRecordFields fields = DecodeAlphaRecordFields(record);
+        if (fields.uniform != 0)
+            return HitTestAlphaRecord(fields, nullptr, x, y);
+        const uint8_t* runs = block.data + fields.runOffset;
+        auto lines = m_lines.find(record);
+        if (lines == m_lines.end())
+            lines = m_lines.emplace(record, BuildAlphaLineIndex(fields, runs)).first;
+        return HitTestAlphaRecord(fields, runs, x, y, &lines->second);
     }
     return kAlphaNoMask;
+}
+
+void CAlphamasksFactory::ForgetLines(const zj::fs::CDataBlock& block)
+{
+    for (auto it = m_lines.begin(); it != m_lines.end();) {
+        if (it->first >= block.data && it->first < block.data + block.size)
+            it = m_lines.erase(it);
+        else
+            ++it;
+    }
 }
 
 zj::fs::CPath CAlphamasksFactory::GetCacheFilePath(const zj::core::CKeyString& imageId) const

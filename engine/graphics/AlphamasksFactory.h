@@ -8,12 +8,16 @@
 #include "engine/res/ResourceFactory.h"
 
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace zj::graphics {
 class CTexture;
 }
 
 namespace zj::res {
+
+struct CAlphaLineStart;
 
 class CAlphamasksFactory : public CResourceFactory {
 public:
@@ -61,7 +65,13 @@ private:
         }
     };
 
+    // Drops the line indexes of the records in block.
+    void ForgetLines(const zj::fs::CDataBlock& block);
+
     std::map<CAssetKey, zj::fs::CDataBlock, KeyOrder> m_bindumps;
+    // The line index of every record with runs hit-tested so far, by record address:
+    // made at its first hit test, so loading stays a check of the table.
+    mutable std::unordered_map<const uint8_t*, std::vector<CAlphaLineStart>> m_lines;
 };
 
 // The singleton of the application: made by its constructor, destroyed at shutdown.

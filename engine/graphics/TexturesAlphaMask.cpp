@@ -40,58 +40,6 @@ bool ReadFully(zj::fs::CFileManager& files, zj::fs::FileDescription* file, uint8
     return true;
 }
 
-enum class ECacheFile { kMissing, kDamaged, kTaken };
-
-// The record of a cache file (one record and its runs) for the image id, whatever id the
-// file holds. Its sizes are checked against the file before anything is read for them.
-ECacheFile ReadCacheFile(const zj::fs::CPath& path, const zj::core::CKeyString& id, CAlphaMaskRecord* record,
-                         std::string* fault)
-{
-    if (path.IsEmpty())
-        return ECacheFile::kMissing;
-    zj::fs::CFileManager& files = zj::fs::GetFileManager();
-    // Most images have no cache file: the build's own line says so.
-    const bool logging = files.IsFailureLogging();
-    files.SetFailureLogging(false);
-    zj::fs::FileDescription* file = files.Open(path, zj::fs::kFileRead);
-    files.SetFailureLogging(logging);
-    if (file == nullptr)
-        return ECacheFile::kMissing;
-    const uint32_t fileSize = files.GetFileSize(file);
-    uint8_t bytes[kAlphaMaskRecordSize];
-    CAlphaRecordFields fields;
-    if (fileSize < kAlphaMaskRecordSize || !ReadFully(files, file, bytes, kAlphaMaskRecordSize)) {
-        *fault = "it is shorter than a record";
-    } else {
-        fields = DecodeAlphaRecordFields(bytes);
-        if (fields.runSize % 2 != 0)
-            *fault = "the run size " + std::to_string(fields.runSize) + " is odd";
-        else if (uint64_t{kAlphaMaskRecordSize} + fields.runSize > fileSize)
-            *fault = "it holds fewer than the " + std::to_string(fields.runSize) + " bytes of runs it states";
-        else if (fields.uniform == 0 && fields.runSize == 0)
-            *fault = "the mask is not uniform but has no runs";
-    }
-    std::vector<uint8_t> runs;
-    if (fault->empty() && fields.uniform == 0) {
-        runs.resize(fields.runSize);
-        if (!ReadFully(files, file, runs.data(), fields.runSize))
-            *fault = "its runs cannot be read";
-    }
-    files.Close(file);
-    if (!fault->empty())
-        return ECacheFile::kDamaged;
-    CopyKey(record->id, id);
-    record->width = fields.width;
-    record->height = fields.height;
-    record->uniform = fields.uniform != 0;
-    record->state = fields.state;
-    record->order = fields.order;
-    record->runs.resize(runs.size() / 2);
-    for (size_t i = 0; i < record->runs.size(); ++i)
-        record->runs[i] = static_cast<uint16_t>(runs[2 * i] | (runs[2 * i + 1] << 8));
-    return ECacheFile::kTaken;
-}
-
 // The mask of frame 0 of the texture's logical area, walked by rows, from the pixels read
 // back from its device texture; false when they cannot be had.
 bool ReadMask(CGraphicsFactory& graphics, zj::graphics::CTexture& texture, CAlphaMaskRecord* record)
@@ -149,6 +97,55 @@ bool ComputeRecord(const zj::core::CKeyString& id, CAlphaMaskRecord* record)
 }
 
 } // namespace
+
+CTexturesAlphaMask::ECacheFile CTexturesAlphaMask::ReadCacheFile(const zj::fs::CPath& path,
+                                                                 const zj::core::CKeyString& id,
+                                                                 CAlphaMaskRecord* record, std::string* fault)
+{
+    if (path.IsEmpty())
+        return ECacheFile::kMissing;
+    zj::fs::CFileManager& files = zj::fs::GetFileManager();
+    // Most images have no cache file: the build's own line says so.
+    const bool logging = files.IsFailureLogging();
+    files.SetFailureLogging(false);
+    zj::fs::FileDescription* file = files.Open(path, zj::fs::kFileRead);
+    files.SetFailureLogging(logging);
+    if (file == nullptr)
+        return ECacheFile::kMissing;
+    const uint32_t fileSize = files.GetFileSize(file);
+    uint8_t bytes[kAlphaMaskRecordSize];
+    CAlphaRecordFields fields;
+    if (fileSize < kAlphaMaskRecordSize || !ReadFully(files, file, bytes, kAlphaMaskRecordSize)) {
+        *fault = "it is shorter than a record";
+    } else {
+        fields = DecodeAlphaRecordFields(bytes);
+        if (fields.runSize % 2 != 0)
+            *fault = "the run size " + std::to_string(fields.runSize) + " is odd";
+        else if (uint64_t{kAlphaMaskRecordSize} + fields.runSize > fileSize)
+            *fault = "it holds fewer than the " + std::to_string(fields.runSize) + " bytes of runs it states";
+        else if (fields.uniform == 0 && fields.runSize == 0)
+            *fault = "the mask is not uniform but has no runs";
+    }
+    std::vector<uint8_t> runs;
+    if (fault->empty() && fields.uniform == 0) {
+        runs.resize(fields.runSize);
+        if (!ReadFully(files, file, runs.data(), fields.runSize))
+            *fault = "its runs cannot be read";
+    }
+    files.Close(file);
+    if (!fault->empty())
+        return ECacheFile::kDamaged;
+    CopyKey(record->id, id);
+    record->width = fields.width;
+    record->height = fields.height;
+    record->uniform = fields.uniform != 0;
+    record->state = fields.state;
+    record->order = fields.order;
+    record->runs.resize(runs.size() / 2);
+    for (size_t i = 0; i < record->runs.size(); ++i)
+        record->runs[i] = static_cast<uint16_t>(runs[2 * i] | (runs[2 * i + 1] << 8));
+    return ECacheFile::kTaken;
+}
 
 Result CTexturesAlphaMask::BuildInformationFile(const CAlphamasksFactory& factory, const CXmlAlphamasks& masks,
                                                 CAssetData* data)

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "engine/core/KeyString.h"
 #include "engine/core/ResultCodes.h"
+#include "engine/fs/Path.h"
 #include "engine/res/AssetData.h"
+
+#include <string>
 
 namespace zj::res {
 
 class CAlphamasksFactory;
 class CXmlAlphamasks;
+struct CAlphaMaskRecord;
 
 // Builds the alpha bindump of an "Alphamasks" asset when it is packed.
 class CTexturesAlphaMask {
@@ -18,6 +23,13 @@ public:
     // an image could not be had or read (logged; the bindump does not know it).
     static zj::core::Result BuildInformationFile(const CAlphamasksFactory& factory, const CXmlAlphamasks& masks,
                                                  CAssetData* data);
+
+    enum class ECacheFile { kMissing, kDamaged, kTaken };
+    // The record of an image's cache file (one record and its runs) for the image id,
+    // whatever id the file holds. Its sizes are checked against the file before anything
+    // is read for them; kDamaged says why in *fault.
+    static ECacheFile ReadCacheFile(const zj::fs::CPath& path, const zj::core::CKeyString& id,
+                                    CAlphaMaskRecord* record, std::string* fault);
 };
 
 } // namespace zj::res

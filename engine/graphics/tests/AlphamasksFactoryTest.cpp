@@ -299,3 +299,79 @@ TEST(AlphaMaskRecords, SortByIdKeepsTheOrderOfEqualIds)
 
 } // namespace
 } // namespace zj::res
+
+namespace zj::res {
+namespace {
+
+struct CPattern {
+    const char* name;
+    uint16_t width;
+    uint16_t height;
+    uint8_t order;
+    bool (*opaque)(int x, int y);
+};
+
+class AlphaMaskLinesTest : public ::testing::TestWithParam<CPattern> {};
+
+// Walked from the start of a line or from the first run, every pixel answers its state,
+// and every pixel outside answers transparent.
+TEST_P(AlphaMaskLinesTest, AnswerAsTheWalkFromTheFirstRun)
+{
+    const CPattern& pattern = GetParam();
+    CAlphaMaskRecord record = Uniform("mask", pattern.width, pattern.height, 0);
+    record.order = pattern.order;
+    CAlphaRunBuilder builder;
+    const bool rows = pattern.order == kAlphaOrderRows;
+    for (int line = 0; line < (rows ? pattern.height : pattern.width); ++line) {
+        for (int at = 0; at < (rows ? pattern.width : pattern.height); ++at)
+            builder.Add(rows ? pattern.opaque(at, line) : pattern.opaque(line, at));
+    }
+    builder.Finish(record);
+    ASSERT_FALSE(record.uniform);
+    const Bytes bytes = WriteAlphaBindump({record});
+    const CAlphaRecordFields fields = DecodeAlphaRecordFields(bytes.data() + kAlphaBindumpHeaderSize);
+    const uint8_t* runs = bytes.data() + fields.runOffset;
+    const std::vector<CAlphaLineStart> lines = BuildAlphaLineIndex(fields, runs);
+    ASSERT_EQ(lines.size(), rows ? pattern.height : pattern.width);
+    for (int y = -2; y < pattern.height + 2; ++y) {
+        for (int x = -2; x < pattern.width + 2; ++x) {
+            const bool inside = x >= 0 && y >= 0 && x < pattern.width && y < pattern.height;
+            const int expected = inside && pattern.opaque(x, y) ? kAlphaOpaque : kAlphaTransparent;
+            ASSERT_EQ(HitTestAlphaRecord(fields, runs, x, y, &lines), expected) << x << ", " << y;
+            ASSERT_EQ(HitTestAlphaRecord(fields, runs, x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, AlphaMaskLinesTest,
+    ::testing::Values(
+        CPattern{"Disc", 64, 48, kAlphaOrderRows,
+                 [](int x, int y) { return (x - 30) * (x - 30) + (y - 20) * (y - 20) < 400; }},
+        CPattern{"Stripes", 7, 300, kAlphaOrderRows, [](int x, int y) { return (x * 7 + y * 13) % 11 < 4; }},
+        CPattern{"DiscByColumns", 48, 64, 0,
+                 [](int x, int y) { return (x - 20) * (x - 20) + (y - 30) * (y - 30) < 400; }},
+        // Runs longer than 0x7FFF that cover many rows at once.
+        CPattern{"LongRuns", 100, 800, kAlphaOrderRows, [](int, int y) { return y >= 350 && y < 700; }},
+        CPattern{"LongRunsByColumns", 800, 100, 5, [](int x, int) { return x >= 350 && x < 700; }}),
+    [](const ::testing::TestParamInfo<CPattern>& info) { return std::string(info.param.name); });
+
+TEST(AlphaMaskLines, EmptyRunsAndRunsShortOfTheMaskAnswerAsTheWalk)
+{
+    const CAlphaMaskRecord record = WithRuns("mask", 100, 400, {0x0000, 0x7FFF, 0x8000, 0x8005, 0x0000, 0x8010});
+    const Bytes bytes = WriteAlphaBindump({record});
+    const CAlphaRecordFields fields = DecodeAlphaRecordFields(bytes.data() + kAlphaBindumpHeaderSize);
+    const uint8_t* runs = bytes.data() + fields.runOffset;
+    const std::vector<CAlphaLineStart> lines = BuildAlphaLineIndex(fields, runs);
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const int index = x + 100 * y;
+            const int expected = index >= 0x7FFF && index < 0x7FFF + 0x15 ? kAlphaOpaque : kAlphaTransparent;
+            ASSERT_EQ(HitTestAlphaRecord(fields, runs, x, y, &lines), expected) << x << ", " << y;
+            ASSERT_EQ(HitTestAlphaRecord(fields, runs, x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
+} // namespace
+} // namespace zj::res
