@@ -148,6 +148,8 @@ Result CAlphamasksFactory::ReleaseResource(const zj::core::CKeyString& id)
 Result CAlphamasksFactory::ReleaseAll()
 {
     m_lines.clear();
+    m_lastRecord = nullptr;
+    m_lastLines = nullptr;
     for (auto& [id, block] : m_bindumps)
         zj::fs::CDataBlock::Release(&block);
     m_bindumps.clear();
@@ -191,16 +193,22 @@ int CAlphamasksFactory::HitTest(const zj::graphics::CTexture* texture, int32_t x
         if (fields.uniform != 0)
             return HitTestAlphaRecord(fields, nullptr, x, y);
         const uint8_t* runs = block.data + fields.runOffset;
-        auto lines = m_lines.find(record);
-        if (lines == m_lines.end())
-            lines = m_lines.emplace(record, BuildAlphaLineIndex(fields, runs)).first;
-        return HitTestAlphaRecord(fields, runs, x, y, &lines->second);
+        if (record != m_lastRecord) {
+            auto lines = m_lines.find(record);
+            if (lines == m_lines.end())
+                lines = m_lines.emplace(record, BuildAlphaLineIndex(fields, runs)).first;
+            m_lastRecord = record;
+            m_lastLines = &lines->second;
+        }
+        return HitTestAlphaRecord(fields, runs, x, y, m_lastLines);
     }
     return kAlphaNoMask;
 }
 
 void CAlphamasksFactory::ForgetLines(const zj::fs::CDataBlock& block)
 {
+    m_lastRecord = nullptr;
+    m_lastLines = nullptr;
     for (auto it = m_lines.begin(); it != m_lines.end();) {
         if (it->first >= block.data && it->first < block.data + block.size)
             it = m_lines.erase(it);

@@ -72,6 +72,9 @@ private:
     // The line index of every record with runs hit-tested so far, by record address:
     // made at its first hit test, so loading stays a check of the table.
     mutable std::unordered_map<const uint8_t*, std::vector<CAlphaLineStart>> m_lines;
+    // The last one used: hit tests tend to come for one image at a time.
+    mutable const uint8_t* m_lastRecord = nullptr;
+    mutable const std::vector<CAlphaLineStart>* m_lastLines = nullptr;
 };
 
 // The singleton of the application: made by its constructor, destroyed at shutdown.
