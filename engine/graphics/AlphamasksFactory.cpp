@@ -164,9 +164,10 @@ Result CAlphamasksFactory::PrepareDataForPackaginge(CXmlAssetDesc* desc, CAssetD
         LogInvalidAsset(*desc);
         return zj::core::kErrorAssetNotFound;
     }
+    // A document that breaks off names no images, whatever it read before the fault.
     CXmlAlphamasks masks;
-    if (data->blockCount > 0)
-        masks.Load(data->blocks[0]);
+    if (data->blockCount == 0 || masks.Load(data->blocks[0]) != zj::core::kResultOk)
+        return zj::core::kErrorAssetNotFound;
     masks.SortImageIds();
     if (masks.GetImageIds().empty())
         return zj::core::kErrorAssetNotFound;

@@ -405,7 +405,7 @@ TEST_F(AlphamasksContentTest, PackagingRefusesOtherTypesAndListsWithoutImages)
     EXPECT_EQ(other.file, "masks.alpha.xml");
     for (const std::string& document :
          {MasksDocument({}), test::XmlDocument("<Alphamasks id=\"masks\"><img id=\"column\"/></Alphamasks>"),
-          test::XmlDocument("<Other><res id=\"column\"/></Other>"), std::string("<Alphamasks><res id=")}) {
+          test::XmlDocument("<Other><res id=\"column\"/></Other>"), std::string("<Alphamasks><res id=\"column\"/><res")}) {
         const CBuilt built = BuildDocument(document);
         EXPECT_EQ(built.result, zj::core::kErrorAssetNotFound) << document;
         EXPECT_EQ(built.file, "masks.alpha.xml");
