@@ -81,7 +81,7 @@ void EncodeAlphaMaskRecord(const CAlphaMaskRecord& record, uint32_t runOffset, u
     writer.PutU16(Layout::kWidth, record.width);
     writer.PutU16(Layout::kHeight, record.height);
     writer.PutU32(Layout::kRunOffset, record.runs.empty() ? 0 : runOffset);
-    writer.PutU32(Layout::kRunSize, record.RunBytes());
+    writer.PutU32(Layout::kRunSize, static_cast<uint32_t>(record.RunBytes()));
     writer.PutU8(Layout::kUniform, record.uniform ? 1 : 0);
     writer.PutU8(Layout::kState, record.state);
     writer.PutU8(Layout::kOrder, record.order);

@@ -52,7 +52,7 @@ struct CAlphaMaskRecord {
     uint8_t order = kAlphaOrderRows;
     std::vector<uint16_t> runs;
 
-    uint32_t RunBytes() const { return static_cast<uint32_t>(2 * runs.size()); }
+    uint64_t RunBytes() const { return 2 * uint64_t{runs.size()}; }
 };
 
 // The fields of a stored record apart from its id.

@@ -171,13 +171,13 @@ Result CTexturesAlphaMask::BuildInformationFile(const CAlphamasksFactory& factor
             continue;
         }
         // The bindump's offsets and size are 32-bit.
-        total += kAlphaMaskRecordSize + uint64_t{record.RunBytes()};
-        if (total > std::numeric_limits<uint32_t>::max()) {
+        const uint64_t bytes = kAlphaMaskRecordSize + record.RunBytes();
+        if (total + bytes > std::numeric_limits<uint32_t>::max()) {
             LogCannotCreate(id);
             result = zj::core::kErrorAssetNotFound;
-            total -= kAlphaMaskRecordSize + uint64_t{record.RunBytes()};
             continue;
         }
+        total += bytes;
         records.push_back(std::move(record));
     }
     SortAlphaMaskRecords(records);
