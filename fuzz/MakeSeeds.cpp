@@ -8,6 +8,7 @@
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileAccessProxy.h"
 #include "engine/fs/FileManager.h"
+#include "engine/graphics/AlphaBindump.h"
 #include "engine/graphics/BuiltinShaders.h"
 #include "engine/graphics/tests/WebMFixture.h"
 #include "engine/fonts/Font.h"
@@ -237,6 +238,28 @@ void Documents()
     }
 }
 
+// A bindump of a mask with runs and a uniform one, and the first as a cache file.
+void AlphaMasks()
+{
+    zj::res::CAlphaMaskRecord column;
+    column.id = zj::res::MakeKey("column");
+    column.width = 3;
+    column.height = 2;
+    column.uniform = false;
+    column.runs = {0x0001, 0x8001, 0x0002, 0x8001, 0x0001};
+    zj::res::CAlphaMaskRecord full;
+    full.id = zj::res::MakeKey("full");
+    full.width = 10;
+    full.height = 10;
+    full.state = 1;
+    Seed("alpha_bindump", "masks.bin", zj::res::WriteAlphaBindump({column, full}));
+    Bytes cache(zj::res::kAlphaMaskRecordSize);
+    zj::res::EncodeAlphaMaskRecord(column, 0, cache.data());
+    for (const uint16_t run : column.runs)
+        cache.insert(cache.end(), {static_cast<uint8_t>(run), static_cast<uint8_t>(run >> 8)});
+    Seed("alpha_bindump", "column_xj.alphabindump", cache);
+}
+
 void Packs()
 {
     Seed("package", "three_images.pkg", zj::tools::test::Written(zj::tools::test::ThreeImages()));
@@ -399,6 +422,7 @@ int main(int argc, char** argv)
     Pictures();
     Containers();
     Documents();
+    AlphaMasks();
     Packs();
     Levels();
     Strings();
