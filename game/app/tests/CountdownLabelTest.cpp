@@ -94,11 +94,11 @@ TEST_F(CountdownLabelTest, OnZeroRunsOnEveryUpdateAtZero)
 TEST_F(CountdownLabelTest, OnZeroMayDiscardItsOwnCountdown)
 {
     std::unique_ptr<CCountdownLabel> countdown;
-    // The function carries state of its own, freed with the countdown it destroys.
+    // The function reads state of its own after destroying the countdown that holds it.
     auto captured = std::make_shared<std::vector<int>>(64, 7);
     countdown = std::make_unique<CCountdownLabel>(label, 10, [this, captured, &countdown] {
-        calls += (*captured)[63];
         countdown.reset();
+        calls += (*captured)[63];
     });
     captured.reset();
     time.Step(20);
