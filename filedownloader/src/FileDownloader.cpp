@@ -1,6 +1,7 @@
 #include "filedownloader/src/FileDownloader.h"
 
 #include "filedownloader/src/DownloadingFile.h"
+#include "filedownloader/src/MediaTypes.h"
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/entry/Entry.h"
 #include "gemkplatform/src/filesystem/File.h"
@@ -156,6 +157,15 @@ std::string GetUrlPath(const std::string& url)
         return {};
     const size_t end = url.find_first_of("?#", slash + 1);
     return url.substr(slash + 1, end == std::string::npos ? std::string::npos : end - slash - 1);
+}
+
+const char* GetExtensionForMediaType(const std::string& mediaType)
+{
+    for (const SMediaType& row : kMediaTypes) {
+        if (mediaType == row.type)
+            return row.extension;
+    }
+    return nullptr;
 }
 
 FileDownloader::FileDownloader(int poolId) : m_PoolId(poolId), m_ContinueManager(this) {}
@@ -716,10 +726,12 @@ void FileDownloader::ReadServerFileName(const netlib::HttpHeaders& headers)
     name.SetValidSlash('\\', true);
     if (name.IsEmpty())
         name = "index.html";
-    // Media types are not mapped to extensions yet: an extensionless name gets ".bin".
-    (void)headers;
-    if (name.GetExtension().IsEmpty())
-        name += ".bin";
+    if (name.GetExtension().IsEmpty()) {
+        const std::string* type = FindHeader(headers, "Content-Type");
+        const char* extension = type ? GetExtensionForMediaType(*type) : nullptr;
+        name += ".";
+        name += extension ? extension : "bin";
+    }
     if (m_DownloadingFile)
         m_DownloadingFile->SetSecondPath(name);
 }

@@ -42,6 +42,11 @@ bool ShouldSplit(uint64_t remaining, float ownSpeed, const std::vector<float>& s
 // untrusted text that nothing here opens.
 std::string GetUrlPath(const std::string& url);
 
+// The extension (without its dot) of the first media type of the table that equals
+// `mediaType` exactly, letter case included; a value with parameters is not found. Null
+// when none does.
+const char* GetExtensionForMediaType(const std::string& mediaType);
+
 // Downloads one file over HTTP: one stream when the server serves no ranges, else blocks
 // fetched in parallel and written at their positions, with a resume state saved beside
 // the target about once a second. Always made through std::make_shared.
