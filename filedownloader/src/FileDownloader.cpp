@@ -60,31 +60,6 @@ const std::string* FindHeader(const netlib::HttpHeaders& headers, const char* na
     return found == headers.end() ? nullptr : &found->second;
 }
 
-// RFC 3986 resolution of `reference` against `base`; an absolute one stays as it is.
-// Empty when it cannot be resolved or names another scheme than http or https.
-std::string ResolveUrl(const std::string& base, const std::string& reference)
-{
-    CURLU* url = curl_url();
-    if (!url)
-        return {};
-    std::string resolved;
-    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
-        && curl_url_set(url, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK) {
-        char* scheme = nullptr;
-        char* text = nullptr;
-        if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
-            && curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
-            const std::string name = scheme;
-            if (name == "http" || name == "https")
-                resolved = text;
-        }
-        curl_free(scheme);
-        curl_free(text);
-    }
-    curl_url_cleanup(url);
-    return resolved;
-}
-
 // Bytes per truncated speed in ticks; false when the speed truncates to 0.
 bool TicksFor(uint64_t bytes, float speed, int64_t& ticks)
 {
@@ -147,6 +122,17 @@ bool ShouldSplit(uint64_t remaining, float ownSpeed, const std::vector<float>& s
     return timeSplit < timeAlone;
 }
 
+const SSplitCandidate* ChooseBlockToSplit(const std::vector<SSplitCandidate>& candidates)
+{
+    const SSplitCandidate* chosen = nullptr;
+    for (const SSplitCandidate& candidate : candidates) {
+        if (!chosen || candidate.remaining > chosen->remaining
+            || (candidate.remaining == chosen->remaining && candidate.number < chosen->number))
+            chosen = &candidate;
+    }
+    return chosen;
+}
+
 std::string GetUrlPath(const std::string& url)
 {
     const size_t scheme = url.find("://");
@@ -168,6 +154,60 @@ const char* GetExtensionForMediaType(const std::string& mediaType)
     return nullptr;
 }
 
+SLengthAndRanges ReadLengthAndRanges(const netlib::HttpHeaders& headers)
+{
+    uint64_t total = 0;
+    if (const std::string* range = FindHeader(headers, "Content-Range")) {
+        const size_t slash = range->rfind('/');
+        if (slash != std::string::npos)
+            total = ReadNumber(range->substr(slash + 1));
+    }
+    const std::string* lengthText = FindHeader(headers, "Content-Length");
+    const std::string* ranges = FindHeader(headers, "Accept-Ranges");
+    SLengthAndRanges facts;
+    facts.length = total != 0 ? total : (lengthText ? ReadNumber(*lengthText) : 0);
+    facts.ranges = total != 0 || (ranges && *ranges == "bytes");
+    return facts;
+}
+
+std::string ResolveRedirect(const std::string& base, const std::string& location)
+{
+    CURLU* url = curl_url();
+    if (!url)
+        return {};
+    std::string resolved;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
+        && curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+            && curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+            const std::string name = scheme;
+            if (name == "http" || name == "https")
+                resolved = text;
+        }
+        curl_free(scheme);
+        curl_free(text);
+    }
+    curl_url_cleanup(url);
+    return resolved;
+}
+
+Path GetServerFileName(const std::string& url, const netlib::HttpHeaders& headers)
+{
+    Path name(GetUrlPath(url));
+    name.SetValidSlash('\\', true);
+    if (name.IsEmpty())
+        name = "index.html";
+    if (name.GetExtension().IsEmpty()) {
+        const std::string* type = FindHeader(headers, "Content-Type");
+        const char* extension = type ? GetExtensionForMediaType(*type) : nullptr;
+        name += ".";
+        name += extension ? extension : "bin";
+    }
+    return name;
+}
+
 FileDownloader::FileDownloader(int poolId) : m_PoolId(poolId), m_ContinueManager(this) {}
 
 FileDownloader::~FileDownloader()
@@ -179,7 +219,7 @@ FileDownloader::~FileDownloader()
 void FileDownloader::SetMaxBlocks(unsigned int count)
 {
     const Lock lock(m_Mutex);
-    m_MaxBlocks = std::max(count, 1u);
+    m_MaxBlocks = std::clamp(count, 1u, kMaxBlocksCount);
 }
 
 void FileDownloader::SetConfirmCompletion(bool confirm)
@@ -385,6 +425,8 @@ bool FileDownloader::WriteBlock(uint32_t number, Block& block)
 {
     if (!m_File)
         return true;
+    if (m_State == kStreamState && m_Length == 0 && !IsSpaceForStream(block.m_BufferFill))
+        return false;
     const uint64_t written = block.WriteBuffer(*m_File);
     if (block.m_State == Block::kFileFailedState) {
         GEMK_LOG(Level::Error).Message("WriteBuffer failed. Canceling download")
@@ -398,6 +440,22 @@ bool FileDownloader::WriteBlock(uint32_t number, Block& block)
     if (written != 0)
         m_ErrorCount = 0;
     return true;
+}
+
+bool FileDownloader::IsSpaceForStream(uint64_t bytes)
+{
+    // A stream of unknown length could fill the disk: it may write what a known length
+    // would have been allowed, the free space plus the old target's size.
+    if (m_Written <= m_StreamSpace && bytes <= m_StreamSpace - m_Written)
+        return true;
+    const SUrlAndPath items{m_Url, m_TargetPath};
+    GEMK_LOG(Level::Error).Message("Not enough disk free space")
+        .AddParam(Param("m_Written", m_Written + bytes)).AddParam(Param("diskFreeSpace", m_StreamSpace))
+        << items;
+    GEMK_LOG(Level::Error) << "Not enough free space. Canceling download" << items;
+    m_State = kStoppedState;
+    Fail(kDiskSpaceDownloadError);
+    return false;
 }
 
 void FileDownloader::OnBlockStateChange(uint32_t number, uint64_t serial, const std::shared_ptr<netlib::IHttpOperation>& operation)
@@ -540,8 +598,11 @@ bool FileDownloader::CheckCompletion()
 
 void FileDownloader::CancelLater(uint32_t except)
 {
+    // No operation is asked anything here: the HTTP layer holds an operation's lock while
+    // it calls back, so querying one under this downloader's mutex could wait on a thread
+    // that waits on that mutex. Cancelling a finished operation does nothing.
     for (auto& [number, block] : m_Blocks) {
-        if (number != except && block.m_Operation && !block.m_Operation->IsStateFinished())
+        if (number != except && block.m_Operation)
             m_PendingCancels.push_back(block.m_Operation);
     }
 }
@@ -691,17 +752,9 @@ bool FileDownloader::OnMainBlockHeaders(const netlib::HttpHeaders& headers)
 
 void FileDownloader::ReadLengthAndRangeMode(const netlib::HttpHeaders& headers)
 {
-    uint64_t total = 0;
-    if (const std::string* range = FindHeader(headers, "Content-Range")) {
-        const size_t slash = range->rfind('/');
-        if (slash != std::string::npos)
-            total = ReadNumber(range->substr(slash + 1));
-    }
-    const std::string* lengthText = FindHeader(headers, "Content-Length");
-    const uint64_t length = lengthText ? ReadNumber(*lengthText) : 0;
-    m_Length = total != 0 ? total : length;
-    const std::string* ranges = FindHeader(headers, "Accept-Ranges");
-    if (!m_RangeIgnored && (total != 0 || (ranges && *ranges == "bytes"))) {
+    const SLengthAndRanges facts = ReadLengthAndRanges(headers);
+    m_Length = facts.length;
+    if (facts.ranges && !m_RangeIgnored) {
         m_State = kBlocksState;
     } else {
         m_State = kStreamState;
@@ -714,7 +767,7 @@ void FileDownloader::ReadLocation(const netlib::HttpHeaders& headers)
     const std::string* location = FindHeader(headers, "Location");
     if (!location)
         return;
-    m_RedirectUrl = ResolveUrl(m_Url, *location);
+    m_RedirectUrl = ResolveRedirect(m_Url, *location);
     if (m_RedirectUrl.empty())
         GEMK_LOG(Level::Warning) << "Redirect target is not an http or https URL. Ignoring it:" << *location
                                  << SUrlAndPath{m_Url, m_TargetPath};
@@ -722,18 +775,8 @@ void FileDownloader::ReadLocation(const netlib::HttpHeaders& headers)
 
 void FileDownloader::ReadServerFileName(const netlib::HttpHeaders& headers)
 {
-    Path name(GetUrlPath(m_Url));
-    name.SetValidSlash('\\', true);
-    if (name.IsEmpty())
-        name = "index.html";
-    if (name.GetExtension().IsEmpty()) {
-        const std::string* type = FindHeader(headers, "Content-Type");
-        const char* extension = type ? GetExtensionForMediaType(*type) : nullptr;
-        name += ".";
-        name += extension ? extension : "bin";
-    }
     if (m_DownloadingFile)
-        m_DownloadingFile->SetSecondPath(name);
+        m_DownloadingFile->SetSecondPath(GetServerFileName(m_Url, headers));
 }
 
 bool FileDownloader::IsEnoughDiskFreeSpace()
@@ -745,6 +788,7 @@ bool FileDownloader::IsEnoughDiskFreeSpace()
     const uint64_t free = files->GetDiskFreeSpace(m_TargetPath.GetParent());
     const uint64_t available = free > std::numeric_limits<uint64_t>::max() - existing
         ? std::numeric_limits<uint64_t>::max() : free + existing;
+    m_StreamSpace = available;
     if (available < m_Length) {
         GEMK_LOG(Level::Error).Message("Not enough disk free space")
             .AddParam(Param("m_Length", m_Length)).AddParam(Param("diskFreeSpace", available))
@@ -845,23 +889,16 @@ bool FileDownloader::ShouldSplitBlock(const Block& block) const
 
 void FileDownloader::SplitBlock(uint32_t number)
 {
-    uint32_t chosen = 0;
-    uint64_t largest = 0;
-    bool found = false;
+    std::vector<SSplitCandidate> candidates;
     for (const auto& [other, block] : m_Blocks) {
-        if (other == number || block.m_State != Block::kRunningState || !ShouldSplitBlock(block))
-            continue;
-        const uint64_t remaining = block.m_EndPos - block.m_CurPos;
-        if (!found || remaining > largest) {
-            chosen = other;
-            largest = remaining;
-            found = true;
-        }
+        if (other != number && block.m_State == Block::kRunningState && ShouldSplitBlock(block))
+            candidates.push_back({other, block.m_EndPos - block.m_CurPos});
     }
-    if (!found)
+    const SSplitCandidate* chosen = ChooseBlockToSplit(candidates);
+    if (!chosen)
         return;
-    Block& block = m_Blocks[chosen];
-    const RangeTable halves = SplitRange(largest, 2);
+    Block& block = m_Blocks[chosen->number];
+    const RangeTable halves = SplitRange(chosen->remaining, 2);
     const uint64_t oldEnd = block.m_EndPos;
     block.m_EndPos = block.m_CurPos + halves[1].start;
     StartBlock(number, block.m_EndPos, oldEnd);

@@ -143,6 +143,8 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
 {
     auto cutsLeft = std::make_shared<std::atomic<size_t>>(route.cutRequests);
     Handle(path, [this, route, cutsLeft](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "HEAD" && route.headDelay.count() > 0 && !Pause(route.headDelay))
+            return;
         const size_t size = route.body.size();
         size_t first = 0;
         size_t last = size == 0 ? 0 : size - 1;
@@ -181,14 +183,16 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
                 limit = route.cutAfter;
         }
         const size_t length = size == 0 ? 0 : last - first + 1;
+        const auto paced = route.bytesPerSecondFrom.find(first);
+        const size_t pace = paced != route.bytesPerSecondFrom.end() ? paced->second : route.bytesPerSecond;
         response.set_content_provider(length, "application/octet-stream",
-            [this, route, first, limit](size_t offset, size_t count, httplib::DataSink& sink) {
+            [this, route, first, limit, pace](size_t offset, size_t count, httplib::DataSink& sink) {
                 if (offset >= limit)
                     return false; // the connection closes
                 size_t piece = std::min<size_t>({count, 16384, limit - offset});
-                if (route.bytesPerSecond != 0) {
-                    piece = std::min(piece, std::max<size_t>(route.bytesPerSecond / 10, 1));
-                    if (!Pause(std::chrono::milliseconds(piece * 1000 / route.bytesPerSecond)))
+                if (pace != 0) {
+                    piece = std::min(piece, std::max<size_t>(pace / 10, 1));
+                    if (!Pause(std::chrono::milliseconds(piece * 1000 / pace)))
                         return false;
                 }
                 return sink.write(route.body.data() + first + offset, piece);
