@@ -292,7 +292,7 @@ void FileDownloader::StartBlock(uint32_t number, uint64_t start, uint64_t end)
     const bool confirmation = start == 0 && end == 0;
     if (confirmation) {
         request.method = netlib::kHeadHttpMethod;
-        request.url = m_Url + "?ok";
+        request.url += "?ok";
         start = end = kNo;
         run.askedStart = kNo;
     }

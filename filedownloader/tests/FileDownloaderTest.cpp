@@ -213,8 +213,14 @@ TEST_P(CRefusedStatus, StopsWithItsCode)
     EXPECT_EQ(file->GetState(), kFailedDownloadState);
     EXPECT_EQ(file->GetError(), GetParam().error);
     bool found = false;
-    for (const auto& record : capture.Records())
-        found = found || (record.level == GetParam().level && record.text.find(GetParam().message) != std::string::npos);
+    for (const auto& record : capture.Records()) {
+        if (record.level != GetParam().level || record.text.find(GetParam().message) == std::string::npos)
+            continue;
+        found = true;
+        if (GetParam().status != 404) {
+            EXPECT_THAT(record.params, ::testing::Contains(std::make_pair(std::string("httpCode"), std::to_string(GetParam().status))));
+        }
+    }
     EXPECT_TRUE(found);
     EXPECT_TRUE(m_Downloader->IsFinished());
 }
@@ -293,6 +299,56 @@ TEST_F(CFileDownloaderTest, ConfirmationAsksTheUrlWithOk)
     EXPECT_EQ(heads, std::vector<std::string>{"/f?ok"});
     EXPECT_EQ(Target(), body);
 }
+
+struct SConfirmationCase {
+    const char* name;
+    const char* url;   // asked; "/r" redirects to "/g", where the file is
+    int headStatus;    // 0: as a GET's
+    bool ranges;
+    const char* head;  // the HEAD's path and query; "": none is made
+    bool headServed;   // the local server takes one "?" only and answers 400 otherwise
+};
+
+class CConfirmation : public CFileDownloaderTest, public ::testing::WithParamInterface<SConfirmationCase> {};
+
+TEST_P(CConfirmation, AsksItsUrlWithOkAppended)
+{
+    const SConfirmationCase& param = GetParam();
+    const std::string body = Payload(100000);
+    FileRoute route{body};
+    route.headStatus = param.headStatus;
+    route.acceptRanges = param.ranges;
+    route.honourRanges = param.ranges;
+    netlib::testing::RouteScript redirect;
+    redirect.redirectTo = "/g";
+    m_Server.Script("/r", redirect);
+    m_Server.ServeFile("/f", route);
+    m_Server.ServeFile("/g", route);
+    const auto file = Download(param.url, 4, true);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    std::vector<std::string> heads;
+    for (const auto& request : m_Server.Requests())
+        if (request.method == "HEAD")
+            heads.push_back(request.target);
+    // The main block's last request is the confirmation when one was made.
+    const netlib::HttpRequest& last = m_Downloader->GetBlocks().at(FileDownloader::kMainBlockN).m_Operation->GetRequest();
+    if (*param.head == 0) {
+        EXPECT_TRUE(heads.empty());
+        EXPECT_EQ(last.method, netlib::kGetHttpMethod);
+    } else {
+        EXPECT_EQ(last.method, netlib::kHeadHttpMethod);
+        EXPECT_EQ(last.url, m_Server.Url(param.head));
+        EXPECT_EQ(heads, param.headServed ? std::vector<std::string>{param.head} : std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CConfirmation,
+    ::testing::Values(SConfirmationCase{"AfterAQuery", "/f?a=1", 0, true, "/f?a=1?ok", false},
+        SConfirmationCase{"AfterARedirect", "/r", 0, true, "/g?ok", true},
+        SConfirmationCase{"WhateverItsStatus", "/f", 500, true, "/f?ok", true},
+        SConfirmationCase{"NotForAStream", "/f", 0, false, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CFileDownloaderTest, NoConfirmationForOneBlock)
 {
@@ -428,6 +484,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CContentRange,
 
 struct SErrorCountCase {
     const char* name;
+    size_t size;
+    size_t cutAfter;
     size_t cuts;
     int state;
 };
@@ -436,9 +494,9 @@ class CErrorLimit : public CFileDownloaderTest, public ::testing::WithParamInter
 
 TEST_P(CErrorLimit, StopsAtTheTenthErrorInARow)
 {
-    const std::string body = Payload(20000);
+    const std::string body = Payload(GetParam().size);
     FileRoute route{body};
-    route.cutAfter = 0;
+    route.cutAfter = GetParam().cutAfter;
     route.cutRequests = GetParam().cuts;
     m_Server.ServeFile("/f", route);
     const auto file = Download("/f", 1);
@@ -452,7 +510,10 @@ TEST_P(CErrorLimit, StopsAtTheTenthErrorInARow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CErrorLimit,
-    ::testing::Values(SErrorCountCase{"Nine", 9, kCompletedDownloadState}, SErrorCountCase{"Ten", 10, kFailedDownloadState}),
+    // 60,000 bytes a request fill and write a buffer before each cut: the count starts again.
+    ::testing::Values(SErrorCountCase{"Nine", 20000, 0, 9, kCompletedDownloadState},
+        SErrorCountCase{"Ten", 20000, 0, 10, kFailedDownloadState},
+        SErrorCountCase{"TwelveWithWritesBetween", 1000000, 60000, 12, kCompletedDownloadState}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CFileDownloaderTest, StreamCutIsTakenAgainFromItsFirstByte)
@@ -1117,6 +1178,61 @@ TEST(FileDownloaderBlocks, CountIsBounded)
     downloader->SetMaxBlocks(100000);
     EXPECT_EQ(downloader->GetMaxBlocks(), kMaxBlocksCount);
 }
+
+// Ranged answers that end cleanly before their range's end: each block asks for the rest.
+TEST_F(CFileDownloaderTest, BlocksEndingShortAreAskedForTheRest)
+{
+    const std::string body = Payload(100000);
+    FileRoute route{body};
+    route.shortAfter = 5000;
+    route.shortRequests = 3;
+    m_Server.ServeFile("/f", route);
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    EXPECT_GE(m_Server.RequestsTo("/f").size(), 7u);
+}
+
+// A download handed back for a fresh start never resumes: target and state are deleted.
+TEST_F(CFileDownloaderTest, FreshStartIgnoresTheSavedState)
+{
+    const std::string body = Payload(100000);
+    m_Tree.File("target", std::string(body.size(), '\0'));
+    m_Tree.File("target.fdstate", "{\"version\":1,\"length\":100000,\"written\":50000,\"url\":\"" + m_Server.Url("/f")
+        + "\",\"blocks\":[{\"cur_pos\":50000,\"end_pos\":100000}]}");
+    m_Server.ServeFile("/f", FileRoute{body});
+    auto file = MakeFile("/f");
+    m_Downloader = std::make_shared<FileDownloader>(netlib::PoolNumberOf(this));
+    m_Downloader->SetMaxBlocks(4);
+    file->SetFileDownloader(m_Downloader);
+    m_Downloader->StartFreshDownload(file);
+    ASSERT_TRUE(file->Wait(kLongWait));
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    const auto requests = m_Server.RequestsTo("/f");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_FALSE(requests[0].HasHeader("Range"));
+}
+
+struct SRedirectCase {
+    const char* base;
+    const char* location;
+    const char* resolved; // "": refused
+};
+
+class CRedirectTarget : public ::testing::TestWithParam<SRedirectCase> {};
+
+TEST_P(CRedirectTarget, IsResolvedAndLimitedToHttp)
+{
+    EXPECT_EQ(ResolveRedirect(GetParam().base, GetParam().location), GetParam().resolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CRedirectTarget,
+    ::testing::Values(SRedirectCase{"http://h/a/b", "../c", "http://h/c"}, SRedirectCase{"http://h/a/b", "/g?x=1", "http://h/g?x=1"},
+        SRedirectCase{"http://h/a/b?q", "?r", "http://h/a/b?r"}, SRedirectCase{"https://h:8443/a", "c", "https://h:8443/c"},
+        SRedirectCase{"http://h/a", "https://x/y", "https://x/y"}, SRedirectCase{"http://h/a", "//x/y", "http://x/y"},
+        SRedirectCase{"http://h/a", "ftp://x/y", ""}, SRedirectCase{"http://h/a", "file:///etc/passwd", ""},
+        SRedirectCase{"https://h/a", "javascript:alert(1)", ""}));
 
 } // namespace
 } // namespace filedownloader

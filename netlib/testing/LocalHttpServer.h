@@ -64,6 +64,10 @@ struct FileRoute {
     // Requests whose served bytes begin at a key are paced at its value instead.
     std::map<size_t, size_t> bytesPerSecondFrom{};
     std::chrono::milliseconds headDelay{0}; // before a HEAD is answered
+    int headStatus = 0;                     // of a HEAD's answer; 0: as a GET's
+    // With shortRequests: the next ranged answers end cleanly, shortened to this many bytes.
+    size_t shortAfter = 0;
+    size_t shortRequests = 0;
 };
 
 enum class ServerIdentity { Plain, Trusted, Untrusted, OtherName };
