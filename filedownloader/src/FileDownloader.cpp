@@ -27,7 +27,6 @@ constexpr uint64_t kNo = Block::kNoPosition;
 constexpr uint64_t kLeastShareShift = 14;     // 16,384 bytes per block at least
 constexpr uint64_t kLeastSplitRemaining = 32768;
 constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int kRunning = 0;
 
 struct SUrlAndPath {
     const std::string& url;
