@@ -245,8 +245,14 @@ TEST_F(CFileDownloaderTest, FreeSpaceWithTheExistingFileMustHoldTheLength)
     const gemk::testing::CLogCapture capture(kAllLevels);
     file = Download("/f", 1);
     EXPECT_EQ(file->GetError(), kDiskSpaceDownloadError);
-    EXPECT_THAT(capture.Texts(), ::testing::Contains(HasSubstr("Not enough disk free space")));
-    EXPECT_THAT(capture.Texts(), ::testing::Contains(HasSubstr("Not enough free space. Canceling download")));
+    std::vector<std::string> refusals;
+    for (const auto& record : capture.Records()) {
+        if (record.text.find("Not enough") == 0) {
+            EXPECT_EQ(record.level, gemk::log::Error) << record.text;
+            refusals.push_back(record.text.substr(0, record.text.find(" url:")));
+        }
+    }
+    EXPECT_EQ(refusals, (std::vector<std::string>{"Not enough disk free space", "Not enough free space. Canceling download"}));
 }
 
 TEST_F(CFileDownloaderTest, FailedPresizeStopsWithAFileError)
@@ -1067,12 +1073,14 @@ TEST_F(CFileDownloaderTest, SlowBlockIsSplitAtHalfOfItsRest)
     }
 }
 
-struct SOpenFailureCase {
+struct SFileRefusalCase {
     const char* name;
     bool ranges;
+    bool failAllocate;
+    const char* first; // the level-4 record before "Can't open file. Canceling download" (2)
 };
 
-class CTargetNotOpened : public CFileDownloaderTest, public ::testing::WithParamInterface<SOpenFailureCase> {};
+class CTargetNotOpened : public CFileDownloaderTest, public ::testing::WithParamInterface<SFileRefusalCase> {};
 
 TEST_P(CTargetNotOpened, StopsWithAFileErrorAndItsTwoRecords)
 {
@@ -1080,24 +1088,26 @@ TEST_P(CTargetNotOpened, StopsWithAFileErrorAndItsTwoRecords)
     route.acceptRanges = GetParam().ranges;
     route.honourRanges = GetParam().ranges;
     m_Server.ServeFile("/f", route);
-    m_Files->failOpen = true;
+    m_Files->failAllocate = GetParam().failAllocate;
+    m_Files->failOpen = !GetParam().failAllocate;
     const gemk::testing::CLogCapture capture(kAllLevels);
     const auto file = Download("/f", 4);
     EXPECT_EQ(file->GetState(), kFailedDownloadState);
     EXPECT_EQ(file->GetError(), kFileDownloadError);
     std::vector<std::pair<uint32_t, std::string>> records;
     for (const auto& record : capture.Records()) {
-        if (record.text.find("Can't open file") != std::string::npos)
+        if (record.text.find("Can't ") == 0)
             records.emplace_back(record.level, record.text.substr(0, record.text.find(" url:")));
     }
     const std::vector<std::pair<uint32_t, std::string>> expected = {
-        {gemk::log::Warning, "Can't open file for writing. Cancelling download"},
-        {gemk::log::Error, "Can't open file. Canceling download"}};
+        {gemk::log::Warning, GetParam().first}, {gemk::log::Error, "Can't open file. Canceling download"}};
     EXPECT_EQ(records, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CTargetNotOpened,
-    ::testing::Values(SOpenFailureCase{"Stream", false}, SOpenFailureCase{"Blocks", true}),
+    ::testing::Values(SFileRefusalCase{"OpenForStream", false, false, "Can't open file for writing. Cancelling download"},
+        SFileRefusalCase{"OpenForBlocks", true, false, "Can't open file for writing. Cancelling download"},
+        SFileRefusalCase{"Presize", true, true, "Can't allocate file. Cancelling download"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SExistingTargetCase {
