@@ -286,6 +286,10 @@ void Packs()
     Seed("resume_state", "two_blocks.fdstate", BytesOfText(state));
     Seed("resume_state", "complete.fdstate",
          BytesOfText("{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":4096}"));
+    // The URL asked, then the first answer's headers.
+    Seed("first_answer", "ranges_and_redirect.txt",
+         BytesOfText("http://127.0.0.1:8080/d/f?x=1\nContent-Range: bytes 0-999/1000\nContent-Length: 1200\n"
+                     "accept-ranges: bytes\nLocation: ../g/h#top\nContent-Type: text/plain\n"));
     Seed("game_value", "profile.json",
          BytesOfText("{\"name\": \"me\\u00e9\", \"coins\": 12, \"big\": 4294967297, \"rate\": 0.5, "
                      "\"flags\": [true, false, null], \"farm\": {\"beds\": [{\"id\": 1}, {\"id\": -2}]}}"));
