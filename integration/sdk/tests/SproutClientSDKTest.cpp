@@ -325,5 +325,23 @@ TEST(Shutdown, EndsAnExchangeInProgressWithinItsBound)
     SUCCEED();
 }
 
+// The process's client reads the port file of the current folder. It stays for the rest
+// of the process, so this is the binary's only test that makes it.
+TEST(Instance, IsOneClientOnThePortFileOfTheCurrentFolder)
+{
+    CReplyPeer peer(IdAnswers(31337));
+    gemk::testing::CTempTree folder;
+    folder.File("OrvaneSDKData.bin", std::to_string(peer.Port()) + "\n");
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(chdir(folder.Root().c_str()), 0);
+    SproutClientSDK& client = SproutClientSDK::Instance();
+    EXPECT_EQ(chdir(previous), 0);
+    std::free(previous);
+    EXPECT_EQ(&SproutClientSDK::Instance(), &client);
+    EXPECT_EQ(client.GetPort(), peer.Port());
+    EXPECT_EQ(client.GetUserInfo().GetUserId(), 31337u);
+}
+
 } // namespace
 } // namespace orvane::test
