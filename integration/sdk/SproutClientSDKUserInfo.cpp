@@ -52,6 +52,11 @@ SproutClientSDKUserInfo::Avatar SproutClientSDKUserInfo::GetAvatar(const std::st
     Json::Value reply;
     if (!m_client.HasTransport() || !m_client.Call(kClass, "GetAvatar", params, &reply))
         return Avatar();
+    return ReadAvatar(reply);
+}
+
+SproutClientSDKUserInfo::Avatar SproutClientSDKUserInfo::ReadAvatar(const Json::Value& reply)
+{
     const Json::Value& value = json::Member(reply, "return_value");
     Avatar avatar;
     avatar.width = json::ReadUInt(value, "width");

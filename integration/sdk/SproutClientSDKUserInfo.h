@@ -1,5 +1,7 @@
 #pragma once
 
+#include <json/value.h>
+
 #include <cstdint>
 #include <string>
 
@@ -25,6 +27,9 @@ public:
     uint32_t GetUserId();
     // size: "<width>x<height>", such as "180x180".
     Avatar GetAvatar(const std::string& size);
+
+    // The avatar of a reply's "return_value".
+    static Avatar ReadAvatar(const Json::Value& reply);
 
 private:
     std::string GetText(const char* method);
