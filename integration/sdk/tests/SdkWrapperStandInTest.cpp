@@ -4,6 +4,7 @@
 #include "integration/sdk/tests/SdkWrapperProcess.h"
 
 #include <gtest/gtest.h>
+#include <zmq.h>
 
 #include <string>
 #include <vector>
@@ -112,6 +113,26 @@ TEST(SdkWrapperStandIn, TheScriptOverridesTheFirstCalls)
     EXPECT_EQ(client.GetUserInfo().GetUserId(), 0u) << "no answer";
     ASSERT_TRUE(WaitUntil([&] { return client.IsReachable(); }));
     EXPECT_EQ(client.GetUserInfo().GetUserId(), 1u) << "answered again after the silence";
+}
+
+// Requests are read up to their NUL; one without it is still answered. Replies end in one NUL.
+TEST(SdkWrapperStandIn, AnswersARequestWithoutItsNul)
+{
+    CSdkWrapperProcess wrapper;
+    ASSERT_TRUE(wrapper.Start({}));
+    void* context = zmq_ctx_new();
+    void* socket = zmq_socket(context, ZMQ_REQ);
+    const int timeout = 5000;
+    zmq_setsockopt(socket, ZMQ_RCVTIMEO, &timeout, sizeof(timeout));
+    ASSERT_EQ(zmq_connect(socket, ("tcp://127.0.0.1:" + std::to_string(wrapper.Port())).c_str()), 0);
+    const std::string request = "{\"class\": \"SproutClientSDKUserInfo\", \"method\": \"GetUserId\", \"params\": {}}";
+    ASSERT_EQ(zmq_send(socket, request.data(), request.size(), 0), static_cast<int>(request.size()));
+    char reply[64] = {};
+    const int received = zmq_recv(socket, reply, sizeof(reply), 0);
+    zmq_close(socket);
+    zmq_ctx_destroy(context);
+    ASSERT_GT(received, 0);
+    EXPECT_EQ(std::string(reply, static_cast<size_t>(received)), std::string("{\"return_value\":1}\0", 19));
 }
 
 } // namespace

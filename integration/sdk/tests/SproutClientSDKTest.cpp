@@ -1,6 +1,7 @@
 // The client's port file, poll thread, listeners, and its bounds when the wrapper is
 // missing or silent.
 #include "integration/sdk/SproutClientSDK.h"
+#include "integration/sdk/SproutWrapperRPCZeroMQ.h"
 #include "integration/sdk/tests/ReplyPeer.h"
 #include "services/common/testing/StandIn.h"
 
@@ -301,6 +302,22 @@ TEST(Bounds, ASilentPeerFailsOneCallAndTheSocketIsReset)
     // A request socket stuck after its failed receive would fail every later exchange.
     ASSERT_TRUE(WaitUntil([&] { return client.IsReachable(); }));
     EXPECT_EQ(client.GetUserInfo().GetUserId(), 77u);
+}
+
+// Replies have a byte bound: a larger one drops the connection, and the call fails.
+TEST(Bounds, AnOversizedReplyFailsTheCall)
+{
+    CReplyPeer peer([](const std::string& request) -> std::optional<std::string> {
+        if (MethodOf(request) == "GetFirstName")
+            return "{\"return_value\": \"" + std::string(SproutWrapperRPCZeroMQ::kMaxReplyBytes, 'a') + "\"}";
+        return IdAnswers(5)(request);
+    });
+    CPortFile portFile;
+    portFile.WritePort(peer.Port());
+    SproutClientSDK client(portFile.Options(300, 20));
+    EXPECT_EQ(client.GetUserInfo().GetFirstName(), "");
+    ASSERT_TRUE(WaitUntil([&] { return client.IsReachable(); }));
+    EXPECT_EQ(client.GetUserInfo().GetUserId(), 5u);
 }
 
 TEST(Shutdown, WakesAPollThreadThatSleeps)
