@@ -1,5 +1,6 @@
 #include "integration/purchase/PurchaseItem.h"
 
+#include "engine/core/Log.h"
 #include "integration/purchase/PurchaseItemFile.h"
 #include "integration/purchase/PurchaseManager.h"
 #include "integration/purchase/PurchaseProperties.h"
@@ -135,7 +136,13 @@ bool CPurchaseItem::Load(const std::string& folder)
 {
     const std::string path = GetFilePath(folder);
     std::vector<uint8_t> bytes;
-    return !path.empty() && ReadWhole(path, &bytes) && ReadItemFile(bytes.data(), bytes.size(), &m_properties);
+    if (path.empty() || !ReadWhole(path, &bytes))
+        return false;
+    if (!ReadItemFile(bytes.data(), bytes.size(), &m_properties)) {
+        zj::core::GetLog().Write("purchase", 3, "the item file %s is damaged; nothing of it is used", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CPurchaseItem::Delete(const std::string& folder)
