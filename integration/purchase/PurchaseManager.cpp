@@ -67,8 +67,10 @@ CPurchaseManager::Item CPurchaseManager::FindItem(const std::string& name, bool 
 
 CPurchaseManager::Item CPurchaseManager::FindItemByPurchaseId(const std::string& productId) const
 {
+    // An item without the property has no purchase id, not an empty one: the empty id of
+    // a report about no item in particular must not find it.
     for (const auto& [name, item] : m_items) {
-        if (item->GetProperty(kPurchaseId) == productId)
+        if (item->HasProperty(kPurchaseId) && item->GetProperty(kPurchaseId) == productId)
             return item;
     }
     return std::make_shared<CPurchaseItem>();

@@ -47,7 +47,7 @@ public:
     Item GetItem(const std::string& name) const;
     // The kept item, else null when noCreation is set, else a new empty one.
     Item FindItem(const std::string& name, bool noCreation) const;
-    // The first kept item in name order whose "purchaseId" is productId, else a new
+    // The first kept item in name order that has the "purchaseId" productId, else a new
     // empty one that is not kept.
     Item FindItemByPurchaseId(const std::string& productId) const;
 

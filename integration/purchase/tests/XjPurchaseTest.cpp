@@ -179,6 +179,17 @@ TEST_F(XjPurchase, MissingDetailsAreReportedAfterTheOnesFound)
                   "SproutClientSDKInAppBilling\tGetProductDetails\t{\"products\":[\"A\",\"B\"],\"type\":\"inapp\"}"});
 }
 
+// The failed call is reported for no item in particular, never for an item that merely
+// lacks a purchase id.
+TEST_F(XjPurchase, AFailedDetailsCallFailsEveryIdToo)
+{
+    Start({"", Products({{"A", "$1"}}), "{\"GetProductDetails\": {\"malformed\": true}}"});
+    m_manager->CreateItem("0", {{kPrice, "no purchase id"}});
+    m_manager->CreateItem("1", {{kPurchaseId, "A"}});
+    m_manager->RequestInfo("1");
+    EXPECT_EQ(m_callback.Texts(), (std::vector<std::string>{"fail  1", "fail 1 3"}));
+}
+
 TEST_F(XjPurchase, NoDetailsAtAllFailEveryId)
 {
     Start({"", Products({}), ""});
