@@ -8,6 +8,7 @@
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileAccessProxy.h"
 #include "engine/fs/FileManager.h"
+#include "engine/graphics/AlphaBindump.h"
 #include "engine/graphics/BuiltinShaders.h"
 #include "engine/graphics/tests/WebMFixture.h"
 #include "engine/fonts/Font.h"
@@ -23,6 +24,8 @@
 #include "engine/sound/openal/tests/VorbisFixtures.h"
 #include "gemkplatform/src/common/GZipUtils.h"
 #include "integration/purchase/PurchaseItemFile.h"
+#include "netlib/src/GZip.h"
+#include "netlib/src/converters/TextConverters.h"
 #include "platform/d3dx9/D3DX9Shader.h"
 #include "qe/LevelDumpWriter.h"
 #include "tools/pack/GamePackWriter.h"
@@ -236,6 +239,28 @@ void Documents()
     }
 }
 
+// A bindump of a mask with runs and a uniform one, and the first as a cache file.
+void AlphaMasks()
+{
+    zj::res::CAlphaMaskRecord column;
+    column.id = zj::res::MakeKey("column");
+    column.width = 3;
+    column.height = 2;
+    column.uniform = false;
+    column.runs = {0x0001, 0x8001, 0x0002, 0x8001, 0x0001};
+    zj::res::CAlphaMaskRecord full;
+    full.id = zj::res::MakeKey("full");
+    full.width = 10;
+    full.height = 10;
+    full.state = 1;
+    Seed("alpha_bindump", "masks.bin", zj::res::WriteAlphaBindump({column, full}));
+    Bytes cache(zj::res::kAlphaMaskRecordSize);
+    zj::res::EncodeAlphaMaskRecord(column, 0, cache.data());
+    for (const uint16_t run : column.runs)
+        cache.insert(cache.end(), {static_cast<uint8_t>(run), static_cast<uint8_t>(run >> 8)});
+    Seed("alpha_bindump", "column_xj.alphabindump", cache);
+}
+
 void Packs()
 {
     Seed("package", "three_images.pkg", zj::tools::test::Written(zj::tools::test::ThreeImages()));
@@ -281,6 +306,13 @@ void Packs()
                                                       {"saveDate", "1700000000:123"}});
     Seed("purchase_item", "item.purchase_save", BytesOfText(item));
 
+    // The leading byte's flags: 2, the true signature. One package in the "gzip" form.
+    const netlib::gzip::Result packed = netlib::gzip::Compress(netlib::NetworkData("{\"coins\": 1}"), 9);
+    Seed("profile_reply", "restore.json",
+         BytesOfText("\x02{\"Response\": {\"status\": 0, \"data\": {\"farm\": {\"gzip\": [\""
+                     + netlib::ToBase64String(packed.data) + "\"]}, \"barn\": {\"coins\": 3}, "
+                     "\"package_versions\": {\"farm\": {\"02:00:00:00:00:0A\": 1, \"B\": \"x\"}}}, "
+                     "\"version_info\": {\"version\": 7}}}"));
     const gemk::common::gzip::Result gzip = gemk::common::gzip::Compress(kDocument, std::strlen(kDocument), 9);
     if (gzip.ok)
         Seed("gzip", "document.gz", Bytes(gzip.data.get(), gzip.data.get() + gzip.size));
@@ -402,6 +434,7 @@ int main(int argc, char** argv)
     Pictures();
     Containers();
     Documents();
+    AlphaMasks();
     Packs();
     Levels();
     Strings();

@@ -45,6 +45,12 @@ void CMatrix3::DivideScalar(float x)
 
 void CMatrix3::MakeIdentity(CMatrix3& out) { out.Set(1, 0, 0, 0, 1, 0, 0, 0, 1); }
 
+float CMatrix3::Determinant(const CMatrix3& matrix)
+{
+    const float* a = matrix.m;
+    return a[0] * (a[4] * a[8] - a[5] * a[7]) + a[1] * (a[5] * a[6] - a[3] * a[8]) + a[2] * (a[3] * a[7] - a[4] * a[6]);
+}
+
 void CMatrix3::Invert(CMatrix3& out, const CMatrix3& matrix)
 {
     const float* a = matrix.m;
@@ -52,7 +58,7 @@ void CMatrix3::Invert(CMatrix3& out, const CMatrix3& matrix)
     adjugate.Set(a[4] * a[8] - a[5] * a[7], a[2] * a[7] - a[1] * a[8], a[1] * a[5] - a[2] * a[4],
         a[5] * a[6] - a[3] * a[8], a[0] * a[8] - a[2] * a[6], a[2] * a[3] - a[0] * a[5],
         a[3] * a[7] - a[4] * a[6], a[1] * a[6] - a[0] * a[7], a[0] * a[4] - a[1] * a[3]);
-    const float determinant = a[0] * adjugate.m[0] + a[1] * adjugate.m[3] + a[2] * adjugate.m[6];
+    const float determinant = Determinant(matrix);
     if (determinant == 0.0f || !std::isfinite(determinant)) {
         MakeIdentity(out); // rather than infinities that would poison every later transform
         return;

@@ -16,6 +16,7 @@ public:
     void DivideScalar(float x);
 
     static void MakeIdentity(CMatrix3& out);
+    static float Determinant(const CMatrix3& matrix);
     // The adjugate divided by the determinant; a singular matrix gives the identity.
     // out may be matrix itself.
     static void Invert(CMatrix3& out, const CMatrix3& matrix);

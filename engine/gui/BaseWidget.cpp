@@ -12,6 +12,7 @@
 #include "engine/gui/WidgetAttributes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 namespace zj::gui {
@@ -43,6 +44,37 @@ bool DebugRenderOn()
         return node && node->GetAttribute(zj::core::CKeyStringStorage<16>("debug_render")) == "true";
     }();
     return on;
+}
+
+// Widgets that take no input, nor pass it on to their children.
+constexpr uint32_t kUnreachable = CBaseWidget::kDisabled | CBaseWidget::kRemoved;
+
+// A widget scaled to nothing on an axis has no space to map points into; neither walk
+// offers it anything.
+bool HasInverse(const zj::misc::CMatrix3& transform)
+{
+    const float determinant = zj::misc::CMatrix3::Determinant(transform);
+    return determinant != 0.0f && std::isfinite(determinant);
+}
+
+// Half away from zero, held to the 32-bit range; false for a value that is not a number
+// (a transform so close to singular that its inverse overflowed).
+bool RoundToInt32(float value, int32_t& out)
+{
+    if (std::isnan(value))
+        return false;
+    const double rounded = std::round(static_cast<double>(value));
+    out = static_cast<int32_t>(std::clamp(rounded, double{INT32_MIN}, double{INT32_MAX}));
+    return true;
+}
+
+// Toward zero, held to the 32-bit range, so a huge or broken size cannot overflow.
+int32_t TruncateToInt32(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double truncated = std::trunc(static_cast<double>(value));
+    return static_cast<int32_t>(std::clamp(truncated, double{INT32_MIN}, double{INT32_MAX}));
 }
 
 } // namespace
@@ -110,21 +142,147 @@ void CBaseWidget::SetSizeEx(float width, float height, bool deep)
 
 void CBaseWidget::SetSize(float width, float height) { SetSizeEx(width, height, false); }
 
-bool CBaseWidget::OnChar(uint32_t, uint32_t, int64_t, int) { return false; }
-bool CBaseWidget::OnKeyDown(uint32_t, uint32_t, int64_t, int) { return false; }
-bool CBaseWidget::OnKeyUp(uint32_t, uint32_t, int64_t, int) { return false; }
-bool CBaseWidget::OnMouseMove(const platform::POINT&, uint32_t, int) { return false; }
-bool CBaseWidget::OnMouseDown(const platform::POINT&, uint32_t, uint32_t, int) { return false; }
-bool CBaseWidget::OnMouseUp(const platform::POINT&, uint32_t, uint32_t, int) { return false; }
-bool CBaseWidget::OnDoubleClick(const platform::POINT&, uint32_t, int) { return false; }
-bool CBaseWidget::OnMouseWheel(const platform::POINT&, int32_t, uint32_t, int) { return false; }
-bool CBaseWidget::OnTap(const platform::POINT&, int) { return false; }
-bool CBaseWidget::OnReservedGesture1(const platform::POINT&, int) { return false; }
-bool CBaseWidget::OnReservedGesture2(const platform::POINT&, int32_t, int) { return false; }
-bool CBaseWidget::OnSwipe(const platform::POINT&, int32_t, int) { return false; }
-bool CBaseWidget::OnPinch(const platform::POINT&, float, int32_t, int32_t, int) { return false; }
-bool CBaseWidget::OnReservedGesture3(const platform::POINT&, float, int32_t, int32_t, int) { return false; }
-bool CBaseWidget::OnPan(const platform::POINT&, float, int32_t, int) { return false; }
+// The base input operations: keys go to every child that asked for them and are never
+// consumed here; pointer events go down the walk.
+bool CBaseWidget::OnChar(uint32_t character, uint32_t modifiers, int64_t data, int)
+{
+    OfferKeyToChildren(m_children, kEventChar, &CBaseWidget::OnChar, character, modifiers, data);
+    return false;
+}
+
+bool CBaseWidget::OnKeyDown(uint32_t key, uint32_t modifiers, int64_t data, int)
+{
+    OfferKeyToChildren(m_children, kEventKeyDown, &CBaseWidget::OnKeyDown, key, modifiers, data);
+    return false;
+}
+
+bool CBaseWidget::OnKeyUp(uint32_t key, uint32_t modifiers, int64_t data, int)
+{
+    OfferKeyToChildren(m_children, kEventKeyUp, &CBaseWidget::OnKeyUp, key, modifiers, data);
+    return false;
+}
+
+bool CBaseWidget::OnMouseMove(const platform::POINT& point, uint32_t modifiers, int pass)
+{
+    return OfferToChildren(m_children, kEventMouseMove, &CBaseWidget::OnMouseMove, point, pass, modifiers);
+}
+
+bool CBaseWidget::OnMouseDown(const platform::POINT& point, uint32_t button, uint32_t modifiers, int pass)
+{
+    return OfferToChildren(m_children, kEventMouseDown, &CBaseWidget::OnMouseDown, point, pass, button, modifiers);
+}
+
+bool CBaseWidget::OnMouseUp(const platform::POINT& point, uint32_t button, uint32_t modifiers, int pass)
+{
+    return OfferToChildren(m_children, kEventMouseUp, &CBaseWidget::OnMouseUp, point, pass, button, modifiers);
+}
+
+bool CBaseWidget::OnDoubleClick(const platform::POINT& point, uint32_t modifiers, int pass)
+{
+    return OfferToChildren(m_children, kEventDoubleClick, &CBaseWidget::OnDoubleClick, point, pass, modifiers);
+}
+
+bool CBaseWidget::OnMouseWheel(const platform::POINT& point, int32_t delta, uint32_t modifiers, int pass)
+{
+    return OfferToChildren(m_children, kEventMouseWheel, &CBaseWidget::OnMouseWheel, point, pass, delta, modifiers);
+}
+
+bool CBaseWidget::OnTap(const platform::POINT& point, int pass)
+{
+    return OfferToChildren(m_children, kEventTap, &CBaseWidget::OnTap, point, pass);
+}
+
+bool CBaseWidget::OnReservedGesture1(const platform::POINT& point, int pass)
+{
+    return OfferToChildren(m_children, kEventReservedGesture1, &CBaseWidget::OnReservedGesture1, point, pass);
+}
+
+bool CBaseWidget::OnReservedGesture2(const platform::POINT& point, int32_t value, int pass)
+{
+    return OfferToChildren(m_children, kEventReservedGesture2, &CBaseWidget::OnReservedGesture2, point, pass, value);
+}
+
+bool CBaseWidget::OnSwipe(const platform::POINT& point, int32_t direction, int pass)
+{
+    return OfferToChildren(m_children, kEventSwipe, &CBaseWidget::OnSwipe, point, pass, direction);
+}
+
+bool CBaseWidget::OnPinch(const platform::POINT& point, float scale, int32_t a, int32_t b, int pass)
+{
+    return OfferToChildren(m_children, kEventPinch, &CBaseWidget::OnPinch, point, pass, scale, a, b);
+}
+
+bool CBaseWidget::OnReservedGesture3(const platform::POINT& point, float value, int32_t a, int32_t b, int pass)
+{
+    return OfferToChildren(
+        m_children, kEventReservedGesture3, &CBaseWidget::OnReservedGesture3, point, pass, value, a, b);
+}
+
+bool CBaseWidget::OnPan(const platform::POINT& point, float velocity, int32_t state, int pass)
+{
+    return OfferToChildren(m_children, kEventPan, &CBaseWidget::OnPan, point, pass, velocity, state);
+}
+
+// Children are taken by index and held while they are called, so a handler that adds or
+// drops children cannot leave the walk on a freed element.
+template <typename Operation, typename... Args>
+bool CBaseWidget::OfferToChildren(const CChildList& children, uint32_t kind, Operation operation,
+    const platform::POINT& point, int pass, const Args&... args)
+{
+    if (pass == 0) {
+        for (size_t i = 0; i < children.size(); ++i) {
+            const CWidgetPtr child = children[i];
+            if (child->GetFlags() & kUnreachable)
+                continue;
+            const std::optional<platform::POINT> local = child->ScreenToLocal(point);
+            if (local && child->HitTest(*local) && (child.get()->*operation)(*local, args..., 0))
+                return true;
+        }
+        return false;
+    }
+    bool consumed = false;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const CWidgetPtr child = children[i];
+        if ((child->GetFlags() & kUnreachable) || !(child->GetEventMask() & kind))
+            continue;
+        const std::optional<platform::POINT> local = child->ScreenToLocal(point);
+        if (!local)
+            continue;
+        const bool handled = (child->GetOwnEventMask() & kind)
+            ? (child.get()->*operation)(*local, args..., 1)
+            : OfferToChildren(child->GetChildIterator(), kind, operation, *local, 1, args...);
+        consumed = consumed || handled;
+    }
+    return consumed;
+}
+
+bool CBaseWidget::OfferKeyToChildren(const CChildList& children, uint32_t kind,
+    bool (CBaseWidget::*operation)(uint32_t, uint32_t, int64_t, int), uint32_t code, uint32_t modifiers, int64_t data)
+{
+    bool consumed = false;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const CWidgetPtr child = children[i];
+        if (!(child->GetFlags() & kUnreachable) && (child->GetEventMask() & kind) && HasInverse(child->m_transform) &&
+            (child.get()->*operation)(code, modifiers, data, 1))
+            consumed = true;
+    }
+    return consumed;
+}
+
+std::optional<platform::POINT> CBaseWidget::ScreenToLocal(const platform::POINT& point) const
+{
+    if (!HasInverse(m_transform))
+        return std::nullopt;
+    zj::misc::CMatrix3 inverse;
+    zj::misc::CMatrix3::Invert(inverse, m_transform);
+    const float dx = static_cast<float>(point.x) - m_position.x;
+    const float dy = static_cast<float>(point.y) - m_position.y;
+    const float* m = inverse.m;
+    platform::POINT local{};
+    if (!RoundToInt32(dx * m[0] + dy * m[3] + m[6], local.x) || !RoundToInt32(dx * m[1] + dy * m[4] + m[7], local.y))
+        return std::nullopt;
+    return local;
+}
 
 void CBaseWidget::Load(const zj::core::CSettingsGroup& node, const zj::core::CSettingsGroup& templates)
 {
@@ -163,8 +321,8 @@ void CBaseWidget::Load(const zj::core::CSettingsGroup& node, const zj::core::CSe
 
 bool CBaseWidget::HitTest(const platform::POINT& point)
 {
-    return point.x >= 0 && point.y >= 0 && point.x < static_cast<int32_t>(m_size.x) &&
-        point.y < static_cast<int32_t>(m_size.y);
+    const CVector2 size = GetSize();
+    return point.x >= 0 && point.y >= 0 && point.x < TruncateToInt32(size.x) && point.y < TruncateToInt32(size.y);
 }
 
 bool CBaseWidget::LoadFromAsset(const zj::core::CKeyString& id) { return g_applyGui && g_applyGui(id, *this); }

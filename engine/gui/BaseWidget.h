@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zj::core {
@@ -47,6 +48,23 @@ public:
     static constexpr uint32_t kEffectsFrozen = 0x20;
     static constexpr uint32_t kChildrenFrozen = 0x40;
 
+    // Event kinds: the bits of an event mask, one per input operation.
+    static constexpr uint32_t kEventChar = 1;
+    static constexpr uint32_t kEventKeyDown = 2;
+    static constexpr uint32_t kEventKeyUp = 4;
+    static constexpr uint32_t kEventMouseMove = 8;
+    static constexpr uint32_t kEventMouseDown = 32;
+    static constexpr uint32_t kEventMouseUp = 64;
+    static constexpr uint32_t kEventDoubleClick = 128;
+    static constexpr uint32_t kEventMouseWheel = 256;
+    static constexpr uint32_t kEventTap = 512;
+    static constexpr uint32_t kEventReservedGesture1 = 1024;
+    static constexpr uint32_t kEventReservedGesture2 = 2048;
+    static constexpr uint32_t kEventSwipe = 4096;
+    static constexpr uint32_t kEventPinch = 8192;
+    static constexpr uint32_t kEventReservedGesture3 = 16384;
+    static constexpr uint32_t kEventPan = 32768;
+
     // Left, right, top, bottom.
     struct CInsets {
         float left;
@@ -77,8 +95,9 @@ public:
     virtual void OnChildLayerChanged(CBaseWidget* /*child*/) { m_childOrderDirty = true; }
     virtual void OnHiddenChanged(bool /*hidden*/) {}
     virtual void OnDisabledChanged(bool /*disabled*/) {}
-    // Input; routed to the children once input routing exists. Until then nothing is
-    // offered and the answer is "not handled".
+    // Input, true when consumed; the last argument is the pass (0 by hit test, 1 by event
+    // mask). The keyboard operations offer the key to the children and answer false; the
+    // pointer and gesture operations offer the event to the children (OfferToChildren).
     virtual bool OnChar(uint32_t character, uint32_t modifiers, int64_t data, int pass);
     virtual bool OnKeyDown(uint32_t key, uint32_t modifiers, int64_t data, int pass);
     virtual bool OnKeyUp(uint32_t key, uint32_t modifiers, int64_t data, int pass);
@@ -95,6 +114,7 @@ public:
     virtual bool OnReservedGesture3(const platform::POINT& point, float value, int32_t a, int32_t b, int pass);
     virtual bool OnPan(const platform::POINT& point, float velocity, int32_t state, int pass);
     virtual void Load(const zj::core::CSettingsGroup& node, const zj::core::CSettingsGroup& templates);
+    // Inside [0, width) x [0, height) of GetSize, truncated; flags are not consulted.
     virtual bool HitTest(const platform::POINT& point);
     virtual bool LoadFromAsset(const zj::core::CKeyString& id);
     virtual void SetParent(CBaseWidget* parent) { m_parent = parent; }
@@ -153,12 +173,34 @@ public:
     // Exchanges the render effect with the given one, unless the current one is active.
     void SwapRenderPipelineControl(std::unique_ptr<zj::graphics::CRenderPipelineControl>& effect);
 
+    // A point of the parent's space in this widget's space: the position and the transform
+    // undone, rounded half away from zero. None when the transform has no inverse (a widget
+    // scaled to nothing), so such a widget is never hit.
+    std::optional<platform::POINT> ScreenToLocal(const platform::POINT& point) const;
+
     void UpdateTree();
     void RenderChild(CBaseWidget& child, zj::graphics::CRenderer& renderer);
 
     // A copy of the source with its children and box tree copied too, in the source's
     // child order; children whose type gives no copy are left out.
     static zj::misc::CRefPtr<CBaseWidget> DeepClone(CBaseWidget& source);
+
+protected:
+    // The pointer walk over children, front to back. Pass 0: enabled children under the
+    // point (hidden ones too) get the event in their space until one consumes it. Pass 1:
+    // every enabled child whose subtree asked for the kind; a child that did not ask
+    // itself is skipped over to its descendants. True when a call consumed the event.
+    // The operation is a member of CBaseWidget taking the point, then args, then the pass.
+    // Its instances are those of the base operations; derived types walk through them.
+    template <typename Operation, typename... Args>
+    static bool OfferToChildren(const CChildList& children, uint32_t kind, Operation operation,
+        const platform::POINT& point, int pass, const Args&... args);
+    // The keyboard walk: every enabled child whose subtree asked for the kind gets the key
+    // with pass 1, whatever the others answered; one scaled to nothing gets none. True when
+    // any consumed it.
+    static bool OfferKeyToChildren(const CChildList& children, uint32_t kind,
+        bool (CBaseWidget::*operation)(uint32_t, uint32_t, int64_t, int), uint32_t code, uint32_t modifiers,
+        int64_t data);
 
 private:
     void SortChildren();

@@ -1,6 +1,7 @@
 #include "engine/gui/CursorManager.h"
 #include "engine/gui/GuiHost.h"
 #include "engine/gui/WidgetManager.h"
+#include "engine/gui/tests/RecordingGuiHost.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
 
@@ -38,25 +39,6 @@ private:
     std::string m_name;
 };
 
-class CHost final : public zj::gui::IGuiHost {
-public:
-    HWND GetMainWindow() override { return window; }
-    uint32_t GetLastMessageTime() override { return 0; }
-    bool IsApplicationActive() override { return true; }
-    void SetCursorShape(uint16_t cursorId, const zj::gui::CCursorName&, bool showNow) override
-    {
-        shapes.push_back(showNow ? cursorId : -cursorId);
-    }
-    void ShowSystemCursor(bool) override {}
-    void GetCursorPos(POINT& point) override { point = POINT{0, 0}; }
-    void ScreenToClient(POINT&) override {}
-    zj::gui::CWindowPtr GetTopmostWindow() override { return nullptr; }
-    void SetPlatformGesture(int32_t) override {}
-
-    HWND window = nullptr;
-    std::vector<int> shapes;
-};
-
 class WidgetManager : public testing::Test {
 protected:
     void SetUp() override
@@ -67,12 +49,10 @@ protected:
         windowClass.lpszClassName = u"Main";
         RegisterClassW(&windowClass);
         host.window = CreateWindowExW(0, u"Main", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-        zj::gui::SetGuiHost(&host);
     }
 
     void TearDown() override
     {
-        zj::gui::SetGuiHost(nullptr);
         zj::gui::CCursorManager::Destroy();
         window::SetWindowBackend(nullptr);
     }
@@ -80,7 +60,8 @@ protected:
     zj::gui::CWindowPtr Window(const std::string& name) { return new CLoggingWindow(&log, name); }
 
     window::CScriptedWindowBackend backend;
-    CHost host;
+    zj::gui::test::CRecordingGuiHost host;
+    zj::gui::test::CScopedGuiHost installed{host};
     std::vector<std::string> log; // outlives the manager, whose windows write to it
     CWidgetManager manager;
 };
