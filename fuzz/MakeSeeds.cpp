@@ -23,6 +23,7 @@
 #include "engine/res/StringTable.h"
 #include "engine/sound/openal/tests/VorbisFixtures.h"
 #include "gemkplatform/src/common/GZipUtils.h"
+#include "integration/purchase/PurchaseItemFile.h"
 #include "netlib/src/GZip.h"
 #include "netlib/src/converters/TextConverters.h"
 #include "platform/d3dx9/D3DX9Shader.h"
@@ -297,6 +298,17 @@ void Packs()
     Seed("leaderboard_reply", "leaderboard.json",
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "
                      "\"progressFields\": {\"level\": 3}, \"score\": 1.5, \"position\": 2}, {\"id\": 7}]}}"));
+
+    Seed("sdk_reply", "update.json",
+         BytesOfText(std::string("{\"return_value\": 0, \"return_params\": {\"purchaseData\": [{\"orderId\": \"o\", "
+                                 "\"productId\": \"p\", \"purchaseTime\": 1700000000, \"purchaseState\": 2, "
+                                 "\"purchaseToken\": \"t\"}, 5], \"productsDetails\": [{\"price\": \"$1\"}]}} // c\n")
+                     + std::string(1, '\0')));
+    Seed("sdk_reply", "avatar.json",
+         BytesOfText("{\"return_value\": {\"width\": 180, \"height\": -1.5, \"url\": true}}"));
+    const std::string item = purchase::WriteItemFile({{"billingData", std::string(600, 't')}, {"purchaseId", "9"},
+                                                      {"saveDate", "1700000000:123"}});
+    Seed("purchase_item", "item.purchase_save", BytesOfText(item));
 
     // The leading byte's flags: 2, the true signature. One package in the "gzip" form.
     const netlib::gzip::Result packed = netlib::gzip::Compress(netlib::NetworkData("{\"coins\": 1}"), 9);
