@@ -594,22 +594,64 @@ TEST_F(CDownloadManagerTest, EmptyCallbackIsAllowed)
 // Mends.
 
 // Completions on the worker race the next QueueDownload on this thread: none of them may
-// leave the waiting downloads unstarted.
+// leave the waiting download unstarted. Each round queues a download behind a running
+// one after a pause spread around the time a download takes here, so that many running
+// ones end while the next QueueDownload holds the queue.
 TEST_F(CDownloadManagerTest, QueueingRacingCompletionsLeavesNoDownloadWaiting)
 {
-    constexpr int kDownloads = 300;
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRounds = 400;
     m_Server.ServeFile("/s", FileRoute{"short"});
     auto queue = MakeQueue(1);
-    std::vector<std::shared_ptr<IDownloadingFile>> files;
-    for (int i = 0; i < kDownloads; ++i) {
-        files.push_back(queue->QueueDownload(Request("/s?n=" + std::to_string(i)), {}));
-        ASSERT_NE(files.back(), nullptr);
+    Clock::duration typical{};
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        const auto file = queue->QueueDownload(Request("/s?measure=" + std::to_string(i)), {});
+        ASSERT_TRUE(file->Wait(kLongWait));
+        typical += (Clock::now() - start) / 5;
     }
-    for (const auto& file : files) {
-        ASSERT_TRUE(file->Wait(kLongWait)) << file->GetRequest().url << " state " << file->GetState();
-        EXPECT_EQ(file->GetState(), kCompletedDownloadState);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<Clock::rep> spread(typical.count() / 4, typical.count() * 3 / 2);
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string query = "/s?round=" + std::to_string(round);
+        const auto running = queue->QueueDownload(Request(query + "&first"), {});
+        const Clock::duration pause(spread(random));
+        for (const auto start = Clock::now(); Clock::now() - start < pause;) {
+        }
+        const auto next = queue->QueueDownload(Request(query + "&next"), {});
+        ASSERT_NE(running, nullptr);
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(next->Wait(kLongWait)) << "round " << round << " state " << next->GetState();
+        EXPECT_EQ(running->GetState(), kCompletedDownloadState);
+        EXPECT_EQ(next->GetState(), kCompletedDownloadState);
     }
-    EXPECT_EQ(m_Server.RequestsTo("/s").size(), static_cast<size_t>(kDownloads));
+    EXPECT_EQ(m_Server.RequestsTo("/s").size(), static_cast<size_t>(5 + 2 * kRounds));
+}
+
+// A download that completes as it starts (its resume state says so) reports that change
+// while the worker still holds the queue: its place must go to the next one all the same.
+TEST_F(CDownloadManagerTest, DownloadCompletedAtItsStartOnTheWorkerHandsItsPlaceOn)
+{
+    const Gate gate = ServeGated("/first", "first");
+    m_Server.ServeFile("/last", FileRoute{"last"});
+    const DownloadRequest done = Request("/done");
+    const std::string name = "dl/" + FileNameForUrl(done.url).GetUtf8String();
+    m_Tree.Folder("dl");
+    m_Tree.File(name, std::string(10, 't'));
+    m_Tree.File(name + ".fdstate", R"({"version":1,"url":")" + done.url + R"(","length":10,"written":10,"blocks":[]})");
+    auto queue = MakeQueue(1);
+    const auto first = m_Recorder.Queue(*queue, Request("/first"));
+    const auto completed = m_Recorder.Queue(*queue, done);
+    const auto last = m_Recorder.Queue(*queue, Request("/last"));
+    WaitForArrivals(1);
+    EXPECT_EQ(completed->GetState(), kQueuedDownloadState);
+    *gate = true;
+    ASSERT_TRUE(last->Wait(kLongWait)) << last->GetState();
+    EXPECT_EQ(last->GetState(), kCompletedDownloadState);
+    const std::vector<SCall> calls = m_Recorder.Calls(completed);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].state, kCompletedDownloadState);
+    EXPECT_EQ(calls[0].thread, m_Recorder.Calls(first).back().thread);
 }
 
 TEST_F(CDownloadManagerTest, SecondDownloadOfOneTargetWaitsAndCompletesFromTheFirstsFile)
@@ -706,7 +748,10 @@ TEST_F(CDownloadManagerTest, DestroyedQueueCancelsItsDownloadsKeepingTheirFiles)
     auto waiter = std::async(std::launch::async, [held] { return held->Wait(netlib::Duration::zero()); });
 
     queue.reset();
-    ASSERT_EQ(waiter.wait_for(kHangGuard), std::future_status::ready);
+    const bool woken = waiter.wait_for(kHangGuard) == std::future_status::ready;
+    if (!woken)
+        held->Cancel(false); // so that the waiter ends and the test can report
+    ASSERT_TRUE(woken);
     EXPECT_TRUE(waiter.get());
     for (const auto& file : {running, held, waiting}) {
         EXPECT_EQ(file->GetState(), kCancelledDownloadState) << file->GetRequest().url;
