@@ -535,6 +535,33 @@ TEST_F(CDownloadManagerTest, CompleteResumeStateCallsOnceWithThreeBeforeQueueDow
     EXPECT_TRUE(m_Server.Requests().empty());
 }
 
+// The caller's callback runs inside QueueDownload for the first change; queueing from it
+// must neither wait for the queue this thread holds nor start more than the limit.
+TEST_F(CDownloadManagerTest, CallbackInsideQueueDownloadMayQueueAnother)
+{
+    m_Server.ServeFile("/a", FileRoute{"a"});
+    m_Server.ServeFile("/b", FileRoute{"b"});
+    const Gate gate = ServeGated("/c", "c");
+    auto queue = MakeQueue(2);
+    const auto held = queue->QueueDownload(Request("/c"), {});
+    std::shared_ptr<IDownloadingFile> nested;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto outer = queue->QueueDownload(Request("/a"), [&](const std::shared_ptr<IDownloadingFile>& file) {
+        if (file->GetState() == kStartedDownloadState && std::this_thread::get_id() == caller)
+            nested = queue->QueueDownload(Request("/b"), {});
+    });
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(nested, nullptr);
+    ASSERT_TRUE(nested->Wait(kLongWait));
+    EXPECT_EQ(nested->GetState(), kCompletedDownloadState);
+    EXPECT_EQ(Downloaded(nested), "b");
+    // Two run already: the nested one waited for the outer one to end.
+    EXPECT_LE(m_Server.RequestsTo("/a")[0].answered, m_Server.RequestsTo("/b")[0].arrived);
+    EXPECT_EQ(held->GetState(), kStartedDownloadState);
+    *gate = true;
+    ASSERT_TRUE(held->Wait(kLongWait));
+}
+
 // Thread priority, and a queue that makes nothing until it is used.
 
 size_t ThreadCount()
