@@ -655,6 +655,41 @@ TEST_F(CDownloadManagerTest, QueueingRacingCompletionsLeavesNoDownloadWaiting)
     EXPECT_EQ(m_Server.RequestsTo("/s").size(), static_cast<size_t>(5 + 2 * kRounds));
 }
 
+// The running download ends on the worker while this thread holds the queue, after it
+// has counted that download as running: the queue must look again before it lets go.
+TEST_F(CDownloadManagerTest, EndOnTheWorkerWhileThisThreadHoldsTheQueueIsNotMissed)
+{
+    const Gate running = ServeGated("/running", "running");
+    const Gate starting = ServeGated("/starting", "starting");
+    m_Server.ServeFile("/next", FileRoute{"next"});
+    auto queue = MakeQueue(1);
+    const auto first = queue->QueueDownload(Request("/running"), {});
+    std::atomic<bool> ended{false};
+    // Started by the third QueueDownload below, once the limit is 2: its first change runs
+    // inside that call, where the first download is made to end.
+    const auto second = queue->QueueDownload(Request("/starting"), [&](const std::shared_ptr<IDownloadingFile>& file) {
+        if (file->GetState() == kStartedDownloadState && !ended) {
+            *running = true;
+            ended = first->Wait(kLongWait);
+        }
+    });
+    WaitForArrivals(1);
+    ASSERT_EQ(second->GetState(), kQueuedDownloadState);
+    queue->SetMaxActiveDownloads(2);
+    const auto third = m_Recorder.Queue(*queue, Request("/next"));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(first->GetState(), kCompletedDownloadState);
+    const std::vector<SCall> calls = m_Recorder.Calls(third);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().state, kStartedDownloadState);
+    EXPECT_TRUE(calls.front().insideQueue);
+    EXPECT_EQ(second->GetState(), kStartedDownloadState);
+    ASSERT_TRUE(third->Wait(kLongWait));
+    EXPECT_EQ(third->GetState(), kCompletedDownloadState);
+    *starting = true;
+    ASSERT_TRUE(second->Wait(kLongWait));
+}
+
 // A download that completes as it starts (its resume state says so) reports that change
 // while the worker still holds the queue: its place must go to the next one all the same.
 TEST_F(CDownloadManagerTest, DownloadCompletedAtItsStartOnTheWorkerHandsItsPlaceOn)
