@@ -755,21 +755,25 @@ TEST_P(CRestartAfterRelease, QueuesAgainAndDownloadsFromNothing)
     const std::string before = Payload(60000, 1);
     const std::string after = GetParam().changed ? Payload(45000, 2) : before;
     m_Server.ServeFile("/a", FileRoute{before});
-    const Gate gate = ServeGated("/b", "b");
+    m_Server.ServeFile("/b", FileRoute{"b"});
+    const Gate gate = ServeGated("/c", "c");
     auto queue = MakeQueue(1);
     const auto a = m_Recorder.Queue(*queue, Request("/a"));
     ASSERT_TRUE(a->Wait(kLongWait));
     ASSERT_EQ(a->GetState(), kCompletedDownloadState);
-    // Its state change lets the finished downloader of the first go.
+    // The state changes of the next download, on the worker once it is done with the
+    // first, let the finished downloader of the first go.
     const auto b = m_Recorder.Queue(*queue, Request("/b"));
-    WaitForArrivals(2);
+    ASSERT_TRUE(b->Wait(kLongWait));
+    const auto c = m_Recorder.Queue(*queue, Request("/c"));
+    WaitForArrivals(3);
     m_Server.ServeFile("/a", FileRoute{after});
 
     a->Restart();
     // Back in the queue, behind the running one.
     EXPECT_EQ(a->GetState(), kQueuedDownloadState);
     *gate = true;
-    ASSERT_TRUE(b->Wait(kLongWait));
+    ASSERT_TRUE(c->Wait(kLongWait));
     ASSERT_TRUE(a->Wait(kLongWait));
     EXPECT_EQ(a->GetState(), kCompletedDownloadState);
     EXPECT_EQ(Downloaded(a), after);
@@ -777,7 +781,7 @@ TEST_P(CRestartAfterRelease, QueuesAgainAndDownloadsFromNothing)
     const auto requests = m_Server.RequestsTo("/a");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_FALSE(requests[1].HasHeader("Range"));
-    EXPECT_LE(m_Server.RequestsTo("/b")[0].answered, requests[1].arrived);
+    EXPECT_LE(m_Server.RequestsTo("/c")[0].answered, requests[1].arrived);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CRestartAfterRelease,
