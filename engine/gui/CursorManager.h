@@ -70,7 +70,12 @@ public:
     // Adds the built-in records when there are none, then looks up the images of every
     // record not loaded yet (every record with reloadAll).
     void EnsureLoaded(bool reloadAll);
+    // The record of the id, searched from slot 0; null when none has it.
     const CCursorRecord* FindRecord(int32_t id) const;
+    CCursorRecord* FindRecord(int32_t id)
+    {
+        return const_cast<CCursorRecord*>(static_cast<const CCursorManager*>(this)->FindRecord(id));
+    }
 
 private:
     CCursorManager();
