@@ -1,5 +1,7 @@
 #include "engine/gui/WidgetRegistry.h"
 
+#include "engine/gui/ImageWidget.h"
+#include "engine/gui/LabelWidget.h"
 #include "engine/gui/Widget.h"
 
 #include <memory>
@@ -53,6 +55,9 @@ CWidget* CreateWidget(const zj::core::CKeyString& name)
 
 void RegisterWidgetTypes()
 {
+    RegisterWidgetType(zj::res::CAssetKey("label_widget"), [] { return new CLabelWidget(); });
+    RegisterWidgetType(zj::res::CAssetKey("image_widget"),
+        [] { return new CImageWidget(zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
         [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
 }

@@ -116,10 +116,10 @@ protected:
     }
 
     // The pointer given to the shell in window pixels.
-    void PointerAt(int x, int y) { host.cursor = {x + host.clientOrigin.x, y + host.clientOrigin.y}; }
+    void PointerAt(int x, int y) { host.cursor = {x + host.origin.x, y + host.origin.y}; }
 
     test::CRecordingGuiHost host;
-    test::CScopedGuiHost hostScope{&host};
+    test::CScopedGuiHost hostScope{host};
     CWidgetManagerBase widgets;
 };
 
@@ -165,7 +165,7 @@ TEST_F(CursorManager, LeavingAButtonShowsThePointerAgainAndTheHourglassStays)
     EXPECT_EQ(move(121), kCursorHourglass);
     EXPECT_EQ(move(10), kCursorHand); // a button still changes it
     EXPECT_EQ(move(120), kCursorPointer);
-    EXPECT_EQ(host.ShapeIds(), (std::vector<uint16_t>{platform::IDC_HAND, platform::IDC_ARROW, platform::IDC_WAIT,
+    EXPECT_EQ(host.shapes, (std::vector<int>{platform::IDC_HAND, platform::IDC_ARROW, platform::IDC_WAIT,
                                    platform::IDC_WAIT, platform::IDC_HAND, platform::IDC_ARROW}));
 }
 
@@ -177,7 +177,7 @@ TEST_F(CursorManager, AnIdWithoutARecordKeepsTheLastCursor)
     cursors.SetCursor(555);
     cursors.ApplyCursor();
     EXPECT_EQ(cursors.GetCursorId(), 555);
-    EXPECT_EQ(host.ShapeIds(), std::vector<uint16_t>{platform::IDC_IBEAM});
+    EXPECT_EQ(host.shapes, std::vector<int>{platform::IDC_IBEAM});
 }
 
 struct CNameCase {
@@ -196,9 +196,8 @@ TEST_P(CursorNames, ReachTheShellUpToTwentyEightUnits)
     CCursorRecord* record = CCursorManager::Instance().FindRecord(kCursorPointer);
     record->systemCursorName.AssignN(zj::core::CKeyString::kWide, name.data(), name.size());
     CCursorManager::Instance().ApplyCursor();
-    ASSERT_EQ(host.shapes.size(), 1u);
-    EXPECT_EQ(host.shapes[0].name, name.substr(0, GetParam().reached));
-    EXPECT_EQ(host.shapes[0].id, platform::IDC_ARROW);
+    EXPECT_EQ(host.shapes, std::vector<int>{platform::IDC_ARROW});
+    EXPECT_EQ(host.shapeNames, std::vector<std::u16string>{name.substr(0, GetParam().reached)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CursorNames,
@@ -222,19 +221,19 @@ TEST_P(CursorModes, SoftwareModeHidesTheSystemCursorOnlyWhileTheApplicationIsAct
     PointerAt(100, 50);
     host.active = false;
     cursors.ApplyCursor();
-    EXPECT_TRUE(host.systemCursor.empty());
+    EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(host.shapes.empty());
     EXPECT_EQ(Box(DrawCursor(), kRed), "none"); // no image chosen yet
 
     host.active = true;
     cursors.ApplyCursor();
-    EXPECT_EQ(host.systemCursor, std::vector<bool>{false});
+    EXPECT_EQ(host.calls, std::vector<std::string>{"hide cursor"});
     EXPECT_EQ(Box(DrawCursor(), kRed), "96,46 103,53");
 
     GetParam().system(cursors);
     EXPECT_FALSE(cursors.IsSoftwareCursor());
     cursors.ApplyCursor();
-    EXPECT_EQ(host.ShapeIds(), std::vector<uint16_t>{platform::IDC_ARROW});
+    EXPECT_EQ(host.shapes, std::vector<int>{platform::IDC_ARROW});
     EXPECT_EQ(Box(DrawCursor(), kRed), "none");
 }
 
@@ -260,7 +259,7 @@ TEST_P(SoftwareCursor, IsCentredOnThePointerInsideThePicture)
         StartFullscreen();
     else
         StartWindow();
-    host.clientOrigin = {30, 20};
+    host.origin = {30, 20};
     PointerAt(GetParam().pointer.x, GetParam().pointer.y);
     CCursorManager& cursors = CCursorManager::Instance();
     cursors.SetSoftwareCursor(true);

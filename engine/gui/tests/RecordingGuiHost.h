@@ -1,66 +1,53 @@
 #pragma once
 
-// The application's side of the GUI for the manager and cursor tests: a pointer on a
-// screen whose client area starts at a chosen origin, a settable message time and
-// activity, and a record of the cursor and gesture calls.
+// A stand-in for the application above the widgets: it answers with the values its
+// fields hold and records every shell call, in order. CScopedGuiHost installs one as the
+// process's host for its lifetime.
 #include "engine/gui/BaseWindow.h"
 #include "engine/gui/GuiHost.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace zj::gui::test {
 
-class CRecordingGuiHost final : public IGuiHost {
+class CRecordingGuiHost : public IGuiHost {
 public:
-    struct CShape {
-        uint16_t id;
-        std::u16string name;
-    };
-
     platform::HWND GetMainWindow() override { return window; }
     uint32_t GetLastMessageTime() override { return messageTime; }
     bool IsApplicationActive() override { return active; }
+    // A shown shape is recorded as its id, a shape kept for later as its negated id;
+    // the cursor name beside it.
     void SetCursorShape(uint16_t cursorId, const CCursorName& name, bool showNow) override
     {
-        EXPECT_TRUE(showNow);
-        shapes.push_back({cursorId, std::u16string(name.GetWideText(), name.GetLength())});
+        shapes.push_back(showNow ? cursorId : -cursorId);
+        shapeNames.emplace_back(name.GetWideText(), name.GetLength());
     }
-    void ShowSystemCursor(bool show) override { systemCursor.push_back(show); }
+    void ShowSystemCursor(bool show) override { calls.push_back(show ? "show cursor" : "hide cursor"); }
     void GetCursorPos(platform::POINT& point) override { point = cursor; }
+    // Screen points are window points moved by the window's origin.
     void ScreenToClient(platform::POINT& point) override
     {
-        point.x -= clientOrigin.x;
-        point.y -= clientOrigin.y;
+        point.x -= origin.x;
+        point.y -= origin.y;
     }
-    CWindowPtr GetTopmostWindow() override { return nullptr; }
-    void SetPlatformGesture(int32_t type) override { gestures.push_back(type); }
-
-    // The ids of the cursor shapes asked for, in order.
-    std::vector<uint16_t> ShapeIds() const
-    {
-        std::vector<uint16_t> ids;
-        for (const CShape& shape : shapes)
-            ids.push_back(shape.id);
-        return ids;
-    }
+    CWindowPtr GetTopmostWindow() override { return topmost; }
+    void SetPlatformGesture(int32_t type) override { calls.push_back("gesture " + std::to_string(type)); }
 
     platform::HWND window = nullptr;
     uint32_t messageTime = 0;
     bool active = true;
-    platform::POINT cursor{0, 0}; // screen coordinates
-    platform::POINT clientOrigin{0, 0};
-    std::vector<CShape> shapes;
-    std::vector<bool> systemCursor;
-    std::vector<int32_t> gestures;
+    platform::POINT cursor{0, 0};
+    platform::POINT origin{0, 0};
+    CWindowPtr topmost;
+    std::vector<int> shapes;
+    std::vector<std::u16string> shapeNames;
+    std::vector<std::string> calls;
 };
 
-// Registers the host for its scope.
 class CScopedGuiHost {
 public:
-    explicit CScopedGuiHost(IGuiHost* host) : m_previous(GetGuiHost()) { SetGuiHost(host); }
+    explicit CScopedGuiHost(IGuiHost& host) : m_previous(GetGuiHost()) { SetGuiHost(&host); }
     ~CScopedGuiHost() { SetGuiHost(m_previous); }
     CScopedGuiHost(const CScopedGuiHost&) = delete;
     CScopedGuiHost& operator=(const CScopedGuiHost&) = delete;

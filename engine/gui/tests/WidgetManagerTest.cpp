@@ -233,7 +233,7 @@ protected:
 
     window::CScriptedWindowBackend backend;
     CRecordingGuiHost host;
-    zj::gui::test::CScopedGuiHost hostScope{&host};
+    zj::gui::test::CScopedGuiHost hostScope{host};
     Log log; // outlives the manager, whose windows write to it
     CWidgetManager manager;
 };
@@ -313,7 +313,7 @@ TEST_F(WidgetManager, InFullscreenAMoveOutsideThePictureWarpsTheCursorBackAndDel
 
     Message(WM_MOUSEMOVE, {300, 100});
     EXPECT_EQ(log, Passes("move 176,80 0"));
-    EXPECT_EQ(host.ShapeIds(), std::vector<uint16_t>{IDC_ARROW});
+    EXPECT_EQ(host.shapes, std::vector<int>{IDC_ARROW});
 }
 
 TEST_F(WidgetManager, InAWindowTheMoveOverTheMarginIsDeliveredAtTheEdgeWithoutAWarp)
@@ -333,7 +333,7 @@ TEST_F(WidgetManager, TheCursorManagerGetsTheLogicalPositionEvenWithoutARoot)
     Letterbox();
     Message(WM_MOUSEMOVE, {300, 100});
     EXPECT_EQ(Point(zj::gui::CCursorManager::Instance().GetCursorPosition()), "176,80");
-    EXPECT_EQ(host.ShapeIds(), std::vector<uint16_t>{IDC_ARROW});
+    EXPECT_EQ(host.shapes, std::vector<int>{IDC_ARROW});
 }
 
 // Dispatcher.
@@ -352,7 +352,7 @@ TEST_P(Dispatcher, MessagesBecomeRootWindowCalls)
 {
     StartRoot();
     NoLetterbox();
-    host.clientOrigin = {100, 50};
+    host.origin = {100, 50};
     HoldKeys({window::EKey::LeftShift});
     manager.OnWindowMessage(GetParam().message, GetParam().wParam, GetParam().lParam);
     EXPECT_EQ(log, GetParam().delivered);
@@ -427,7 +427,7 @@ TEST_F(WidgetManager, RecognisersAreAddedOnceAndTheirTypesGoToTheShell)
     manager.AddGestureRecognizer(tap);
     manager.AddGestureRecognizer(nullptr);
     EXPECT_EQ(manager.GetGestureRecognizers(), (std::vector<zj::gui::CGestureRecognizerPtr>{tap, drag}));
-    EXPECT_EQ(host.gestures, (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"gesture 2", "gesture 4"}));
 }
 
 TEST_F(WidgetManager, LeftButtonAndMovesFeedTheRecognisersInWindowPixelsWithTheMessageTime)
@@ -633,7 +633,7 @@ TEST_F(WidgetManager, AKeyMappedToMinusOnePressesTheLeftButtonAtThePointer)
 {
     StartRoot();
     Letterbox();
-    host.clientOrigin = {100, 50};
+    host.origin = {100, 50};
     host.cursor = {400, 150}; // window pixel (300, 100)
     HoldKeys({window::EKey::LeftControl});
     manager.GetKeyMap()['J'] = zj::gui::kKeyLeftButton;

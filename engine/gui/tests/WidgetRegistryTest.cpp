@@ -1,5 +1,7 @@
 #include "engine/gui/WidgetRegistry.h"
 
+#include "engine/gui/ImageWidget.h"
+#include "engine/gui/LabelWidget.h"
 #include "engine/gui/Widget.h"
 #include "engine/res/KeyStringValue.h"
 
@@ -53,6 +55,25 @@ TEST(WidgetRegistry, TheEngineRegistersThePlainContainer)
     ASSERT_TRUE(widget);
     EXPECT_EQ(widget->GetLayer(), 0);
     EXPECT_FALSE(zj::gui::IsWidgetTypeRegistered(CAssetKey("Box_widget")));
+}
+
+TEST(WidgetRegistry, TheEngineRegistersLabelsAndImagesBlank)
+{
+    zj::gui::RegisterWidgetTypes();
+    zj::misc::CRefPtr<CWidget> label(zj::gui::CreateWidget(CAssetKey("label_widget")));
+    auto* asLabel = dynamic_cast<zj::gui::CLabelWidget*>(label.get());
+    ASSERT_NE(asLabel, nullptr);
+    EXPECT_EQ(asLabel->GetFont(), nullptr);
+    EXPECT_TRUE(asLabel->GetText().empty());
+    EXPECT_EQ(asLabel->GetLayer(), 0);
+    EXPECT_EQ(asLabel->GetOwnEventMask(), 0u);
+    zj::misc::CRefPtr<CWidget> image(zj::gui::CreateWidget(CAssetKey("image_widget")));
+    auto* asImage = dynamic_cast<zj::gui::CImageWidget*>(image.get());
+    ASSERT_NE(asImage, nullptr);
+    EXPECT_EQ(asImage->GetImage().GetTexture(), nullptr);
+    EXPECT_EQ(asImage->GetStretchType(), zj::gui::CImageWidget::kStretchMaximum);
+    EXPECT_EQ(asImage->GetFlags(), 0u) << "only an image object disables the widget";
+    EXPECT_EQ(asImage->GetName().GetLength(), 0u);
 }
 
 } // namespace
