@@ -1,9 +1,9 @@
 // The cursor manager over live content on the software device: the cursor ids and
 // their fallback during moves, system and software mode through the shell, and the
 // cursor and overlay images read back in pixels.
-#include "engine/graphics/tests/ContentTestSupport.h"
 #include "engine/gui/CursorManager.h"
 #include "engine/gui/WidgetManager.h"
+#include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/RecordingGuiHost.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@ namespace {
 
 using namespace zj::gui;
 using zj::graphics::test::CImage;
-using zj::res::MakeKey;
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFFFF0000u;
@@ -35,13 +34,12 @@ public:
     }
 };
 
-class CursorManager : public zj::graphics::test::CContentTest {
+class CursorManager : public test::CGuiContentTest {
 protected:
     void SetUp() override
     {
         CCursorManager::Destroy();
         WriteContent();
-        ASSERT_EQ(zj::res::GetResourceManager()->Init(MakeKey("xj"), true), zj::core::kResultOk);
     }
 
     void TearDown() override
@@ -52,26 +50,12 @@ protected:
 
     // The pointer and the hand are red squares, the pointer with a twin "_acc"; the
     // overlay is a blue square.
-    void WriteContent() const
+    void WriteContent()
     {
-        namespace gt = zj::graphics::test;
-        Write("project/assetprofiles.xml", gt::OneProfileDocument());
-        const std::vector<std::string> ids{"gui_cursors_pointer", "gui_cursors_pointer_acc", "gui_cursors_hand",
-            "cursor_overlay"};
-        std::string collection = "<collection id=\"main\">";
-        std::string package = "<package id=\"main\">";
-        for (const std::string& id : ids) {
-            collection += "<res id=\"" + id + "\"/>";
-            package += "<res id=\"" + id + "\" collection=\"main\"/>";
-            WriteAsset("Image", id, "file=\"" + id + ".png\">");
-            const bool overlay = id == "cursor_overlay";
-            const int side = overlay ? kOverlaySide : kCursorSide;
-            WriteBytes(std::string(gt::kCollection) + id + ".png",
-                zj::imagetest::EncodePngFromBgra(side, side,
-                    gt::BgraPixels(side, side, [&](int, int) { return overlay ? kBlue : kRed; })));
-        }
-        Write(std::string(gt::kCollection) + "collection.xml", gt::XmlDocument(collection + "</collection>"));
-        Write("packages/main.xml", gt::XmlDocument(package + "</package>"));
+        for (const char* id : {"gui_cursors_pointer", "gui_cursors_pointer_acc", "gui_cursors_hand"})
+            AddImage(id, kCursorSide, kCursorSide, [](int, int) { return kRed; });
+        AddImage("cursor_overlay", kOverlaySide, kOverlaySide, [](int, int) { return kBlue; });
+        StartLive();
     }
 
     // A 200 x 100 client area showing a 100 x 100 design: picture (50, 0, 100, 100) at scale 1.
