@@ -30,6 +30,13 @@ void CTestGameApplication::DebugLog(const char* format, va_list args)
     debugLines.emplace_back(line);
 }
 
+bool CTestGameApplication::ChangeScreenMode(bool fullscreen, bool colorFlag, uint32_t width, uint32_t height)
+{
+    screenModes.push_back(std::to_string(fullscreen) + " " + std::to_string(colorFlag) + " " + std::to_string(width) +
+        "x" + std::to_string(height));
+    return CGameApplication::ChangeScreenMode(fullscreen, colorFlag, width, height);
+}
+
 CRecordingReceiver::CRecordingReceiver(std::string name, std::vector<std::string>& record)
     : m_name(std::move(name)), m_record(record)
 {

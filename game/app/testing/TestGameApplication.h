@@ -30,6 +30,8 @@ public:
     ~CTestGameApplication() override;
 
     void DebugLog(const char* format, va_list args) override;
+    // Recorded as "<fullscreen> <colour> <width>x<height>", then the engine's.
+    bool ChangeScreenMode(bool fullscreen, bool colorFlag, uint32_t width, uint32_t height) override;
     int GetConnectionType() override { return 3; }
     api::IServer* GetServer() override { return Read("server", server); }
     api::IDownloadFile* GetDownloadFile() override { return Read("download", downloadFile); }
@@ -77,6 +79,7 @@ public:
     std::string platformText;
     std::vector<std::string> debugLines;
     std::vector<std::string> openedUrls;
+    std::vector<std::string> screenModes;
 
 private:
     template <typename T>
