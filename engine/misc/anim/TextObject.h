@@ -112,12 +112,12 @@ public:
     const zj::graphics::CColor& GetBackgroundColor() const { return m_backgroundColor; }
     void SetBackgroundColor(const zj::graphics::CColor& color) { m_backgroundColor = color; }
 
+private:
     // The text flags as the text render's layout flags.
     static uint32_t RenderFlags(int32_t textFlags);
     // The one text render every text object measures with, made on first use.
     static zj::graphics::CTextRender& SharedTextRender();
 
-private:
     // Resizes the geometry's quad by the factors about the anchors of the text flags,
     // keeping the position's relative place in it.
     void ResizeQuad(ClipGeometry& geometry, float fx, float fy) const;
