@@ -85,14 +85,7 @@ void CSoundsFactory::Trim()
 {
     // Room for one more sound: the list never holds more than the limit.
     while (!m_recent.empty() && (m_index.size() >= m_maxSounds || m_heldBytes > m_maxBytes)) {
-        const auto entry = m_sounds.find(m_recent.back().id);
-        if (entry == m_sounds.end()) {
-            m_heldBytes -= m_recent.back().bytes;
-            m_index.erase(m_recent.back().type);
-            m_recent.pop_back();
-            continue;
-        }
-        Release(entry);
+        Release(m_recent.back().sound);
     }
 }
 
@@ -122,7 +115,8 @@ Result CSoundsFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAsset
         return result;
     }
 
-    CSoundType& type = m_sounds.try_emplace(KeyOf(desc->GetId())).first->second;
+    const SoundMap::iterator entry = m_sounds.try_emplace(KeyOf(desc->GetId())).first;
+    CSoundType& type = entry->second;
     type.SetGroupCode(sound->GetGroupCode());
     type.SetVolume(sound->GetVolume(), 0, 0);
     type.SetRepeatCount(sound->GetRepeatCount());
@@ -133,7 +127,7 @@ Result CSoundsFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAsset
     if (data != nullptr)
         type.SetData(*data);
     const uint64_t bytes = data != nullptr && data->blockCount > 0 ? data->blocks[0].size : 0;
-    m_recent.push_front({&type, bytes, KeyOf(desc->GetId())});
+    m_recent.push_front({entry, bytes});
     m_index[&type] = m_recent.begin();
     m_heldBytes += bytes;
     ReleaseAssetDesc(desc);
@@ -193,7 +187,7 @@ std::vector<CAssetKey> CSoundsFactory::GetRecentIds() const
     std::vector<CAssetKey> ids;
     ids.reserve(m_recent.size());
     for (const SRecent& entry : m_recent)
-        ids.push_back(KeyOf(entry.id));
+        ids.push_back(KeyOf(entry.sound->first));
     return ids;
 }
 

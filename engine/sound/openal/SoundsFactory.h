@@ -67,10 +67,10 @@ public:
     void SetLimits(size_t maxSounds, uint64_t maxBytes);
 
 private:
+    // A sound of the map and the byte size of its data's first block.
     struct SRecent {
-        zj::sound::CSoundType* type;
+        SoundMap::iterator sound;
         uint64_t bytes;
-        CAssetKey id;
     };
     using RecentList = std::list<SRecent>;
 
