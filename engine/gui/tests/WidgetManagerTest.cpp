@@ -20,7 +20,7 @@ class CLoggingWindow : public CBaseWindow {
 public:
     CLoggingWindow(std::vector<std::string>* log, std::string name) : m_log(log), m_name(std::move(name)) {}
     ~CLoggingWindow() override { m_log->push_back(m_name + " deleted"); }
-    bool Show() override { return m_log->push_back(m_name + " shown"), true; }
+    void Show() override { m_log->push_back(m_name + " shown"); }
     bool Hide() override { return m_log->push_back(m_name + " hidden"), true; }
     void Update() override { m_log->push_back(m_name + " updated"); }
     bool OnKeyDown(uint32_t key, uint32_t modifiers, int64_t data, int pass) override
