@@ -45,11 +45,10 @@ const CSettingsGroup& WindowTemplate(const CSettingsGroup& node, const CSettings
     return found ? *found : CSettingsGroup::GetEmptyGroup();
 }
 
-// A named object of the node, or the shared empty node.
+// A named object of the node; the shared empty node when it has none.
 const CSettingsGroup& NamedObject(const CSettingsGroup& node, const char* name)
 {
-    const CSettingsGroup* found = node.GetNamedObject(zj::res::MakeKey(name), false);
-    return found ? *found : CSettingsGroup::GetEmptyGroup();
+    return *node.GetNamedObject(zj::res::MakeKey(name), false);
 }
 
 // A float attribute; 0 when missing, empty or not a number.
@@ -157,8 +156,8 @@ void CWindow::Load(const CSettingsGroup& node, const CSettingsGroup& templates)
     image.SetFlags(image.GetFlags() | zj::graphics::CImage::kFlagNineSlice | zj::graphics::CImage::kFlagWholePixels);
     AddChild(m_background);
 
-    CBaseWindow::Load(node, templates);
-}
+        CBaseWindow::Load(node, templates);
+    }
 
 void CWindow::LoadToolTip(const CSettingsGroup& windowTemplate, const CSettingsGroup& templates)
 {
