@@ -8,6 +8,7 @@
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileAccessProxy.h"
 #include "engine/fs/FileManager.h"
+#include "engine/graphics/AlphaBindump.h"
 #include "engine/graphics/BuiltinShaders.h"
 #include "engine/graphics/tests/WebMFixture.h"
 #include "engine/fonts/Font.h"
@@ -22,6 +23,9 @@
 #include "engine/res/StringTable.h"
 #include "engine/sound/openal/tests/VorbisFixtures.h"
 #include "gemkplatform/src/common/GZipUtils.h"
+#include "integration/purchase/PurchaseItemFile.h"
+#include "netlib/src/GZip.h"
+#include "netlib/src/converters/TextConverters.h"
 #include "platform/d3dx9/D3DX9Shader.h"
 #include "qe/LevelDumpWriter.h"
 #include "tools/pack/GamePackWriter.h"
@@ -242,6 +246,28 @@ void Documents()
     }
 }
 
+// A bindump of a mask with runs and a uniform one, and the first as a cache file.
+void AlphaMasks()
+{
+    zj::res::CAlphaMaskRecord column;
+    column.id = zj::res::MakeKey("column");
+    column.width = 3;
+    column.height = 2;
+    column.uniform = false;
+    column.runs = {0x0001, 0x8001, 0x0002, 0x8001, 0x0001};
+    zj::res::CAlphaMaskRecord full;
+    full.id = zj::res::MakeKey("full");
+    full.width = 10;
+    full.height = 10;
+    full.state = 1;
+    Seed("alpha_bindump", "masks.bin", zj::res::WriteAlphaBindump({column, full}));
+    Bytes cache(zj::res::kAlphaMaskRecordSize);
+    zj::res::EncodeAlphaMaskRecord(column, 0, cache.data());
+    for (const uint16_t run : column.runs)
+        cache.insert(cache.end(), {static_cast<uint8_t>(run), static_cast<uint8_t>(run >> 8)});
+    Seed("alpha_bindump", "column_xj.alphabindump", cache);
+}
+
 void Packs()
 {
     Seed("package", "three_images.pkg", zj::tools::test::Written(zj::tools::test::ThreeImages()));
@@ -268,6 +294,10 @@ void Packs()
     Seed("resume_state", "two_blocks.fdstate", BytesOfText(state));
     Seed("resume_state", "complete.fdstate",
          BytesOfText("{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":4096}"));
+    // The URL asked, then the first answer's headers.
+    Seed("first_answer", "ranges_and_redirect.txt",
+         BytesOfText("http://127.0.0.1:8080/d/f?x=1\nContent-Range: bytes 0-999/1000\nContent-Length: 1200\n"
+                     "accept-ranges: bytes\nLocation: ../g/h#top\nContent-Type: text/plain\n"));
     Seed("game_value", "profile.json",
          BytesOfText("{\"name\": \"me\\u00e9\", \"coins\": 12, \"big\": 4294967297, \"rate\": 0.5, "
                      "\"flags\": [true, false, null], \"farm\": {\"beds\": [{\"id\": 1}, {\"id\": -2}]}}"));
@@ -276,6 +306,24 @@ void Packs()
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "
                      "\"progressFields\": {\"level\": 3}, \"score\": 1.5, \"position\": 2}, {\"id\": 7}]}}"));
 
+    Seed("sdk_reply", "update.json",
+         BytesOfText(std::string("{\"return_value\": 0, \"return_params\": {\"purchaseData\": [{\"orderId\": \"o\", "
+                                 "\"productId\": \"p\", \"purchaseTime\": 1700000000, \"purchaseState\": 2, "
+                                 "\"purchaseToken\": \"t\"}, 5], \"productsDetails\": [{\"price\": \"$1\"}]}} // c\n")
+                     + std::string(1, '\0')));
+    Seed("sdk_reply", "avatar.json",
+         BytesOfText("{\"return_value\": {\"width\": 180, \"height\": -1.5, \"url\": true}}"));
+    const std::string item = purchase::WriteItemFile({{"billingData", std::string(600, 't')}, {"purchaseId", "9"},
+                                                      {"saveDate", "1700000000:123"}});
+    Seed("purchase_item", "item.purchase_save", BytesOfText(item));
+
+    // The leading byte's flags: 2, the true signature. One package in the "gzip" form.
+    const netlib::gzip::Result packed = netlib::gzip::Compress(netlib::NetworkData("{\"coins\": 1}"), 9);
+    Seed("profile_reply", "restore.json",
+         BytesOfText("\x02{\"Response\": {\"status\": 0, \"data\": {\"farm\": {\"gzip\": [\""
+                     + netlib::ToBase64String(packed.data) + "\"]}, \"barn\": {\"coins\": 3}, "
+                     "\"package_versions\": {\"farm\": {\"02:00:00:00:00:0A\": 1, \"B\": \"x\"}}}, "
+                     "\"version_info\": {\"version\": 7}}}"));
     const gemk::common::gzip::Result gzip = gemk::common::gzip::Compress(kDocument, std::strlen(kDocument), 9);
     if (gzip.ok)
         Seed("gzip", "document.gz", Bytes(gzip.data.get(), gzip.data.get() + gzip.size));
@@ -397,6 +445,7 @@ int main(int argc, char** argv)
     Pictures();
     Containers();
     Documents();
+    AlphaMasks();
     Packs();
     Levels();
     Strings();

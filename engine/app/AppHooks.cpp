@@ -1,6 +1,7 @@
 #include "engine/app/AppHooks.h"
 
 #include "engine/fonts/FontsFactory.h"
+#include "engine/graphics/AlphamasksFactory.h"
 #include "engine/graphics/Flash.h"
 #include "engine/graphics/GraphicsFactory.h"
 #include "engine/graphics/ParticlesFactory.h"
@@ -15,6 +16,8 @@ CAppHooks::CAppHooks()
 {
     factories[static_cast<size_t>(EFactory::Graphics)] = {[] { zj::res::CreateGraphicsFactory(); },
         [] { zj::res::DestroyGraphicsFactory(); }};
+    factories[static_cast<size_t>(EFactory::AlphaMasks)] = {[] { zj::res::CreateAlphamasksFactory(); },
+        [] { zj::res::DestroyAlphamasksFactory(); }};
     pauseAllFlash = &zj::graphics::CFlash::PauseAll;
     factories[static_cast<size_t>(EFactory::Files)] = {[] { zj::res::CreateFilesFactory(); },
         [] { zj::res::DestroyFilesFactory(); }};

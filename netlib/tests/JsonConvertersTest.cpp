@@ -148,6 +148,29 @@ TEST(JsonObjectTest, SetValueOnAValueThatIsNoObjectLeavesIt)
     EXPECT_EQ(null.GetValue<int>("k"), 1);
 }
 
+TEST(JsonObjectTest, MemberWriteAccessMakesTheMemberWhenAbsent)
+{
+    JsonObject object;
+    object["b"] = 2;
+    object["a"]["inner"] = Json::UInt64(18446744073709551615u);
+    object["b"] = Json::Value(3); // the same member again
+    EXPECT_EQ(NetworkData::ToString(object.ToNetworkData()), "{\"a\":{\"inner\":18446744073709551615},\"b\":3}\n");
+    JsonObject null{Json::Value()};
+    null["k"] = "v";
+    EXPECT_EQ(null.GetValue<std::string>("k"), "v");
+}
+
+TEST(JsonObjectTest, MemberWriteAccessOnAValueThatIsNoObjectLeavesIt)
+{
+    const gemk::testing::CLogCapture capture(gemk::log::Level::Check);
+    JsonObject object(Json::Value(Json::arrayValue));
+    object["k"] = 1;
+    object["j"]["deeper"] = 2; // a fresh value each time, whatever was written before
+    EXPECT_EQ(object["j"], Json::Value());
+    EXPECT_EQ(NetworkData::ToString(object.ToNetworkData()), "[]\n");
+    EXPECT_THAT(capture.Texts().back(), HasSubstr("non Object type"));
+}
+
 struct SParseCase {
     const char* name;
     std::string text;

@@ -56,4 +56,7 @@ private:
 // The whole content of a file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* data);
 
+// The MD5 digest of the bytes in lower-case hexadecimal, as the services sign with it.
+std::string Md5Hex(const std::string& bytes);
+
 } // namespace services

@@ -1,7 +1,6 @@
 #include "services/leaderboard_service/LeaderboardService.h"
 
 #include <json/json.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,21 +15,6 @@ namespace {
 const char kJsonType[] = "application/json";
 // The script is written by whoever runs the stand-in; still, no delay beyond a minute.
 const Json::Int64 kMaxDelayMs = 60000;
-
-std::string Md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1)
-        return {};
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kDigits[digest[i] >> 4];
-        hex += kDigits[digest[i] & 15];
-    }
-    return hex;
-}
 
 bool ParseJson(const std::string& text, Json::Value* value, std::string* error)
 {

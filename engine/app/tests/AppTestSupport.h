@@ -131,7 +131,7 @@ public:
         defaults.push_back(GetCurrentMessage().message);
         zj::core::CStandaloneApplicationWindows::DefaultWindowProc();
     }
-    void SetPlatformGesture(int32_t type, const std::shared_ptr<zj::gui::CGestureRecognizer>& recognizer) override
+    void SetPlatformGesture(int32_t type, const std::shared_ptr<zj::gui::gestures::CBaseGestureRecognizer>& recognizer) override
     {
         gestures.push_back(recognizer ? -type : type);
     }

@@ -1,6 +1,8 @@
 #include "AppTestSupport.h"
 
+#include "engine/graphics/AlphamasksFactory.h"
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/res/ResourceManager.h"
 #include "engine/graphics/VideosFactory.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +105,17 @@ TEST_F(ApplicationLifecycle, TheGraphicsFactoryLivesFromConstructionToShutdown)
     EXPECT_NE(zj::res::GetGraphicsFactory(), nullptr);
     app->Shutdown();
     EXPECT_EQ(zj::res::GetGraphicsFactory(), nullptr);
+}
+
+TEST_F(ApplicationLifecycle, TheAlphaMasksFactoryServesItsTypeFromConstructionToShutdown)
+{
+    EXPECT_EQ(zj::res::GetAlphamasksFactory(), nullptr);
+    Create(false);
+    ASSERT_NE(zj::res::GetAlphamasksFactory(), nullptr);
+    EXPECT_EQ(zj::res::GetResourceManager()->FindFactory(zj::res::MakeKey("Alphamasks")),
+              zj::res::GetAlphamasksFactory());
+    app->Shutdown();
+    EXPECT_EQ(zj::res::GetAlphamasksFactory(), nullptr);
 }
 
 TEST_F(ApplicationLifecycle, TheVideosFactoryLivesFromConstructionToShutdown)

@@ -238,6 +238,18 @@ void JsonObject::SetValue(const char* _key, const NetworkData& data)
     SetValue(_key, array);
 }
 
+Json::Value& JsonObject::operator[](const char* _key)
+{
+    GEMK_CHECK(IsObjectOrNull(m_Value), "Writing a member of JsonObject of non Object type")
+        .AddParam(Param("m_Value.type()", TypeNumber(m_Value)));
+    if (IsObjectOrNull(m_Value))
+        return m_Value[_key];
+    // jsoncpp would throw here; the caller gets a value of its own to write into.
+    thread_local Json::Value dropped;
+    dropped = Json::Value();
+    return dropped;
+}
+
 NetworkData JsonObject::ToNetworkData() const
 {
     const std::string text = Json::FastWriter().write(m_Value);

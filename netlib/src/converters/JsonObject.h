@@ -101,6 +101,9 @@ public:
     void SetValue(const char* _key, const Json::Value& value);
     // As a one-element array holding the base64 text of the bytes.
     void SetValue(const char* _key, const NetworkData& data);
+    // The member for writing, made null when absent; a null value becomes an object. Over
+    // a value of another type it is reported, and what is written there is dropped.
+    Json::Value& operator[](const char* _key);
 
     // Compact text ending in one newline.
     NetworkData ToNetworkData() const;
