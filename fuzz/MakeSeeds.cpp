@@ -224,6 +224,13 @@ void Documents()
                     "<hbox align=\"center\"><box_widget id=\"a\" flex=\"1\" layer=\"2\"/>"
                     "<spacer flex=\"2\"/></hbox><box_widget id=\"b\" abs_pos=\"true\" anchor=\"center,center\""
                     " x=\"5\" height=\"20\" hidden=\"true\"/></w>"));
+    Seed("window_layout", "window.xml",
+        BytesOfText("<?xml version=\"1.0\"?><doc><w window_template=\"t\" packages=\"p\" moveable=\"true\">"
+                    "<box_widget id=\"b\" tool_tip_text=\"hint\" width=\"40\"/></w><templates>"
+                    "<label_template id=\"l\"/><window_template id=\"t\" background=\"bg\" tile_step_x=\"16\""
+                    " tile_step_y=\"7\" label_template=\"l\" tool_tip_background=\"tb\" multi_string_flag=\"true\""
+                    " label_width=\"80\"><named_object name=\"tool_tip_background_insets\"><i left=\"-2\"/>"
+                    "</named_object></window_template></templates></doc>"));
     zj::graphics::CSurface surface(128, 64, 0, zj::graphics::PixelFormatBGRA8);
     auto* desc = new zj::res::CImageAssetDesc(zj::core::kAssetKindImage, zj::res::MakeKey(""), nullptr);
     desc->SetImageSize(zj::res::CXmlSize(128, 64));

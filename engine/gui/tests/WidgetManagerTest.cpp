@@ -33,7 +33,7 @@ class CLoggingWindow : public CBaseWindow {
 public:
     CLoggingWindow(Log* log, std::string name) : m_log(log), m_name(std::move(name)) {}
     ~CLoggingWindow() override { Write("deleted"); }
-    bool Show() override { return Write("shown"), true; }
+    void Show() override { Write("shown"); }
     bool Hide() override { return Write("hidden"), true; }
     void Update() override { Write("updated"); }
     void Render(zj::graphics::CRenderer&) override { Write("drawn"); }
