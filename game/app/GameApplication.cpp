@@ -24,6 +24,7 @@
 #include "game/app/StringsMapping.h"
 #include "game/app/TranslateSource.h"
 #include "game/app/WaitingHandler.h"
+#include "game/app/WindowsManager.h"
 #include "game/app/api/Event.h"
 #include "game/app/api/ProgressPlugin.h"
 #include "game/app/api/PromoPlugin.h"
@@ -90,6 +91,7 @@ CGameApplication::CGameApplication(const zj::core::CKeyString& profile, bool liv
     m_profile = new CProfile();
     m_sceneManager = new CSceneManager();
     m_socialManager = new CSocialManager();
+    m_windowsManager = new CWindowsManager();
     if (zj::res::CStringsFactory* strings = zj::res::GetStringsFactory())
         strings->SetExternalSource(std::make_shared<CTranslateSource>());
 }
@@ -108,6 +110,8 @@ CGameApplication::~CGameApplication()
 {
     delete m_sceneManager;
     m_sceneManager = nullptr;
+    delete m_windowsManager;
+    m_windowsManager = nullptr;
     delete m_socialManager;
     m_socialManager = nullptr;
     delete m_profile;
@@ -116,6 +120,7 @@ CGameApplication::~CGameApplication()
     delete m_messagesManager;
     m_messagesManager = nullptr;
     g_instance = nullptr;
+    g_appClock = nullptr;
     if (GetApplicationLink() == &m_link)
         SetApplicationLink(nullptr);
     m_vectorFonts.clear();
@@ -198,6 +203,7 @@ void CGameApplication::Update()
     m_profile->Update();
     m_sceneManager->Update();
     m_socialManager->Update();
+    m_windowsManager->Update();
     if (!m_gameStartSent) {
         m_gameStartSent = true;
         SendEvent(MakeEvent("game_start"));

@@ -197,7 +197,7 @@ private:
     CApplicationLink m_link;
 };
 
-// The clock "app" that CGameApplication::Init makes; null before.
+// The clock "app" that CGameApplication::Init makes; null before and after the application.
 zj::core::CClock* GetAppClock();
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "game/app/testing/TestGameApplication.h"
 
 #include "engine/core/GlobalKeys.h"
+#include "engine/res/KeyStringValue.h"
 #include "game/app/Value.h"
 
 #include <cstdio>
@@ -53,6 +54,29 @@ CRecordingReceiver::~CRecordingReceiver()
 void CRecordingReceiver::ReceiveEvent(const Value& event)
 {
     m_record.push_back(m_name + " " + event["id"].AsString());
+}
+
+CRecordingWindow::CRecordingWindow(const std::string& name, std::vector<std::string>& record, bool* destroyed)
+    : ui::CWindow(zj::res::MakeKey(name)), m_record(record), m_destroyed(destroyed)
+{
+}
+
+CRecordingWindow::~CRecordingWindow()
+{
+    if (m_destroyed)
+        *m_destroyed = true;
+}
+
+void CRecordingWindow::Show()
+{
+    ui::CWindow::Show();
+    m_record.push_back(std::string(GetName().GetText()) + " shown");
+}
+
+void CRecordingWindow::OnBack()
+{
+    m_record.push_back(std::string(GetName().GetText()) + " back");
+    ui::CWindow::OnBack();
 }
 
 } // namespace game::test

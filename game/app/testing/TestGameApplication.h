@@ -6,6 +6,7 @@
 #include "engine/app/StandaloneApplicationWindows.h"
 #include "game/app/GameApplication.h"
 #include "game/app/api/Event.h"
+#include "game/ui/Window.h"
 
 #include <memory>
 #include <string>
@@ -108,6 +109,20 @@ public:
 private:
     std::string m_name;
     std::vector<std::string>& m_record;
+};
+
+// A game window that appends "<name> shown" and "<name> back" to a shared record, and
+// sets *destroyed when it goes.
+class CRecordingWindow : public ui::CWindow {
+public:
+    CRecordingWindow(const std::string& name, std::vector<std::string>& record, bool* destroyed = nullptr);
+    ~CRecordingWindow() override;
+    void Show() override;
+    void OnBack() override;
+
+private:
+    std::vector<std::string>& m_record;
+    bool* m_destroyed;
 };
 
 } // namespace game::test

@@ -13,6 +13,7 @@
 #include "game/app/GameHooks.h"
 #include "game/app/SceneManager.h"
 #include "game/app/StringsMapping.h"
+#include "game/app/WindowsManager.h"
 #include "game/app/api/ProgressPlugin.h"
 #include "game/app/api/PromoPlugin.h"
 #include "game/app/api/Social.h"
@@ -222,6 +223,7 @@ TEST_F(GameApplicationTest, FailingEngineInitStopsBeforeAnyGameStep)
     EXPECT_EQ(hookCalls, 0);
     EXPECT_TRUE(app->debugLines.empty());
     EXPECT_EQ(GetAppClock(), nullptr);
+    EXPECT_EQ(zj::core::GetTimeManager().FindClock(zj::core::CKeyStringStorage<24>("app")), nullptr);
     EXPECT_FALSE(app->HasNoProgressPlugin());
 }
 
@@ -335,9 +337,12 @@ TEST_F(GameApplicationTest, FrameUpdatesInOrder)
     app->progress = &progress;
     CRecordingReceiver first("first", record);
     CRecordingReceiver second("second", record);
+    app->SetRootWindow(zj::gui::CWindowPtr(new zj::gui::CBaseWindow()));
+    app->GetWidgetManager().Update();
+    app->GetWindowsManager()->EnqueueWindow(new test::CRecordingWindow("queued", record));
     app->slotReads = &record;
     app->Update();
-    const std::vector<std::string> expected = {"first game_start", "second game_start", "first update", "second update",
+    const std::vector<std::string> expected = {"queued shown", "first game_start", "second game_start", "first update", "second update",
         "server read", "download read", "purchase read", "social read", "translate read", "progress read",
         "version read", "progress update", "progress read"};
     EXPECT_EQ(record, expected);
