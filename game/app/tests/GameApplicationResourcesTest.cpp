@@ -2,6 +2,7 @@
 
 #include "engine/core/GlobalKeys.h"
 #include "engine/core/TextConversion.h"
+#include "engine/app/tests/BackBufferReader.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/fonts/FontsFactory.h"
 #include "engine/fonts/VectorFont.h"
@@ -10,7 +11,11 @@
 #include "engine/res/KeyStringValue.h"
 #include "engine/res/Package.h"
 #include "engine/res/ResourceManager.h"
+#include "game/app/EventReceiver.h"
 #include "game/app/GameApplication.h"
+#include "game/app/SceneManager.h"
+#include "game/app/WindowsManager.h"
+#include "qe/LevelRegistry.h"
 #include "game/app/api/ProgressPlugin.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "platform/window/ScriptedWindowBackend.h"
@@ -239,6 +244,89 @@ TEST_F(GameResourcesTest, ContentReloadRegistersTheNewPackagesOnceFinished)
     ASSERT_EQ(before->GetPackages().size(), 1u);
     EXPECT_STREQ(before->GetPackages()[0].lock()->GetId().GetText(), "fonts");
     EXPECT_EQ(LoadedIds(), std::vector<std::string>(std::begin(kBaseIds), std::end(kBaseIds)));
+}
+
+// A game window that listens for application events for as long as it lives.
+class CListeningWindow : public test::CRecordingWindow {
+public:
+    CListeningWindow(std::vector<std::string>& record) : test::CRecordingWindow("listening", record)
+    {
+        m_receiver.AddEventCallback("game_start", [&record] { record.push_back("window game_start"); }, false);
+    }
+
+private:
+    CEventReceiver m_receiver;
+};
+
+class GameEndToEndTest : public GameResourcesTest {
+protected:
+    void SetUp() override
+    {
+        GameResourcesTest::SetUp();
+        test::WriteFile(test::ProgramFolder(), "levels/one/level.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><level id=\"farm_1\" packages=\"\"><scenes><scene "
+            "id=\"farm_1_0\"/></scenes></level>");
+        test::WriteFile(test::ProgramFolder(), "levels/one/farm_1_0.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><scene id=\"farm_1_0\"><objects><image "
+            "id=\"o\"/></objects></scene>");
+        qe::GetLevelRegistry().ReloadLevels(true);
+    }
+
+    // The process's level registry is left empty again.
+    void TearDown() override
+    {
+        GameResourcesTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(test::ProgramFolder() / "levels", ignored);
+        qe::GetLevelRegistry().ReloadLevels(true);
+    }
+};
+
+// The core as far as it goes: everything loads, the splash is requested, "game_start" is
+// sent once, and with no scene window every frame shows the cleared black back buffer.
+TEST_F(GameEndToEndTest, StartsRunsTenFramesAndShutsDown)
+{
+    WriteBasePackages(true);
+    std::vector<std::string> record;
+    Create();
+    test::CLogTail log;
+    ASSERT_TRUE(app->Init());
+    EXPECT_EQ(qe::GetLevelRegistry().GetLevelCount(), 1u);
+    EXPECT_EQ(log.Text().find("Can not find any level"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("is not registered"), std::string::npos) << log.Text();
+    EXPECT_EQ(LoadedIds().size(), 8u);
+    ASSERT_EQ(app->GetVectorFonts().size(), 2u);
+    EXPECT_EQ(app->GetSceneManager()->GetRequestedScene(), 1);
+
+    auto window = zj::misc::CRefPtr<CListeningWindow>(new CListeningWindow(record));
+    app->GetWindowsManager()->EnqueueWindow(window.get());
+    test::CRecordingReceiver receiver("receiver", record);
+    for (int frame = 0; frame < 10; ++frame) {
+        app->UpdateFrame();
+        app->RenderFrame();
+        if (frame == 0) {
+            for (const std::weak_ptr<zj::fonts::CVectorFont>& held : app->GetVectorFonts()) {
+                const zj::fonts::CVectorFont::CharMap& glyphs = held.lock()->GetCachedGlyphs();
+                for (char16_t code : std::u16string(u"Test"))
+                    EXPECT_EQ(glyphs.count(code), 1u) << static_cast<char>(code);
+            }
+        }
+    }
+    EXPECT_EQ(std::count(record.begin(), record.end(), "receiver game_start"), 1);
+    EXPECT_EQ(std::count(record.begin(), record.end(), "window game_start"), 1);
+    EXPECT_EQ(std::count(record.begin(), record.end(), "receiver update"), 10);
+    // No root window: the queued one waits.
+    EXPECT_FALSE(app->GetWindowsManager()->IsEmpty());
+    apptest::CBackBufferReader frame;
+    ASSERT_TRUE(frame.Read());
+    ASSERT_GT(frame.pixels.size(), 0u);
+    EXPECT_TRUE(std::all_of(frame.pixels.begin(), frame.pixels.end(), [](uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0; }));
+
+    app->Shutdown();
+    EXPECT_TRUE(app->IsShutDown());
+    app.reset();
+    EXPECT_EQ(window->GetRefCount(), 1u);
+    window.reset();
 }
 
 } // namespace
