@@ -6,6 +6,8 @@
 #include "engine/graphics/Renderer.h"
 #include "engine/gui/CursorManager.h"
 #include "engine/gui/WidgetManager.h"
+#include "engine/res/KeyStringValue.h"
+#include "engine/res/ResourceManager.h"
 #include "engine/res/StringsFactory.h"
 #include "game/app/ConfigManager.h"
 #include "game/app/Events.h"
@@ -30,6 +32,7 @@
 namespace game {
 namespace {
 
+namespace fs = std::filesystem;
 using test::CRecordingReceiver;
 using test::CTestGameApplication;
 
@@ -457,30 +460,49 @@ struct STranslateCase {
     const char16_t* expected;
 };
 
-class TranslateSourceTest : public GameApplicationTest, public testing::WithParamInterface<STranslateCase> {};
+// Live content with the strings table "texts", whose text 7 is "table text".
+class TranslateSourceTest : public GameApplicationTest, public testing::WithParamInterface<STranslateCase> {
+protected:
+    void SetUp() override
+    {
+        GameApplicationTest::SetUp();
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+        const fs::path folder = test::ProgramFolder();
+        test::WriteFile(folder, "project/assetprofiles.xml",
+            xml + "<Profiles current_profile=\"xj\"><profile name=\"xj\" reference=\"\"/></Profiles>");
+        test::WriteFile(folder, "assets/main.col/collection.xml", xml + "<collection id=\"main\"><res id=\"texts\"/></collection>");
+        test::WriteFile(folder, "assets/main.col/texts.xml",
+            xml + "<Strings id=\"texts\"><profile id=\"xj\" file=\"texts.strings.xml\"></profile></Strings>");
+        test::WriteFile(folder, "assets/main.col/texts.strings.xml", xml + "<strings><s id=\"7\">table text</s></strings>");
+    }
+    void TearDown() override
+    {
+        GameApplicationTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(test::ProgramFolder() / "assets", ignored);
+        fs::remove_all(test::ProgramFolder() / "project", ignored);
+    }
+};
 
 TEST_P(TranslateSourceTest, AsksThePluginFirst)
 {
     CFakeTranslate translate;
     if (GetParam().hasText)
         translate.texts[7] = u"plug-in text";
-    Create();
+    app = std::make_unique<CTestGameApplication>(zj::core::CKeyStringStorage<88>("xj"), true);
     if (GetParam().plugin)
         app->translate = &translate;
+    ASSERT_EQ(zj::res::GetResourceManager()->LoadAsset(zj::res::MakeKey("texts")), zj::core::kResultOk);
     zj::res::CStringsFactory* strings = zj::res::GetStringsFactory();
     ASSERT_NE(strings, nullptr);
     const char16_t* text = strings->GetString(7);
-    if (GetParam().expected) {
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(std::u16string(text), GetParam().expected);
-    } else {
-        EXPECT_TRUE(text == nullptr || std::u16string(text) != u"plug-in text");
-    }
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(text), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, TranslateSourceTest,
-    testing::Values(STranslateCase{true, true, u"plug-in text"}, STranslateCase{true, false, nullptr},
-        STranslateCase{false, false, nullptr}));
+    testing::Values(STranslateCase{true, true, u"plug-in text"}, STranslateCase{true, false, u"table text"},
+        STranslateCase{false, false, u"table text"}));
 
 } // namespace
 } // namespace game
