@@ -95,6 +95,9 @@ public:
     CSystemIntegration* GetSystemIntegration() const { return m_SystemIntegration; }
 
 protected:
+    // Lets go of the engine's own hold on the main package (a game holds it itself).
+    void ReleaseHeldPackages() { m_heldPackages.reset(); }
+
     CSystemIntegration* m_SystemIntegration = nullptr;
 
 private:

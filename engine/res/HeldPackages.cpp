@@ -22,4 +22,18 @@ CHeldPackages::~CHeldPackages()
     }
 }
 
+void CHeldPackages::DropDeadPackages()
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_packages.size(); ++i) {
+        if (m_packages[i].expired())
+            continue;
+        m_packages[kept] = m_packages[i];
+        m_generations[kept] = m_generations[i];
+        ++kept;
+    }
+    m_packages.resize(kept);
+    m_generations.resize(kept);
+}
+
 } // namespace zj::res

@@ -26,6 +26,8 @@ public:
         m_generations.push_back(generation);
     }
     const std::vector<std::weak_ptr<CPackage>>& GetPackages() const { return m_packages; }
+    // Forgets the entries of packages that no longer exist.
+    void DropDeadPackages();
 
 private:
     std::vector<std::weak_ptr<CPackage>> m_packages;

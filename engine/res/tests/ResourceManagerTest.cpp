@@ -341,6 +341,25 @@ TEST_F(ResourcePackagesTest, LoadPackageStartsIncrementallyAndCountsLoads)
     EXPECT_EQ(m_list.GetPackages().size(), 2u);
 }
 
+// A package unregistered while held leaves a dead entry, which completing the list
+// reports and dropping it forgets.
+TEST_F(ResourcePackagesTest, DeadEntriesAreReportedAndDropped)
+{
+    ASSERT_EQ(m_manager->LoadPackage(Key("one"), &m_list), zj::core::kResultOk);
+    ASSERT_EQ(m_manager->LoadPackage(Key("two"), &m_list), zj::core::kResultOk);
+    ASSERT_EQ(m_manager->UnregisterPackage(Key("one"), true), zj::core::kResultOk);
+    CLogWatch log;
+    CompleteHeldPackages(m_list);
+    EXPECT_EQ(log.Count(LogLine("res", 3,
+                  "Abnormal usage of resources subsystem. One of your objects has link to the package which had been "
+                  "deleted")),
+        1)
+        << log.Text();
+    m_list.DropDeadPackages();
+    ASSERT_EQ(m_list.GetPackages().size(), 1u);
+    EXPECT_EQ(m_list.GetPackages()[0].lock(), Package("two"));
+}
+
 struct UnregisterCase {
     const char* name;
     const char* id;

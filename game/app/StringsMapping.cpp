@@ -1,0 +1,7 @@
+#include "game/app/StringsMapping.h"
+
+CStringsMapping& CStringsMapping::GetInstance()
+{
+    static CStringsMapping mapping;
+    return mapping;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "game/app/api/Plugin.h"
+
+namespace game::api {
+
+// The optional promotion plug-in; the desktop host has none.
+class IPromoPlugin : public IPlugin {
+public:
+    // The application window became active.
+    virtual void OnActivated() = 0;
+    // The map scene opened for the first time.
+    virtual void OnMapEntered() = 0;
+};
+
+} // namespace game::api
