@@ -84,6 +84,10 @@ public:
     // The clip data the objects point into (null when empty).
     const std::shared_ptr<const ClipDataHeader>& GetData() const { return m_data; }
 
+protected:
+    // The objects in drawing order, for owners that place objects of their own.
+    std::vector<std::unique_ptr<CClipObject>>& MutableObjects() { return m_objects; }
+
 private:
     class CPathResolver;
 
