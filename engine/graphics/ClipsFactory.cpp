@@ -157,6 +157,9 @@ Result CClipsFactory::PrepareDataForPackaginge(CXmlAssetDesc* desc, CAssetData* 
 {
     if (desc == nullptr || data == nullptr)
         return zj::core::kErrorNull;
+    // Content may hold clips compiled already: they are packed as they are.
+    if (IsBinDumpName(desc->GetFile(0)))
+        return CopyPackaged(data) != nullptr ? zj::core::kResultOk : zj::core::kErrorInvalidData;
     unsigned char* compiled = Compile(data);
     if (compiled == nullptr)
         return zj::core::kErrorInvalidData;

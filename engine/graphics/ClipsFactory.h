@@ -29,7 +29,8 @@ public:
                                      const zj::core::CKeyString& type) override;
     zj::core::Result ReleaseResource(const zj::core::CKeyString& id) override;
     zj::core::Result ReleaseAll() override;
-    // Compiles the clip XML and names the file "_b_" followed by its name.
+    // Compiles the clip XML and names the file "_b_" followed by its name; clip data that
+    // is compiled already ("_b_" files) is checked and left as it is.
     zj::core::Result PrepareDataForPackaginge(CXmlAssetDesc* desc, CAssetData* data, bool utf32) override;
     void ProcessPendingReleases() override;
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -130,12 +131,15 @@ protected:
         m_ids.push_back("walk");
     }
 
-    // A clip asset of the document.
-    void AddClip(const std::string& id, const std::string& document)
+    // A clip asset of the document; zjpack refuses a package of one it cannot compile, so
+    // such a clip stays out of the package.
+    void AddClip(const std::string& id, const std::string& document, bool packed = true)
     {
         WriteAsset("Clip", id, "file=\"" + id + ".clip.xml\">");
         Write(std::string(zj::graphics::test::kCollection) + id + ".clip.xml", document);
         m_ids.push_back(id);
+        if (!packed)
+            m_unpacked.push_back(id);
     }
 
     // A particle system asset of "<particle attributes/>".
@@ -158,7 +162,8 @@ protected:
         std::string package = "<package id=\"main\">";
         for (const std::string& id : m_ids) {
             collection += "<res id=\"" + id + "\"/>";
-            package += "<res id=\"" + id + "\" collection=\"main\"/>";
+            if (std::find(m_unpacked.begin(), m_unpacked.end(), id) == m_unpacked.end())
+                package += "<res id=\"" + id + "\" collection=\"main\"/>";
         }
         Write(std::string(zj::graphics::test::kCollection) + "collection.xml",
             zj::graphics::test::XmlDocument(collection + "</collection>"));
@@ -207,6 +212,7 @@ protected:
     std::unique_ptr<zj::res::CClipsFactory> m_clips;
     std::unique_ptr<zj::res::CAlphamasksFactory> m_masks;
     std::vector<std::string> m_ids;
+    std::vector<std::string> m_unpacked;
 };
 
 } // namespace zj::misc::anim::test
