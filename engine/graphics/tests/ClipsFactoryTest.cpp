@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,27 @@ const std::string kInner = ClipXml(ImageAt("r", "red", 4, 4, 8, 8), 0, 0, 8, 8);
 
 class ClipsFactoryTest : public CClipContentTest {
 protected:
+    // "scene": an image running round a closed path it snaps to, with sounds at two of
+    // its keypoints; a particle system; a clip-view of "badge".
+    void AddSceneContent()
+    {
+        AddParticle("fire", "tex_id=\"dot\" emiter_type=\"0\" emiter_size=\"30 20\" flags=\"4096\" emission=\"6\" "
+                            "life_time_max=\"5000\" life_time_min=\"1000\" size=\"1 2 1 1 0.5\" "
+                            "start_color=\"4294901760\" mid_color=\"4278255360\" max_life_particles=\"50\"");
+        AddClip("badge", ClipXml(ImageAt("b", "red", 8, 8, 16, 16), 0, 0, 16, 16));
+        const std::string path = "<path id=\"loop\" closed=\"1\" vis=\"true\" p=\"0 0\" py=\"0 0 64 0 64 64 0 64\">"
+                                 "<p a=\"0.2 0.2\" p1=\"0.1 0.3\" p2=\"0.3 0.1\"/>"
+                                 "<p a=\"0.8 0.2\" p1=\"0.7 0.1\" p2=\"0.9 0.3\"/>"
+                                 "<p a=\"0.5 0.8\" p1=\"0.7 0.8\" p2=\"0.3 0.8\"/></path>";
+        const std::string more = "itpl=\"true\"";
+        const std::string runner = "<image id=\"runner\" i_id=\"red\" vis=\"true\" path=\"loop\" snap=\"true\" at=\"1\">" +
+            Kp(0, 0, 0, 8, 8, 0, 0xFFFFFFFFu, "k=\"0\" " + more) + Kp(200, 0, 0, 6, 10, 0.5f, 0xFFFFFFFFu, "k=\"0.5\" " + more) +
+            Kp(400, 0, 0, 8, 8, 0, 0xFFFFFFFFu, "k=\"1\"") + "<sd k=\"0\" id=\"chime\"/><sd k=\"200\" id=\"bell\"/></image>";
+        const std::string particle = "<particle id=\"p\" p_id=\"fire\" vis=\"true\" p=\"40 40\" adv_time=\"100\">" +
+            Kp(0, 40, 40, 30, 20) + "</particle>";
+        AddClip("scene", ClipXml(path + runner + particle + ClipViewAt("v", "badge", 12, 52, 16, 16, 0.3f), 0, 0, 64, 64));
+    }
+
     void SetUp() override
     {
         AddImage("red", 8, 8, kRed);
@@ -70,6 +93,7 @@ protected:
         AddClip("mover", ClipXml("<image id=\"m\" i_id=\"red\" vis=\"true\">" +
                 Kp(0, 16, 32, 8, 8, 0, 0xFFFFFFFFu, "itpl=\"true\"") + Kp(100, 48, 32, 8, 8) + "</image>",
             0, 0, 64, 64));
+        AddSceneContent();
         // A live asset whose file is a dump, as packing makes them.
         WriteAsset("Clip", "dumped", "file=\"_b_dumped.clip.xml\">");
         Write(std::string(zj::graphics::test::kCollection) + "_b_dumped.clip.xml", Text(Compiled(kInner)));
@@ -293,6 +317,61 @@ TEST_F(ClipsPackedTest, AClipOutlivesItsAssetAndItsPackage)
     EXPECT_EQ(frame.At(32, 32), kRed);
     EXPECT_EQ(frame.At(16, 32), kBlack);
     EXPECT_EQ(copy.GetData(), clip.GetData());
+}
+
+struct CPlayed {
+    std::vector<std::vector<uint32_t>> frames;
+    std::vector<std::string> calls;
+};
+
+// The scene played for 600 ms in frames of 50 ms, at the same game times in every run.
+CPlayed PlayScene(zj::graphics::CRenderer& renderer, zj::test::CScopedTimeManager& time,
+    const std::function<CImage(const std::function<void()>&)>& draw)
+{
+    zj::graphics::test::CScopedParticleSeed seed;
+    CRecordingAudioManager audio;
+    audio.types["chime"].length = 1;
+    audio.types["bell"].length = 1;
+    CPlayed played;
+    CClip clip;
+    EXPECT_TRUE(clip.Load(MakeKey("scene"), true));
+    EXPECT_EQ(clip.GetObjects().size(), 3u);
+    clip.SetPosition({32, 32});
+    for (int frame = 0; frame <= 12; ++frame) {
+        if (frame > 0)
+            time.Step(50);
+        clip.Update();
+        played.frames.push_back(draw([&] { clip.Draw(renderer); }).pixels);
+    }
+    played.calls = audio.Take(true);
+    return played;
+}
+
+TEST_F(ClipsPackedTest, PackedContentPlaysAsLiveContentDoes)
+{
+    const auto draw = [this](const std::function<void()>& body) { return Draw(body); };
+    const CPlayed live = PlayScene(m_renderer, m_time, draw);
+    ASSERT_EQ(live.frames.size(), 13u);
+    EXPECT_NE(live.frames[0], live.frames[4]) << "the runner moves";
+    EXPECT_GT(std::count(live.frames[6].begin(), live.frames[6].end(), kRed), 64) << "runner and badge";
+    const auto green = std::count_if(live.frames[6].begin(), live.frames[6].end(),
+        [](uint32_t pixel) { return (pixel & 0x00FF00u) != 0 && (pixel & 0xFF0000u) == 0; });
+    EXPECT_GT(green + std::count_if(live.frames[6].begin(), live.frames[6].end(),
+        [](uint32_t pixel) { return pixel != kBlack && pixel != kRed; }), 0) << "the particles draw";
+    std::vector<std::string> plays;
+    for (const std::string& call : live.calls) {
+        if (call.rfind("Play(", 0) == 0)
+            plays.push_back(call.substr(0, call.find(',')));
+    }
+    EXPECT_EQ(plays, (std::vector<std::string>{"Play(chime", "Play(bell", "Play(chime", "Play(bell"}));
+
+    PackAndReload();
+    ASSERT_TRUE(m_clips->IsLoaded(MakeKey("scene")));
+    const CPlayed packed = PlayScene(m_renderer, m_time, draw);
+    ASSERT_EQ(packed.frames.size(), live.frames.size());
+    for (size_t i = 0; i < live.frames.size(); ++i)
+        EXPECT_EQ(packed.frames[i], live.frames[i]) << "frame " << i;
+    EXPECT_EQ(packed.calls, live.calls);
 }
 
 } // namespace
