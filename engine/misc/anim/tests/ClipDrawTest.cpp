@@ -231,8 +231,12 @@ TEST_F(ClipHitTest, ATurnedAndScaledNestedClipIsHitWhereItDraws)
     // The same nested clip in a box away from the origin: its centre is still the anchor.
     AddClip("inner_moved", ClipXml(ImageAt("h", "halves", 18, 28, 16, 16), 10, 20, 16, 16));
     AddClip("outer_moved", ClipXml(ClipViewAt("v", "inner_moved", 32, 32, 32, 16, kQuarterTurn), 0, 0, 64, 64));
+    // Mirrored as well: the hit test mirrors the point as drawing mirrors the clip.
+    AddClip("outer_flipped", ClipXml("<clip id=\"v\" clip_id=\"inner\" vis=\"true\" p=\"32 32\">" +
+            Kp(0, 32, 32, 32, 16, kQuarterTurn, 0xFFFFFFFFu, "fl=\"1\"") + "</clip>",
+        0, 0, 64, 64));
     Publish();
-    for (const char* id : {"outer", "outer_moved"}) {
+    for (const char* id : {"outer", "outer_moved", "outer_flipped"}) {
         CClip clip;
         ASSERT_TRUE(clip.Load(MakeKey(id), true));
         clip.SetPosition({32, 32});
@@ -249,7 +253,8 @@ TEST_F(ClipHitTest, ATurnedAndScaledNestedClipIsHitWhereItDraws)
         }
         // 16 wide and 16 of the 32 high are opaque.
         EXPECT_EQ(drawn, 256u) << id;
-        EXPECT_EQ(frame.At(30, 20), kRed) << id << ": the opaque half is turned to the top";
+        const bool flipped = std::string(id) == "outer_flipped";
+        EXPECT_EQ(frame.At(30, flipped ? 44 : 20), kRed) << id << ": the opaque half is turned to the top";
     }
 }
 

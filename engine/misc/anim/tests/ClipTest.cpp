@@ -379,6 +379,53 @@ TEST_F(ClipAbsoluteTest, ScalingFromASizeOfZeroOnlyStoresTheSize)
     }
 }
 
+// Mirroring belongs to the placement: a flipped clip rescales by the plain ratios.
+TEST_F(ClipAbsoluteTest, AFlippedClipRescalesByPlainRatios)
+{
+    m_clip.SetFlip(3);
+    m_clip.SetScale({32, 8});
+    ExpectObject({-8, -2}, 0, 16, 4);
+}
+
+TEST_F(ClipTest, AnAbsoluteClipWithoutABoxSideMapsThatAxisByOne)
+{
+    AddClip("flat", ClipXml(ImageAt("o", "red", 4, 4, 8, 8), 0, 0, 0, 16, "absolute_transform=\"true\""));
+    Publish();
+    CClip clip;
+    ASSERT_TRUE(clip.Load(MakeKey("flat"), true));
+    const ClipTransform transform = ClipTransform::FromClip(clip, 0, 0, 0, 16);
+    EXPECT_EQ(transform.scaleX, 1);
+    EXPECT_EQ(transform.scaleY, 1);
+    const CClipObject& object = *clip.GetObjects().front();
+    EXPECT_EQ(const_cast<CClipObject&>(object).GetPosition().x, 4);
+    EXPECT_EQ(const_cast<CClipObject&>(object).GetPosition().y, -4);
+}
+
+TEST_F(ClipTest, TheTransformOfAnAbsoluteClipAnchorsTheBoxCentre)
+{
+    AddClip("abs", ClipXml("", 10, 20, 40, 60, "absolute_transform=\"true\""));
+    Publish();
+    CClip clip;
+    ASSERT_TRUE(clip.Load(MakeKey("abs"), true));
+    clip.SetPosition({100, 200});
+    clip.SetScale({80, 30});
+    clip.SetAngle(0.25f);
+    clip.SetFlip(1);
+    const ClipTransform transform = ClipTransform::FromClip(clip, 10, 20, 40, 60);
+    EXPECT_EQ(transform.scaleX, -2);
+    EXPECT_EQ(transform.scaleY, 0.5f);
+    EXPECT_EQ(transform.originX, -30);
+    EXPECT_EQ(transform.originY, -50);
+    EXPECT_EQ(transform.translationX, 100);
+    EXPECT_EQ(transform.translationY, 200);
+    EXPECT_EQ(transform.angle, 0.25f);
+    EXPECT_EQ(transform.identity, 0);
+    // The box centre lands on the clip position.
+    const CVector2 centre = transform.TransformPoint({30, 50});
+    EXPECT_EQ(centre.x, 100);
+    EXPECT_EQ(centre.y, 200);
+}
+
 TEST_F(ClipTest, ARelativeClipsSettersOnlyStore)
 {
     AddClip("rel", ClipXml(ImageAt("o", "red", 4, 4, 8, 8), 0, 0, 16, 16));
