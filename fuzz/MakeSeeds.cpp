@@ -23,6 +23,7 @@
 #include "engine/res/StringTable.h"
 #include "engine/sound/openal/tests/VorbisFixtures.h"
 #include "gemkplatform/src/common/GZipUtils.h"
+#include "integration/purchase/PurchaseItemFile.h"
 #include "netlib/src/GZip.h"
 #include "netlib/src/converters/TextConverters.h"
 #include "platform/d3dx9/D3DX9Shader.h"
@@ -223,6 +224,13 @@ void Documents()
                     "<hbox align=\"center\"><box_widget id=\"a\" flex=\"1\" layer=\"2\"/>"
                     "<spacer flex=\"2\"/></hbox><box_widget id=\"b\" abs_pos=\"true\" anchor=\"center,center\""
                     " x=\"5\" height=\"20\" hidden=\"true\"/></w>"));
+    Seed("window_layout", "window.xml",
+        BytesOfText("<?xml version=\"1.0\"?><doc><w window_template=\"t\" packages=\"p\" moveable=\"true\">"
+                    "<box_widget id=\"b\" tool_tip_text=\"hint\" width=\"40\"/></w><templates>"
+                    "<label_template id=\"l\"/><window_template id=\"t\" background=\"bg\" tile_step_x=\"16\""
+                    " tile_step_y=\"7\" label_template=\"l\" tool_tip_background=\"tb\" multi_string_flag=\"true\""
+                    " label_width=\"80\"><named_object name=\"tool_tip_background_insets\"><i left=\"-2\"/>"
+                    "</named_object></window_template></templates></doc>"));
     zj::graphics::CSurface surface(128, 64, 0, zj::graphics::PixelFormatBGRA8);
     auto* desc = new zj::res::CImageAssetDesc(zj::core::kAssetKindImage, zj::res::MakeKey(""), nullptr);
     desc->SetImageSize(zj::res::CXmlSize(128, 64));
@@ -286,6 +294,10 @@ void Packs()
     Seed("resume_state", "two_blocks.fdstate", BytesOfText(state));
     Seed("resume_state", "complete.fdstate",
          BytesOfText("{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":4096}"));
+    // The URL asked, then the first answer's headers.
+    Seed("first_answer", "ranges_and_redirect.txt",
+         BytesOfText("http://127.0.0.1:8080/d/f?x=1\nContent-Range: bytes 0-999/1000\nContent-Length: 1200\n"
+                     "accept-ranges: bytes\nLocation: ../g/h#top\nContent-Type: text/plain\n"));
     Seed("game_value", "profile.json",
          BytesOfText("{\"name\": \"me\\u00e9\", \"coins\": 12, \"big\": 4294967297, \"rate\": 0.5, "
                      "\"flags\": [true, false, null], \"farm\": {\"beds\": [{\"id\": 1}, {\"id\": -2}]}}"));
@@ -293,6 +305,17 @@ void Packs()
     Seed("leaderboard_reply", "leaderboard.json",
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "
                      "\"progressFields\": {\"level\": 3}, \"score\": 1.5, \"position\": 2}, {\"id\": 7}]}}"));
+
+    Seed("sdk_reply", "update.json",
+         BytesOfText(std::string("{\"return_value\": 0, \"return_params\": {\"purchaseData\": [{\"orderId\": \"o\", "
+                                 "\"productId\": \"p\", \"purchaseTime\": 1700000000, \"purchaseState\": 2, "
+                                 "\"purchaseToken\": \"t\"}, 5], \"productsDetails\": [{\"price\": \"$1\"}]}} // c\n")
+                     + std::string(1, '\0')));
+    Seed("sdk_reply", "avatar.json",
+         BytesOfText("{\"return_value\": {\"width\": 180, \"height\": -1.5, \"url\": true}}"));
+    const std::string item = purchase::WriteItemFile({{"billingData", std::string(600, 't')}, {"purchaseId", "9"},
+                                                      {"saveDate", "1700000000:123"}});
+    Seed("purchase_item", "item.purchase_save", BytesOfText(item));
 
     // The leading byte's flags: 2, the true signature. One package in the "gzip" form.
     const netlib::gzip::Result packed = netlib::gzip::Compress(netlib::NetworkData("{\"coins\": 1}"), 9);

@@ -10,6 +10,7 @@
 #include "engine/graphics/VideosFactory.h"
 #include "engine/res/FilesFactory.h"
 #include "engine/res/StringsFactory.h"
+#include "engine/sound/openal/SoundsFactory.h"
 
 namespace zj::core {
 
@@ -24,6 +25,8 @@ CAppHooks::CAppHooks()
         [] { zj::res::DestroyFilesFactory(); }};
     factories[static_cast<size_t>(EFactory::Shaders)] = {[] { zj::res::CreateShadersFactory(); },
         [] { zj::res::DestroyShadersFactory(); }};
+    factories[static_cast<size_t>(EFactory::Sounds)] = {[] { zj::res::CreateSoundsFactory(); },
+        [] { zj::res::DestroySoundsFactory(); }};
     factories[static_cast<size_t>(EFactory::Videos)] = {[] { zj::res::CreateVideosFactory(); },
         [] { zj::res::DestroyVideosFactory(); }};
     factories[static_cast<size_t>(EFactory::Strings)] = {[] { zj::res::CreateStringsFactory(); },

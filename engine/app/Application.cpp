@@ -276,7 +276,7 @@ zj::gui::CWindowPtr CApplication::GetTopmostWindow() const
     return window;
 }
 
-int32_t CApplication::SetPlatformGesture(int32_t type, const std::shared_ptr<zj::gui::CGestureRecognizer>& recognizer)
+int32_t CApplication::SetPlatformGesture(int32_t type, const std::shared_ptr<zj::gui::gestures::CBaseGestureRecognizer>& recognizer)
 {
     if (m_SystemIntegration == nullptr)
         return 0;

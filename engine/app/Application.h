@@ -21,8 +21,10 @@ namespace zj::graphics {
 class CRenderer;
 }
 namespace zj::gui {
-class CGestureRecognizer;
 class CWidgetManager;
+}
+namespace zj::gui::gestures {
+class CBaseGestureRecognizer;
 }
 namespace zj::res {
 class CHeldPackages;
@@ -80,7 +82,7 @@ public:
     void SetRootWindow(zj::gui::CWindowPtr window);
     // The deepest modal window below the root.
     zj::gui::CWindowPtr GetTopmostWindow() const;
-    int32_t SetPlatformGesture(int32_t type, const std::shared_ptr<zj::gui::CGestureRecognizer>& recognizer);
+    int32_t SetPlatformGesture(int32_t type, const std::shared_ptr<zj::gui::gestures::CBaseGestureRecognizer>& recognizer);
 
     // The rectangle (design units) the cursor is confined to while the application runs.
     void SetCursorClip(int32_t x, int32_t y, int32_t width, int32_t height, bool enabled);

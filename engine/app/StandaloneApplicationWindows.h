@@ -34,7 +34,7 @@ public:
     void GetWorkArea(CIntRect& rect) override;
     void ScreenToClient(platform::POINT& point) override;
     void ClientToScreen(platform::POINT& point) override;
-    void SetPlatformGesture(int32_t /*type*/, const std::shared_ptr<zj::gui::CGestureRecognizer>& /*recognizer*/) override {}
+    void SetPlatformGesture(int32_t /*type*/, const std::shared_ptr<zj::gui::gestures::CBaseGestureRecognizer>& /*recognizer*/) override {}
     bool ReservedQuery() override { return true; }
     void ReservedHook1() override {}
     void SetCursorPos(const platform::POINT& point) override;

@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-namespace zj::gui {
-class CGestureRecognizer;
+namespace zj::gui::gestures {
+class CBaseGestureRecognizer;
 }
 
 namespace zj::core {
@@ -69,7 +69,7 @@ public:
     virtual void GetWorkArea(CIntRect& rect) = 0;
     virtual void ScreenToClient(platform::POINT& point) = 0;
     virtual void ClientToScreen(platform::POINT& point) = 0;
-    virtual void SetPlatformGesture(int32_t type, const std::shared_ptr<zj::gui::CGestureRecognizer>& recognizer) = 0;
+    virtual void SetPlatformGesture(int32_t type, const std::shared_ptr<zj::gui::gestures::CBaseGestureRecognizer>& recognizer) = 0;
     virtual bool ReservedQuery() = 0;
     virtual void ReservedHook1() = 0;
     // Screen coordinates.

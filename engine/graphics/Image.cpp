@@ -124,6 +124,13 @@ void CImage::SetSourceRect(int32_t x, int32_t y, int32_t width, int32_t height)
                               static_cast<int16_t>(height)};
 }
 
+CPixelSize CImage::GetSize() const
+{
+    if (m_texture == nullptr)
+        return {0, 0};
+    return {m_texture->GetWidth(), m_texture->GetHeight()};
+}
+
 CTexelRect CImage::GetSourceRect() const
 {
     if (m_sourceRect.has_value())

@@ -46,6 +46,9 @@ public:
     // A width or height of 0 becomes the texture's logical one.
     void SetRect(const CRectF& rect);
     const CRectF& GetRect() const { return m_rect; }
+    // The pixel size of the current source: an animated texture's frame size, else the
+    // texture's; (0, 0) without a texture.
+    CPixelSize GetSize() const;
     // The part of the surface to draw, in texels; ignored for animated textures, and
     // a width or height of -1 removes it.
     void SetSourceRect(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -14,6 +14,12 @@ struct CRectF {
     float height;
 };
 
+// A size in whole pixels.
+struct CPixelSize {
+    int32_t width;
+    int32_t height;
+};
+
 // A rectangle in texels of a surface; a width or height of 0 means "the whole image"
 // for the operations that say so.
 struct CTexelRect {

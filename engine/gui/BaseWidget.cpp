@@ -8,6 +8,7 @@
 #include "engine/graphics/RenderPipelineControl.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/gui/LayoutBox.h"
+#include "engine/gui/ToolTipHelperWidget.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetAttributes.h"
 
@@ -300,6 +301,10 @@ void CBaseWidget::Load(const zj::core::CSettingsGroup& node, const zj::core::CSe
     m_layoutBox = std::make_shared<CLayoutBox>(this);
     m_layoutBox->Load(node, templates, this);
 
+    if (const std::u16string text = node.GetAttributeWide(zj::core::CKeyStringStorage<16>("tool_tip_text"));
+        !text.empty())
+        SetToolTipText(text);
+
     bool on = false;
     if (ReadAttributeBool(node, "disabled", on) && on && !(m_flags & kDisabled)) {
         m_flags |= kDisabled;
@@ -480,6 +485,16 @@ void CBaseWidget::ArrangeLayout(bool deep)
 {
     if (CLayoutBoxPtr box = m_layoutBox)
         box->Arrange(0, 0, true, deep);
+}
+
+void CBaseWidget::SetToolTipText(const std::u16string& text)
+{
+    zj::misc::CRefPtr<CToolTipHelperWidget> helper(new CToolTipHelperWidget);
+    helper->SetText(text);
+    helper->SetPositionXY(0, 0);
+    const CVector2 size = GetSize();
+    helper->SetSize(size.x, size.y);
+    AddChild(helper);
 }
 
 void CBaseWidget::AddEffect(const CEffectPtr& effect)

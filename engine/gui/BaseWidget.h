@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zj::core {
@@ -167,6 +168,8 @@ public:
     void ArrangeLayout(bool deep);
     void ArrangeLayoutFlat() { ArrangeLayout(false); }
 
+    // Adds one more tooltip helper child with the text, covering this widget.
+    void SetToolTipText(const std::u16string& text);
     void AddEffect(const CEffectPtr& effect);
     const std::vector<CEffectPtr>& GetEffects() const { return m_effects; }
     zj::graphics::CRenderPipelineControl* GetRenderPipelineControl() const { return m_renderEffect.get(); }

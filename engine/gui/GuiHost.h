@@ -14,8 +14,9 @@ namespace zj::gui {
 
 class CBaseWindow;
 
-// A system cursor id and a wide cursor name; the name wins when it is not empty.
-using CCursorName = zj::core::CKeyStringStorage<28>;
+// A system cursor id and a wide cursor name of up to 28 UTF-16 units (and the
+// terminator); the name wins when it is not empty.
+using CCursorName = zj::core::CKeyStringStorage<58>;
 
 class IGuiHost {
 public:

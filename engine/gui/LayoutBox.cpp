@@ -77,7 +77,9 @@ void CBaseWidget::CLayoutBox::Load(
         if (const int index = IndexOf(*pack, {"start", "center", "end"}); index >= 0)
             m_pack = index;
     }
-    if (const zj::core::CSettingsGroup* insets = node.GetNamedObject(zj::res::CAssetKey("insets"), false)) {
+    // The lookup gives the shared empty node when there is none, which leaves the insets.
+    if (const zj::core::CSettingsGroup* insets = node.GetNamedObject(zj::res::CAssetKey("insets"), false);
+        insets != &zj::core::CSettingsGroup::GetEmptyGroup()) {
         float edges[4] = {0, 0, 0, 0};
         const char* names[4] = {"left", "right", "top", "bottom"};
         for (int i = 0; i < 4; ++i)

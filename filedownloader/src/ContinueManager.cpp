@@ -10,6 +10,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <algorithm>
 #include <exception>
 
 #include <memory>
@@ -183,6 +184,12 @@ bool ContinueManager::LoadStateAndContinue()
         GEMK_LOG(Level::Error) << "Fdstate doesn't have information about blocks. Can't continue" << items;
         return false;
     }
+    if (blocks.GetSize() > kMaxBlocksCount) {
+        GEMK_LOG(Level::Warning).Message("Fdstate has more blocks than a download runs. Can't continue")
+            .AddParam(Param("blocks", blocks.GetSize()))
+            << items;
+        return false;
+    }
     // Every later subtraction and write relies on ranges inside the file.
     std::vector<SSavedRange> ranges(blocks.GetSize());
     for (uint32_t i = 0; i < blocks.GetSize(); ++i) {
@@ -221,7 +228,8 @@ bool ContinueManager::ContinueOtherBlocks()
     if (blocks.GetSize() > m_Downloader->GetMaxBlocks())
         m_Downloader->SetMaxBlocks(blocks.GetSize());
     // The file may have changed since it was loaded: its ranges are checked again.
-    for (uint32_t i = 1; i < blocks.GetSize(); ++i) {
+    const uint32_t count = std::min<uint32_t>(blocks.GetSize(), kMaxBlocksCount);
+    for (uint32_t i = 1; i < count; ++i) {
         SSavedRange range;
         if (ReadRange(blocks.GetJsonValue()[i], range) && IsUsableRange(range, m_StoredLength))
             m_Downloader->StartBlock(i, range.curPos, range.endPos);

@@ -1,6 +1,7 @@
 #include "filedownloader/src/FileDownloader.h"
 
 #include "filedownloader/src/DownloadingFile.h"
+#include "filedownloader/src/MediaTypes.h"
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/entry/Entry.h"
 #include "gemkplatform/src/filesystem/File.h"
@@ -26,7 +27,6 @@ constexpr uint64_t kNo = Block::kNoPosition;
 constexpr uint64_t kLeastShareShift = 14;     // 16,384 bytes per block at least
 constexpr uint64_t kLeastSplitRemaining = 32768;
 constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int kRunning = 0;
 
 struct SUrlAndPath {
     const std::string& url;
@@ -57,31 +57,6 @@ const std::string* FindHeader(const netlib::HttpHeaders& headers, const char* na
 {
     const auto found = headers.find(name);
     return found == headers.end() ? nullptr : &found->second;
-}
-
-// RFC 3986 resolution of `reference` against `base`; an absolute one stays as it is.
-// Empty when it cannot be resolved or names another scheme than http or https.
-std::string ResolveUrl(const std::string& base, const std::string& reference)
-{
-    CURLU* url = curl_url();
-    if (!url)
-        return {};
-    std::string resolved;
-    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
-        && curl_url_set(url, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK) {
-        char* scheme = nullptr;
-        char* text = nullptr;
-        if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
-            && curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
-            const std::string name = scheme;
-            if (name == "http" || name == "https")
-                resolved = text;
-        }
-        curl_free(scheme);
-        curl_free(text);
-    }
-    curl_url_cleanup(url);
-    return resolved;
 }
 
 // Bytes per truncated speed in ticks; false when the speed truncates to 0.
@@ -146,6 +121,17 @@ bool ShouldSplit(uint64_t remaining, float ownSpeed, const std::vector<float>& s
     return timeSplit < timeAlone;
 }
 
+const SSplitCandidate* ChooseBlockToSplit(const std::vector<SSplitCandidate>& candidates)
+{
+    const SSplitCandidate* chosen = nullptr;
+    for (const SSplitCandidate& candidate : candidates) {
+        if (!chosen || candidate.remaining > chosen->remaining
+            || (candidate.remaining == chosen->remaining && candidate.number < chosen->number))
+            chosen = &candidate;
+    }
+    return chosen;
+}
+
 std::string GetUrlPath(const std::string& url)
 {
     const size_t scheme = url.find("://");
@@ -156,6 +142,69 @@ std::string GetUrlPath(const std::string& url)
         return {};
     const size_t end = url.find_first_of("?#", slash + 1);
     return url.substr(slash + 1, end == std::string::npos ? std::string::npos : end - slash - 1);
+}
+
+const char* GetExtensionForMediaType(const std::string& mediaType)
+{
+    for (const SMediaType& row : kMediaTypes) {
+        if (mediaType == row.type)
+            return row.extension;
+    }
+    return nullptr;
+}
+
+SLengthAndRanges ReadLengthAndRanges(const netlib::HttpHeaders& headers)
+{
+    uint64_t total = 0;
+    if (const std::string* range = FindHeader(headers, "Content-Range")) {
+        const size_t slash = range->rfind('/');
+        if (slash != std::string::npos)
+            total = ReadNumber(range->substr(slash + 1));
+    }
+    const std::string* lengthText = FindHeader(headers, "Content-Length");
+    const std::string* ranges = FindHeader(headers, "Accept-Ranges");
+    SLengthAndRanges facts;
+    facts.length = total != 0 ? total : (lengthText ? ReadNumber(*lengthText) : 0);
+    facts.ranges = total != 0 || (ranges && *ranges == "bytes");
+    return facts;
+}
+
+std::string ResolveRedirect(const std::string& base, const std::string& location)
+{
+    CURLU* url = curl_url();
+    if (!url)
+        return {};
+    std::string resolved;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
+        && curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+            && curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+            const std::string name = scheme;
+            if (name == "http" || name == "https")
+                resolved = text;
+        }
+        curl_free(scheme);
+        curl_free(text);
+    }
+    curl_url_cleanup(url);
+    return resolved;
+}
+
+Path GetServerFileName(const std::string& url, const netlib::HttpHeaders& headers)
+{
+    Path name(GetUrlPath(url));
+    name.SetValidSlash('\\', true);
+    if (name.IsEmpty())
+        name = "index.html";
+    if (name.GetExtension().IsEmpty()) {
+        const std::string* type = FindHeader(headers, "Content-Type");
+        const char* extension = type ? GetExtensionForMediaType(*type) : nullptr;
+        name += ".";
+        name += extension ? extension : "bin";
+    }
+    return name;
 }
 
 FileDownloader::FileDownloader(int poolId) : m_PoolId(poolId), m_ContinueManager(this) {}
@@ -169,7 +218,7 @@ FileDownloader::~FileDownloader()
 void FileDownloader::SetMaxBlocks(unsigned int count)
 {
     const Lock lock(m_Mutex);
-    m_MaxBlocks = std::max(count, 1u);
+    m_MaxBlocks = std::clamp(count, 1u, kMaxBlocksCount);
 }
 
 void FileDownloader::SetConfirmCompletion(bool confirm)
@@ -242,7 +291,7 @@ void FileDownloader::StartBlock(uint32_t number, uint64_t start, uint64_t end)
     const bool confirmation = start == 0 && end == 0;
     if (confirmation) {
         request.method = netlib::kHeadHttpMethod;
-        request.url = m_Url + "?ok";
+        request.url += "?ok";
         start = end = kNo;
         run.askedStart = kNo;
     }
@@ -375,6 +424,8 @@ bool FileDownloader::WriteBlock(uint32_t number, Block& block)
 {
     if (!m_File)
         return true;
+    if (m_State == kStreamState && m_Length == 0 && !IsSpaceForStream(block.m_BufferFill))
+        return false;
     const uint64_t written = block.WriteBuffer(*m_File);
     if (block.m_State == Block::kFileFailedState) {
         GEMK_LOG(Level::Error).Message("WriteBuffer failed. Canceling download")
@@ -388,6 +439,22 @@ bool FileDownloader::WriteBlock(uint32_t number, Block& block)
     if (written != 0)
         m_ErrorCount = 0;
     return true;
+}
+
+bool FileDownloader::IsSpaceForStream(uint64_t bytes)
+{
+    // A stream of unknown length could fill the disk: it may write what a known length
+    // would have been allowed, the free space plus the old target's size.
+    if (m_Written <= m_StreamSpace && bytes <= m_StreamSpace - m_Written)
+        return true;
+    const SUrlAndPath items{m_Url, m_TargetPath};
+    GEMK_LOG(Level::Error).Message("Not enough disk free space")
+        .AddParam(Param("m_Written", m_Written + bytes)).AddParam(Param("diskFreeSpace", m_StreamSpace))
+        << items;
+    GEMK_LOG(Level::Error) << "Not enough free space. Canceling download" << items;
+    m_State = kStoppedState;
+    Fail(kDiskSpaceDownloadError);
+    return false;
 }
 
 void FileDownloader::OnBlockStateChange(uint32_t number, uint64_t serial, const std::shared_ptr<netlib::IHttpOperation>& operation)
@@ -530,8 +597,11 @@ bool FileDownloader::CheckCompletion()
 
 void FileDownloader::CancelLater(uint32_t except)
 {
+    // No operation is asked anything here: the HTTP layer holds an operation's lock while
+    // it calls back, so querying one under this downloader's mutex could wait on a thread
+    // that waits on that mutex. Cancelling a finished operation does nothing.
     for (auto& [number, block] : m_Blocks) {
-        if (number != except && block.m_Operation && !block.m_Operation->IsStateFinished())
+        if (number != except && block.m_Operation)
             m_PendingCancels.push_back(block.m_Operation);
     }
 }
@@ -681,17 +751,9 @@ bool FileDownloader::OnMainBlockHeaders(const netlib::HttpHeaders& headers)
 
 void FileDownloader::ReadLengthAndRangeMode(const netlib::HttpHeaders& headers)
 {
-    uint64_t total = 0;
-    if (const std::string* range = FindHeader(headers, "Content-Range")) {
-        const size_t slash = range->rfind('/');
-        if (slash != std::string::npos)
-            total = ReadNumber(range->substr(slash + 1));
-    }
-    const std::string* lengthText = FindHeader(headers, "Content-Length");
-    const uint64_t length = lengthText ? ReadNumber(*lengthText) : 0;
-    m_Length = total != 0 ? total : length;
-    const std::string* ranges = FindHeader(headers, "Accept-Ranges");
-    if (!m_RangeIgnored && (total != 0 || (ranges && *ranges == "bytes"))) {
+    const SLengthAndRanges facts = ReadLengthAndRanges(headers);
+    m_Length = facts.length;
+    if (facts.ranges && !m_RangeIgnored) {
         m_State = kBlocksState;
     } else {
         m_State = kStreamState;
@@ -704,7 +766,7 @@ void FileDownloader::ReadLocation(const netlib::HttpHeaders& headers)
     const std::string* location = FindHeader(headers, "Location");
     if (!location)
         return;
-    m_RedirectUrl = ResolveUrl(m_Url, *location);
+    m_RedirectUrl = ResolveRedirect(m_Url, *location);
     if (m_RedirectUrl.empty())
         GEMK_LOG(Level::Warning) << "Redirect target is not an http or https URL. Ignoring it:" << *location
                                  << SUrlAndPath{m_Url, m_TargetPath};
@@ -712,16 +774,8 @@ void FileDownloader::ReadLocation(const netlib::HttpHeaders& headers)
 
 void FileDownloader::ReadServerFileName(const netlib::HttpHeaders& headers)
 {
-    Path name(GetUrlPath(m_Url));
-    name.SetValidSlash('\\', true);
-    if (name.IsEmpty())
-        name = "index.html";
-    // Media types are not mapped to extensions yet: an extensionless name gets ".bin".
-    (void)headers;
-    if (name.GetExtension().IsEmpty())
-        name += ".bin";
     if (m_DownloadingFile)
-        m_DownloadingFile->SetSecondPath(name);
+        m_DownloadingFile->SetSecondPath(GetServerFileName(m_Url, headers));
 }
 
 bool FileDownloader::IsEnoughDiskFreeSpace()
@@ -733,6 +787,7 @@ bool FileDownloader::IsEnoughDiskFreeSpace()
     const uint64_t free = files->GetDiskFreeSpace(m_TargetPath.GetParent());
     const uint64_t available = free > std::numeric_limits<uint64_t>::max() - existing
         ? std::numeric_limits<uint64_t>::max() : free + existing;
+    m_StreamSpace = available;
     if (available < m_Length) {
         GEMK_LOG(Level::Error).Message("Not enough disk free space")
             .AddParam(Param("m_Length", m_Length)).AddParam(Param("diskFreeSpace", available))
@@ -833,23 +888,16 @@ bool FileDownloader::ShouldSplitBlock(const Block& block) const
 
 void FileDownloader::SplitBlock(uint32_t number)
 {
-    uint32_t chosen = 0;
-    uint64_t largest = 0;
-    bool found = false;
+    std::vector<SSplitCandidate> candidates;
     for (const auto& [other, block] : m_Blocks) {
-        if (other == number || block.m_State != Block::kRunningState || !ShouldSplitBlock(block))
-            continue;
-        const uint64_t remaining = block.m_EndPos - block.m_CurPos;
-        if (!found || remaining > largest) {
-            chosen = other;
-            largest = remaining;
-            found = true;
-        }
+        if (other != number && block.m_State == Block::kRunningState && ShouldSplitBlock(block))
+            candidates.push_back({other, block.m_EndPos - block.m_CurPos});
     }
-    if (!found)
+    const SSplitCandidate* chosen = ChooseBlockToSplit(candidates);
+    if (!chosen)
         return;
-    Block& block = m_Blocks[chosen];
-    const RangeTable halves = SplitRange(largest, 2);
+    Block& block = m_Blocks[chosen->number];
+    const RangeTable halves = SplitRange(chosen->remaining, 2);
     const uint64_t oldEnd = block.m_EndPos;
     block.m_EndPos = block.m_CurPos + halves[1].start;
     StartBlock(number, block.m_EndPos, oldEnd);

@@ -38,9 +38,40 @@ RangeTable SplitRange(uint64_t length, uint32_t count);
 bool ShouldSplit(uint64_t remaining, float ownSpeed, const std::vector<float>& speeds,
     const std::vector<uint64_t>& latencies);
 
+// Of blocks that may be split, the one with the most remaining bytes, the lowest number
+// among equals.
+struct SSplitCandidate {
+    uint32_t number = 0;
+    uint64_t remaining = 0;
+};
+const SSplitCandidate* ChooseBlockToSplit(const std::vector<SSplitCandidate>& candidates);
+
 // The text after the first "/" behind "://", up to "?" or "#"; not unescaped, so it is
 // untrusted text that nothing here opens.
 std::string GetUrlPath(const std::string& url);
+
+// What a first answer's headers say of the file: its length (0 when unknown) from the
+// total of "Content-Range", else "Content-Length"; byte ranges are served when that total
+// is known or "Accept-Ranges" is exactly "bytes".
+struct SLengthAndRanges {
+    uint64_t length = 0;
+    bool ranges = false;
+};
+SLengthAndRanges ReadLengthAndRanges(const netlib::HttpHeaders& headers);
+
+// RFC 3986 resolution of a "Location" against the URL that got it; an absolute one stays
+// as it is. Empty when it cannot be resolved or names another scheme than http or https.
+std::string ResolveRedirect(const std::string& base, const std::string& location);
+
+// The file name the server suggests for `url`: its path with "\" separators, or
+// "index.html"; one without an extension takes the table's for the whole "Content-Type",
+// else ".bin". Untrusted text: it is only stored.
+gemk::filesystem::Path GetServerFileName(const std::string& url, const netlib::HttpHeaders& headers);
+
+// The extension (without its dot) of the first media type of the table that equals
+// `mediaType` exactly, letter case included; a value with parameters is not found. Null
+// when none does.
+const char* GetExtensionForMediaType(const std::string& mediaType);
 
 // Downloads one file over HTTP: one stream when the server serves no ranges, else blocks
 // fetched in parallel and written at their positions, with a resume state saved beside
@@ -114,6 +145,9 @@ private:
     bool IsCurrentRun(uint32_t number, uint64_t serial) const;
     void InvalidateRuns();
     bool WriteBlock(uint32_t number, Block& block);
+    // False, with the download failed for want of space, when a stream of unknown length
+    // would pass the space seen at its first answer.
+    bool IsSpaceForStream(uint64_t bytes);
     void Fail(int error);
     void PublishProgress(float speed);
     // Requests to cancel once the mutex is released: a running transfer cannot be
@@ -157,6 +191,9 @@ private:
     const Clock::duration m_FlushInterval = std::chrono::seconds(1);
     Clock::time_point m_LastFlushTime{};
     bool m_ConfirmCompletion = false;
+    // Free space plus the old target's size at the first answer: what a stream of unknown
+    // length may write.
+    uint64_t m_StreamSpace = 0;
     // The main block's answer ignored the range it asked: the file comes from byte 0.
     bool m_RangeIgnored = false;
     std::vector<std::shared_ptr<netlib::IHttpOperation>> m_PendingCancels;

@@ -8,6 +8,11 @@
 
 namespace filedownloader {
 
+// Most blocks one download runs at once, whatever its caller or a resume state asks: each
+// is a connection of its own with a buffer, so the count stays within what a server and
+// this process serve sensibly.
+inline constexpr unsigned int kMaxBlocksCount = 128;
+
 // What the resume state reads and drives of its block downloader. Called under the
 // downloader's mutex.
 class IContinuedDownloader {

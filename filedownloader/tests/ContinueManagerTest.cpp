@@ -138,6 +138,15 @@ std::string State(const std::string& members)
 
 const std::string kGood = R"("version":1,"url":")" + kUrl + R"(","length":100,"written":40,)";
 
+// `count` entries of the range [40, 100).
+std::string Blocks(size_t count)
+{
+    std::string text = R"("blocks":[)";
+    for (size_t i = 0; i < count; ++i)
+        text += std::string(i == 0 ? "" : ",") + R"({"cur_pos":40,"end_pos":100})";
+    return text + "]";
+}
+
 const SRefusalCase kRefusalCases[] = {
     {"Version2", State(R"("version":2,"url":")" + kUrl + R"(","length":100,"written":40,"blocks":[{"cur_pos":0,"end_pos":100}])"),
         100, 4, "Unsupported fdstate version 2", {}},
@@ -166,6 +175,8 @@ const SRefusalCase kRefusalCases[] = {
         "Fdstate has a block outside the file. Can't continue", {{"block", "0"}}},
     {"EntryNotAnObject", State(kGood + R"("blocks":[[40,100]])"), 100, 4,
         "Fdstate has a block outside the file. Can't continue", {{"block", "0"}}},
+    {"TooManyBlocks", State(kGood + Blocks(kMaxBlocksCount + 1)), 100, 4,
+        "Fdstate has more blocks than a download runs. Can't continue", {{"blocks", std::to_string(kMaxBlocksCount + 1)}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CRefusedState, ::testing::ValuesIn(kRefusalCases),
@@ -189,6 +200,18 @@ TEST_F(CContinueTest, ValidStateStartsTheFirstEntryAsBlockZero)
     EXPECT_EQ(m_Downloader.maxBlocks, 3u);
     EXPECT_THAT(m_Downloader.started, ElementsAre(CRecordingDownloader::Started{0, 40, 50},
         CRecordingDownloader::Started{1, 60, 70}, CRecordingDownloader::Started{2, 80, 100}));
+}
+
+// The state is read again when the server's answer arrives; a rewritten one starts no more
+// blocks than a download runs.
+TEST_F(CContinueTest, StateRewrittenBeforeTheAnswerStartsAtMostTheBoundOfBlocks)
+{
+    m_Tree.File("target.fdstate", kThreeBlocks);
+    WriteTarget(100);
+    ASSERT_TRUE(m_Manager.LoadStateAndContinue());
+    m_Tree.File("target.fdstate", State(kGood + Blocks(1000)));
+    ASSERT_TRUE(m_Manager.ContinueOtherBlocks());
+    EXPECT_EQ(m_Downloader.started.size(), kMaxBlocksCount);
 }
 
 TEST_F(CContinueTest, MoreAllowedBlocksThanSavedAreKept)

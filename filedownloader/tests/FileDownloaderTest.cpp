@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -50,15 +52,33 @@ std::string Sha1(const std::string& bytes)
     return std::string(reinterpret_cast<const char*>(digest.data.get()), digest.size);
 }
 
-// A file manager that reports the free space it is given and may refuse to size files.
+// A file manager that reports the free space it is given, counts the files it sizes and
+// may refuse to size or open the one named target, or open it for reading only.
 class CLimitedFileManager : public gemk::filesystem::FileManager<1> {
 public:
     uint64_t freeSpace = ~uint64_t{0};
     bool failAllocate = false;
+    bool failOpen = false;
+    bool readOnly = false;
+    std::atomic<int> allocations{0};
+    std::atomic<uint64_t> allocatedSize{0};
+
     uint64_t GetDiskFreeSpace(const Path&) override { return freeSpace; }
     bool AllocateFile(const Path& path, uint64_t size) override
     {
+        ++allocations;
+        allocatedSize = size;
         return !failAllocate && gemk::filesystem::FileManager<1>::AllocateFile(path, size);
+    }
+    std::shared_ptr<gemk::filesystem::File> Open(const Path& path, int mode) override
+    {
+        if (path.GetFileName().GetUtf8String() == "target") {
+            if (failOpen)
+                return nullptr;
+            if (readOnly)
+                mode = gemk::filesystem::READ;
+        }
+        return gemk::filesystem::FileManager<1>::Open(path, mode);
     }
 };
 
@@ -193,8 +213,14 @@ TEST_P(CRefusedStatus, StopsWithItsCode)
     EXPECT_EQ(file->GetState(), kFailedDownloadState);
     EXPECT_EQ(file->GetError(), GetParam().error);
     bool found = false;
-    for (const auto& record : capture.Records())
-        found = found || (record.level == GetParam().level && record.text.find(GetParam().message) != std::string::npos);
+    for (const auto& record : capture.Records()) {
+        if (record.level != GetParam().level || record.text.find(GetParam().message) == std::string::npos)
+            continue;
+        found = true;
+        if (GetParam().status != 404) {
+            EXPECT_THAT(record.params, ::testing::Contains(std::make_pair(std::string("httpCode"), std::to_string(GetParam().status))));
+        }
+    }
     EXPECT_TRUE(found);
     EXPECT_TRUE(m_Downloader->IsFinished());
 }
@@ -219,8 +245,14 @@ TEST_F(CFileDownloaderTest, FreeSpaceWithTheExistingFileMustHoldTheLength)
     const gemk::testing::CLogCapture capture(kAllLevels);
     file = Download("/f", 1);
     EXPECT_EQ(file->GetError(), kDiskSpaceDownloadError);
-    EXPECT_THAT(capture.Texts(), ::testing::Contains(HasSubstr("Not enough disk free space")));
-    EXPECT_THAT(capture.Texts(), ::testing::Contains(HasSubstr("Not enough free space. Canceling download")));
+    std::vector<std::string> refusals;
+    for (const auto& record : capture.Records()) {
+        if (record.text.find("Not enough") == 0) {
+            EXPECT_EQ(record.level, gemk::log::Error) << record.text;
+            refusals.push_back(record.text.substr(0, record.text.find(" url:")));
+        }
+    }
+    EXPECT_EQ(refusals, (std::vector<std::string>{"Not enough disk free space", "Not enough free space. Canceling download"}));
 }
 
 TEST_F(CFileDownloaderTest, FailedPresizeStopsWithAFileError)
@@ -273,6 +305,56 @@ TEST_F(CFileDownloaderTest, ConfirmationAsksTheUrlWithOk)
     EXPECT_EQ(heads, std::vector<std::string>{"/f?ok"});
     EXPECT_EQ(Target(), body);
 }
+
+struct SConfirmationCase {
+    const char* name;
+    const char* url;   // asked; "/r" redirects to "/g", where the file is
+    int headStatus;    // 0: as a GET's
+    bool ranges;
+    const char* head;  // the HEAD's path and query; "": none is made
+    bool headServed;   // the local server takes one "?" only and answers 400 otherwise
+};
+
+class CConfirmation : public CFileDownloaderTest, public ::testing::WithParamInterface<SConfirmationCase> {};
+
+TEST_P(CConfirmation, AsksItsUrlWithOkAppended)
+{
+    const SConfirmationCase& param = GetParam();
+    const std::string body = Payload(100000);
+    FileRoute route{body};
+    route.headStatus = param.headStatus;
+    route.acceptRanges = param.ranges;
+    route.honourRanges = param.ranges;
+    netlib::testing::RouteScript redirect;
+    redirect.redirectTo = "/g";
+    m_Server.Script("/r", redirect);
+    m_Server.ServeFile("/f", route);
+    m_Server.ServeFile("/g", route);
+    const auto file = Download(param.url, 4, true);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    std::vector<std::string> heads;
+    for (const auto& request : m_Server.Requests())
+        if (request.method == "HEAD")
+            heads.push_back(request.target);
+    // The main block's last request is the confirmation when one was made.
+    const netlib::HttpRequest& last = m_Downloader->GetBlocks().at(FileDownloader::kMainBlockN).m_Operation->GetRequest();
+    if (*param.head == 0) {
+        EXPECT_TRUE(heads.empty());
+        EXPECT_EQ(last.method, netlib::kGetHttpMethod);
+    } else {
+        EXPECT_EQ(last.method, netlib::kHeadHttpMethod);
+        EXPECT_EQ(last.url, m_Server.Url(param.head));
+        EXPECT_EQ(heads, param.headServed ? std::vector<std::string>{param.head} : std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CConfirmation,
+    ::testing::Values(SConfirmationCase{"AfterAQuery", "/f?a=1", 0, true, "/f?a=1?ok", false},
+        SConfirmationCase{"AfterARedirect", "/r", 0, true, "/g?ok", true},
+        SConfirmationCase{"WhateverItsStatus", "/f", 500, true, "/f?ok", true},
+        SConfirmationCase{"NotForAStream", "/f", 0, false, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CFileDownloaderTest, NoConfirmationForOneBlock)
 {
@@ -381,6 +463,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CRangeMode,
 struct SContentRangeCase {
     const char* name;
     const char* contentRange;
+    size_t length; // of the download; the body, and so "Content-Length", is 1000 bytes
 };
 
 class CContentRange : public CFileDownloaderTest, public ::testing::WithParamInterface<SContentRangeCase> {};
@@ -394,16 +477,21 @@ TEST_P(CContentRange, GivesTheLength)
     m_Server.Script("/f", script);
     const auto file = Download("/f", 4);
     ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
-    EXPECT_EQ(file->GetProgress().total, 1000u);
-    EXPECT_EQ(Target(), body);
+    EXPECT_EQ(file->GetProgress().total, GetParam().length);
+    EXPECT_EQ(Target(), body.substr(0, GetParam().length));
 }
 
+// A total below "Content-Length" ends the file there: the bytes past it are dropped.
 INSTANTIATE_TEST_SUITE_P(Table, CContentRange,
-    ::testing::Values(SContentRangeCase{"Total", "bytes 0-999/1000"}, SContentRangeCase{"Unknown", "bytes 0-999/*"}),
+    ::testing::Values(SContentRangeCase{"Total", "bytes 0-999/1000", 1000},
+        SContentRangeCase{"TotalBelowContentLength", "bytes 0-599/600", 600},
+        SContentRangeCase{"Unknown", "bytes 0-999/*", 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SErrorCountCase {
     const char* name;
+    size_t size;
+    size_t cutAfter;
     size_t cuts;
     int state;
 };
@@ -412,9 +500,9 @@ class CErrorLimit : public CFileDownloaderTest, public ::testing::WithParamInter
 
 TEST_P(CErrorLimit, StopsAtTheTenthErrorInARow)
 {
-    const std::string body = Payload(20000);
+    const std::string body = Payload(GetParam().size);
     FileRoute route{body};
-    route.cutAfter = 0;
+    route.cutAfter = GetParam().cutAfter;
     route.cutRequests = GetParam().cuts;
     m_Server.ServeFile("/f", route);
     const auto file = Download("/f", 1);
@@ -428,7 +516,10 @@ TEST_P(CErrorLimit, StopsAtTheTenthErrorInARow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CErrorLimit,
-    ::testing::Values(SErrorCountCase{"Nine", 9, kCompletedDownloadState}, SErrorCountCase{"Ten", 10, kFailedDownloadState}),
+    // 60,000 bytes a request fill and write a buffer before each cut: the count starts again.
+    ::testing::Values(SErrorCountCase{"Nine", 20000, 0, 9, kCompletedDownloadState},
+        SErrorCountCase{"Ten", 20000, 0, 10, kFailedDownloadState},
+        SErrorCountCase{"TwelveWithWritesBetween", 1000000, 60000, 12, kCompletedDownloadState}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CFileDownloaderTest, StreamCutIsTakenAgainFromItsFirstByte)
@@ -650,6 +741,508 @@ TEST_P(CUrlPath, IsThePathWithoutQuery)
 INSTANTIATE_TEST_SUITE_P(Table, CUrlPath,
     ::testing::Values(SUrlPathCase{"http://h/d/f.txt?x=1", "d/f.txt"}, SUrlPathCase{"http://h/", ""},
         SUrlPathCase{"http://h", ""}, SUrlPathCase{"h/d/f", ""}, SUrlPathCase{"https://h/a%20b#frag", "a%20b"}));
+
+struct SSecondPathCase {
+    const char* name;
+    const char* url;   // path and query asked
+    const char* route; // the path the server sees, unescaped
+    const char* contentType; // null: none sent
+    const char* name2; // the second path
+};
+
+class CServerFileName : public CFileDownloaderTest, public ::testing::WithParamInterface<SSecondPathCase> {};
+
+TEST_P(CServerFileName, ComesFromThePathAndTheMediaType)
+{
+    const SSecondPathCase& param = GetParam();
+    const std::string body = Payload(100);
+    const std::string type = param.contentType ? param.contentType : "";
+    m_Server.Handle(param.route, [body, type](const httplib::Request&, httplib::Response& response) {
+        if (!type.empty())
+            response.set_header("Content-Type", type);
+        response.body = body;
+    });
+    const auto file = Download(param.url, 1);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(file->GetSecondPath().GetUtf8String(), param.name2);
+    EXPECT_EQ(Target(), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CServerFileName,
+    ::testing::Values(SSecondPathCase{"FolderAndQuery", "/d/f.txt?x=1", "/d/f.txt", "image/png", "d\\f.txt"},
+        SSecondPathCase{"HostOnly", "/", "/", "text/plain", "index.html"},
+        SSecondPathCase{"PlainText", "/d/f", "/d/f", "text/plain", "d\\f.txt"},
+        SSecondPathCase{"TypeWithParameters", "/f", "/f", "text/plain; charset=x", "f.bin"},
+        SSecondPathCase{"NotUnescaped", "/a%20b", "/a b", "application/zip", "a%20b.zip"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SFileNameCase {
+    const char* url;
+    const char* contentType; // null: no such header
+    const char* name;
+};
+
+class CServerFileNameOf : public ::testing::TestWithParam<SFileNameCase> {};
+
+// The local server always sends a media type; the name without one is shown here.
+TEST_P(CServerFileNameOf, TakesTheExtensionOfTheWholeType)
+{
+    netlib::HttpHeaders headers;
+    if (GetParam().contentType)
+        headers["content-type"] = GetParam().contentType;
+    EXPECT_EQ(GetServerFileName(GetParam().url, headers).GetUtf8String(), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CServerFileNameOf,
+    ::testing::Values(SFileNameCase{"http://h/f", nullptr, "f.bin"}, SFileNameCase{"http://h/f", "image/png", "f.png"},
+        SFileNameCase{"http://h/f", "Text/Plain", "f.bin"}, SFileNameCase{"http://h/f", "", "f.bin"},
+        SFileNameCase{"http://h/a/b/", "text/html", "a\\b.html"}, SFileNameCase{"http://h", "text/html", "index.html"},
+        SFileNameCase{"http://h/f.tar.gz", "text/plain", "f.tar.gz"}, SFileNameCase{"http://h/d.x/f", "text/plain", "d.x\\f.txt"}));
+
+// How a download runs in the state table below.
+enum class EFlow {
+    kStream,          // no ranges, throttled
+    kBlocks,          // ranges, throttled
+    kConfirmed,       // ranges, confirmation set, its HEAD answered late
+    kNotFound,        // 404
+    kStaleState,      // a resume state of another length
+    kCompleteState,   // a resume state of the whole file
+    kTenErrors,       // every request cut at once
+    kWriteFailure,    // the target opens for reading only
+    kCancel,          // cancelled while data flows
+    kRestart,         // restarted once complete
+};
+
+struct STransitionCase {
+    const char* name;
+    EFlow flow;
+    std::vector<int> downloadStates; // as the download's state callback saw them
+    int whileRunning;                // the downloader's state once the answer is taken; -1: not looked at
+    int last;                        // the downloader's final state
+};
+
+class CStateTransitions : public CFileDownloaderTest, public ::testing::WithParamInterface<STransitionCase> {};
+
+TEST_P(CStateTransitions, FollowTheTable)
+{
+    const STransitionCase& param = GetParam();
+    const std::string body = Payload(200000);
+    FileRoute route{body};
+    route.bytesPerSecond = 1000000;
+    bool whole = true; // the target ends as the served file
+    switch (param.flow) {
+    case EFlow::kStream:
+        route.acceptRanges = false;
+        route.honourRanges = false;
+        break;
+    case EFlow::kConfirmed:
+        route.headDelay = 1500ms;
+        break;
+    case EFlow::kStaleState:
+        m_Tree.File("target", std::string(300000, '\0'));
+        m_Tree.File("target.fdstate", "{\"version\":1,\"length\":300000,\"written\":1000,\"url\":\"" + m_Server.Url("/f")
+            + "\",\"blocks\":[{\"cur_pos\":1000,\"end_pos\":300000}]}");
+        break;
+    case EFlow::kCompleteState:
+        m_Tree.File("target", body);
+        m_Tree.File("target.fdstate", "{\"version\":1,\"length\":200000,\"written\":200000,\"url\":\"" + m_Server.Url("/f")
+            + "\",\"blocks\":[]}");
+        break;
+    case EFlow::kTenErrors:
+        route.cutAfter = 0;
+        route.cutRequests = 10;
+        whole = false;
+        break;
+    case EFlow::kWriteFailure:
+        m_Files->readOnly = true;
+        whole = false;
+        break;
+    case EFlow::kCancel:
+        route.bytesPerSecond = 100000;
+        whole = false;
+        break;
+    default:
+        break;
+    }
+    if (param.flow == EFlow::kNotFound) {
+        netlib::testing::RouteScript script;
+        script.status = 404;
+        m_Server.Script("/f", script);
+        whole = false;
+    } else {
+        m_Server.ServeFile("/f", route);
+    }
+
+    auto file = MakeFile("/f");
+    auto seen = std::make_shared<std::vector<int>>();
+    auto seenMutex = std::make_shared<std::mutex>();
+    file->SetStateCallback([seen, seenMutex](const std::shared_ptr<DownloadingFile>& download) {
+        const std::lock_guard<std::mutex> lock(*seenMutex);
+        seen->push_back(download->GetState());
+    });
+    m_Downloader = Start(file, 4, param.flow == EFlow::kConfirmed);
+    if (param.whileRunning >= 0) {
+        for (int i = 0; i < 1000 && file->GetState() != kDownloadingDownloadState; ++i)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(m_Downloader->GetState(), param.whileRunning);
+    }
+    if (param.flow == EFlow::kConfirmed) {
+        // The confirmation is asked only once everything is written, and it ends the download.
+        const auto headSeen = [this] {
+            for (const auto& request : m_Server.RequestsTo("/f"))
+                if (request.method == "HEAD")
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 5000 && !headSeen(); ++i)
+            std::this_thread::sleep_for(2ms);
+        ASSERT_TRUE(headSeen());
+        EXPECT_EQ(m_Downloader->GetState(), FileDownloader::kConfirmingState);
+        EXPECT_EQ(file->GetState(), kDownloadingDownloadState);
+    }
+    if (param.flow == EFlow::kCancel)
+        m_Downloader->Cancel(false);
+    EXPECT_TRUE(file->Wait(kLongWait));
+    if (param.flow == EFlow::kRestart) {
+        file->Restart();
+        EXPECT_TRUE(file->Wait(kLongWait));
+    }
+    EXPECT_EQ(m_Downloader->GetState(), param.last);
+    {
+        const std::lock_guard<std::mutex> lock(*seenMutex);
+        EXPECT_EQ(*seen, param.downloadStates);
+    }
+    if (whole) {
+        EXPECT_EQ(Sha1(Target()), Sha1(body));
+    }
+    if (param.flow == EFlow::kCompleteState) {
+        EXPECT_TRUE(m_Server.Requests().empty());
+    }
+}
+
+constexpr int kS = kStartedDownloadState;
+constexpr int kD = kDownloadingDownloadState;
+constexpr int kC = kCompletedDownloadState;
+constexpr int kF = kFailedDownloadState;
+constexpr int kX = kCancelledDownloadState;
+
+INSTANTIATE_TEST_SUITE_P(Table, CStateTransitions,
+    ::testing::Values(STransitionCase{"StreamEnds", EFlow::kStream, {kS, kD, kC}, FileDownloader::kStreamState, FileDownloader::kCompletedState},
+        STransitionCase{"BlocksEnd", EFlow::kBlocks, {kS, kD, kC}, FileDownloader::kBlocksState, FileDownloader::kCompletedState},
+        STransitionCase{"ConfirmedBlocksEnd", EFlow::kConfirmed, {kS, kD, kC}, FileDownloader::kBlocksState, FileDownloader::kCompletedState},
+        STransitionCase{"AnswerRefused", EFlow::kNotFound, {kS, kF}, -1, FileDownloader::kStoppedState},
+        STransitionCase{"StaleStateStartsAgain", EFlow::kStaleState, {kS, kS, kD, kC}, -1, FileDownloader::kCompletedState},
+        STransitionCase{"CompleteStateCompletes", EFlow::kCompleteState, {kC}, -1, FileDownloader::kCompletedState},
+        STransitionCase{"TenthErrorStops", EFlow::kTenErrors, {kS, kF}, -1, FileDownloader::kStoppedState},
+        STransitionCase{"WriteFailureStops", EFlow::kWriteFailure, {kS, kD, kF}, -1, FileDownloader::kStoppedState},
+        STransitionCase{"CancelStops", EFlow::kCancel, {kS, kD, kX}, FileDownloader::kBlocksState, FileDownloader::kStoppedState},
+        STransitionCase{"RestartStartsAgain", EFlow::kRestart, {kS, kD, kC, kS, kD, kC}, -1, FileDownloader::kCompletedState}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CFileDownloaderTest, ProgressNeverPassesTheLengthAndEndsAtIt)
+{
+    const std::string body = Payload(600000);
+    FileRoute route{body};
+    route.bytesPerSecond = 1500000;
+    route.cutAfter = 40000;
+    route.cutRequests = 6;
+    m_Server.ServeFile("/f", route);
+    auto file = MakeFile("/f");
+    m_Downloader = Start(file, 4);
+    size_t samples = 0;
+    while (!file->IsFinished() && samples < 20000) {
+        const DownloadProgress progress = file->GetProgress();
+        if (progress.total != 0) {
+            ASSERT_LE(progress.downloaded, progress.total);
+        }
+        ++samples;
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(file->Wait(kLongWait));
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(file->GetProgress().downloaded, body.size());
+    EXPECT_EQ(file->GetProgress().total, body.size());
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    EXPECT_THAT(m_Log.Texts(), ::testing::Not(::testing::Contains(HasSubstr("Written more than actual length"))));
+}
+
+struct SChunkCase {
+    const char* name;
+    std::vector<uint32_t> sizes; // handed to the main block one after the other
+    bool accepted;               // every chunk taken
+};
+
+class CLargeChunk : public CFileDownloaderTest, public ::testing::WithParamInterface<SChunkCase> {};
+
+// Chunks larger than the HTTP layer's own are handed to the running stream's data
+// callback directly, while the server holds back the rest of its body.
+TEST_P(CLargeChunk, IsStoredAfterTheBufferIsWrittenOrFailsTheDownload)
+{
+    m_Server.Handle("/f", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0)
+                return sink.write("x", 1);
+            if (!m_Server.Pause(2000ms))
+                return false;
+            sink.done();
+            return true;
+        });
+    });
+    auto file = MakeFile("/f");
+    m_Downloader = Start(file, 1);
+    for (int i = 0; i < 2000 && file->GetState() != kDownloadingDownloadState; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(file->GetState(), kDownloadingDownloadState);
+    ASSERT_EQ(m_Downloader->GetState(), FileDownloader::kStreamState);
+    const std::shared_ptr<netlib::IHttpOperation> operation = m_Downloader->GetBlocks().at(FileDownloader::kMainBlockN).m_Operation;
+    ASSERT_TRUE(operation);
+    const netlib::HttpRequest& request = operation->GetRequest();
+    std::string sent = "x";
+    bool accepted = true;
+    for (const uint32_t size : GetParam().sizes) {
+        const std::string chunk = Payload(size, static_cast<uint32_t>(sent.size()));
+        accepted = request.dataCallback(chunk.data(), size) && accepted;
+        sent += chunk;
+    }
+    EXPECT_EQ(accepted, GetParam().accepted);
+    const Block& block = m_Downloader->GetBlocks().at(FileDownloader::kMainBlockN);
+    EXPECT_LE(block.m_BufferFill, block.m_Buffer.size());
+    if (GetParam().accepted) {
+        m_Downloader->Cancel(false);
+        EXPECT_EQ(Target(), sent);
+    } else {
+        EXPECT_EQ(file->GetState(), kFailedDownloadState);
+        EXPECT_EQ(file->GetError(), kFileDownloadError);
+        EXPECT_THAT(m_Log.Texts(), ::testing::Contains(HasSubstr("Chunk does not fit the block's buffer. Canceling download")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CLargeChunk,
+    ::testing::Values(SChunkCase{"FitsOnceWritten", {10000, 75000}, true},
+        SChunkCase{"LargerThanTheBuffer", {Block::kBufferSize + Block::kMaxChunkSize + 1}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitChoice, TakesTheLargestRemainingAndTheLowerNumberOnEqualOnes)
+{
+    using Candidates = std::vector<SSplitCandidate>;
+    const struct {
+        Candidates candidates;
+        int chosen; // -1: none
+    } cases[] = {
+        {{}, -1},
+        {{{3, 40000}}, 3},
+        {{{1, 40000}, {2, 90000}, {3, 50000}}, 2},
+        {{{1, 90000}, {2, 90000}}, 1},
+        {{{5, 90000}, {2, 90000}, {4, 10000}}, 2},
+    };
+    for (const auto& test : cases) {
+        const SSplitCandidate* chosen = ChooseBlockToSplit(test.candidates);
+        if (test.chosen < 0) {
+            EXPECT_EQ(chosen, nullptr);
+        } else {
+            ASSERT_NE(chosen, nullptr);
+            EXPECT_EQ(chosen->number, static_cast<uint32_t>(test.chosen));
+        }
+    }
+}
+
+// The block of the file's last quarter is paced at 40,000 B/s, the others at 1,000,000:
+// a block that ends takes over the upper half of what it still lacks.
+TEST_F(CFileDownloaderTest, SlowBlockIsSplitAtHalfOfItsRest)
+{
+    const std::string body = Payload(400000);
+    FileRoute route{body};
+    route.bytesPerSecond = 1000000;
+    route.bytesPerSecondFrom = {{300000, 40000}};
+    m_Server.ServeFile("/f", route);
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    std::vector<uint64_t> splitStarts;
+    for (const std::string& range : RangesSeen("/f")) {
+        uint64_t start = 0;
+        uint64_t end = 0;
+        if (std::sscanf(range.c_str(), "bytes=%" SCNu64 "-%" SCNu64, &start, &end) == 2 && end == 399999 && start != 300000)
+            splitStarts.push_back(start);
+    }
+    ASSERT_FALSE(splitStarts.empty());
+    // Half of at least 32,768 bytes left past a position of at least 300,000.
+    for (const uint64_t start : splitStarts) {
+        EXPECT_GE(start, 350000u);
+        EXPECT_LE(start, 400000u - 16384u);
+    }
+}
+
+struct SFileRefusalCase {
+    const char* name;
+    bool ranges;
+    bool failAllocate;
+    const char* first; // the level-4 record before "Can't open file. Canceling download" (2)
+};
+
+class CTargetNotOpened : public CFileDownloaderTest, public ::testing::WithParamInterface<SFileRefusalCase> {};
+
+TEST_P(CTargetNotOpened, StopsWithAFileErrorAndItsTwoRecords)
+{
+    FileRoute route{Payload(50000)};
+    route.acceptRanges = GetParam().ranges;
+    route.honourRanges = GetParam().ranges;
+    m_Server.ServeFile("/f", route);
+    m_Files->failAllocate = GetParam().failAllocate;
+    m_Files->failOpen = !GetParam().failAllocate;
+    const gemk::testing::CLogCapture capture(kAllLevels);
+    const auto file = Download("/f", 4);
+    EXPECT_EQ(file->GetState(), kFailedDownloadState);
+    EXPECT_EQ(file->GetError(), kFileDownloadError);
+    std::vector<std::pair<uint32_t, std::string>> records;
+    for (const auto& record : capture.Records()) {
+        if (record.text.find("Can't ") == 0)
+            records.emplace_back(record.level, record.text.substr(0, record.text.find(" url:")));
+    }
+    const std::vector<std::pair<uint32_t, std::string>> expected = {
+        {gemk::log::Warning, GetParam().first}, {gemk::log::Error, "Can't open file. Canceling download"}};
+    EXPECT_EQ(records, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CTargetNotOpened,
+    ::testing::Values(SFileRefusalCase{"OpenForStream", false, false, "Can't open file for writing. Cancelling download"},
+        SFileRefusalCase{"OpenForBlocks", true, false, "Can't open file for writing. Cancelling download"},
+        SFileRefusalCase{"Presize", true, true, "Can't allocate file. Cancelling download"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SExistingTargetCase {
+    const char* name;
+    bool rightSize;
+};
+
+class CExistingTarget : public CFileDownloaderTest, public ::testing::WithParamInterface<SExistingTargetCase> {};
+
+// A target of the served size is trusted as it is (only its first byte is asked); one of
+// another size is sized to the length before blocks write into it.
+TEST_P(CExistingTarget, IsKeptAtTheRightSizeAndResizedOtherwise)
+{
+    const std::string body = Payload(100000);
+    const std::string old = GetParam().rightSize ? body.substr(0, 1) + std::string(body.size() - 1, 'x') : std::string(200000, 'x');
+    m_Tree.File("target", old);
+    m_Server.ServeFile("/f", FileRoute{body});
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    if (GetParam().rightSize) {
+        EXPECT_EQ(m_Files->allocations.load(), 0);
+        EXPECT_EQ(Target(), old);
+    } else {
+        EXPECT_EQ(m_Files->allocations.load(), 1);
+        EXPECT_EQ(m_Files->allocatedSize.load(), body.size());
+        EXPECT_EQ(Sha1(Target()), Sha1(body));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CExistingTarget,
+    ::testing::Values(SExistingTargetCase{"RightSize", true}, SExistingTargetCase{"OtherSize", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SUnknownLengthCase {
+    const char* name;
+    uint64_t freeSpace;
+    bool completes;
+};
+
+class CUnknownLengthStream : public CFileDownloaderTest, public ::testing::WithParamInterface<SUnknownLengthCase> {};
+
+// 13 chunks of 16,384 bytes without a length: at most the free space seen at the first
+// answer is written.
+TEST_P(CUnknownLengthStream, IsBoundByTheFreeSpace)
+{
+    netlib::testing::RouteScript script;
+    script.dripChunks = 13;
+    script.dripChunk = Payload(16384);
+    script.dripInterval = 1ms;
+    m_Server.Script("/f", script);
+    m_Files->freeSpace = GetParam().freeSpace;
+    const auto file = Download("/f", 1);
+    if (GetParam().completes) {
+        ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+        std::string whole;
+        for (int i = 0; i < 13; ++i)
+            whole += script.dripChunk;
+        EXPECT_EQ(Target(), whole);
+    } else {
+        EXPECT_EQ(file->GetState(), kFailedDownloadState);
+        EXPECT_EQ(file->GetError(), kDiskSpaceDownloadError);
+        EXPECT_LE(Target().size(), GetParam().freeSpace);
+        EXPECT_THAT(m_Log.Texts(), ::testing::Contains(HasSubstr("Not enough free space. Canceling download")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CUnknownLengthStream,
+    ::testing::Values(SUnknownLengthCase{"WithinTheSpace", 13 * 16384, true}, SUnknownLengthCase{"PastTheSpace", 50000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileDownloaderBlocks, CountIsBounded)
+{
+    const auto downloader = std::make_shared<FileDownloader>(1);
+    downloader->SetMaxBlocks(0);
+    EXPECT_EQ(downloader->GetMaxBlocks(), 1u);
+    downloader->SetMaxBlocks(kMaxBlocksCount);
+    EXPECT_EQ(downloader->GetMaxBlocks(), kMaxBlocksCount);
+    downloader->SetMaxBlocks(100000);
+    EXPECT_EQ(downloader->GetMaxBlocks(), kMaxBlocksCount);
+}
+
+// Ranged answers that end cleanly before their range's end: each block asks for the rest.
+TEST_F(CFileDownloaderTest, BlocksEndingShortAreAskedForTheRest)
+{
+    const std::string body = Payload(100000);
+    FileRoute route{body};
+    route.shortAfter = 5000;
+    route.shortRequests = 3;
+    m_Server.ServeFile("/f", route);
+    const auto file = Download("/f", 4);
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    EXPECT_GE(m_Server.RequestsTo("/f").size(), 7u);
+}
+
+// A download handed back for a fresh start never resumes: target and state are deleted.
+TEST_F(CFileDownloaderTest, FreshStartIgnoresTheSavedState)
+{
+    const std::string body = Payload(100000);
+    m_Tree.File("target", std::string(body.size(), '\0'));
+    m_Tree.File("target.fdstate", "{\"version\":1,\"length\":100000,\"written\":50000,\"url\":\"" + m_Server.Url("/f")
+        + "\",\"blocks\":[{\"cur_pos\":50000,\"end_pos\":100000}]}");
+    m_Server.ServeFile("/f", FileRoute{body});
+    auto file = MakeFile("/f");
+    m_Downloader = std::make_shared<FileDownloader>(netlib::PoolNumberOf(this));
+    m_Downloader->SetMaxBlocks(4);
+    file->SetFileDownloader(m_Downloader);
+    m_Downloader->StartFreshDownload(file);
+    ASSERT_TRUE(file->Wait(kLongWait));
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    const auto requests = m_Server.RequestsTo("/f");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_FALSE(requests[0].HasHeader("Range"));
+}
+
+struct SRedirectCase {
+    const char* base;
+    const char* location;
+    const char* resolved; // "": refused
+};
+
+class CRedirectTarget : public ::testing::TestWithParam<SRedirectCase> {};
+
+TEST_P(CRedirectTarget, IsResolvedAndLimitedToHttp)
+{
+    EXPECT_EQ(ResolveRedirect(GetParam().base, GetParam().location), GetParam().resolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CRedirectTarget,
+    ::testing::Values(SRedirectCase{"http://h/a/b", "../c", "http://h/c"}, SRedirectCase{"http://h/a/b", "/g?x=1", "http://h/g?x=1"},
+        SRedirectCase{"http://h/a/b?q", "?r", "http://h/a/b?r"}, SRedirectCase{"https://h:8443/a", "c", "https://h:8443/c"},
+        SRedirectCase{"http://h/a", "https://x/y", "https://x/y"}, SRedirectCase{"http://h/a", "//x/y", "http://x/y"},
+        SRedirectCase{"http://h/a", "ftp://x/y", ""}, SRedirectCase{"http://h/a", "file:///etc/passwd", ""},
+        SRedirectCase{"https://h/a", "javascript:alert(1)", ""}));
 
 } // namespace
 } // namespace filedownloader

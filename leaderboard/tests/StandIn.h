@@ -40,29 +40,20 @@ public:
         m_script = tree / "script.json";
         m_log = tree / "requests.log";
         SetScript("{}");
-        services::testing::ChildOptions child;
-        child.arguments = {"--secret", options.secret, "--script", m_script, "--log", m_log};
-        if (!options.certificatePath.empty())
-            child.arguments.insert(child.arguments.end(),
-                {"--certificate", options.certificatePath, "--key", options.keyPath});
-        m_port = services::testing::StartStandIn(&m_process, ZJ_LEADERBOARD_SERVICE, child);
-        m_scheme = options.certificatePath.empty() ? "http" : "https";
-        return m_port > 0;
+        return m_process.Start(ZJ_LEADERBOARD_SERVICE,
+            {"--secret", options.secret, "--script", m_script, "--log", m_log}, options.certificatePath,
+            options.keyPath);
     }
-    // A clean end (status 0) also shows that the sanitizers found nothing in it.
-    ~CLeaderboardServiceProcess() { EXPECT_EQ(m_process.Terminate(), 0) << "leaderboard_service"; }
 
-    std::string Address() const { return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    std::string Address() const { return m_process.Address(); }
     void SetScript(const std::string& json) const { std::ofstream(m_script, std::ios::binary) << json; }
     // "GET target" of every request so far.
     std::vector<std::string> Requests() const { return services::testing::ReadLines(m_log); }
 
 private:
-    services::testing::CChildProgram m_process;
+    services::testing::CHttpStandIn m_process{"leaderboard_service"};
     std::string m_script;
     std::string m_log;
-    std::string m_scheme;
-    int m_port = 0;
 };
 
 } // namespace leaderboard::test

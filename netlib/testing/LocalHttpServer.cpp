@@ -142,7 +142,24 @@ void CLocalHttpServer::AddBarrier(const std::string& path, size_t parties, std::
 void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route)
 {
     auto cutsLeft = std::make_shared<std::atomic<size_t>>(route.cutRequests);
-    Handle(path, [this, route, cutsLeft](const httplib::Request& request, httplib::Response& response) {
+    auto shortsLeft = std::make_shared<std::atomic<size_t>>(route.shortRequests);
+    // One of the next `left` requests takes its turn; false when none is left.
+    const auto takeTurn = [](std::atomic<size_t>& left) {
+        size_t count = left.load();
+        while (count != 0 && !left.compare_exchange_weak(count, count - 1)) {
+        }
+        return count != 0;
+    };
+    Handle(path, [this, route, cutsLeft, shortsLeft, takeTurn](const httplib::Request& request, httplib::Response& response) {
+        if (request.method == "HEAD") {
+            if (route.headDelay.count() > 0 && !Pause(route.headDelay))
+                return;
+            if (route.headStatus != 0) {
+                response.status = route.headStatus;
+                const_cast<httplib::Request&>(request).ranges.clear();
+                return;
+            }
+        }
         const size_t size = route.body.size();
         size_t first = 0;
         size_t last = size == 0 ? 0 : size - 1;
@@ -163,6 +180,8 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
                 return;
             }
             ranged = true;
+            if (route.shortRequests != 0 && takeTurn(*shortsLeft))
+                last = std::min(last, first + std::max<size_t>(route.shortAfter, 1) - 1);
         }
         // The server library would apply the range itself otherwise.
         const_cast<httplib::Request&>(request).ranges.clear();
@@ -173,22 +192,19 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
             response.set_header("Content-Range",
                 "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
         size_t limit = std::numeric_limits<size_t>::max();
-        if (route.cutRequests != 0) {
-            size_t left = cutsLeft->load();
-            while (left != 0 && !cutsLeft->compare_exchange_weak(left, left - 1)) {
-            }
-            if (left != 0)
-                limit = route.cutAfter;
-        }
+        if (route.cutRequests != 0 && takeTurn(*cutsLeft))
+            limit = route.cutAfter;
         const size_t length = size == 0 ? 0 : last - first + 1;
+        const auto paced = route.bytesPerSecondFrom.find(first);
+        const size_t pace = paced != route.bytesPerSecondFrom.end() ? paced->second : route.bytesPerSecond;
         response.set_content_provider(length, "application/octet-stream",
-            [this, route, first, limit](size_t offset, size_t count, httplib::DataSink& sink) {
+            [this, route, first, limit, pace](size_t offset, size_t count, httplib::DataSink& sink) {
                 if (offset >= limit)
                     return false; // the connection closes
                 size_t piece = std::min<size_t>({count, 16384, limit - offset});
-                if (route.bytesPerSecond != 0) {
-                    piece = std::min(piece, std::max<size_t>(route.bytesPerSecond / 10, 1));
-                    if (!Pause(std::chrono::milliseconds(piece * 1000 / route.bytesPerSecond)))
+                if (pace != 0) {
+                    piece = std::min(piece, std::max<size_t>(pace / 10, 1));
+                    if (!Pause(std::chrono::milliseconds(piece * 1000 / pace)))
                         return false;
                 }
                 return sink.write(route.body.data() + first + offset, piece);

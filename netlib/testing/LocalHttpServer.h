@@ -61,6 +61,13 @@ struct FileRoute {
     size_t cutAfter = 0;      // with cutRequests: the connection closes after this many body bytes
     size_t cutRequests = 0;   // how many of the next requests are cut
     size_t bytesPerSecond = 0; // 0: as fast as it goes
+    // Requests whose served bytes begin at a key are paced at its value instead.
+    std::map<size_t, size_t> bytesPerSecondFrom{};
+    std::chrono::milliseconds headDelay{0}; // before a HEAD is answered
+    int headStatus = 0;                     // of a HEAD's answer; 0: as a GET's
+    // With shortRequests: the next ranged answers end cleanly, shortened to this many bytes.
+    size_t shortAfter = 0;
+    size_t shortRequests = 0;
 };
 
 enum class ServerIdentity { Plain, Trusted, Untrusted, OtherName };
@@ -80,10 +87,10 @@ public:
 
     void Script(const std::string& path, const RouteScript& script);
     void Handle(const std::string& path, Handler handler);
-    // Holds each request until `parties` have arrived, for at most `limit`; answers
-    // 200 when they all came, 504 when the limit passed first.
     // Serves `route.body` at `path`, honouring or ignoring single byte ranges.
     void ServeFile(const std::string& path, const FileRoute& route);
+    // Holds each request until `parties` have arrived, for at most `limit`; answers
+    // 200 when they all came, 504 when the limit passed first.
     void AddBarrier(const std::string& path, size_t parties, std::chrono::milliseconds limit);
 
     // Requests in order of arrival; `answered` is set once the handler is done.

@@ -22,11 +22,13 @@ size_t Collect(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
-SPlainAnswer Get(const std::string& url, const char* range)
+SPlainAnswer Get(const std::string& url, const char* range, bool head = false)
 {
     SPlainAnswer answer;
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    if (head)
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     if (range)
         curl_easy_setopt(curl, CURLOPT_RANGE, range);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
@@ -78,6 +80,32 @@ TEST(LocalFileRoute, CutRouteClosesAfterItsBytesForItsRequests)
     const SPlainAnswer whole = Get(server.Url("/f"), nullptr);
     EXPECT_EQ(whole.code, CURLE_OK);
     EXPECT_EQ(whole.body, Body());
+}
+
+TEST(LocalFileRoute, ShortenedRangedAnswerEndsCleanly)
+{
+    CLocalHttpServer server;
+    FileRoute route{Body()};
+    route.shortAfter = 100;
+    route.shortRequests = 1;
+    server.ServeFile("/f", route);
+    const SPlainAnswer whole = Get(server.Url("/f"), nullptr);
+    EXPECT_EQ(whole.body, Body());
+    const SPlainAnswer shortened = Get(server.Url("/f"), "1000-4999");
+    EXPECT_EQ(shortened.code, CURLE_OK);
+    EXPECT_EQ(shortened.status, 206);
+    EXPECT_EQ(shortened.body, Body().substr(1000, 100));
+    EXPECT_EQ(Get(server.Url("/f"), "1000-4999").body, Body().substr(1000, 4000));
+}
+
+TEST(LocalFileRoute, HeadTakesItsOwnStatus)
+{
+    CLocalHttpServer server;
+    FileRoute route{Body()};
+    route.headStatus = 500;
+    server.ServeFile("/f", route);
+    EXPECT_EQ(Get(server.Url("/f"), nullptr, true).status, 500);
+    EXPECT_EQ(Get(server.Url("/f"), nullptr).status, 200);
 }
 
 TEST(LocalFileRoute, RangePastTheEndIsRefused)

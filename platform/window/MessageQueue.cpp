@@ -15,6 +15,20 @@ bool MatchesFilter(const MSG& message, HWND window, UINT filterMin, UINT filterM
 
 void CMessageQueue::Post(const MSG& message, bool sent)
 {
+    // A moving mouse makes moves faster than the program takes them; like Windows, the
+    // queue keeps one pending move per window, the latest. Presses and releases in
+    // between keep their moves apart, so the order of events survives.
+    if (!sent && message.message == WM_MOUSEMOVE) {
+        const auto last = std::find_if(m_entries.rbegin(), m_entries.rend(),
+            [&](const CEntry& entry) { return !entry.sent && entry.message.hwnd == message.hwnd; });
+        if (last != m_entries.rend() && last->message.message == WM_MOUSEMOVE) {
+            last->message.wParam = message.wParam;
+            last->message.lParam = message.lParam;
+            last->message.time = message.time;
+            last->message.pt = message.pt;
+            return;
+        }
+    }
     m_entries.push_back({message, sent});
 }
 

@@ -12,6 +12,8 @@ namespace platform::window {
 
 class CMessageQueue {
 public:
+    // A move merges into the window's last queued record (sent ones aside) when that
+    // is a move too, taking its point, key state and time.
     void Post(const MSG& message, bool sent = false);
     // The first record for window (null: any) with an id in [filterMin, filterMax]
     // (both 0: any); sent records met before it are removed and handed to dispatchSent.

@@ -104,19 +104,12 @@ public:
     {
         m_control = tree / "control.json";
         m_capture = tree / "capture.jsonl";
-        services::testing::ChildOptions child;
-        child.arguments = {"--secret", options.secret, "--control", m_control, "--capture", m_capture};
-        if (!options.certificatePath.empty())
-            child.arguments.insert(child.arguments.end(),
-                {"--certificate", options.certificatePath, "--key", options.keyPath});
-        m_port = services::testing::StartStandIn(&m_process, ZJ_PROFILE_SERVICE, child);
-        m_scheme = options.certificatePath.empty() ? "http" : "https";
-        return m_port > 0;
+        return m_process.Start(ZJ_PROFILE_SERVICE,
+            {"--secret", options.secret, "--control", m_control, "--capture", m_capture}, options.certificatePath,
+            options.keyPath);
     }
-    // A clean end (status 0) also shows that the sanitizers found nothing in it.
-    ~CProfileServiceProcess() { EXPECT_EQ(m_process.Terminate(), 0) << "profile_service"; }
 
-    std::string Address() const { return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    std::string Address() const { return m_process.Address(); }
     // The switches of the next answers (see services/profile_service/ProfileService.h).
     void SetControl(const std::string& json) const { std::ofstream(m_control, std::ios::binary) << json; }
     // Every request so far: method, target, contentEncoding, signature, hasSignature, body.
@@ -129,11 +122,9 @@ public:
     }
 
 private:
-    services::testing::CChildProgram m_process;
+    services::testing::CHttpStandIn m_process{"profile_service"};
     std::string m_control;
     std::string m_capture;
-    std::string m_scheme;
-    int m_port = 0;
 };
 
 // Writes every listener call down as one line of text; hands out the data it was given.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -79,6 +80,24 @@ bool CHttpService::Pause(std::chrono::milliseconds pause)
 {
     std::unique_lock<std::mutex> lock(m_stopLock);
     return !m_stopping.wait_for(lock, pause, [this] { return m_stopped; });
+}
+
+bool ReadHttpServiceOption(const char* name, const char* value, HttpServiceOptions* options)
+{
+    if (std::strcmp(name, "--log") == 0)
+        options->requestLog = value;
+    else if (std::strcmp(name, "--certificate") == 0)
+        options->certificatePath = value;
+    else if (std::strcmp(name, "--key") == 0)
+        options->keyPath = value;
+    else
+        return false;
+    return true;
+}
+
+bool HasCompleteTls(const HttpServiceOptions& options)
+{
+    return options.certificatePath.empty() == options.keyPath.empty();
 }
 
 bool ReadWholeFile(const std::string& path, std::string* data)

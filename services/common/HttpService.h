@@ -53,6 +53,13 @@ private:
     bool m_stopped = false;
 };
 
+// Takes the options every HTTP stand-in shares ("--log", "--certificate", "--key");
+// false for any other name.
+bool ReadHttpServiceOption(const char* name, const char* value, HttpServiceOptions* options);
+
+// A certificate and a key come together or not at all.
+bool HasCompleteTls(const HttpServiceOptions& options);
+
 // The whole content of a file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* data);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdio>
+#include <utility>
+
 // A stand-in ends on SIGTERM, SIGINT or SIGHUP, and when its standard input closes, so
 // that none outlives the test or the shell that started it.
 namespace services {
@@ -30,5 +33,19 @@ public:
 private:
     int m_signalFd = -1;
 };
+
+// Runs a stand-in made from its options until it is told to stop; the exit status for main.
+// The signals are blocked before the service, and so any thread of it, exists.
+template <class TService, class TOptions>
+int RunUntilStopped(const char* name, TOptions options)
+{
+    CStopSignal stop;
+    if (!stop.IsValid()) {
+        std::fprintf(stderr, "%s: cannot watch for stop signals\n", name);
+        return 1;
+    }
+    TService service(std::move(options));
+    return service.Run(stop);
+}
 
 } // namespace services

@@ -20,18 +20,11 @@ bool ReadOptions(int argc, char** argv, services::LeaderboardServiceOptions* opt
             hasSecret = true;
         } else if (std::strcmp(argv[i], "--script") == 0) {
             options->scriptPath = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--log") == 0) {
-            options->http.requestLog = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--certificate") == 0) {
-            options->http.certificatePath = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--key") == 0) {
-            options->http.keyPath = argv[i + 1];
-        } else {
+        } else if (!services::ReadHttpServiceOption(argv[i], argv[i + 1], &options->http)) {
             return false;
         }
     }
-    return argc % 2 == 1 && hasSecret
-           && options->http.certificatePath.empty() == options->http.keyPath.empty();
+    return argc % 2 == 1 && hasSecret && services::HasCompleteTls(options->http);
 }
 
 } // namespace
@@ -44,11 +37,5 @@ int main(int argc, char** argv)
                              "[--certificate <pem> --key <pem>]\n");
         return 2;
     }
-    services::CStopSignal stop; // before any thread starts
-    if (!stop.IsValid()) {
-        std::fprintf(stderr, "leaderboard_service: cannot watch for stop signals\n");
-        return 1;
-    }
-    services::CLeaderboardService service(std::move(options));
-    return service.Run(stop);
+    return services::RunUntilStopped<services::CLeaderboardService>("leaderboard_service", std::move(options));
 }

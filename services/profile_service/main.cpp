@@ -22,18 +22,11 @@ bool ReadOptions(int argc, char** argv, services::ProfileServiceOptions* options
             options->controlPath = argv[i + 1];
         } else if (std::strcmp(argv[i], "--capture") == 0) {
             options->capturePath = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--log") == 0) {
-            options->http.requestLog = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--certificate") == 0) {
-            options->http.certificatePath = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--key") == 0) {
-            options->http.keyPath = argv[i + 1];
-        } else {
+        } else if (!services::ReadHttpServiceOption(argv[i], argv[i + 1], &options->http)) {
             return false;
         }
     }
-    return argc % 2 == 1 && hasSecret
-           && options->http.certificatePath.empty() == options->http.keyPath.empty();
+    return argc % 2 == 1 && hasSecret && services::HasCompleteTls(options->http);
 }
 
 } // namespace
@@ -46,11 +39,5 @@ int main(int argc, char** argv)
                              "[--log <file>] [--certificate <pem> --key <pem>]\n");
         return 2;
     }
-    services::CStopSignal stop; // before any thread starts
-    if (!stop.IsValid()) {
-        std::fprintf(stderr, "profile_service: cannot watch for stop signals\n");
-        return 1;
-    }
-    services::CProfileService service(std::move(options));
-    return service.Run(stop);
+    return services::RunUntilStopped<services::CProfileService>("profile_service", std::move(options));
 }

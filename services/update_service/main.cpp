@@ -34,11 +34,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: update_service --root <folder> [--script <file>] [--log <file>]\n");
         return 2;
     }
-    services::CStopSignal stop; // before any thread starts
-    if (!stop.IsValid()) {
-        std::fprintf(stderr, "update_service: cannot watch for stop signals\n");
-        return 1;
-    }
-    services::CUpdateService service(options);
-    return service.Run(stop);
+    return services::RunUntilStopped<services::CUpdateService>("update_service", std::move(options));
 }

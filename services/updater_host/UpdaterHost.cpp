@@ -3,20 +3,8 @@
 #include "services/common/StopSignal.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace services {
-
-namespace {
-
-// The port of an endpoint "tcp://127.0.0.1:PORT".
-int EndpointPort(const std::string& endpoint)
-{
-    const size_t colon = endpoint.rfind(':');
-    return colon == std::string::npos ? -1 : std::atoi(endpoint.c_str() + colon + 1);
-}
-
-} // namespace
 
 std::string DescribeMessage(const std::string& firstFrame, bool moreFrames)
 {
@@ -28,62 +16,23 @@ std::string DescribeMessage(const std::string& firstFrame, bool moreFrames)
     return firstFrame + "\traw";
 }
 
-CUpdaterHost::CUpdaterHost(UpdaterHostOptions options)
-    : m_options(std::move(options)), m_context(1), m_socket(m_context, zmq::socket_type::rep)
-{
-    m_socket.set(zmq::sockopt::linger, 0);
-}
+CUpdaterHost::CUpdaterHost(UpdaterHostOptions options) : m_options(std::move(options)) {}
 
 int CUpdaterHost::Bind()
 {
-    try {
-        m_socket.bind("tcp://127.0.0.1:*");
-        return EndpointPort(m_socket.get(zmq::sockopt::last_endpoint));
-    } catch (const zmq::error_t&) {
-        return -1;
-    }
+    return m_service.Bind();
 }
 
 void CUpdaterHost::Serve(const CStopSignal& stop)
 {
-    zmq::pollitem_t items[] = {
-        {m_socket.handle(), 0, ZMQ_POLLIN, 0},
-        {nullptr, stop.SignalDescriptor(), ZMQ_POLLIN, 0},
-        {nullptr, CStopSignal::InputDescriptor(), ZMQ_POLLIN, 0},
-    };
-    for (;;) {
-        if (zmq_poll(items, 3, -1) < 0) {
-            if (zmq_errno() == EINTR)
-                continue;
-            return;
-        }
-        if (items[1].revents != 0)
-            return;
-        if (items[2].revents != 0 && !CStopSignal::DrainInput())
-            return;
-        if (items[0].revents != 0)
-            AnswerOne();
-    }
+    m_service.Serve(stop, [this](const std::vector<std::string>& frames) { return Answer(frames); });
 }
 
-void CUpdaterHost::AnswerOne()
+// The rest of a multi-frame message is dropped; the line says "raw".
+std::optional<std::string> CUpdaterHost::Answer(const std::vector<std::string>& frames) const
 {
-    zmq::message_t first;
-    if (!m_socket.recv(first, zmq::recv_flags::dontwait))
-        return;
-    const bool more = first.more();
-    // The rest of a multi-frame message is read and dropped; the line says "raw".
-    for (bool next = more; next;) {
-        zmq::message_t frame;
-        if (!m_socket.recv(frame))
-            return;
-        next = frame.more();
-    }
-    Record(DescribeMessage(first.to_string(), more));
-    if (m_options.emptyReply)
-        m_socket.send(zmq::message_t(), zmq::send_flags::none);
-    else
-        m_socket.send(zmq::buffer(std::string("ok")), zmq::send_flags::none);
+    Record(DescribeMessage(frames.front(), frames.size() > 1));
+    return m_options.emptyReply ? std::string() : std::string("ok");
 }
 
 void CUpdaterHost::Record(const std::string& line) const

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <zmq.hpp>
+#include "services/common/ReplyService.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace services {
 
@@ -27,12 +29,11 @@ public:
     void Serve(const CStopSignal& stop);
 
 private:
-    void AnswerOne();
+    std::optional<std::string> Answer(const std::vector<std::string>& frames) const;
     void Record(const std::string& line) const;
 
     UpdaterHostOptions m_options;
-    zmq::context_t m_context;
-    zmq::socket_t m_socket;
+    CReplyService m_service;
 };
 
 // The log line of one message (its frames in order).

@@ -10,6 +10,7 @@
 #include "engine/res/FilesFactory.h"
 #include "engine/res/ResourceFactory.h"
 #include "engine/res/StringsFactory.h"
+#include "engine/sound/openal/SoundsFactory.h"
 #include "platform/d3d9/HeadlessWindowBridge.h"
 #include "tools/pack/PackCommand.h"
 
@@ -63,6 +64,7 @@ std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
     factories.push_back(std::make_unique<zj::res::CStringsFactory>());
     factories.push_back(std::make_unique<zj::res::CGraphicsFactory>());
     factories.push_back(std::make_unique<CPackingAlphamasksFactory>());
+    factories.push_back(std::make_unique<zj::res::CSoundsFactory>());
     factories.push_back(std::make_unique<zj::res::CFilesFactory>());
     factories.push_back(std::make_unique<zj::res::CShadersFactory>());
     factories.push_back(std::make_unique<zj::res::CVideosFactory>());

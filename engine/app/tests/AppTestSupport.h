@@ -64,7 +64,7 @@ public:
 // A root window that counts what reaches it.
 class CRecordingWindow : public zj::gui::CBaseWindow {
 public:
-    bool Show() override { return ++shows, true; }
+    void Show() override { ++shows; }
     bool Hide() override { return ++hides, true; }
     void Update() override { ++updates; }
     bool OnKeyDown(uint32_t key, uint32_t, int64_t, int) override { return keysDown.push_back(key), true; }
@@ -131,7 +131,7 @@ public:
         defaults.push_back(GetCurrentMessage().message);
         zj::core::CStandaloneApplicationWindows::DefaultWindowProc();
     }
-    void SetPlatformGesture(int32_t type, const std::shared_ptr<zj::gui::CGestureRecognizer>& recognizer) override
+    void SetPlatformGesture(int32_t type, const std::shared_ptr<zj::gui::gestures::CBaseGestureRecognizer>& recognizer) override
     {
         gestures.push_back(recognizer ? -type : type);
     }

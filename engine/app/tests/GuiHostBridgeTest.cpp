@@ -49,8 +49,8 @@ TEST_F(GuiHostBridge, TheTopmostWindowIsTheInnermostModalChild)
     app->SetRootWindow(root);
     app->UpdateFrame();
     EXPECT_EQ(host->GetTopmostWindow(), root);
-    root->SetModalWindow(dialog);
-    dialog->SetModalWindow(question);
+    root->ShowModal(dialog);
+    dialog->ShowModal(question);
     EXPECT_EQ(host->GetTopmostWindow(), question);
 }
 

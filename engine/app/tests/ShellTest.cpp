@@ -259,6 +259,13 @@ TEST_F(Shell, TheCursorNameWinsOverTheIdAndHidingRemovesTheCursor)
     zj::core::CCursorShape shape;
     shell->GetCursorShape(shape);
     EXPECT_EQ(shape.cursorId, IDC_HAND);
+    // A name of 28 UTF-16 units is kept whole.
+    const std::u16string longest = u"abcdefghijklmnopqrstuvwxyz01";
+    zj::gui::CCursorName name;
+    name.AssignN(zj::core::CKeyString::kWide, longest.data(), longest.size());
+    shell->SetCursorShape(IDC_HAND, name, false);
+    shell->GetCursorShape(shape);
+    EXPECT_EQ(std::u16string(shape.name.GetWideText(), shape.name.GetLength()), longest);
 }
 
 TEST(TaskbarThumbnail, TheIconSquareIsCentredAtTheTop)

@@ -97,6 +97,32 @@ TEST_F(ImageTest, AnImageOfAnAssetTakesItsTextureAndDefaults)
     EXPECT_EQ(std::string(ids[0].GetText()), "pic");
 }
 
+TEST_F(ImageTest, TheSizeIsTheSourcesPixelSize)
+{
+    LoadAsset(HalvesPng());
+    CImage still(zj::res::MakeKey("pic"));
+    still.SetRect({0, 0, 10, 10}); // the destination does not change the source's size
+    EXPECT_EQ(still.GetSize().width, 64);
+    EXPECT_EQ(still.GetSize().height, 32);
+    // An animation's size is its frame's, not the atlas picture's.
+    const CImage animated(FromFile("two.gif", TwoFramesGif()));
+    ASSERT_NE(animated.GetTimer(), nullptr);
+    EXPECT_EQ(animated.GetSize().width, 4);
+    EXPECT_EQ(animated.GetSize().height, 4);
+    std::unique_ptr<zj::res::CAnimImageAssetDescV3> desc =
+        test::AnimFromXml("><image_size width='6' height='2'/><frames width='3' height='2'><frame/><frame x='3'/></frames>");
+    CSurface* surface = m_factory->CreateSurfaceFromDesc(*desc);
+    ASSERT_NE(surface, nullptr);
+    const CImage atlas(std::make_shared<CTexture>(surface, nullptr, desc.release()));
+    EXPECT_EQ(atlas.GetSize().width, 3);
+    EXPECT_EQ(atlas.GetSize().height, 2);
+    const CImage empty;
+    EXPECT_EQ(empty.GetSize().width, 0);
+    EXPECT_EQ(empty.GetSize().height, 0);
+    const CImage missing(zj::res::MakeKey("no_such_picture"));
+    EXPECT_EQ(missing.GetSize().width, 0);
+}
+
 TEST_F(ImageTest, AStillImageDrawsAtItsRectangle)
 {
     CImage image(FromFile("halves.png", HalvesPng()));

@@ -16,10 +16,12 @@ public:
     platform::HWND GetMainWindow() override { return window; }
     uint32_t GetLastMessageTime() override { return messageTime; }
     bool IsApplicationActive() override { return active; }
-    // A shown shape is recorded as its id, a shape kept for later as its negated id.
-    void SetCursorShape(uint16_t cursorId, const CCursorName&, bool showNow) override
+    // A shown shape is recorded as its id, a shape kept for later as its negated id;
+    // the cursor name beside it.
+    void SetCursorShape(uint16_t cursorId, const CCursorName& name, bool showNow) override
     {
         shapes.push_back(showNow ? cursorId : -cursorId);
+        shapeNames.emplace_back(name.GetWideText(), name.GetLength());
     }
     void ShowSystemCursor(bool show) override { calls.push_back(show ? "show cursor" : "hide cursor"); }
     void GetCursorPos(platform::POINT& point) override { point = cursor; }
@@ -39,6 +41,7 @@ public:
     platform::POINT origin{0, 0};
     CWindowPtr topmost;
     std::vector<int> shapes;
+    std::vector<std::u16string> shapeNames;
     std::vector<std::string> calls;
 };
 

@@ -105,6 +105,8 @@ struct CCharacterCase {
     EKey key;
     std::u16string text;
     std::vector<WPARAM> characters;
+    UINT keyMessage = WM_KEYDOWN;
+    UINT characterMessage = WM_CHAR;
 };
 
 class Characters : public testing::TestWithParam<CCharacterCase> {};
@@ -121,10 +123,11 @@ TEST_P(Characters, FollowTheirKeyMessage)
     out.insert(out.end(), typed.begin(), typed.end());
 
     ASSERT_GE(out.size(), 1u);
-    EXPECT_EQ(out[0].msg.message, WM_KEYDOWN);
+    EXPECT_EQ(out[0].msg.message, GetParam().keyMessage);
     std::vector<WPARAM> characters;
     for (size_t i = 1; i < out.size(); ++i) {
-        EXPECT_EQ(out[i].msg.message, WM_CHAR);
+        EXPECT_EQ(out[i].msg.message, GetParam().characterMessage);
+        EXPECT_EQ(out[i].msg.lParam, out[0].msg.lParam);
         characters.push_back(out[i].msg.wParam);
     }
     EXPECT_EQ(characters, GetParam().characters);
@@ -140,7 +143,13 @@ INSTANTIATE_TEST_SUITE_P(Table, Characters,
         CCharacterCase{"ControlEnter", {EKey::LeftControl}, EKey::Return, u"", {10}},
         CCharacterCase{"ControlA", {EKey::LeftControl}, EKey::A, u"", {1}},
         CCharacterCase{"ControlZ", {EKey::RightControl}, EKey::Z, u"", {26}},
-        CCharacterCase{"PlainLetterWithoutTextTypesNothing", {}, EKey::Q, u"", {}}),
+        CCharacterCase{"PlainLetterWithoutTextTypesNothing", {}, EKey::Q, u"", {}},
+        CCharacterCase{"AltLetterIsASystemCharacter", {EKey::LeftAlt}, EKey::A, u"a", {'a'}, WM_SYSKEYDOWN, WM_SYSCHAR},
+        CCharacterCase{"RightAltLetterIsASystemCharacter", {EKey::RightAlt}, EKey::A, u"a", {'a'}, WM_SYSKEYDOWN,
+            WM_SYSCHAR},
+        CCharacterCase{"AltGrTypesText", {EKey::RightControl, EKey::RightAlt}, EKey::E, u"\u20ac", {0x20AC},
+            WM_SYSKEYDOWN, WM_CHAR},
+        CCharacterCase{"ShiftTypesText", {EKey::LeftShift}, EKey::A, u"A", {'A'}}),
     [](const testing::TestParamInfo<CCharacterCase>& info) { return info.param.name; });
 
 struct CVirtualKeyCase {

@@ -254,6 +254,76 @@ TEST_F(WindowCalls, PaintIsOnePendingMessageDeliveredWhenNothingElseIsQueued)
     EXPECT_EQ(taken[2].message, static_cast<UINT>(WM_PAINT));
 }
 
+TEST_F(WindowCalls, QueuedMovesMergeIntoOneAtTheLastPoint)
+{
+    CreateTestWindow(0, 0, 1000, 1000);
+    DrainQueue();
+    Received().clear();
+    for (int i = 0; i < 100; ++i)
+        backend.QueueEvent(Mouse(EWindowEventKind::MouseMove, i, 2 * i, 1000 + i));
+    const std::vector<MSG> taken = DrainQueue();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(taken[0].lParam, MAKELPARAM(99, 198));
+    EXPECT_EQ(taken[0].time, 1099u);
+    // Every move's cursor query was sent to the procedure as it is.
+    size_t cursorQueries = 0;
+    for (const windowtest::CReceived& received : Received())
+        cursorQueries += received.message == WM_SETCURSOR;
+    EXPECT_EQ(cursorQueries, 100u);
+}
+
+TEST_F(WindowCalls, APressOrReleaseKeepsTheMovesAroundItApart)
+{
+    CreateTestWindow(0, 0, 100, 100);
+    DrainQueue();
+    backend.QueueEvent(Mouse(EWindowEventKind::MouseMove, 1, 1));
+    backend.QueueEvent(Mouse(EWindowEventKind::MouseMove, 2, 2));
+    backend.QueueEvent(Mouse(EWindowEventKind::ButtonDown, 3, 3));
+    backend.QueueEvent(Mouse(EWindowEventKind::MouseMove, 4, 4));
+    backend.QueueEvent(Mouse(EWindowEventKind::MouseMove, 5, 5));
+    backend.QueueEvent(Mouse(EWindowEventKind::ButtonUp, 6, 6));
+    backend.QueueEvent(Mouse(EWindowEventKind::MouseMove, 7, 7));
+    const std::vector<MSG> taken = DrainQueue();
+    std::vector<std::pair<UINT, LPARAM>> records;
+    for (const MSG& message : taken)
+        records.emplace_back(message.message, message.lParam);
+    EXPECT_EQ(records, (std::vector<std::pair<UINT, LPARAM>>{{WM_MOUSEMOVE, MAKELPARAM(2, 2)},
+                           {WM_LBUTTONDOWN, MAKELPARAM(3, 3)}, {WM_MOUSEMOVE, MAKELPARAM(5, 5)},
+                           {WM_LBUTTONUP, MAKELPARAM(6, 6)}, {WM_MOUSEMOVE, MAKELPARAM(7, 7)}}));
+    // The key state of the merged move is the latest one: the button is down.
+    EXPECT_EQ(taken[2].wParam, static_cast<WPARAM>(MK_LBUTTON));
+}
+
+TEST_F(WindowCalls, MovesOfTwoWindowsAndReadyRecordsMergePerWindow)
+{
+    const HWND first = CreateTestWindow(0, 0, 100, 100);
+    const NativeWindow firstNative = backend.GetLastWindow();
+    const HWND second = CreateTestWindow(200, 0, 100, 100);
+    const NativeWindow secondNative = backend.GetLastWindow();
+    DrainQueue();
+    for (int i = 0; i < 3; ++i) {
+        auto move = Mouse(EWindowEventKind::MouseMove, i, 0);
+        move.window = firstNative;
+        backend.QueueEvent(move);
+        move.window = secondNative;
+        move.y = 10;
+        backend.QueueEvent(move);
+    }
+    backend.QueueMessage(MSG{first, WM_MOUSEMOVE, 0, MAKELPARAM(50, 50), 77, POINT{}});
+    MSG peeked{};
+    ASSERT_TRUE(PeekMessageW(&peeked, nullptr, 0, 0, PM_NOREMOVE)); // the back end's events are queued now
+    PostMessageW(second, WM_MOUSEMOVE, 0, MAKELPARAM(60, 60));
+    PostMessageW(second, WM_MOUSEMOVE, 0, MAKELPARAM(61, 61));
+    const std::vector<MSG> taken = DrainQueue();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].hwnd, first);
+    EXPECT_EQ(taken[0].lParam, MAKELPARAM(50, 50));
+    EXPECT_EQ(taken[0].time, 77u);
+    EXPECT_EQ(taken[1].hwnd, second);
+    EXPECT_EQ(taken[1].lParam, MAKELPARAM(61, 61));
+}
+
 TEST_F(WindowCalls, SentRecordsReachTheProcedureBeforeTheQueuedMoveIsHandedOut)
 {
     CreateTestWindow(0, 0, 100, 100);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace services::testing {
@@ -46,5 +47,35 @@ inline int StartStandIn(CChildProgram* process, const std::string& program, cons
     const int port = std::atoi(process->ReadLine().c_str());
     return port > 0 && port < 65536 ? port : 0;
 }
+
+// An HTTP(S) stand-in the test runs: HTTPS when given a certificate and its key.
+class CHttpStandIn {
+public:
+    explicit CHttpStandIn(std::string name) : m_name(std::move(name)) {}
+    // A clean end (status 0) also shows that the sanitizers found nothing in it.
+    ~CHttpStandIn() { EXPECT_EQ(m_process.Terminate(), 0) << m_name; }
+    CHttpStandIn(const CHttpStandIn&) = delete;
+    CHttpStandIn& operator=(const CHttpStandIn&) = delete;
+
+    bool Start(const std::string& program, std::vector<std::string> arguments, const std::string& certificatePath,
+        const std::string& keyPath)
+    {
+        ChildOptions child;
+        child.arguments = std::move(arguments);
+        if (!certificatePath.empty())
+            child.arguments.insert(child.arguments.end(), {"--certificate", certificatePath, "--key", keyPath});
+        m_port = StartStandIn(&m_process, program, child);
+        m_scheme = certificatePath.empty() ? "http" : "https";
+        return m_port > 0;
+    }
+
+    std::string Address() const { return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+private:
+    std::string m_name;
+    CChildProgram m_process;
+    std::string m_scheme;
+    int m_port = 0;
+};
 
 } // namespace services::testing

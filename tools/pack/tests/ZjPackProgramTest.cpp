@@ -82,11 +82,11 @@ TEST_F(ZjPackProgramTest, AGamePackOfAFolderMapsEveryFileByteForByte)
 TEST_F(ZjPackProgramTest, PackagesOfTypesWithoutAFactoryFailNamingTypeAndAsset)
 {
     Write("project/assetprofiles.xml", ProfilesXml("xj", {{"xj", ""}}));
-    WriteCollection("main.col", "main", {"theme"}, "Sound");
+    WriteCollection("main.col", "main", {"theme"}, "TestSound");
     WritePackage("music", "main", {"theme"});
     const CZjPackRun run = RunZjPack(m_working, {"packages", ".", "out", "--profile", "xj"});
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("zjpack: package 'music', profile 'xj', asset 'theme': no factory for type 'Sound'"),
+    EXPECT_NE(run.output.find("zjpack: package 'music', profile 'xj', asset 'theme': no factory for type 'TestSound'"),
               std::string::npos)
         << run.output;
     EXPECT_FALSE(std::filesystem::exists(m_working + "/out/packages/music.pkg"));

@@ -40,7 +40,11 @@ public:
     void PauseAll(bool pause) override { Log("PauseAll(" + Num(pause) + ")"); }
     void Update() override { Log("Update()"); }
     void StopAllAndClear() override { Log("StopAllAndClear()"); }
-    void StopAllOfType(const zj::sound::CSoundType&) override { Log("StopAllOfType()"); }
+    void StopAllOfType(const zj::sound::CSoundType& type) override
+    {
+        stoppedTypes.push_back(&type);
+        Log("StopAllOfType()");
+    }
 
     int32_t Play(const zj::core::CKeyString& id, float pan, float volume, int32_t priority, int32_t repeat,
         int32_t unused) override
@@ -130,6 +134,8 @@ public:
     std::set<int32_t> playing;
     std::map<int32_t, std::string> soundOf;
     std::vector<std::string> calls;
+    // The sound types StopAllOfType was given, in call order.
+    std::vector<const zj::sound::CSoundType*> stoppedTypes;
     int32_t nextHandle = 1;
 
 private:

@@ -1,0 +1,7 @@
+#include "game/level/SceneDataModel.h"
+
+namespace game {
+
+CSceneDataModel::~CSceneDataModel() = default;
+
+} // namespace game
