@@ -58,7 +58,7 @@ const std::string kInner = ClipXml(ImageAt("r", "red", 4, 4, 8, 8), 0, 0, 8, 8);
 class ClipsFactoryTest : public CClipContentTest {
 protected:
     // "scene": an image running round a closed path it snaps to, with sounds at two of
-    // its keypoints; a particle system; a clip-view of "badge".
+    // its keypoints; a particle system; a clip-view of "badge"; a text object.
     void AddSceneContent()
     {
         AddParticle("fire", "tex_id=\"dot\" emiter_type=\"0\" emiter_size=\"30 20\" flags=\"4096\" emission=\"6\" "
@@ -75,7 +75,14 @@ protected:
             Kp(400, 0, 0, 8, 8, 0, 0xFFFFFFFFu, "k=\"1\"") + "<sd k=\"0\" id=\"chime\"/><sd k=\"200\" id=\"bell\"/></image>";
         const std::string particle = "<particle id=\"p\" p_id=\"fire\" vis=\"true\" p=\"40 40\" adv_time=\"100\">" +
             Kp(0, 40, 40, 30, 20) + "</particle>";
-        AddClip("scene", ClipXml(path + runner + particle + ClipViewAt("v", "badge", 12, 52, 16, 16, 0.3f), 0, 0, 64, 64));
+        // String 12 in the test font over a grey background.
+        AddTestFont();
+        AddStrings("strings", {{12, "AB"}});
+        AddImage("grey", 6, 6, 0xFF404040u);
+        const std::string text = "<text id=\"t\" vis=\"true\" ft=\"test_font\" tx=\"$12\" bk=\"grey\" bnd=\"0 0 30 14\" "
+                                 "p=\"40 12\" py=\"" + Corners(30, 14) + "\">" + Kp(0, 40, 12, 30, 14) + "</text>";
+        AddClip("scene",
+            ClipXml(path + runner + particle + ClipViewAt("v", "badge", 12, 52, 16, 16, 0.3f) + text, 0, 0, 64, 64));
     }
 
     void SetUp() override
@@ -87,7 +94,8 @@ protected:
         AddClip("deps", ClipXml(ImageAt("a", "red", 0, 0, 8, 8, "", 0).replace(
                                     ImageAt("a", "red", 0, 0, 8, 8).find("</image>"), 8, "<sd k=\"0\" id=\"chime\"/></image>") +
                 ClipViewAt("v", "inner", 0, 0, 8, 8) +
-                "<particle id=\"p\" p_id=\"sparks\" vis=\"true\">" + Kp(0, 0, 0, 8, 8) + "</particle>",
+                "<particle id=\"p\" p_id=\"sparks\" vis=\"true\">" + Kp(0, 0, 0, 8, 8) + "</particle>" +
+                "<text id=\"t\" vis=\"true\" ft=\"test_font\" tx=\"A\">" + Kp(0, 0, 0, 8, 8) + "</text>",
             0, 0, 64, 64));
         AddClip("broken", "<?xml version=\"1.0\"?><Clip><image", false);
         AddClip("mover", ClipXml("<image id=\"m\" i_id=\"red\" vis=\"true\">" +
@@ -99,6 +107,7 @@ protected:
         Write(std::string(zj::graphics::test::kCollection) + "_b_dumped.clip.xml", Text(Compiled(kInner)));
         AddId("dumped");
         Publish();
+        LoadAsset("strings");
     }
 };
 
@@ -171,7 +180,7 @@ TEST_F(ClipsFactoryTest, DependenciesNameEveryAssetTheClipNeeds)
     std::vector<std::string> names;
     for (const auto& id : ids)
         names.emplace_back(id.GetText());
-    EXPECT_EQ(names, (std::vector<std::string>{"red", "chime", "inner", "red", "sparks", "dot"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"red", "chime", "inner", "red", "sparks", "dot", "test_font", "test_glyphs"}));
 }
 
 TEST_F(ClipsFactoryTest, PreparingForPackagesCompilesUnderADumpName)
@@ -215,11 +224,15 @@ protected:
         m_masks.reset();
         m_clips.reset();
         m_particles.reset();
+        zj::res::DestroyFontsFactory();
+        zj::res::DestroyStringsFactory();
         zj::res::DestroyGraphicsFactory();
         zj::res::DestroyResourceManager();
         UseFolder(m_output);
         zj::res::CreateResourceManager();
         m_factory = zj::res::CreateGraphicsFactory();
+        m_strings = zj::res::CreateStringsFactory();
+        m_fonts = zj::res::CreateFontsFactory();
         m_particles = std::make_unique<zj::res::CParticlesFactory>();
         m_clips = std::make_unique<zj::res::CClipsFactory>();
         m_masks = std::make_unique<zj::res::CAlphamasksFactory>();
@@ -335,7 +348,7 @@ CPlayed PlayScene(zj::graphics::CRenderer& renderer, zj::test::CScopedTimeManage
     CPlayed played;
     CClip clip;
     EXPECT_TRUE(clip.Load(MakeKey("scene"), true));
-    EXPECT_EQ(clip.GetObjects().size(), 3u);
+    EXPECT_EQ(clip.GetObjects().size(), 4u);
     clip.SetPosition({32, 32});
     for (int frame = 0; frame <= 12; ++frame) {
         if (frame > 0)
@@ -353,6 +366,9 @@ TEST_F(ClipsPackedTest, PackedContentPlaysAsLiveContentDoes)
     const CPlayed live = PlayScene(m_renderer, m_time, draw);
     ASSERT_EQ(live.frames.size(), 13u);
     EXPECT_NE(live.frames[0], live.frames[4]) << "the runner moves";
+    // "AB": two glyphs of 6 x 10 white texels.
+    EXPECT_EQ(std::count(live.frames[0].begin(), live.frames[0].end(), kWhite), 120);
+    EXPECT_GT(std::count(live.frames[0].begin(), live.frames[0].end(), 0xFF404040u), 200) << "the background";
     EXPECT_GT(std::count(live.frames[6].begin(), live.frames[6].end(), kRed), 64) << "runner and badge";
     const auto green = std::count_if(live.frames[6].begin(), live.frames[6].end(),
         [](uint32_t pixel) { return (pixel & 0x00FF00u) != 0 && (pixel & 0xFF0000u) == 0; });

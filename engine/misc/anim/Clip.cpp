@@ -10,6 +10,7 @@
 #include "engine/misc/anim/ClipViewObject.h"
 #include "engine/misc/anim/ImageObject.h"
 #include "engine/misc/anim/ParticleObject.h"
+#include "engine/misc/anim/TextObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +194,8 @@ std::unique_ptr<CClipObject> CClip::CreateObject(const ClipObjectRecord* record)
         return std::make_unique<CParticleObject>(zj::res::EmptyKey());
     case kClipKindClip:
         return std::make_unique<CClipViewObject>();
+    case kClipKindText:
+        return std::make_unique<CTextObject>();
     default:
         return nullptr;
     }

@@ -1,14 +1,15 @@
 #pragma once
 
-// Content trees of clips: images written as PNG files, clip assets as clip XML, read
-// through the real resource manager, graphics, particles and clips factories, and drawn
-// on the software device. Game time is stepped.
+// Content trees of clips: images written as PNG files, clip assets as clip XML, with the
+// text fixture's fonts and strings, read through the real resource manager and the
+// graphics, fonts, strings, particles and clips factories, and drawn on the software
+// device. Game time is stepped.
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/graphics/AlphaBindump.h"
 #include "engine/graphics/AlphamasksFactory.h"
 #include "engine/graphics/ClipsFactory.h"
 #include "engine/graphics/ParticlesFactory.h"
-#include "engine/graphics/tests/ContentTestSupport.h"
+#include "engine/graphics/tests/TextContentTest.h"
 #include "engine/res/CommonAssetDesc.h"
 #include "engine/res/ResourceManager.h"
 
@@ -80,7 +81,7 @@ inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // A 64 x 64 design on a 64 x 64 window over a content tree of the test's assets, read
 // live once Publish has written the collection.
-class CClipContentTest : public zj::graphics::test::CContentTest {
+class CClipContentTest : public zj::graphics::test::CTextContentTest {
 protected:
     CClipContentTest()
     {
@@ -104,13 +105,8 @@ protected:
         Write(std::string(zj::graphics::test::kCollection) + name, std::string(png.begin(), png.end()));
     }
 
-    // An image asset of width x height pixels.
-    void AddImage(const std::string& id, int width, int height, const std::function<uint32_t(int, int)>& colour)
-    {
-        WriteAsset("Image", id, "file=\"" + id + ".png\">");
-        WritePng(id + ".png", width, height, colour);
-        m_ids.push_back(id);
-    }
+    using CTextContentTest::AddImage;
+    // An image asset of width x height pixels of one colour.
     void AddImage(const std::string& id, int width, int height, uint32_t colour)
     {
         AddImage(id, width, height, [colour](int, int) { return colour; });
@@ -154,8 +150,8 @@ protected:
     // Any other asset of the collection, written by the caller.
     void AddId(const std::string& id) { m_ids.push_back(id); }
 
-    // Writes the collection, one package "main" of everything and the profiles, and
-    // starts the resource manager on them in live mode.
+    // Writes the collection, one package "main" of everything and the profiles, makes the
+    // strings and fonts factories and starts the resource manager on them in live mode.
     void Publish()
     {
         std::string collection = "<collection id=\"main\">";
@@ -169,6 +165,8 @@ protected:
             zj::graphics::test::XmlDocument(collection + "</collection>"));
         Write("packages/main.xml", zj::graphics::test::XmlDocument(package + "</package>"));
         Write("project/assetprofiles.xml", zj::graphics::test::OneProfileDocument());
+        m_strings = zj::res::CreateStringsFactory();
+        m_fonts = zj::res::CreateFontsFactory();
         ASSERT_EQ(zj::res::GetResourceManager()->Init(zj::res::MakeKey("xj"), true), zj::core::kResultOk);
     }
 
@@ -211,7 +209,6 @@ protected:
     std::unique_ptr<zj::res::CParticlesFactory> m_particles;
     std::unique_ptr<zj::res::CClipsFactory> m_clips;
     std::unique_ptr<zj::res::CAlphamasksFactory> m_masks;
-    std::vector<std::string> m_ids;
     std::vector<std::string> m_unpacked;
 };
 
