@@ -17,6 +17,7 @@
 #include "engine/res/XmlAssetLoader.h"
 #include "platform/d3d9/HeadlessWindowBridge.h"
 
+#include "bench/common/BenchImages.h"
 #include "bench/common/BenchRendererHost.h"
 
 #include <benchmark/benchmark.h>
@@ -40,29 +41,6 @@ const CColor kWhite(0xFFFFFFFFu);
 zj::fs::CDataBlock View(const std::string& text)
 {
     return {reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()), zj::fs::kBlockNotOwned};
-}
-
-// A 32-bit bottom-up BMP file of the kSide x kSide BGRA pixels.
-std::string Bmp(const std::vector<uint8_t>& bgra)
-{
-    std::string file(54, '\0');
-    const auto put = [&](size_t at, uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            file[at + i] = static_cast<char>(value >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put(2, static_cast<uint32_t>(54 + bgra.size()), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, kSide, 4);
-    put(22, kSide, 4);
-    put(26, 1, 2);
-    put(28, 32, 2);
-    put(34, static_cast<uint32_t>(bgra.size()), 4);
-    for (int row = kSide - 1; row >= 0; --row)
-        file.append(reinterpret_cast<const char*>(bgra.data()) + row * kSide * 4, kSide * 4);
-    return file;
 }
 
 // The renderer on the software device, an 8 x 8 image "spark" in the graphics factory,
@@ -120,7 +98,7 @@ private:
             const uint8_t alpha = static_cast<uint8_t>(255 - i * 3);
             m_pixels.insert(m_pixels.end(), {255, 255, 255, alpha});
         }
-        m_png = Bmp(m_pixels);
+        m_png = zj::bench::Bmp(m_pixels, kSide);
         const zj::res::CAssetKey profile = MakeKey("xj");
         auto* desc = new zj::res::CImageAssetDesc(MakeKey("Image"), MakeKey("spark"), &profile);
         const std::string document =

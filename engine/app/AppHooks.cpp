@@ -2,6 +2,7 @@
 
 #include "engine/fonts/FontsFactory.h"
 #include "engine/graphics/AlphamasksFactory.h"
+#include "engine/graphics/ClipsFactory.h"
 #include "engine/graphics/Flash.h"
 #include "engine/graphics/GraphicsFactory.h"
 #include "engine/graphics/ParticlesFactory.h"
@@ -38,6 +39,8 @@ CAppHooks::CAppHooks()
     };
     factories[static_cast<size_t>(EFactory::Particles)] = {[] { zj::res::CreateParticlesFactory(); },
         [] { zj::res::DestroyParticlesFactory(); }};
+    factories[static_cast<size_t>(EFactory::Clips)] = {[] { zj::res::CreateClipsFactory(); },
+        [] { zj::res::DestroyClipsFactory(); }};
     // Without a strings factory a text keeps its references.
     expandStringRefs = [](const std::u16string& text) {
         zj::res::CStringsFactory* strings = zj::res::GetStringsFactory();

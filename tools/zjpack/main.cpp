@@ -3,6 +3,7 @@
 #include "engine/graphics/AlphamasksFactory.h"
 #include "engine/graphics/D3D9Device.h"
 #include "engine/graphics/GraphicsFactory.h"
+#include "engine/graphics/ClipsFactory.h"
 #include "engine/graphics/ParticlesFactory.h"
 #include "engine/graphics/ShadersFactory.h"
 #include "engine/graphics/VideosFactory.h"
@@ -69,6 +70,7 @@ std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
     factories.push_back(std::make_unique<zj::res::CVideosFactory>());
     factories.push_back(std::make_unique<zj::res::CFontsFactory>());
     factories.push_back(std::make_unique<zj::res::CParticlesFactory>());
+    factories.push_back(std::make_unique<zj::res::CClipsFactory>());
     return factories;
 }
 

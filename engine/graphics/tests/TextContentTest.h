@@ -115,8 +115,7 @@ protected:
 
     zj::res::CStringsFactory* m_strings = nullptr;
     zj::res::CFontsFactory* m_fonts = nullptr;
-
-private:
+    // The assets of the collection, in the order they were added.
     std::vector<std::string> m_ids;
 };
 

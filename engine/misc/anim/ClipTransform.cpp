@@ -1,5 +1,7 @@
 #include "engine/misc/anim/ClipTransform.h"
 
+#include "engine/misc/anim/Clip.h"
+
 namespace zj::misc::anim {
 
 using zj::misc::CVector2;
@@ -14,6 +16,16 @@ ClipTransform ClipTransform::Identity()
     ClipTransform transform(1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
     transform.identity = 1;
     return transform;
+}
+
+ClipTransform ClipTransform::FromClip(const CClip& clip, float x, float y, float w, float h)
+{
+    const CVector2& size = clip.GetSize();
+    const float sx = w != 0 ? size.x / w : 1.0f;
+    const float sy = h != 0 ? size.y / h : 1.0f;
+    const CVector2& position = clip.GetPosition();
+    return ClipTransform((clip.GetFlip() & 1) != 0 ? -sx : sx, (clip.GetFlip() & 2) != 0 ? -sy : sy, position.x,
+        position.y, -(x + w / 2), -(y + h / 2), clip.GetAngle());
 }
 
 CVector2 ClipTransform::TransformPoint(const CVector2& point) const

@@ -6,6 +6,8 @@
 
 namespace zj::misc::anim {
 
+class CClip;
+
 // The placement of a clip's objects in the world: scale, then rotation and translation,
 // about an origin. The identity leaves everything as it is (relative clips).
 struct ClipTransform {
@@ -22,6 +24,10 @@ struct ClipTransform {
         float angle);
 
     static ClipTransform Identity();
+    // The placement of an absolute clip whose box is (x, y, w, h): scaled by its size over
+    // the box (mirrored by its flips), turned and moved to its position about the box
+    // centre. A box side of 0 scales that axis by 1.
+    static ClipTransform FromClip(const CClip& clip, float x, float y, float w, float h);
 
     // translation + R(angle)(scaleX (originX + x), scaleY (originY + y)).
     zj::misc::CVector2 TransformPoint(const zj::misc::CVector2& point) const;
