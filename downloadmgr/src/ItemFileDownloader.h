@@ -44,6 +44,11 @@ public:
     void CancelAll(bool deleteFiles);
     void EnableBackgroundDownloading(bool enable);
 
+    // Hashes the file in one pass against the expected text; a file that cannot be opened
+    // does not match. Logs a mismatch with the request address.
+    static bool CheckHash(const gemk::filesystem::Path& target, const std::string& expectedHash,
+        const std::string& requestUrl);
+
 private:
     enum class Test { Pending, Running, Done };
 
@@ -67,8 +72,6 @@ private:
     // Hashes the download's file if it completed and nobody tested this run yet.
     void TestCompleted(const std::shared_ptr<filedownloader::IDownloadingFile>& download);
     // Hashes the file against the expected text; logs a mismatch.
-    static bool CheckHash(const gemk::filesystem::Path& target, const std::string& expectedHash,
-        const std::string& requestUrl);
     std::list<Snapshot> Snapshots();
     // Removes the entry when it still holds the same download.
     bool Take(const Snapshot& snapshot);
