@@ -59,10 +59,10 @@ gemk::filesystem::Path ItemFileDownloader::DownloadFile(const std::string& addre
     request.url = address + "?hashed_uid=" + HashedUid();
     std::shared_ptr<IDownloadingFile> download;
     if (m_Queue) {
-        const std::weak_ptr<ItemFileDownloader> self = weak_from_this();
-        download = m_Queue->QueueDownload(request, [self](const std::shared_ptr<IDownloadingFile>& file) {
-            if (const std::shared_ptr<ItemFileDownloader> owner = self.lock())
-                owner->OnDownloadCompleted(file);
+        const std::weak_ptr<Shared> shared = m_Shared;
+        download = m_Queue->QueueDownload(request, [shared](const std::shared_ptr<IDownloadingFile>& file) {
+            if (const std::shared_ptr<Shared> files = shared.lock())
+                OnDownloadCompleted(*files, file);
         });
     }
     DownloadingFile entry;
@@ -73,41 +73,36 @@ gemk::filesystem::Path ItemFileDownloader::DownloadFile(const std::string& addre
                                 : m_Folder / filedownloader::FileNameForUrl(request.url).GetUtf8String();
     const gemk::filesystem::Path target = entry.targetPath;
     {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Files[address] = std::move(entry);
+        const std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        m_Shared->files[address] = std::move(entry);
     }
     // A download found complete from its resume state ended inside QueueDownload, before
     // its entry existed.
     if (download)
-        TestCompleted(download);
+        OnDownloadCompleted(*m_Shared, download);
     return target;
 }
 
-void ItemFileDownloader::OnDownloadCompleted(const std::shared_ptr<IDownloadingFile>& download)
-{
-    TestCompleted(download);
-}
-
-void ItemFileDownloader::TestCompleted(const std::shared_ptr<IDownloadingFile>& download)
+void ItemFileDownloader::OnDownloadCompleted(Shared& shared, const std::shared_ptr<IDownloadingFile>& download)
 {
     if (download->GetState() != filedownloader::kCompletedDownloadState)
         return;
     gemk::filesystem::Path target;
     std::string expected;
     {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        auto found = m_Files.begin();
-        while (found != m_Files.end() && found->second.download != download)
+        const std::lock_guard<std::mutex> lock(shared.mutex);
+        auto found = shared.files.begin();
+        while (found != shared.files.end() && found->second.download != download)
             ++found;
-        if (found == m_Files.end() || found->second.test != Test::Pending)
+        if (found == shared.files.end() || found->second.test != Test::Pending)
             return;
         found->second.test = Test::Running;
         target = found->second.targetPath;
         expected = found->second.expectedHash;
     }
     const bool valid = CheckHash(target, expected, download->GetRequest().url);
-    const std::lock_guard<std::mutex> lock(m_Mutex);
-    for (auto& [address, entry] : m_Files) {
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    for (auto& [address, entry] : shared.files) {
         if (entry.download != download || entry.test != Test::Running)
             continue;
         entry.hashValid = valid;
@@ -146,19 +141,19 @@ bool ItemFileDownloader::CheckHash(const gemk::filesystem::Path& target, const s
 std::list<ItemFileDownloader::Snapshot> ItemFileDownloader::Snapshots()
 {
     std::list<Snapshot> snapshots;
-    const std::lock_guard<std::mutex> lock(m_Mutex);
-    for (const auto& [address, entry] : m_Files)
+    const std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    for (const auto& [address, entry] : m_Shared->files)
         snapshots.push_back(Snapshot{address, entry});
     return snapshots;
 }
 
 bool ItemFileDownloader::Take(const Snapshot& snapshot)
 {
-    const std::lock_guard<std::mutex> lock(m_Mutex);
-    const auto found = m_Files.find(snapshot.address);
-    if (found == m_Files.end() || found->second.download != snapshot.entry.download)
+    const std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    const auto found = m_Shared->files.find(snapshot.address);
+    if (found == m_Shared->files.end() || found->second.download != snapshot.entry.download)
         return false;
-    m_Files.erase(found);
+    m_Shared->files.erase(found);
     return true;
 }
 
@@ -168,9 +163,9 @@ void ItemFileDownloader::RestartMarkedFiles()
         if (!snapshot.entry.restartRequested)
             continue;
         {
-            const std::lock_guard<std::mutex> lock(m_Mutex);
-            const auto found = m_Files.find(snapshot.address);
-            if (found == m_Files.end() || found->second.download != snapshot.entry.download)
+            const std::lock_guard<std::mutex> lock(m_Shared->mutex);
+            const auto found = m_Shared->files.find(snapshot.address);
+            if (found == m_Shared->files.end() || found->second.download != snapshot.entry.download)
                 continue;
             // Cleared before the restart so that the run's own completion is tested anew.
             found->second.restartRequested = false;
@@ -221,9 +216,9 @@ filedownloader::DownloadProgress ItemFileDownloader::GetProgress(const std::stri
 {
     std::shared_ptr<IDownloadingFile> download;
     {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        const auto found = m_Files.find(address);
-        if (found != m_Files.end())
+        const std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        const auto found = m_Shared->files.find(address);
+        if (found != m_Shared->files.end())
             download = found->second.download;
     }
     return download ? download->GetProgress() : filedownloader::DownloadProgress();
@@ -233,12 +228,12 @@ void ItemFileDownloader::CancelFile(const std::string& address, bool deleteFile)
 {
     std::shared_ptr<IDownloadingFile> download;
     {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        const auto found = m_Files.find(address);
-        if (found == m_Files.end())
+        const std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        const auto found = m_Shared->files.find(address);
+        if (found == m_Shared->files.end())
             return;
         download = found->second.download;
-        m_Files.erase(found);
+        m_Shared->files.erase(found);
     }
     if (download)
         download->Cancel(deleteFile);
@@ -248,8 +243,8 @@ void ItemFileDownloader::CancelAll(bool deleteFiles)
 {
     std::map<std::string, DownloadingFile> files;
     {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        files.swap(m_Files);
+        const std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        files.swap(m_Shared->files);
     }
     for (const auto& [address, entry] : files) {
         if (entry.download)

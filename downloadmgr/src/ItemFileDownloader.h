@@ -23,8 +23,9 @@ namespace downloadmgr {
 //
 // Threads: the completion notice runs on the queue's worker thread while that download's
 // lock is held; everything else runs on the polling thread. The map lock is never held
-// while calling into a download, and the hash is computed outside it.
-class ItemFileDownloader : public std::enable_shared_from_this<ItemFileDownloader> {
+// while calling into a download, and the hash is computed outside it. The notice holds
+// only the map, never this object, so that the queue always goes on the polling thread.
+class ItemFileDownloader {
 public:
     static constexpr uint32_t kMaxRestarts = 5;
 
@@ -68,9 +69,14 @@ private:
         DownloadingFile entry;
     };
 
-    void OnDownloadCompleted(const std::shared_ptr<filedownloader::IDownloadingFile>& download);
+    // The map and its lock, shared with the completion notices.
+    struct Shared {
+        std::mutex mutex;
+        std::map<std::string, DownloadingFile> files;
+    };
+
     // Hashes the download's file if it completed and nobody tested this run yet.
-    void TestCompleted(const std::shared_ptr<filedownloader::IDownloadingFile>& download);
+    static void OnDownloadCompleted(Shared& shared, const std::shared_ptr<filedownloader::IDownloadingFile>& download);
     // Hashes the file against the expected text; logs a mismatch.
     std::list<Snapshot> Snapshots();
     // Removes the entry when it still holds the same download.
@@ -78,9 +84,8 @@ private:
 
     std::shared_ptr<filedownloader::IDownloadManager> m_Queue;
     gemk::filesystem::Path m_Folder;
-    std::map<std::string, DownloadingFile> m_Files;
+    std::shared_ptr<Shared> m_Shared = std::make_shared<Shared>();
     bool m_Background = true;
-    std::mutex m_Mutex; // guards m_Files
 };
 
 } // namespace downloadmgr
