@@ -32,12 +32,19 @@ public:
     {
         if (m_File.Write(data, size) != static_cast<int64_t>(size))
             m_Failed = true;
+        m_Written += size;
     }
-    bool Failed() const { return m_Failed; }
+    // Whether every byte reached the file, flushed.
+    bool Complete()
+    {
+        m_File.Flush();
+        return !m_Failed && m_File.GetSize() == m_Written;
+    }
 
 private:
     gemk::filesystem::File& m_File;
     bool m_Failed = false;
+    uint64_t m_Written = 0;
 };
 
 } // namespace
@@ -75,7 +82,7 @@ void State::Save(const pugi::xml_document& document) const
         CFileWriter writer(*file);
         document.save(writer, "\t", pugi::format_default, pugi::encoding_auto);
         // A companion cut short (a full disk) must not replace the last good state file.
-        if (writer.Failed()) {
+        if (!writer.Complete()) {
             GEMK_LOG(Level::Error).Message("Can't write config.xml.tmp for download manager");
             return;
         }

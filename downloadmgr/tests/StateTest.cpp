@@ -128,5 +128,15 @@ TEST_F(CStateTest, UnopenableCompanionLeavesTheStateFileAsItWas)
     EXPECT_EQ(m_Tree.Read("config.xml"), "<config/>");
 }
 
+TEST_F(CStateTest, CompanionCutShortByAFullDiskLeavesTheStateFileAsItWas)
+{
+    m_Tree.File("config.xml", "<config/>");
+    m_Tree.Link("/dev/full", "config.xml.tmp");
+    pugi::xml_document document;
+    document.append_child("config").append_child("item_manager").append_attribute("update_state") = "1";
+    m_State.Save(document);
+    EXPECT_EQ(m_Tree.Read("config.xml"), "<config/>");
+}
+
 } // namespace
 } // namespace downloadmgr
