@@ -317,6 +317,15 @@ void Packs()
                                                       {"saveDate", "1700000000:123"}});
     Seed("purchase_item", "item.purchase_save", BytesOfText(item));
 
+    Seed("item_state", "config.xml",
+         BytesOfText("<?xml version=\"1.0\"?>\n<config>\n\t<item_manager update_state=\"1\">\n\t\t<downloader>\n"
+                     "\t\t\t<item id=\"a\" version=\"v1\" is_completed=\"false\" completed_count=\"1\" "
+                     "completed_size=\"5368709120\">\n\t\t\t\t<file rel_path=\"x\\\\y\" url=\"http://127.0.0.1:1/f.pak\" "
+                     "hash=\"00\" size=\"4\" downloaded=\"2\" attr=\"\" temp_file=\"t\" completed=\"true\" />\n"
+                     "\t\t\t\t<file rel_path=\"x\" url=\"http://127.0.0.1:1/g.pak\" hash=\"01\" size=\"9\" "
+                     "downloaded=\"0\" attr=\"a\" temp_file=\"u\" />\n\t\t\t</item>\n\t\t</downloader>\n"
+                     "\t\t<installer />\n\t</item_manager>\n</config>\n"));
+
     // The leading byte's flags: 2, the true signature. One package in the "gzip" form.
     const netlib::gzip::Result packed = netlib::gzip::Compress(netlib::NetworkData("{\"coins\": 1}"), 9);
     Seed("profile_reply", "restore.json",

@@ -15,7 +15,7 @@
 
 namespace services {
 
-CHttpService::CHttpService(const HttpServiceOptions& options) : m_requestLog(options.requestLog)
+CHttpService::CHttpService(const HttpServiceOptions& options) : m_requestLog(options.requestLog), m_logRange(options.logRange)
 {
     if (!options.certificatePath.empty() || !options.keyPath.empty())
         m_server = std::make_unique<httplib::SSLServer>(options.certificatePath.c_str(), options.keyPath.c_str());
@@ -72,7 +72,10 @@ void CHttpService::LogRequest(const httplib::Request& request)
     std::FILE* log = std::fopen(m_requestLog.c_str(), "a");
     if (log == nullptr)
         return;
-    std::fprintf(log, "%s %s\n", request.method.c_str(), request.target.c_str());
+    std::string line = request.method + " " + request.target;
+    if (m_logRange && request.has_header("Range"))
+        line += " Range: " + request.get_header_value("Range");
+    std::fprintf(log, "%s\n", line.c_str());
     std::fclose(log);
 }
 

@@ -19,6 +19,7 @@ struct HttpServiceOptions {
     std::string certificatePath; // PEM; with keyPath: HTTPS, else HTTP
     std::string keyPath;
     std::string requestLog; // every request's "METHOD target" is appended here; empty: none
+    bool logRange = false;  // lines of requests with a Range header end " Range: <value>"
 };
 
 class CHttpService {
@@ -47,6 +48,7 @@ public:
 private:
     std::unique_ptr<httplib::Server> m_server;
     std::string m_requestLog;
+    bool m_logRange = false;
     std::mutex m_logLock;
     std::mutex m_stopLock;
     std::condition_variable m_stopping;

@@ -26,29 +26,6 @@ bool ReadAnswer(const Json::Value& value, ScriptAnswer* answer)
     return true;
 }
 
-bool ReadCount(const Json::Value& value, const char* name, std::optional<uint64_t>* out)
-{
-    if (!value.isMember(name))
-        return true;
-    if (!value[name].isUInt64())
-        return false;
-    *out = value[name].asUInt64();
-    return true;
-}
-
-bool ReadOverride(const Json::Value& value, FileOverride* out)
-{
-    if (!value.isObject())
-        return false;
-    if (value.isMember("status")) {
-        if (!value["status"].isInt())
-            return false;
-        out->status = value["status"].asInt();
-    }
-    return ReadCount(value, "head_length", &out->headLength) && ReadCount(value, "cut_after", &out->cutAfter)
-           && ReadCount(value, "pause_ms", &out->pauseMs);
-}
-
 bool ReadNextUpdate(const Json::Value& value, ScriptAnswer* fallback, std::map<std::string, ScriptAnswer>* versions)
 {
     if (!value.isObject())
@@ -69,19 +46,6 @@ bool ReadNextUpdate(const Json::Value& value, ScriptAnswer* fallback, std::map<s
     return true;
 }
 
-bool ReadFiles(const Json::Value& value, std::map<std::string, FileOverride>* files)
-{
-    if (!value.isObject())
-        return false;
-    for (const std::string& path : value.getMemberNames()) {
-        FileOverride entry;
-        if (!ReadOverride(value[path], &entry))
-            return false;
-        (*files)[path] = entry;
-    }
-    return true;
-}
-
 } // namespace
 
 bool CServiceScript::Parse(const std::string& text, std::string* error)
@@ -98,7 +62,7 @@ bool CServiceScript::Parse(const std::string& text, std::string* error)
         *error = "\"next_update\" holds no answers";
         return false;
     }
-    if (root.isMember("files") && !ReadFiles(root["files"], &m_files)) {
+    if (root.isMember("files") && !ReadFileOverrides(root["files"], &m_files)) {
         *error = "\"files\" holds no overrides";
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/common/FileRoute.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,19 +15,12 @@ struct ScriptAnswer {
     std::string body;
 };
 
-// How one file path is served differently from a plain file.
-struct FileOverride {
-    std::optional<int> status;         // answered with this status (and the file, if any)
-    std::optional<uint64_t> headLength; // the length a HEAD reports, no file needed
-    std::optional<uint64_t> cutAfter;   // GET announces the whole file, sends this many bytes
-    std::optional<uint64_t> pauseMs;    // GET sends 1 KiB pieces with this pause before each
-};
-
 // What the service answers, read from a JSON file:
 //   {"next_update": {"default": {"status": 200, "body": "{}"},
 //                    "versions": {"1.0": {"status": 200, "body": "..."}}},
 //    "files": {"/pkg/a.zip": {"status": 500, "head_length": 4096, "cut_after": 10,
 //                              "pause_ms": 50}}}
+// ("files" holds services::FileOverride records.)
 // Every member is optional; without a script every query is answered 200 "{}".
 class CServiceScript {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/common/FileRoute.h"
 #include "services/common/HttpService.h"
 
 #include <string>
@@ -30,6 +31,7 @@ private:
 
     UpdateServiceOptions m_options;
     CHttpService m_http;
+    CFileRoute m_files;
 };
 
 } // namespace services
