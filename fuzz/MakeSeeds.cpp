@@ -458,6 +458,35 @@ void Particles()
     data.ReleaseBlocks();
 }
 
+// A render effects file with every class, groups, a composite and a loop.
+void RenderEffects()
+{
+    Seed("render_effects", "render_effects.xml",
+         BytesOfText("<?xml version=\"1.0\" encoding=\"utf-8\"?><RenderEffects>"
+                     "<effect id=\"tint\" class=\"colorize\" blend_color=\"#255 255 0 0\"/>"
+                     "<group name=\"g\"><effect id=\"grey\" class=\"grayscale\"/>"
+                     "<group><effect id=\"edge\" class=\"outline\" outline_mode=\"gradient\"/></group></group>"
+                     "<effect id=\"add\" class=\"basic\" blendmode=\"additive\" mode=\"none\">"
+                     "<transformations><offset dx=\"10\"/><rotate angle=\"90\"/><skew a=\"3\"/></transformations></effect>"
+                     "<effect id=\"soft\" class=\"blurred_shadow\" scale=\"2 2\" offset=\"3 4\" refpoint=\"0.5 0.5\">"
+                     "<blur k=\"0.25\" size=\"5\"/></effect>"
+                     "<effect id=\"blur\" class=\"gaussian_blur\" k=\"0.5\" size=\"13\"/>"
+                     "<effect id=\"sat\" class=\"saturation\" saturation=\"0.5\"/>"
+                     "<effect id=\"mask\" class=\"render_mask\"/><effect id=\"drop\" class=\"shadow\"/>"
+                     "<effect id=\"ab\" class=\"composite\" comp_mode=\"serial-last\"><effect id=\"tint\"/>"
+                     "<effect id=\"grey\"/><effect id=\"loop\"/></effect>"
+                     "<effect id=\"loop\" class=\"composite\"><effect id=\"ab\"/></effect></RenderEffects>"));
+    // Composites naming the next level eight times over, nine levels deep.
+    std::string multiplying = "<?xml version=\"1.0\"?><RenderEffects>";
+    for (char level = 'a'; level < 'j'; ++level) {
+        multiplying += std::string("<effect id=\"") + level + "\" class=\"composite\">";
+        for (int n = 0; n < 8; ++n)
+            multiplying += std::string("<effect id=\"") + static_cast<char>(level + 1) + "\"/>";
+        multiplying += "</effect>";
+    }
+    Seed("render_effects", "multiplying.xml", BytesOfText(multiplying + "<effect id=\"j\" class=\"basic\"/></RenderEffects>"));
+}
+
 // Content folder XML, each behind the byte that picks its reader.
 void AssetDescriptions()
 {
@@ -509,6 +538,10 @@ void Services()
          BytesOfText("{\"next_update\": {\"default\": {\"status\": 200, \"body\": \"{}\"}, \"versions\": "
                      "{\"1.0\": {\"status\": 200, \"body\": \"{\\\"files\\\": []}\"}}}, \"files\": "
                      "{\"/pkg/a.zip\": {\"status\": 500, \"head_length\": 4096, \"cut_after\": 10, \"pause_ms\": 50}}}"));
+    // Past the JSON reader's nesting limit, which it reports by throwing.
+    const Bytes nested(1100, '[');
+    for (const char* target : {"sdk_request", "service_script", "sdk_reply"})
+        Seed(target, "nested.json", nested);
     const char arguments[] = "meadow\0farm_1\0" "5555\0/games/meadow\0https://127.0.0.1:8443/";
     Seed("updater_arguments", "arguments.txt", Bytes(arguments, arguments + sizeof arguments - 1));
 }
@@ -532,6 +565,7 @@ int main(int argc, char** argv)
     Media();
     Shaders();
     Particles();
+    RenderEffects();
     AssetDescriptions();
     Services();
     return g_failed ? 1 : 0;
