@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -487,6 +488,13 @@ void RenderEffects()
     Seed("render_effects", "multiplying.xml", BytesOfText(multiplying + "<effect id=\"j\" class=\"basic\"/></RenderEffects>"));
 }
 
+// A font file as packages carry them.
+void VectorFonts()
+{
+    std::ifstream file(ZJ_FUZZ_FONT_FILE, std::ios::binary);
+    Seed("vector_font", "DejaVuSans.ttf", Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+}
+
 // Content folder XML, each behind the byte that picks its reader.
 void AssetDescriptions()
 {
@@ -566,6 +574,7 @@ int main(int argc, char** argv)
     Shaders();
     Particles();
     RenderEffects();
+    VectorFonts();
     AssetDescriptions();
     Services();
     return g_failed ? 1 : 0;

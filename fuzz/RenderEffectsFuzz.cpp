@@ -4,7 +4,6 @@
 #include "engine/core/TextConversion.h"
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileAccessProxy.h"
-#include "engine/fs/FileManager.h"
 #include "engine/graphics/EffectAttributes.h"
 #include "engine/graphics/RenderEffectLibrary.h"
 #include "engine/res/KeyStringValue.h"
@@ -21,7 +20,7 @@
 
 namespace {
 
-// A content folder of this process's own with the working folder on it, removed at exit.
+// A content folder of this process's own that the default file access list reads, removed at exit.
 class CContentFolder {
 public:
     CContentFolder()
@@ -32,9 +31,9 @@ public:
             std::abort();
         m_folder = folder;
         std::filesystem::create_directories(m_folder / "properties");
-        zj::fs::GetFileManager().SetCurrentFolder(zj::fs::CPath(zj::core::Utf8ToWide(m_folder.string())));
+        // Read through a proxy based on the folder: the working folder holds the fuzzer's corpus paths.
         zj::fs::CFileAccessList list;
-        list.Add(std::make_shared<zj::fs::CFapWorkingDir>());
+        list.Add(std::make_shared<zj::fs::CFapAppDataDir>(zj::fs::CPath(zj::core::Utf8ToWide(m_folder.string()))));
         zj::fs::GetDefaultFileAccessList() = list;
     }
     ~CContentFolder() { std::filesystem::remove_all(m_folder); }
