@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <utility>
 
