@@ -357,6 +357,9 @@ void Levels()
     if (zj::core::CSettings::LoadXml(document, zj::fs::CPath(u"tiny/level.xml")) &&
         qe::dump::BuildLevelDump(document, u"tiny/", "tiny/level.xml", &block)) {
         Seed("level_xml", "s1.xml", BytesOfText(kScene));
+        Seed("level_file", "level.xml",
+             BytesOfText("<?xml version=\"1.0\"?><level id=\"tiny\" packages=\"pk1 pk2\"><scenes><scene id=\"s1\"/>"
+                         "<scene id=\"s2\"/></scenes></level>"));
     Seed("level_dump", "tiny.dump", Bytes(block.data, block.data + block.size));
         zj::fs::CDataBlock::Release(&block);
     } else {
