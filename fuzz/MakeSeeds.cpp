@@ -10,6 +10,7 @@
 #include "engine/fs/FileManager.h"
 #include "engine/graphics/AlphaBindump.h"
 #include "engine/graphics/BuiltinShaders.h"
+#include "engine/graphics/ParticlesFactory.h"
 #include "engine/graphics/tests/WebMFixture.h"
 #include "engine/fonts/Font.h"
 #include "engine/fonts/FontXml.h"
@@ -18,6 +19,8 @@
 #include "engine/misc/anim/ClipData.h"
 #include "engine/misc/anim/ClipXmlReader.h"
 #include "engine/misc/imagelib/tests/ImageEncoders.h"
+#include "engine/res/AssetData.h"
+#include "engine/res/CommonAssetDesc.h"
 #include "engine/res/ImageAssetDesc.h"
 #include "engine/res/KeyStringValue.h"
 #include "engine/res/StringTable.h"
@@ -38,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -369,6 +373,9 @@ void Levels()
     if (zj::core::CSettings::LoadXml(document, zj::fs::CPath(u"tiny/level.xml")) &&
         qe::dump::BuildLevelDump(document, u"tiny/", "tiny/level.xml", &block)) {
         Seed("level_xml", "s1.xml", BytesOfText(kScene));
+        Seed("level_file", "level.xml",
+             BytesOfText("<?xml version=\"1.0\"?><level id=\"tiny\" packages=\"pk1 pk2\"><scenes><scene id=\"s1\"/>"
+                         "<scene id=\"s2\"/></scenes></level>"));
     Seed("level_dump", "tiny.dump", Bytes(block.data, block.data + block.size));
         zj::fs::CDataBlock::Release(&block);
     } else {
@@ -442,6 +449,130 @@ void Shaders()
     }
 }
 
+
+const char* const kParticle = "<?xml version=\"1.0\"?><particle tex_id=\"dot\" emiter_type=\"1\" emiter_size=\"30 20\" "
+                              "pos=\"32 32\" flags=\"33689600\" emission=\"60\" life_time_max=\"5000\" "
+                              "life_time_min=\"1000\" size=\"1 2 1 1 0.5\" spin=\"0.1 0.2 0.3 0.1 0\" "
+                              "start_color=\"4294901760\" mid_color=\"4278255360\" end_color=\"16711935\" "
+                              "var_color=\"168430090\" start_speed_max=\"90\" start_speed_min=\"30\" spread=\"1.5\" "
+                              "grav_max=\"40\" wind_max=\"5\" rad_acc_max=\"3\" tang_acc_min=\"-2\" "
+                              "system_life_time=\"1500\" max_life_particles=\"200\"/>";
+
+// A particle document, and the record the particles factory stores of it in packages.
+void Particles()
+{
+    Seed("particle_xml", "particle.xml", BytesOfText(kParticle));
+    zj::res::CParticlesFactory factory;
+    zj::res::CCommonAssetDesc desc(zj::res::MakeKey("ParticlesSystem"), zj::res::MakeKey("fx"), nullptr);
+    desc.SetFile(0, zj::res::MakeKey("fx.particle.xml"));
+    zj::res::CAssetData data;
+    data.blockCount = 1;
+    data.blocks[0] = {reinterpret_cast<const uint8_t*>(kParticle), static_cast<uint32_t>(std::strlen(kParticle)),
+                      zj::fs::kBlockNotOwned};
+    if (factory.PrepareDataForPackaginge(&desc, &data, false) != zj::core::kResultOk) {
+        std::cerr << "zj_fuzz_seeds: the particle document was refused\n";
+        g_failed = true;
+        return;
+    }
+    Seed("particle_record", "fx.bin", Bytes(data.blocks[0].data, data.blocks[0].data + data.blocks[0].size));
+    data.ReleaseBlocks();
+}
+
+// A render effects file with every class, groups, a composite and a loop.
+void RenderEffects()
+{
+    Seed("render_effects", "render_effects.xml",
+         BytesOfText("<?xml version=\"1.0\" encoding=\"utf-8\"?><RenderEffects>"
+                     "<effect id=\"tint\" class=\"colorize\" blend_color=\"#255 255 0 0\"/>"
+                     "<group name=\"g\"><effect id=\"grey\" class=\"grayscale\"/>"
+                     "<group><effect id=\"edge\" class=\"outline\" outline_mode=\"gradient\"/></group></group>"
+                     "<effect id=\"add\" class=\"basic\" blendmode=\"additive\" mode=\"none\">"
+                     "<transformations><offset dx=\"10\"/><rotate angle=\"90\"/><skew a=\"3\"/></transformations></effect>"
+                     "<effect id=\"soft\" class=\"blurred_shadow\" scale=\"2 2\" offset=\"3 4\" refpoint=\"0.5 0.5\">"
+                     "<blur k=\"0.25\" size=\"5\"/></effect>"
+                     "<effect id=\"blur\" class=\"gaussian_blur\" k=\"0.5\" size=\"13\"/>"
+                     "<effect id=\"sat\" class=\"saturation\" saturation=\"0.5\"/>"
+                     "<effect id=\"mask\" class=\"render_mask\"/><effect id=\"drop\" class=\"shadow\"/>"
+                     "<effect id=\"ab\" class=\"composite\" comp_mode=\"serial-last\"><effect id=\"tint\"/>"
+                     "<effect id=\"grey\"/><effect id=\"loop\"/></effect>"
+                     "<effect id=\"loop\" class=\"composite\"><effect id=\"ab\"/></effect></RenderEffects>"));
+    // Composites naming the next level eight times over, nine levels deep.
+    std::string multiplying = "<?xml version=\"1.0\"?><RenderEffects>";
+    for (char level = 'a'; level < 'j'; ++level) {
+        multiplying += std::string("<effect id=\"") + level + "\" class=\"composite\">";
+        for (int n = 0; n < 8; ++n)
+            multiplying += std::string("<effect id=\"") + static_cast<char>(level + 1) + "\"/>";
+        multiplying += "</effect>";
+    }
+    Seed("render_effects", "multiplying.xml", BytesOfText(multiplying + "<effect id=\"j\" class=\"basic\"/></RenderEffects>"));
+}
+
+// A font file as packages carry them.
+void VectorFonts()
+{
+    std::ifstream file(ZJ_FUZZ_FONT_FILE, std::ios::binary);
+    Seed("vector_font", "DejaVuSans.ttf", Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+}
+
+// Content folder XML, each behind the byte that picks its reader.
+void AssetDescriptions()
+{
+    const char* const documents[] = {
+        "<Image id='img'><profile id='xj_ru' file='ru.png'/><profile id='xj' file='a.png' atlas='at' "
+        "internal_format='DXT5' flags='7'><image_size width='4' height='2'/></profile></Image>",
+        "<AnimatedImage id='anim'><profile id='xj' file='f.png' image='base'><frames width='8' height='4'>"
+        "<frame x='1' y='2' width='3' height='4' draw_x='-5' draw_y='6'/><frame/></frames>"
+        "<initial_frame_size width='16' height='8'/><sequence type='pingpong'><frame number='1' delay='40'/>"
+        "<frame number='0' delay='60'/></sequence></profile></AnimatedImage>",
+        "<Gui id='gui'><profile id='xj' file='layout.xml' templates_file='t.xml'/></Gui>",
+        "<Sound id='snd'><profile id='xj' file='snd.ogg' type='music' volume='0.5' repeat_count='2' "
+        "max_concurrent_sound_play='3' concurrent_sound_play_delay='100'/></Sound>",
+        "<Font id='font'><profile id='xj' file='f.xml' image_asset_id='fi' marking_asset_id='fm' color='#255 1 2 3' "
+        "scale='2 3' tex_width='256' tex_height='128' extra_fonts='a,b'/></Font>",
+        "<Strings id='str'><profile id='xj'><string file='en.xml'/><string file='de.xml'/></profile></Strings>",
+        "<Video id='vid'><profile id='xj' file='v.webm' mask='m.webm'/></Video>",
+        "<Shader id='sh'><profile id='xj' fragment_src='f.ps' vertex_src='v.vs'/></Shader>",
+        "<ParticlesSystem id='fx'><reference id='fire'/><profile id='xj' file='fx.particle.xml'/></ParticlesSystem>",
+        "<package id='level'><res id='btn' collection='ui'/><res id='snd' collection='ui'/></package>",
+        "<collection id='ui'><res id='c'/><res id='a'/><res id='b'/></collection>",
+        "<Sound id='a'><profile id='xj'/><profile id='xj_ru'/><profile/></Sound>",
+        "<Alphamasks id='masks'><res id='b'/><res id='a'/><other/></Alphamasks>",
+        "<Profiles current_profile='xj_ru'><profile name='xj_ru' reference='xj'/><profile name='xj'/></Profiles>",
+    };
+    uint8_t kind = 0;
+    for (const char* document : documents) {
+        Bytes bytes{kind};
+        const std::string text = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + document;
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        Seed("asset_xml", "kind" + std::to_string(kind) + ".xml", bytes);
+        ++kind;
+    }
+}
+
+// What the stand-ins read: SDK requests, an update script, and an updater command line.
+void Services()
+{
+    Seed("sdk_request", "session.txt",
+         BytesOfText("{\"class\": \"SproutClientSDKUserInfo\", \"method\": \"GetFirstName\", \"params\": {}}\n"
+                     "{\"class\": \"SproutClientSDKInAppBilling\", \"method\": \"GetProductDetails\", "
+                     "\"params\": {\"products\": [\"seeds\", \"club\"]}}\n"
+                     "{\"class\": \"SproutClientSDKInAppBilling\", \"method\": \"SellProduct\", "
+                     "\"params\": {\"product\": \"seeds\"}}\n"
+                     "{\"class\": \"SproutClientSDKInAppBilling\", \"method\": \"Update\", \"params\": {}}\n"
+                     "{\"class\": \"SproutClientSDKInAppBilling\", \"method\": \"ConsumePurchase\", "
+                     "\"params\": {\"purchaseToken\": \"token-1\"}}"));
+    Seed("service_script", "script.json",
+         BytesOfText("{\"next_update\": {\"default\": {\"status\": 200, \"body\": \"{}\"}, \"versions\": "
+                     "{\"1.0\": {\"status\": 200, \"body\": \"{\\\"files\\\": []}\"}}}, \"files\": "
+                     "{\"/pkg/a.zip\": {\"status\": 500, \"head_length\": 4096, \"cut_after\": 10, \"pause_ms\": 50}}}"));
+    // Past the JSON reader's nesting limit, which it reports by throwing.
+    const Bytes nested(1100, '[');
+    for (const char* target : {"sdk_request", "service_script", "sdk_reply"})
+        Seed(target, "nested.json", nested);
+    const char arguments[] = "meadow\0farm_1\0" "5555\0/games/meadow\0https://127.0.0.1:8443/";
+    Seed("updater_arguments", "arguments.txt", Bytes(arguments, arguments + sizeof arguments - 1));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -460,5 +591,10 @@ int main(int argc, char** argv)
     Strings();
     Media();
     Shaders();
+    Particles();
+    RenderEffects();
+    VectorFonts();
+    AssetDescriptions();
+    Services();
     return g_failed ? 1 : 0;
 }

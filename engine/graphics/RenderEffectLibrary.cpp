@@ -16,6 +16,9 @@ using zj::core::CSettingsGroup;
 namespace {
 
 constexpr const char* kEffectsFile = "properties/render_effects.xml";
+// Effects one creation may make, children included: composites that name the same
+// children several times over would otherwise grow exponentially with their depth.
+constexpr size_t kMaxEffectsPerCreation = 256;
 
 // The library whose CreateEffect is running, so that a composite's children come from it.
 CRenderEffectLibrary* g_creating = nullptr;
@@ -108,6 +111,14 @@ std::unique_ptr<CRenderPipelineControl> CRenderEffectLibrary::CreateEffect(const
     }
     if (std::find(m_creating.begin(), m_creating.end(), id) != m_creating.end()) {
         zj::core::GetLog().Write("graphics", 2, "Can not create effect '%s': it contains itself", id.c_str());
+        return nullptr;
+    }
+    if (m_creating.empty())
+        m_made = 0;
+    if (++m_made > kMaxEffectsPerCreation) {
+        if (m_made == kMaxEffectsPerCreation + 1)
+            zj::core::GetLog().Write("graphics", 2, "Can not create effect '%s': more than %zu effects in '%s'",
+                id.c_str(), kMaxEffectsPerCreation, m_creating.front().c_str());
         return nullptr;
     }
     // Held, so that a reload of the description under a running creation stays valid.

@@ -6,6 +6,7 @@
 #include "engine/core/KeyString.h"
 #include "engine/graphics/RenderPipelineControl.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,8 @@ private:
     std::map<std::string, std::shared_ptr<zj::core::CSettingsGroup>> m_effects;
     // Ids being created, outermost first.
     std::vector<std::string> m_creating;
+    // Effects the outermost creation running has made so far.
+    size_t m_made = 0;
 };
 
 } // namespace zj::graphics

@@ -4,6 +4,7 @@
 #include <json/writer.h>
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <sstream>
 
@@ -40,8 +41,13 @@ bool ParseReply(const char* data, size_t size, Json::Value* result)
     // An empty text would make the reader look at a null begin pointer.
     static const char kEmpty[] = "";
     const char* begin = length == 0 ? kEmpty : data;
-    if (!reader->parse(begin, begin + length, &parsed, &errors) || !parsed.isObject())
+    // The reader throws past its nesting limit: such a reply is no reply either.
+    try {
+        if (!reader->parse(begin, begin + length, &parsed, &errors) || !parsed.isObject())
+            return false;
+    } catch (const std::exception&) {
         return false;
+    }
     *result = std::move(parsed);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 
@@ -20,7 +21,13 @@ bool ParseJson(const std::string& text, Json::Value* value, std::string* error)
 {
     Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), value, error);
+    // The reader throws past its nesting limit: such a text is no JSON either.
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), value, error);
+    } catch (const std::exception& thrown) {
+        *error = thrown.what();
+        return false;
+    }
 }
 
 std::string Compact(const Json::Value& value)

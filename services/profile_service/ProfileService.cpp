@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -25,7 +26,12 @@ bool ParseJson(const std::string& text, Json::Value* value)
     Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string error;
-    return reader->parse(text.data(), text.data() + text.size(), value, &error);
+    // The reader throws past its nesting limit: such a text is no JSON either.
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), value, &error);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string Compact(const Json::Value& value)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -21,7 +22,12 @@ bool ParseJson(const std::string& text, Json::Value* value)
     Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), value, &errors);
+    // The reader throws past its nesting limit: such a text is no JSON either.
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), value, &errors);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string Compact(const Json::Value& value)

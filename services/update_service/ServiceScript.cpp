@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <exception>
 #include <memory>
 #include <sstream>
 
@@ -54,7 +55,14 @@ bool CServiceScript::Parse(const std::string& text, std::string* error)
     Json::Value root;
     std::istringstream stream(text);
     std::string parseError;
-    if (!Json::parseFromStream(builder, stream, &root, &parseError) || !root.isObject()) {
+    bool parsed = false;
+    // The reader throws past its nesting limit.
+    try {
+        parsed = Json::parseFromStream(builder, stream, &root, &parseError);
+    } catch (const std::exception& thrown) {
+        parseError = thrown.what();
+    }
+    if (!parsed || !root.isObject()) {
         *error = "the script is not a JSON object " + parseError;
         return false;
     }

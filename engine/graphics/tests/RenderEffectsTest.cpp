@@ -217,6 +217,41 @@ TEST_F(RenderEffectsTest, UnknownClassesAndSelfContainingCompositesAreLoggedAndS
     EXPECT_EQ(Logged("Can not find effect 'nowhere'"), nowhere + 1);
 }
 
+size_t CountEffects(const CRenderPipelineControl& effect)
+{
+    size_t count = 1;
+    if (const auto* composite = dynamic_cast<const CCompositeEffect*>(&effect))
+        for (const auto& child : composite->GetChildren())
+            count += CountEffects(*child);
+    return count;
+}
+
+// Nine levels of composites naming the next level eight times over would make 8^9
+// effects: one creation stops at 256, the next one starts afresh.
+TEST_F(RenderEffectsTest, CompositesThatMultiplyTheirChildrenStopAtTheCreationLimit)
+{
+    const std::string ids = "abcdefghij";
+    std::string effects;
+    for (size_t i = 0; i + 1 < ids.size(); ++i) {
+        effects += "<effect id=\"" + ids.substr(i, 1) + "\" class=\"composite\">";
+        for (int n = 0; n < 8; ++n)
+            effects += "<effect id=\"" + ids.substr(i + 1, 1) + "\"/>";
+        effects += "</effect>";
+    }
+    WriteEffects(effects + "<effect id=\"j\" class=\"basic\"/>");
+    CRenderEffectLibrary library;
+    const std::string line = "Can not create effect 'j': more than 256 effects in 'a'";
+    const size_t before = Logged(line);
+    for (size_t pass = 1; pass <= 2; ++pass) {
+        auto a = library.CreateEffect(MakeKey("a"));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(CountEffects(*a), 256u);
+        EXPECT_EQ(Logged(line), before + pass) << "once per creation";
+    }
+    auto j = library.CreateEffect(MakeKey("j"));
+    EXPECT_NE(j, nullptr);
+}
+
 // ---- Loading ----
 
 TEST_F(RenderEffectsTest, CommonAttributesAreReadInOrder)

@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"TopLevelArray", "[{\"return_value\": 6}]", false, 0},
                       ReplyCase{"TopLevelNumber", "7", false, 0},
                       ReplyCase{"Empty", "", false, 0},
-                      ReplyCase{"OnlyNul", std::string(1, '\0'), false, 0}),
+                      ReplyCase{"OnlyNul", std::string(1, '\0'), false, 0},
+                      ReplyCase{"NestedPastTheReaderLimit", std::string(1100, '['), false, 0}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseReply, ReadsNothingPastTheGivenSize)

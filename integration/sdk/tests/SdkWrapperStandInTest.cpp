@@ -116,7 +116,16 @@ TEST(SdkWrapperStandIn, TheScriptOverridesTheFirstCalls)
 }
 
 // Requests are read up to their NUL; one without it is still answered. Replies end in one NUL.
-TEST(SdkWrapperStandIn, AnswersARequestWithoutItsNul)
+struct RawRequestCase {
+    const char* name;
+    std::string request;
+    std::string reply;
+};
+
+class SdkWrapperRawRequests : public ::testing::TestWithParam<RawRequestCase> {};
+
+// Requests the client would never send, straight on a socket of our own.
+TEST_P(SdkWrapperRawRequests, AreAnswered)
 {
     CSdkWrapperProcess wrapper;
     ASSERT_TRUE(wrapper.Start({}));
@@ -125,15 +134,25 @@ TEST(SdkWrapperStandIn, AnswersARequestWithoutItsNul)
     const int timeout = 5000;
     zmq_setsockopt(socket, ZMQ_RCVTIMEO, &timeout, sizeof(timeout));
     ASSERT_EQ(zmq_connect(socket, ("tcp://127.0.0.1:" + std::to_string(wrapper.Port())).c_str()), 0);
-    const std::string request = "{\"class\": \"SproutClientSDKUserInfo\", \"method\": \"GetUserId\", \"params\": {}}";
+    const std::string& request = GetParam().request;
     ASSERT_EQ(zmq_send(socket, request.data(), request.size(), 0), static_cast<int>(request.size()));
     char reply[64] = {};
     const int received = zmq_recv(socket, reply, sizeof(reply), 0);
     zmq_close(socket);
     zmq_ctx_destroy(context);
     ASSERT_GT(received, 0);
-    EXPECT_EQ(std::string(reply, static_cast<size_t>(received)), std::string("{\"return_value\":1}\0", 19));
+    EXPECT_EQ(std::string(reply, static_cast<size_t>(received)), GetParam().reply);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SdkWrapperRawRequests,
+    ::testing::Values(
+        RawRequestCase{"WithoutItsNul", "{\"class\": \"SproutClientSDKUserInfo\", \"method\": \"GetUserId\", \"params\": {}}",
+                       std::string("{\"return_value\":1}\0", 19)},
+        // Past the JSON reader's nesting limit: no request, so no class either.
+        RawRequestCase{"NestedPastTheReaderLimit", std::string(1100, '[') + std::string(1, '\0'),
+                       std::string("{\"return_value\":6}\0", 19)}),
+    [](const ::testing::TestParamInfo<RawRequestCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orvane::test
