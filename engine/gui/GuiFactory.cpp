@@ -136,9 +136,9 @@ bool CGuiFactory::FindGuiElementAndTemplates(const zj::core::CKeyString& assetId
         return false;
     if (templates != nullptr)
         *templates = record->templates;
-    const CSettingsGroup* gui = record->root->GetChild(kGuiNode, false);
+    const CSettingsGroup* gui = record->root->FindChild(kGuiNode, false);
     if (gui != nullptr && node != nullptr)
-        *node = gui->GetChildByAttribute(element, kIdAttribute, idText, recursive);
+        *node = gui->FindChildByAttribute(element, kIdAttribute, idText, recursive);
     return true;
 }
 
@@ -195,10 +195,20 @@ void CGuiFactory::QueueWidgetPreparation(const zj::core::CKeyString& assetId, zj
     m_queue.push_back(std::move(request));
 }
 
+std::vector<std::shared_ptr<CGuiFactory::CRequest>>::iterator CGuiFactory::FindRequest(const CRequest* request)
+{
+    return std::find_if(m_queue.begin(), m_queue.end(),
+                        [request](const std::shared_ptr<CRequest>& queued) { return queued.get() == request; });
+}
+
+bool CGuiFactory::IsQueued(const CRequest* request)
+{
+    return FindRequest(request) != m_queue.end();
+}
+
 void CGuiFactory::RemoveRequest(const CRequest* request)
 {
-    const auto found = std::find_if(m_queue.begin(), m_queue.end(),
-                                    [request](const std::shared_ptr<CRequest>& queued) { return queued.get() == request; });
+    const auto found = FindRequest(request);
     if (found != m_queue.end())
         m_queue.erase(found);
 }
@@ -240,9 +250,7 @@ void CGuiFactory::ProcessPendingReleases()
     // A snapshot: the widgets' own calls may queue or cancel requests meanwhile.
     const std::vector<std::shared_ptr<CRequest>> requests = m_queue;
     for (const std::shared_ptr<CRequest>& request : requests) {
-        const bool queued = std::any_of(m_queue.begin(), m_queue.end(),
-                                        [&](const std::shared_ptr<CRequest>& q) { return q == request; });
-        if (!queued || !Advance(*request))
+        if (!IsQueued(request.get()) || !Advance(*request) || !IsQueued(request.get()))
             continue;
         RemoveRequest(request.get());
         if (request->preparation != nullptr)
@@ -289,7 +297,7 @@ Result CGuiFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetDat
         result = zj::core::kErrorAssetNotFound;
     } else if (!ReadBlock(*root, data.get(), 0) || !ReadBlock(*root, data.get(), 1)) {
         result = zj::core::kErrorInvalidData;
-    } else if ((templates = root->GetChild(kTemplatesNode, false)) == nullptr) {
+    } else if ((templates = root->FindChild(kTemplatesNode, false)) == nullptr) {
         result = zj::core::kErrorAssetNotFound;
     }
     if (result == zj::core::kResultOk) {
@@ -298,7 +306,7 @@ Result CGuiFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetDat
         CGuiRecord& record = m_records[id];
         record.root = std::move(root);
         record.templates = templates;
-        if (const CSettingsGroup* gui = record.root->GetChild(kGuiNode, false))
+        if (const CSettingsGroup* gui = record.root->FindChild(kGuiNode, false))
             IndexElements(*gui, record);
         BuildPrototypes(record);
     }
@@ -318,8 +326,6 @@ void CGuiFactory::BuildPrototypes(CGuiRecord& record)
             continue;
         const CGuiElement& sourceElement = source->elements.find(name)->second;
         prototype->Load(*sourceElement.node, *source->templates);
-        if (auto* window = dynamic_cast<zj::gui::CBaseWindow*>(prototype.get()))
-            window->ReservedHook();
         element.prototype = std::move(prototype);
         element.prototypeBuilt = true;
     }

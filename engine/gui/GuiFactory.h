@@ -126,6 +126,10 @@ private:
     void BuildPrototypes(CGuiRecord& record);
     // Advances one request; true when it is finished.
     bool Advance(CRequest& request);
+    std::vector<std::shared_ptr<CRequest>>::iterator FindRequest(const CRequest* request);
+    // Whether the request is still queued: a call made while it was advanced may have
+    // cancelled it.
+    bool IsQueued(const CRequest* request);
     void RemoveRequest(const CRequest* request);
 
     CRecordMap m_records;
