@@ -233,7 +233,7 @@ void Documents()
                     "</named_object></window_template></templates></doc>"));
     // The layout and the templates, split at a zero byte.
     Bytes gui = BytesOfText("<GUI><window id=\"w\" window_template=\"t\"/><gui_group><gui_group>"
-                            "<widget id=\"label\" x=\"3\"/></gui_group><widget id=\"w\" y=\"1\"/></gui_group></GUI>");
+                            "<widget id=\"label_widget\" x=\"3\"/></gui_group><widget id=\"w\" y=\"1\"/></gui_group></GUI>");
     gui.push_back(0);
     const Bytes templates = BytesOfText("<GUITemplates><window_template id=\"t\" background=\"bg\" "
                                         "open_sound=\"s\" label_template=\"l\"/><label_template id=\"l\"/></GUITemplates>");
