@@ -398,6 +398,16 @@ TEST_F(GuiFactoryQueueTest, ThreeReadyChildrenArePreparedOnTheFifthFrame)
     EXPECT_EQ(window->GetRefCount(), 1u);
 }
 
+TEST_F(GuiFactoryQueueTest, TheResourceManagersFrameStepsTheQueue)
+{
+    auto window = Window("w", {0});
+    m_gui->QueueWidgetPreparation(MakeKey("win"), window, m_requester);
+    for (int frame = 0; frame < 3; ++frame)
+        Manager().Update();
+    EXPECT_EQ(m_log, (CPrepareLog{"w", "w0", "prepared win"}));
+    EXPECT_EQ(m_gui->GetQueuedCount(), 0u);
+}
+
 TEST_F(GuiFactoryQueueTest, SlowWidgetsDelayAndHiddenSubtreesAreSkipped)
 {
     auto window = Window("w", {3, 0});
