@@ -235,6 +235,14 @@ void Documents()
                     " tile_step_y=\"7\" label_template=\"l\" tool_tip_background=\"tb\" multi_string_flag=\"true\""
                     " label_width=\"80\"><named_object name=\"tool_tip_background_insets\"><i left=\"-2\"/>"
                     "</named_object></window_template></templates></doc>"));
+    // The layout and the templates, split at a zero byte.
+    Bytes gui = BytesOfText("<GUI><window id=\"w\" window_template=\"t\"/><gui_group><gui_group>"
+                            "<widget id=\"label_widget\" x=\"3\"/></gui_group><widget id=\"w\" y=\"1\"/></gui_group></GUI>");
+    gui.push_back(0);
+    const Bytes templates = BytesOfText("<GUITemplates><window_template id=\"t\" background=\"bg\" "
+                                        "open_sound=\"s\" label_template=\"l\"/><label_template id=\"l\"/></GUITemplates>");
+    gui.insert(gui.end(), templates.begin(), templates.end());
+    Seed("gui_asset", "gui.bin", gui);
     zj::graphics::CSurface surface(128, 64, 0, zj::graphics::PixelFormatBGRA8);
     auto* desc = new zj::res::CImageAssetDesc(zj::core::kAssetKindImage, zj::res::MakeKey(""), nullptr);
     desc->SetImageSize(zj::res::CXmlSize(128, 64));

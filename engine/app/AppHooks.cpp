@@ -8,6 +8,7 @@
 #include "engine/graphics/ParticlesFactory.h"
 #include "engine/graphics/ShadersFactory.h"
 #include "engine/graphics/VideosFactory.h"
+#include "engine/gui/GuiFactory.h"
 #include "engine/res/FilesFactory.h"
 #include "engine/res/StringsFactory.h"
 #include "engine/sound/openal/SoundsFactory.h"
@@ -37,6 +38,8 @@ CAppHooks::CAppHooks()
         if (zj::res::CFontsFactory* fonts = zj::res::GetFontsFactory())
             fonts->RebuildRegisteredFonts();
     };
+    factories[static_cast<size_t>(EFactory::Gui)] = {[] { zj::res::CreateGuiFactory(); },
+        [] { zj::res::DestroyGuiFactory(); }};
     factories[static_cast<size_t>(EFactory::Particles)] = {[] { zj::res::CreateParticlesFactory(); },
         [] { zj::res::DestroyParticlesFactory(); }};
     factories[static_cast<size_t>(EFactory::Clips)] = {[] { zj::res::CreateClipsFactory(); },

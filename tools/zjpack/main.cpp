@@ -7,6 +7,7 @@
 #include "engine/graphics/ParticlesFactory.h"
 #include "engine/graphics/ShadersFactory.h"
 #include "engine/graphics/VideosFactory.h"
+#include "engine/gui/GuiFactory.h"
 #include "engine/res/FilesFactory.h"
 #include "engine/res/ResourceFactory.h"
 #include "engine/res/StringsFactory.h"
@@ -71,6 +72,7 @@ std::vector<std::unique_ptr<zj::res::CResourceFactory>> MakeFactories()
     factories.push_back(std::make_unique<zj::res::CFontsFactory>());
     factories.push_back(std::make_unique<zj::res::CParticlesFactory>());
     factories.push_back(std::make_unique<zj::res::CClipsFactory>());
+    factories.push_back(std::make_unique<zj::res::CGuiFactory>());
     return factories;
 }
 
