@@ -22,16 +22,6 @@ namespace {
 std::unique_ptr<CAlphamasksFactory> g_factory;
 CAlphamasksFactory* g_current = nullptr;
 
-void FreeData(std::unique_ptr<CAssetData> data, bool release)
-{
-    if (data == nullptr)
-        return;
-    if (CResourceManager* manager = GetResourceManager())
-        manager->FreeAssetData(std::move(data), release);
-    else if (release)
-        data->ReleaseBlocks();
-}
-
 bool IsAlphamasks(const CXmlAssetDesc& desc)
 {
     return desc.GetType().Equals(kNarrow, zj::core::kAssetKindAlphamasks);
@@ -90,7 +80,7 @@ Result CAlphamasksFactory::GetDependencies(CAssetIdList*, const zj::core::CKeySt
 Result CAlphamasksFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetData> data)
 {
     if (desc == nullptr) {
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
         return zj::core::kErrorNull;
     }
     Result result = zj::core::kResultOk;
@@ -112,9 +102,9 @@ Result CAlphamasksFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CA
         if (data->blockCount > 1)
             zj::fs::CDataBlock::Release(&data->blocks[1]);
         data->blockCount = 0;
-        FreeData(std::move(data), false);
+        DisposeAssetData(std::move(data), false);
     } else {
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
     }
     ReleaseAssetDesc(desc);
     return result;

@@ -20,16 +20,6 @@ namespace {
 std::unique_ptr<CClipsFactory> g_factory;
 CClipsFactory* g_current = nullptr;
 
-void FreeData(std::unique_ptr<CAssetData> data, bool release)
-{
-    if (data == nullptr)
-        return;
-    if (CResourceManager* manager = GetResourceManager())
-        manager->FreeAssetData(std::move(data), release);
-    else if (release)
-        data->ReleaseBlocks();
-}
-
 const zj::fs::CDataBlock* FirstBlock(const CAssetData* data)
 {
     if (data == nullptr || data->blockCount == 0 || data->blocks[0].data == nullptr)
@@ -94,7 +84,7 @@ Result CClipsFactory::GetDependencies(CAssetIdList* list, const zj::core::CKeySt
 Result CClipsFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetData> data)
 {
     if (desc == nullptr) {
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
         return zj::core::kErrorNull;
     }
     Result result = zj::core::kResultOk;
@@ -123,7 +113,7 @@ Result CClipsFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetD
         m_clips[id] = std::move(clip);
     }
     // The clip has its own buffer: the data is freed here, once, whatever the release answers.
-    FreeData(std::move(data), true);
+    DisposeAssetData(std::move(data), true);
     ReleaseAssetDesc(desc);
     return result;
 }

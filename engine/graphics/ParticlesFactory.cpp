@@ -22,16 +22,6 @@ namespace {
 std::unique_ptr<CParticlesFactory> g_factory;
 CParticlesFactory* g_current = nullptr;
 
-void FreeData(std::unique_ptr<CAssetData> data, bool release)
-{
-    if (data == nullptr)
-        return;
-    if (CResourceManager* manager = GetResourceManager())
-        manager->FreeAssetData(std::move(data), release);
-    else if (release)
-        data->ReleaseBlocks();
-}
-
 // The record of the XML in block 0, with the asset id set and both key strings' tails
 // zeroed and hashed so that its bytes are stable; null when the XML gives none.
 uint8_t* ParseRecord(const CAssetData* data, const zj::core::CKeyString& id)
@@ -90,7 +80,7 @@ Result CParticlesFactory::GetDependencies(CAssetIdList* list, const zj::core::CK
 Result CParticlesFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetData> data)
 {
     if (desc == nullptr) {
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
         return zj::core::kErrorNull;
     }
     Result result = zj::core::kResultOk;
@@ -108,11 +98,11 @@ Result CParticlesFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAs
             result = zj::core::kErrorInvalidData;
         } else {
             stored = {data->blocks[0].data, SParticleParams::kSize, zj::fs::kBlockMappingView};
-            FreeData(std::move(data), false);
+            DisposeAssetData(std::move(data), false);
         }
     } else if (uint8_t* record = ParseRecord(data.get(), desc->GetId())) {
         stored = {record, SParticleParams::kSize, zj::fs::kBlockHeapArray};
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
     } else {
         result = zj::core::kErrorInvalidData;
     }
@@ -121,7 +111,7 @@ Result CParticlesFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAs
         CopyKey(id, desc->GetId());
         m_records[id] = stored;
     } else {
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
     }
     // The data was freed once above, whatever the release answers.
     ReleaseAssetDesc(desc);

@@ -32,16 +32,6 @@ std::string BlockText(const CAssetData* data, uint32_t block)
     return std::string(reinterpret_cast<const char*>(data->blocks[block].data), data->blocks[block].size);
 }
 
-void FreeData(std::unique_ptr<CAssetData> data)
-{
-    if (data == nullptr)
-        return;
-    if (CResourceManager* manager = GetResourceManager())
-        manager->FreeAssetData(std::move(data), true);
-    else
-        data->ReleaseBlocks();
-}
-
 } // namespace
 
 CShadersFactory::CShadersFactory() : CResourceFactory(zj::core::kAssetKindShader)
@@ -146,7 +136,7 @@ Result CShadersFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAsse
     }
     // The compiled shader keeps no source.
     ReleaseAssetDesc(desc);
-    FreeData(std::move(data));
+    DisposeAssetData(std::move(data));
     return result;
 }
 

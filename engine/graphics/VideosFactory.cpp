@@ -20,16 +20,6 @@ CAssetKey KeyOf(const zj::core::CKeyString& key)
     return copy;
 }
 
-void FreeData(std::unique_ptr<CAssetData> data)
-{
-    if (data == nullptr)
-        return;
-    if (CResourceManager* manager = GetResourceManager())
-        manager->FreeAssetData(std::move(data), true);
-    else
-        data->ReleaseBlocks();
-}
-
 const zj::fs::CDataBlock* Block(const CAssetData* data, uint32_t index)
 {
     return data != nullptr && data->blockCount > index ? &data->blocks[index] : nullptr;
@@ -93,7 +83,7 @@ Result CVideosFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAsset
     }
     ReleaseAssetDesc(desc);
     if (result != zj::core::kResultOk)
-        FreeData(std::move(data));
+        DisposeAssetData(std::move(data));
     return result;
 }
 
@@ -152,7 +142,7 @@ void CVideosFactory::Release(Entries::iterator entry)
         held.video->Unload();
         held.video.reset();
     }
-    FreeData(std::move(held.data));
+    DisposeAssetData(std::move(held.data));
     m_entries.erase(entry);
 }
 

@@ -31,16 +31,6 @@ bool ApplyThroughCurrent(const zj::core::CKeyString& id, zj::gui::CBaseWidget& w
     return g_current != nullptr && g_current->ApplyGui(id, &widget);
 }
 
-void FreeData(std::unique_ptr<CAssetData> data)
-{
-    if (data == nullptr)
-        return;
-    if (CResourceManager* manager = GetResourceManager())
-        manager->FreeAssetData(std::move(data), true);
-    else
-        data->ReleaseBlocks();
-}
-
 bool ReadBlock(CSettingsGroup& root, const CAssetData* data, uint32_t index)
 {
     if (data == nullptr || index >= data->blockCount || data->blocks[index].data == nullptr ||
@@ -283,7 +273,7 @@ Result CGuiFactory::GetDependencies(CAssetIdList* list, const zj::core::CKeyStri
 Result CGuiFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetData> data)
 {
     if (desc == nullptr) {
-        FreeData(std::move(data));
+        DisposeAssetData(std::move(data));
         return zj::core::kErrorNull;
     }
     Result result = zj::core::kResultOk;
@@ -310,7 +300,7 @@ Result CGuiFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetDat
             IndexElements(*gui, record);
         BuildPrototypes(record);
     }
-    FreeData(std::move(data));
+    DisposeAssetData(std::move(data));
     ReleaseAssetDesc(desc);
     return result;
 }

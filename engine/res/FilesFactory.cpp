@@ -14,16 +14,6 @@ namespace {
 std::unique_ptr<CFilesFactory> g_factory;
 CFilesFactory* g_current = nullptr;
 
-void FreeData(std::unique_ptr<CAssetData> data, bool release)
-{
-    if (data == nullptr)
-        return;
-    if (CResourceManager* manager = GetResourceManager())
-        manager->FreeAssetData(std::move(data), release);
-    else if (release)
-        data->ReleaseBlocks();
-}
-
 } // namespace
 
 CFilesFactory::CFilesFactory() : CResourceFactory(zj::core::kAssetKindFile)
@@ -57,7 +47,7 @@ Result CFilesFactory::GetFile(const zj::core::CKeyString& id, SFileRecord* out)
 Result CFilesFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetData> data)
 {
     if (desc == nullptr) {
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
         return zj::core::kErrorNull;
     }
     Result result = zj::core::kResultOk;
@@ -78,9 +68,9 @@ Result CFilesFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetD
         // The record keeps the blocks; only the holder goes.
         if (data != nullptr)
             data->blocks[0] = zj::fs::CDataBlock{};
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
     } else {
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
     }
     ReleaseAssetDesc(desc);
     return result;

@@ -657,4 +657,14 @@ void DestroyResourceManager()
     g_manager.reset();
 }
 
+void DisposeAssetData(std::unique_ptr<CAssetData> data, bool release)
+{
+    if (data == nullptr)
+        return;
+    if (g_manager)
+        g_manager->FreeAssetData(std::move(data), release);
+    else if (release)
+        data->ReleaseBlocks();
+}
+
 } // namespace zj::res

@@ -181,4 +181,8 @@ CResourceManager* CreateResourceManager();
 CResourceManager* GetResourceManager();
 void DestroyResourceManager();
 
+// Frees what a factory no longer needs of a description: through the process's resource
+// manager, or by itself once there is none. `release` also frees the data's blocks.
+void DisposeAssetData(std::unique_ptr<CAssetData> data, bool release = true);
+
 } // namespace zj::res

@@ -97,16 +97,6 @@ CXmlAssetDesc* CStringsFactory::CreateDescription(const zj::core::CKeyString& id
     return new CStringsAssetDesc(zj::core::kAssetKindStrings2, id, &profile);
 }
 
-void CStringsFactory::FreeData(std::unique_ptr<CAssetData> data, bool release) const
-{
-    if (data == nullptr)
-        return;
-    if (CResourceManager* manager = GetResourceManager())
-        manager->FreeAssetData(std::move(data), release);
-    else if (release)
-        data->ReleaseBlocks();
-}
-
 Result CStringsFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetData> data)
 {
     Result result = zj::core::kErrorNull;
@@ -125,7 +115,7 @@ Result CStringsFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAsse
         result = zj::core::kErrorAssetNotFound;
     }
     // The loaders free the data they have dealt with; what is left goes with its blocks.
-    FreeData(std::move(data), true);
+    DisposeAssetData(std::move(data), true);
     ReleaseAssetDesc(desc);
     return result;
 }
@@ -138,7 +128,7 @@ Result CStringsFactory::LoadDump(CStringsAssetDesc& desc, std::unique_ptr<CAsset
             dump = data->blocks[0];
             data->blocks[0] = CDataBlock{};
         }
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
     } else {
         if (!desc.IsOwned()) {
             zj::core::GetLog().Write("strings", 3, "Can not create strings asset '%s' from bindump without data.",
@@ -151,7 +141,7 @@ Result CStringsFactory::LoadDump(CStringsAssetDesc& desc, std::unique_ptr<CAsset
         desc.DropContainer();
         if (dump.data == nullptr)
             return zj::core::kErrorAssetNotFound;
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
     }
     if (dump.data == nullptr || dump.size == 0) {
         Release(dump);
@@ -190,14 +180,14 @@ Result CStringsFactory::LoadTable(CStringsAssetDesc& desc, std::unique_ptr<CAsse
             block = data->blocks[0];
             data->blocks[0] = CDataBlock{};
         }
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
     } else {
         StringFileTexts texts;
         const CDataBlock* file = data != nullptr && data->blockCount > 0 ? &data->blocks[0] : nullptr;
         if (file == nullptr || !ParseStringFile(file->data, file->size, &texts))
             return zj::core::kErrorInvalidData;
         block = HeapBlock(PackStringTable(texts, false));
-        FreeData(std::move(data), true);
+        DisposeAssetData(std::move(data), true);
     }
     CTable table;
     if (!ReadTable(desc, block, &table))

@@ -75,7 +75,6 @@ private:
     // A dump of desc's language files in the folder of its collection; a null block when
     // any file cannot be read or there are none.
     zj::fs::CDataBlock BuildDump(const CStringsAssetDesc& desc, bool utf32) const;
-    void FreeData(std::unique_ptr<CAssetData> data, bool release) const;
     const char16_t* FindInTables(int32_t number) const;
 
     std::vector<CTable> m_tables;

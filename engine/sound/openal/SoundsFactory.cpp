@@ -22,16 +22,6 @@ CAssetKey KeyOf(const zj::core::CKeyString& key)
     return copy;
 }
 
-void FreeData(std::unique_ptr<CAssetData> data)
-{
-    if (data == nullptr)
-        return;
-    if (CResourceManager* manager = GetResourceManager())
-        manager->FreeAssetData(std::move(data), true);
-    else
-        data->ReleaseBlocks();
-}
-
 } // namespace
 
 CSoundsFactory::CSoundsFactory() : CResourceFactory(zj::core::kAssetKindSound)
@@ -97,7 +87,7 @@ Result CSoundsFactory::GetDependencies(CAssetIdList*, const zj::core::CKeyString
 Result CSoundsFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetData> data)
 {
     if (desc == nullptr) {
-        FreeData(std::move(data));
+        DisposeAssetData(std::move(data));
         return zj::core::kErrorNull;
     }
     const auto* sound = dynamic_cast<const CSoundAssetDesc*>(desc);
@@ -110,7 +100,7 @@ Result CSoundsFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAsset
         result = zj::core::kErrorAssetNotFound;
     }
     if (result != zj::core::kResultOk) {
-        FreeData(std::move(data));
+        DisposeAssetData(std::move(data));
         ReleaseAssetDesc(desc);
         return result;
     }
@@ -150,7 +140,7 @@ void CSoundsFactory::Release(SoundMap::iterator entry)
     CSoundType& type = entry->second;
     if (zj::sound::CBaseAudioManager* audio = zj::sound::GetAudioManager())
         audio->StopAllOfType(type);
-    FreeData(std::make_unique<CAssetData>(type.GetData()));
+    DisposeAssetData(std::make_unique<CAssetData>(type.GetData()));
     type.SetData(CAssetData{});
     const auto indexed = m_index.find(&type);
     if (indexed != m_index.end()) {
