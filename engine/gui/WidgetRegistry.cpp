@@ -1,5 +1,7 @@
 #include "engine/gui/WidgetRegistry.h"
 
+#include "engine/gui/ButtonWidget.h"
+#include "engine/gui/CheckboxWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/Widget.h"
@@ -58,6 +60,12 @@ void RegisterWidgetTypes()
     RegisterWidgetType(zj::res::CAssetKey("label_widget"), [] { return new CLabelWidget(); });
     RegisterWidgetType(zj::res::CAssetKey("image_widget"),
         [] { return new CImageWidget(zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("button_widget"),
+        [] { return new CButtonWidget(zj::graphics::CImage(), nullptr, zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("checkbox_widget"), [] {
+        return new CCheckboxWidget(zj::graphics::CImage(), zj::graphics::CImage(), nullptr, u"",
+            zj::res::EmptyKey(), 0, 0);
+    });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
         [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
 }
