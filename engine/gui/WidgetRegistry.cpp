@@ -4,6 +4,7 @@
 #include "engine/gui/CheckboxWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
+#include "engine/gui/SliderWidget.h"
 #include "engine/gui/Widget.h"
 
 #include <memory>
@@ -65,6 +66,9 @@ void RegisterWidgetTypes()
     RegisterWidgetType(zj::res::CAssetKey("checkbox_widget"), [] {
         return new CCheckboxWidget(zj::graphics::CImage(), zj::graphics::CImage(), nullptr, u"",
             zj::res::EmptyKey(), 0, 0);
+    });
+    RegisterWidgetType(zj::res::CAssetKey("slider_widget"), [] {
+        return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);
     });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
         [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
