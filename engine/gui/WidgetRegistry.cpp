@@ -4,6 +4,7 @@
 #include "engine/gui/CheckboxWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
+#include "engine/gui/ScrollWidget.h"
 #include "engine/gui/SliderWidget.h"
 #include "engine/gui/Widget.h"
 
@@ -66,6 +67,10 @@ void RegisterWidgetTypes()
     RegisterWidgetType(zj::res::CAssetKey("checkbox_widget"), [] {
         return new CCheckboxWidget(zj::graphics::CImage(), zj::graphics::CImage(), nullptr, u"",
             zj::res::EmptyKey(), 0, 0);
+    });
+    RegisterWidgetType(zj::res::CAssetKey("scroll_widget"), [] {
+        const zj::graphics::CImage none;
+        return new CScrollWidget(none, none, none, none, true, zj::res::EmptyKey(), 0, 0);
     });
     RegisterWidgetType(zj::res::CAssetKey("slider_widget"), [] {
         return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);

@@ -89,20 +89,18 @@ inline std::function<uint32_t(int, int)> FramedColours(std::vector<uint32_t> col
 
 class CControlTest : public CGuiContentTest {
 protected:
-    static constexpr int kScreenWidth = 200;
-    static constexpr int kScreenHeight = 120;
-
-    // Starts the device and the content after the test added its assets in addAssets.
-    void Start(const std::function<void()>& addAssets)
+    // Starts the device on a screen of width x height and the content after the test
+    // added its assets in addAssets.
+    void Start(const std::function<void()>& addAssets, int width = 200, int height = 120)
     {
-        StartWindowed(kScreenWidth, kScreenHeight, kScreenWidth, kScreenHeight);
+        StartWindowed(width, height, width, height);
         AddTestFont();
         addAssets();
         StartLive();
         RegisterWidgetTypes();
         m_root = new CEventWindow(&events);
-        m_root->SetSize(kScreenWidth, kScreenHeight);
-        manager.SetScreenTransform({0, 0, float(kScreenWidth), float(kScreenHeight)}, {1, 1});
+        m_root->SetSize(static_cast<float>(width), static_cast<float>(height));
+        manager.SetScreenTransform({0, 0, static_cast<float>(width), static_cast<float>(height)}, {1, 1});
         manager.SetRootWindow(CWindowPtr(m_root.get()));
         manager.Update();
     }
