@@ -4,6 +4,7 @@
 #include "engine/gui/CheckboxWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
+#include "engine/gui/ListWidget.h"
 #include "engine/gui/ScrollWidget.h"
 #include "engine/gui/SliderWidget.h"
 #include "engine/gui/Widget.h"
@@ -72,6 +73,8 @@ void RegisterWidgetTypes()
         const zj::graphics::CImage none;
         return new CScrollWidget(none, none, none, none, true, zj::res::EmptyKey(), 0, 0);
     });
+    RegisterWidgetType(zj::res::CAssetKey("list_widget"),
+        [] { return new CListWidget(zj::graphics::CImage(), nullptr, nullptr, zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("slider_widget"), [] {
         return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);
     });
