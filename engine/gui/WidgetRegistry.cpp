@@ -2,6 +2,7 @@
 
 #include "engine/gui/ButtonWidget.h"
 #include "engine/gui/CheckboxWidget.h"
+#include "engine/gui/ComboBoxWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/ListWidget.h"
@@ -75,6 +76,8 @@ void RegisterWidgetTypes()
     });
     RegisterWidgetType(zj::res::CAssetKey("list_widget"),
         [] { return new CListWidget(zj::graphics::CImage(), nullptr, nullptr, zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("combobox_widget"),
+        [] { return new CComboBoxWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("slider_widget"), [] {
         return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);
     });
