@@ -54,14 +54,17 @@ public:
     std::vector<std::string> lines;
 };
 
-class CEventWindow : public CBaseWindow {
+template <class Base>
+class CEventWindowOf : public Base {
 public:
-    explicit CEventWindow(CEventLog* log) : m_log(log) {}
+    explicit CEventWindowOf(CEventLog* log) : m_log(log) {}
     void OnEvent(const char* name, CBaseWidget* sender) override { m_log->Record(name, sender); }
 
 private:
     CEventLog* m_log;
 };
+
+using CEventWindow = CEventWindowOf<CBaseWindow>;
 
 // A parent widget that records its children's events.
 class CEventParent : public CWidget {
