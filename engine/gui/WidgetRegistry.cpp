@@ -1,7 +1,13 @@
 #include "engine/gui/WidgetRegistry.h"
 
+#include "engine/gui/ButtonWidget.h"
+#include "engine/gui/CheckboxWidget.h"
+#include "engine/gui/ComboBoxWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
+#include "engine/gui/ListWidget.h"
+#include "engine/gui/ScrollWidget.h"
+#include "engine/gui/SliderWidget.h"
 #include "engine/gui/Widget.h"
 
 #include <memory>
@@ -58,6 +64,23 @@ void RegisterWidgetTypes()
     RegisterWidgetType(zj::res::CAssetKey("label_widget"), [] { return new CLabelWidget(); });
     RegisterWidgetType(zj::res::CAssetKey("image_widget"),
         [] { return new CImageWidget(zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("button_widget"),
+        [] { return new CButtonWidget(zj::graphics::CImage(), nullptr, zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("checkbox_widget"), [] {
+        return new CCheckboxWidget(zj::graphics::CImage(), zj::graphics::CImage(), nullptr, u"",
+            zj::res::EmptyKey(), 0, 0);
+    });
+    RegisterWidgetType(zj::res::CAssetKey("scroll_widget"), [] {
+        const zj::graphics::CImage none;
+        return new CScrollWidget(none, none, none, none, true, zj::res::EmptyKey(), 0, 0);
+    });
+    RegisterWidgetType(zj::res::CAssetKey("list_widget"),
+        [] { return new CListWidget(zj::graphics::CImage(), nullptr, nullptr, zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("combobox_widget"),
+        [] { return new CComboBoxWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("slider_widget"), [] {
+        return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);
+    });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
         [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
 }
