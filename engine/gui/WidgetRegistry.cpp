@@ -2,6 +2,7 @@
 
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
+#include "engine/gui/ViewWidget.h"
 #include "engine/gui/Widget.h"
 
 #include <memory>
@@ -60,6 +61,7 @@ void RegisterWidgetTypes()
         [] { return new CImageWidget(zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
         [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("view_widget"), [] { return new CViewWidget(zj::res::EmptyKey(), 0, 0); });
 }
 
 void ReleaseWidgetRegistryMarker()
