@@ -1,5 +1,6 @@
 #include "engine/gui/WidgetRegistry.h"
 
+#include "engine/gui/DragBoxWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/ViewWidget.h"
@@ -59,6 +60,8 @@ void RegisterWidgetTypes()
     RegisterWidgetType(zj::res::CAssetKey("label_widget"), [] { return new CLabelWidget(); });
     RegisterWidgetType(zj::res::CAssetKey("image_widget"),
         [] { return new CImageWidget(zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("drag_box_widget"),
+        [] { return new CDragBoxWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
         [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("view_widget"), [] { return new CViewWidget(zj::res::EmptyKey(), 0, 0); });
