@@ -2,6 +2,7 @@
 
 #include "engine/core/Matrix3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 

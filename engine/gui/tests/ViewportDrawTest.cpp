@@ -1,6 +1,7 @@
-// The drag box drawn into the software device: its debug outline and the clipping of
-// its inner box at the viewport's edges.
+// The drag box and the view widget drawn into the software device: the drag box's debug
+// outline and the clipping of its inner box; the view's content under its camera.
 #include "engine/gui/DragBoxWidget.h"
+#include "engine/gui/ViewWidget.h"
 #include "engine/gui/WidgetRegistry.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
 
@@ -77,6 +78,45 @@ TEST_F(DragBoxDrawing, WithoutDebugDrawNoOutlineIsDrawn)
     const CImage image = Draw(false);
     EXPECT_FALSE(EdgeNear(image, 70, 20, false));
     EXPECT_FALSE(EdgeNear(image, 20, 50, true));
+}
+
+class ViewDrawing : public zj::graphics::test::CRendererTest {};
+
+TEST_F(ViewDrawing, TheContentIsDrawnUnderTheCameraAndFollowsAPan)
+{
+    RegisterWidgetTypes();
+    StartWindowed(200, 200, 200, 200);
+    CTestWidgetPtr top = Make("top");
+    zj::misc::CRefPtr<CViewWidget> view(new CViewWidget(zj::res::EmptyKey(), 1, 0));
+    CLayout layout("<view_widget x=\"20\" y=\"20\" width=\"100\" height=\"60\" content_size=\"200 120\" "
+                   "max_scale=\"2 2\"/>");
+    view->Load(layout.Node(), zj::core::CSettingsGroup::GetEmptyGroup());
+    top->AddChild(view);
+    // A white square at the content's centre, which the fitted camera shows at the view's centre.
+    CTestWidgetPtr square = Make("square", 1);
+    square->fill = true;
+    square->SetPositionXY(100, 60);
+    square->SetSize(10, 10);
+    square->drawn = {10, 10};
+    view->GetContentWidget()->AddChild(square);
+
+    const auto frame = [&] {
+        view->Update();
+        EXPECT_TRUE(m_renderer.BeginFrame());
+        m_renderer.Clear(CColor(kBackground));
+        top->Render(m_renderer);
+        m_renderer.EndFrame();
+        return ReadBackBuffer();
+    };
+    const CImage fitted = frame();
+    EXPECT_EQ(fitted.At(75, 55), 0xFFFFFFFFu);
+    EXPECT_EQ(fitted.At(65, 55), kBackground);
+
+    view->OnPan({50, 30}, 0, 1, 0);
+    view->OnPan({30, 30}, 0, 2, 0); // the finger moves 20 to the left, and the content with it
+    const CImage panned = frame();
+    EXPECT_EQ(panned.At(55, 55), 0xFFFFFFFFu);
+    EXPECT_EQ(panned.At(75, 55), kBackground);
 }
 
 } // namespace
