@@ -62,10 +62,10 @@ protected:
     void ReportSwipe(const platform::POINT& point, int32_t direction);
 
 private:
-    CWidgetManagerBase* m_manager = nullptr;
     int32_t m_state = kStatePossible;
     std::string m_name;
     int32_t m_type;
+    CWidgetManagerBase* m_manager = nullptr;
 };
 
 } // namespace zj::gui::gestures
