@@ -220,6 +220,33 @@ INSTANTIATE_TEST_SUITE_P(Table, Snap,
         CSnapCase{"PastTheStartSpringsBack", "upleft", 120, 0}),
     [](const testing::TestParamInfo<CSnapCase>& info) { return std::string(info.param.name); });
 
+TEST_F(DragBox, ByWayForwardScansTheEndsOfThePages)
+{
+    Load(Pages("stick_mode=\"byway\""));
+    box->ScrollTo(-300, true);
+    Drag(50, 200); // forward to -100: page 0 ends inside, 100 from its start
+    EXPECT_NEAR(Inner(), -100.0f, 1.0f);
+    Settle();
+    EXPECT_NEAR(Inner(), 0.0f, 1e-3);
+}
+
+TEST_F(DragBox, AVerticalBoxDragsAlongY)
+{
+    Load("<drag_box_widget width=\"100\" height=\"300\" orient=\"vertical\" stick_mode=\"upleft\"><inner_box>"
+         "<box_widget orient=\"vertical\"><box_widget width=\"100\" height=\"300\"/><box_widget width=\"100\" "
+         "height=\"300\"/><box_widget width=\"100\" height=\"300\"/></box_widget></inner_box></drag_box_widget>");
+    EXPECT_EQ(box->GetAnchorLimit(), 150u);
+    box->OnPan({50, 250}, 0, 1, 0);
+    box->OnPan({50, 50}, 0, 2, 0);
+    for (int frame = 0; frame < 200; ++frame)
+        Frame();
+    box->OnPan({50, 50}, 0, 3, 0);
+    Settle();
+    const CVector2 at = box->GetChildIterator().front()->GetPosition(false);
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_NEAR(at.y, -300.0f, 1e-3);
+}
+
 TEST_F(DragBox, APanLeavingTheBoxEndsTheDragForGood)
 {
     Load(Pages("stick_mode=\"upleft\""));
