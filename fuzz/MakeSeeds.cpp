@@ -228,6 +228,13 @@ void Documents()
                     "<hbox align=\"center\"><box_widget id=\"a\" flex=\"1\" layer=\"2\"/>"
                     "<spacer flex=\"2\"/></hbox><box_widget id=\"b\" abs_pos=\"true\" anchor=\"center,center\""
                     " x=\"5\" height=\"20\" hidden=\"true\"/></w>"));
+    Seed("widget_layout", "views.xml",
+        BytesOfText("<?xml version=\"1.0\"?><w><view_widget width=\"200\" height=\"100\" content_size=\"400 0\""
+                    " min_scale=\"0.5 1\" max_scale=\"2 2\" scale_type=\"scale\" work_area=\"0 0 50 50\">"
+                    "<box_widget id=\"c\"/></view_widget><drag_box_widget width=\"100\" height=\"50\""
+                    " stick_mode=\"byway\" threshold=\"0\" anchor_limit=\"-1\"><inner_box><box_widget"
+                    " orient=\"horizontal\"><box_widget width=\"100\"/></box_widget></inner_box>"
+                    "<box_widget width=\"60\"/></drag_box_widget></w>"));
     Seed("window_layout", "window.xml",
         BytesOfText("<?xml version=\"1.0\"?><doc><w window_template=\"t\" packages=\"p\" moveable=\"true\">"
                     "<box_widget id=\"b\" tool_tip_text=\"hint\" width=\"40\"/></w><templates>"

@@ -34,19 +34,18 @@ const CKeyString* InternedEmptyName()
     return name != nullptr ? name : &kEmptyKey;
 }
 
-// One number of "%f" at text: leading spaces and a "+" skipped; 0 when none can be read.
-float ReadFloat(const char*& text, const char* end)
+// One number of "%f" at text: leading spaces and a "+" skipped; false when none can be read.
+bool ReadFloat(const char*& text, const char* end, float& value)
 {
     while (text < end && (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r'))
         ++text;
     if (text < end && *text == '+')
         ++text;
-    float value = 0.0f;
     const auto result = std::from_chars(text, end, value);
     if (result.ec != std::errc())
-        return 0.0f;
+        return false;
     text = result.ptr;
-    return value;
+    return true;
 }
 
 } // namespace
@@ -345,10 +344,34 @@ void CSettingsGroup::ReadAttributeVector(const CSettingsGroup& node, const CKeyS
     if (entry == nullptr)
         return;
     const std::string& text = entry->value.Get()->GetText();
+    out = ParseVector(text);
+}
+
+zj::misc::CVector2 CSettingsGroup::GetAttributeVector(const CKeyString& key) const
+{
+    const CSettingsAttribute* entry = FindAttribute(key);
+    return entry != nullptr ? ParseVector(entry->value.Get()->GetText()) : zj::misc::CVector2{0, 0};
+}
+
+void ParseFloats(std::string_view text, float* values, size_t count)
+{
     const char* at = text.data();
     const char* end = at + text.size();
-    out.x = ReadFloat(at, end);
-    out.y = ReadFloat(at, end);
+    bool reading = true;
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = 0.0f;
+        // A scan stops at the first number it cannot read.
+        reading = reading && ReadFloat(at, end, values[i]);
+        if (!reading)
+            values[i] = 0.0f;
+    }
+}
+
+zj::misc::CVector2 ParseVector(std::string_view text)
+{
+    float values[2];
+    ParseFloats(text, values, 2);
+    return {values[0], values[1]};
 }
 
 } // namespace zj::core

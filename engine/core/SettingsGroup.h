@@ -101,6 +101,8 @@ public:
     // Reads "x y" (locale-independent; a missing or unreadable number gives 0) when the
     // node has the attribute; leaves out unchanged otherwise.
     static void ReadAttributeVector(const CSettingsGroup& node, const CKeyString& key, zj::misc::CVector2& out);
+    // "x y" of the attribute as ParseVector reads it; (0, 0) when missing or empty.
+    zj::misc::CVector2 GetAttributeVector(const CKeyString& key) const;
 
 private:
     struct CNamedObject {
@@ -132,5 +134,11 @@ private:
     std::vector<CSettingsAttribute> m_attributes;
     bool m_sharedEmpty = false;
 };
+
+// Up to count numbers read one after the other as "%f" reads them (locale-independent);
+// the ones that cannot be read, and all after them, are 0.
+void ParseFloats(std::string_view text, float* values, size_t count);
+// "x y" of a text; a missing or unreadable number gives 0.
+zj::misc::CVector2 ParseVector(std::string_view text);
 
 } // namespace zj::core

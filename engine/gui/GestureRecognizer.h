@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace zj::gui {
+class CWidgetManagerBase;
+}
+
 namespace zj::gui::gestures {
 
 // Recogniser states.
@@ -47,14 +51,21 @@ public:
     }
     const std::string& GetName() const { return m_name; }
     int32_t GetType() const { return m_type; }
+    // The manager that gets the reports; set when it adds the recogniser.
+    void SetManager(CWidgetManagerBase* manager) { m_manager = manager; }
 
 protected:
     void SetState(int32_t state) { m_state = state; }
+    // Reports to the manager, points in window pixels; nothing without a manager.
+    void ReportTap(const platform::POINT& point);
+    void ReportPan(const platform::POINT& point, float velocity, int32_t panState);
+    void ReportSwipe(const platform::POINT& point, int32_t direction);
 
 private:
     int32_t m_state = kStatePossible;
     std::string m_name;
     int32_t m_type;
+    CWidgetManagerBase* m_manager = nullptr;
 };
 
 } // namespace zj::gui::gestures

@@ -15,6 +15,13 @@ namespace zj::gui {
 using namespace platform;
 using zj::graphics::SaturatingTrunc;
 
+CWidgetManagerBase::~CWidgetManagerBase()
+{
+    // Recognisers held elsewhere too must not report to a manager that is gone.
+    for (const CGestureRecognizerPtr& recognizer : m_recognizers)
+        recognizer->SetManager(nullptr);
+}
+
 void CWidgetManagerBase::Clear()
 {
     m_root = nullptr;
@@ -81,6 +88,7 @@ void CWidgetManagerBase::AddGestureRecognizer(const CGestureRecognizerPtr& recog
     if (!recognizer || std::find(m_recognizers.begin(), m_recognizers.end(), recognizer) != m_recognizers.end())
         return;
     m_recognizers.push_back(recognizer);
+    recognizer->SetManager(this);
     if (IGuiHost* host = GetGuiHost())
         host->SetPlatformGesture(recognizer->GetType());
 }

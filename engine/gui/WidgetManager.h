@@ -37,7 +37,7 @@ using CGestureRecognizerPtr = std::shared_ptr<gestures::CBaseGestureRecognizer>;
 
 class CWidgetManagerBase {
 public:
-    virtual ~CWidgetManagerBase() = default;
+    virtual ~CWidgetManagerBase();
 
     CWindowPtr GetRootWindow() const { return m_root; }
     // Becomes the root at the next Update; a second call before it wins.

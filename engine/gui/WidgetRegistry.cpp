@@ -3,11 +3,13 @@
 #include "engine/gui/ButtonWidget.h"
 #include "engine/gui/CheckboxWidget.h"
 #include "engine/gui/ComboBoxWidget.h"
+#include "engine/gui/DragBoxWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/ListWidget.h"
 #include "engine/gui/ScrollWidget.h"
 #include "engine/gui/SliderWidget.h"
+#include "engine/gui/ViewWidget.h"
 #include "engine/gui/Widget.h"
 
 #include <memory>
@@ -81,8 +83,11 @@ void RegisterWidgetTypes()
     RegisterWidgetType(zj::res::CAssetKey("slider_widget"), [] {
         return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);
     });
+    RegisterWidgetType(zj::res::CAssetKey("drag_box_widget"),
+        [] { return new CDragBoxWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
         [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("view_widget"), [] { return new CViewWidget(zj::res::EmptyKey(), 0, 0); });
 }
 
 void ReleaseWidgetRegistryMarker()
