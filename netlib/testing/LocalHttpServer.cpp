@@ -3,10 +3,13 @@
 #include "netlib/testing/TestCertificates.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -37,24 +40,78 @@ std::unique_ptr<httplib::Server> MakeServer(ServerIdentity identity)
     return server;
 }
 
+// The descriptors this process could hold; the scans below look no further.
+constexpr int kScannedDescriptors = 4096;
+
+bool IsBoundTo(int fd, int port)
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof(address);
+    return getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 && address.sin_family == AF_INET
+        && ntohs(address.sin_port) == port;
+}
+
+bool IsListening(int fd)
+{
+    int accepting = 0;
+    socklen_t size = sizeof(accepting);
+    return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) == 0 && accepting != 0;
+}
+
+// Calls `act` on each of this process's sockets bound to `port`: the server's own, and
+// the connections it accepted. The library hands neither out. `act` gets a duplicate, checked
+// again, so that a descriptor another thread closes and reuses meanwhile is never touched.
+void ForEachSocketOn(int port, const std::function<void(int fd, bool listening)>& act)
+{
+    for (int fd = 0; fd < kScannedDescriptors; ++fd) {
+        if (!IsBoundTo(fd, port))
+            continue;
+        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            continue;
+        if (IsBoundTo(copy, port))
+            act(copy, IsListening(copy));
+        close(copy);
+    }
+}
+
 // The server library listens with a backlog of 5; dozens of block connections arriving at
 // once would have their handshakes dropped and retried seconds later. listen() again on
 // the bound socket raises the backlog.
 void RaiseBacklog(int port)
 {
-    for (int fd = 0; fd < 4096; ++fd) {
-        sockaddr_in address{};
-        socklen_t size = sizeof(address);
-        int accepting = 0;
-        socklen_t flagSize = sizeof(accepting);
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 && address.sin_family == AF_INET
-            && ntohs(address.sin_port) == port
-            && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &flagSize) == 0 && accepting != 0) {
-            ::listen(fd, 256);
-            return;
-        }
-    }
+    ForEachSocketOn(port, [](int fd, bool listening) {
+        if (listening)
+            listen(fd, 256);
+    });
 }
+
+// The server library's thread pool, with a stop that does not wait out the keep-alive
+// time: the library's wait for a kept-alive connection's next request never looks at the
+// stop, so each idle connection would hold the stop up for that long.
+class CConnectionPool final : public httplib::TaskQueue {
+public:
+    explicit CConnectionPool(int port) : m_Port(port) {}
+
+    void enqueue(std::function<void()> task) override { m_Threads.enqueue(std::move(task)); }
+
+    // Called once the accept loop has ended, so every connection is there to be found.
+    // A connection closed for reading reads as ended at once; answers still being sent
+    // are left to finish.
+    void shutdown() override
+    {
+        ForEachSocketOn(m_Port, [](int fd, bool listening) {
+            if (!listening)
+                ::shutdown(fd, SHUT_RD);
+        });
+        m_Threads.shutdown();
+    }
+
+private:
+    const int m_Port;
+    // Downloads run dozens of ranges at once; none may wait for a free server thread.
+    httplib::ThreadPool m_Threads{64};
+};
 
 } // namespace
 
@@ -64,13 +121,12 @@ std::string RecordedRequest::Header(const std::string& name) const
     return found == headers.end() ? std::string() : found->second;
 }
 
-CLocalHttpServer::CLocalHttpServer(ServerIdentity identity)
+CLocalHttpServer::CLocalHttpServer(ServerIdentity identity, std::chrono::seconds keepAlive)
     : m_Server(MakeServer(identity))
     , m_Tls(identity != ServerIdentity::Plain)
 {
-    m_Server->set_keep_alive_timeout(1);
-    // Downloads run dozens of ranges at once; none may wait for a free server thread.
-    m_Server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    m_Server->set_keep_alive_timeout(keepAlive.count());
+    m_Server->new_task_queue = [this] { return new CConnectionPool(m_Port); };
     // Without it an answer's second write waits for a delayed acknowledgement.
     m_Server->set_tcp_nodelay(true);
     const auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
