@@ -3,12 +3,15 @@
 #include "netlib/testing/TestCertificates.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -40,9 +43,6 @@ std::unique_ptr<httplib::Server> MakeServer(ServerIdentity identity)
     return server;
 }
 
-// The descriptors this process could hold; the scans below look no further.
-constexpr int kScannedDescriptors = 4096;
-
 bool IsBoundTo(int fd, int port)
 {
     sockaddr_in address{};
@@ -63,8 +63,12 @@ bool IsListening(int fd)
 // again, so that a descriptor another thread closes and reuses meanwhile is never touched.
 void ForEachSocketOn(int port, const std::function<void(int fd, bool listening)>& act)
 {
-    for (int fd = 0; fd < kScannedDescriptors; ++fd) {
-        if (!IsBoundTo(fd, port))
+    DIR* const open = opendir("/proc/self/fd");
+    if (!open)
+        return;
+    while (const dirent* entry = readdir(open)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd == dirfd(open) || !IsBoundTo(fd, port))
             continue;
         const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (copy < 0)
@@ -73,6 +77,7 @@ void ForEachSocketOn(int port, const std::function<void(int fd, bool listening)>
             act(copy, IsListening(copy));
         close(copy);
     }
+    closedir(open);
 }
 
 // The server library listens with a backlog of 5; dozens of block connections arriving at
@@ -86,14 +91,25 @@ void RaiseBacklog(int port)
     });
 }
 
-// The server library's thread pool, with a stop that does not wait out the keep-alive
-// time: the library's wait for a kept-alive connection's next request never looks at the
-// stop, so each idle connection would hold the stop up for that long.
-class CConnectionPool final : public httplib::TaskQueue {
+// The server's connection threads. A connection waits for no free thread, since downloads
+// run dozens of ranges at once; threads are made as connections need them, as a server
+// made for one small answer would otherwise start dozens first.
+// Its stop does not wait out the keep-alive time: the library's wait for a kept-alive
+// connection's next request never looks at the stop, so each idle connection would hold the
+// stop up for that long.
+class CConnectionThreads final : public httplib::TaskQueue {
 public:
-    explicit CConnectionPool(int port) : m_Port(port) {}
+    explicit CConnectionThreads(int port) : m_Port(port) {}
 
-    void enqueue(std::function<void()> task) override { m_Threads.enqueue(std::move(task)); }
+    void enqueue(std::function<void()> task) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Tasks.push_back(std::move(task));
+        if (m_Idle < m_Tasks.size())
+            m_Threads.emplace_back([this] { Work(); });
+        else
+            m_Changed.notify_one();
+    }
 
     // Called once the accept loop has ended, so every connection is there to be found.
     // A connection closed for reading reads as ended at once; answers still being sent
@@ -104,13 +120,41 @@ public:
             if (!listening)
                 ::shutdown(fd, SHUT_RD);
         });
-        m_Threads.shutdown();
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stopping = true;
+        }
+        m_Changed.notify_all();
+        // No task is queued any more, so no thread is added meanwhile.
+        for (std::thread& thread : m_Threads)
+            thread.join();
     }
 
 private:
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;) {
+            ++m_Idle;
+            m_Changed.wait(lock, [this] { return !m_Tasks.empty() || m_Stopping; });
+            --m_Idle;
+            if (m_Tasks.empty())
+                return;
+            std::function<void()> task = std::move(m_Tasks.front());
+            m_Tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
     const int m_Port;
-    // Downloads run dozens of ranges at once; none may wait for a free server thread.
-    httplib::ThreadPool m_Threads{64};
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::deque<std::function<void()>> m_Tasks;
+    std::vector<std::thread> m_Threads;
+    size_t m_Idle = 0; // threads waiting for a task
+    bool m_Stopping = false;
 };
 
 } // namespace
@@ -126,7 +170,7 @@ CLocalHttpServer::CLocalHttpServer(ServerIdentity identity, std::chrono::seconds
     , m_Tls(identity != ServerIdentity::Plain)
 {
     m_Server->set_keep_alive_timeout(keepAlive.count());
-    m_Server->new_task_queue = [this] { return new CConnectionPool(m_Port); };
+    m_Server->new_task_queue = [this] { return new CConnectionThreads(m_Port); };
     // Without it an answer's second write waits for a delayed acknowledgement.
     m_Server->set_tcp_nodelay(true);
     const auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
