@@ -94,13 +94,8 @@ void RaiseBacklog(int port)
 // The server's connection threads. A connection waits for no free thread, since downloads
 // run dozens of ranges at once; threads are made as connections need them, as a server
 // made for one small answer would otherwise start dozens first.
-// Its stop does not wait out the keep-alive time: the library's wait for a kept-alive
-// connection's next request never looks at the stop, so each idle connection would hold the
-// stop up for that long.
 class CConnectionThreads final : public httplib::TaskQueue {
 public:
-    explicit CConnectionThreads(int port) : m_Port(port) {}
-
     void enqueue(std::function<void()> task) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -111,21 +106,14 @@ public:
             m_Changed.notify_one();
     }
 
-    // Called once the accept loop has ended, so every connection is there to be found.
-    // A connection closed for reading reads as ended at once; answers still being sent
-    // are left to finish.
+    // Called once the accept loop has ended: no task comes, and so no thread, meanwhile.
     void shutdown() override
     {
-        ForEachSocketOn(m_Port, [](int fd, bool listening) {
-            if (!listening)
-                ::shutdown(fd, SHUT_RD);
-        });
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Stopping = true;
         }
         m_Changed.notify_all();
-        // No task is queued any more, so no thread is added meanwhile.
         for (std::thread& thread : m_Threads)
             thread.join();
     }
@@ -148,7 +136,6 @@ private:
         }
     }
 
-    const int m_Port;
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     std::deque<std::function<void()>> m_Tasks;
@@ -170,7 +157,7 @@ CLocalHttpServer::CLocalHttpServer(ServerIdentity identity, std::chrono::seconds
     , m_Tls(identity != ServerIdentity::Plain)
 {
     m_Server->set_keep_alive_timeout(keepAlive.count());
-    m_Server->new_task_queue = [this] { return new CConnectionThreads(m_Port); };
+    m_Server->new_task_queue = [this] { return new CConnectionThreads(); };
     // Without it an answer's second write waits for a delayed acknowledgement.
     m_Server->set_tcp_nodelay(true);
     const auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
@@ -204,6 +191,15 @@ void CLocalHttpServer::Stop()
         m_Stopping = true;
     }
     m_Changed.notify_all();
+    // The library's wait for a kept-alive connection's next request never looks at the
+    // stop, so each idle connection would hold the stop up for the keep-alive time. Closed
+    // for reading, a connection reads as ended at once; answers being sent still finish.
+    // Done while the server still holds its port, so that every other socket on it is one
+    // of its connections.
+    ForEachSocketOn(m_Port, [](int fd, bool listening) {
+        if (!listening)
+            shutdown(fd, SHUT_RD);
+    });
     m_Server->stop();
     if (m_Thread.joinable())
         m_Thread.join();
