@@ -1,6 +1,7 @@
 #include "filedownloader/src/DownloadManager.h"
 
 #include "filedownloader/src/DownloadingFile.h"
+#include "filedownloader/tests/DownloadTestSupport.h"
 #include "gemkplatform/testing/TestEntry.h"
 #include "gemkplatform/tests/support/LogCapture.h"
 #include "gemkplatform/tests/support/TempTree.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <map>
 #include <memory>
@@ -32,6 +32,8 @@ namespace filedownloader {
 namespace {
 
 using gemk::filesystem::Path;
+using test::kAllLevels;
+using test::Payload;
 using netlib::testing::FileRoute;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -39,16 +41,6 @@ using namespace std::chrono_literals;
 
 const netlib::Duration kLongWait = std::chrono::duration_cast<netlib::Duration>(20s);
 constexpr std::chrono::milliseconds kHangGuard = 20s;
-constexpr uint32_t kAllLevels = 0xffffffffu;
-
-std::string Payload(size_t size, uint32_t seed = 7)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xff);
-    return bytes;
-}
 
 // One call of a caller's callback.
 struct SCall {
@@ -111,7 +103,7 @@ private:
 // A route whose answers are held until the gate opens (or the server stops).
 using Gate = std::shared_ptr<std::atomic<bool>>;
 
-class CDownloadManagerTest : public ::testing::Test {
+class CDownloadManagerTest : public test::CLoggedTest {
 protected:
     // A queue whose default folder is "dl" in the tree.
     std::shared_ptr<DownloadManager> MakeQueue(unsigned int limit = 0)
@@ -157,16 +149,6 @@ protected:
 
     void WaitForArrivals(size_t count) { ASSERT_TRUE(m_Server.WaitForArrivals(count, kHangGuard)); }
 
-    void TearDown() override
-    {
-        if (HasFailure())
-            for (const std::string& text : m_Log.Texts())
-                std::printf("log: %s\n", text.c_str());
-    }
-
-    const gemk::testing::CLogCapture m_Log{kAllLevels};
-    // Before the entry, so that the entry's pools close their connections before the
-    // server stops, which would otherwise wait for their keep-alive time.
     netlib::testing::CLocalHttpServer m_Server;
     gemk::testing::CScopedTestEntry m_Entry;
     gemk::testing::CTempTree m_Tree;

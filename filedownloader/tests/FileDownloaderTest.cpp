@@ -1,6 +1,7 @@
 #include "filedownloader/src/FileDownloader.h"
 
 #include "filedownloader/src/DownloadingFile.h"
+#include "filedownloader/tests/DownloadTestSupport.h"
 #include "gemkplatform/src/filesystem/detail/FileManagerWin32.h"
 #include "gemkplatform/testing/TestEntry.h"
 #include "gemkplatform/tests/support/LogCapture.h"
@@ -20,7 +21,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,21 +30,13 @@ namespace filedownloader {
 namespace {
 
 using gemk::filesystem::Path;
+using test::kAllLevels;
+using test::Payload;
 using netlib::testing::FileRoute;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 const netlib::Duration kLongWait = std::chrono::duration_cast<netlib::Duration>(20s);
-constexpr uint32_t kAllLevels = 0xffffffffu;
-
-std::string Payload(size_t size, uint32_t seed = 7)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xff);
-    return bytes;
-}
 
 std::string Sha1(const std::string& bytes)
 {
@@ -82,7 +74,7 @@ public:
     }
 };
 
-class CFileDownloaderTest : public ::testing::Test {
+class CFileDownloaderTest : public test::CLoggedTest {
 protected:
     CFileDownloaderTest() : m_Files(std::make_shared<CLimitedFileManager>()), m_Entry(std::make_shared<gemk::testing::CTestEntry>(m_Files)) {}
 
@@ -127,15 +119,6 @@ protected:
     bool Exists(const std::string& name) const { return m_Files->Exists(Path(m_Tree / name)); }
     std::string Target() const { return m_Tree.Read("target"); }
 
-    // What the downloader logged, shown when a test fails.
-    void TearDown() override
-    {
-        if (HasFailure())
-            for (const std::string& text : m_Log.Texts())
-                std::printf("log: %s\n", text.c_str());
-    }
-
-    const gemk::testing::CLogCapture m_Log{kAllLevels};
     std::shared_ptr<CLimitedFileManager> m_Files;
     gemk::testing::CScopedTestEntry m_Entry;
     gemk::testing::CTempTree m_Tree;

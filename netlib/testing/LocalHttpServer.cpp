@@ -3,10 +3,16 @@
 #include "netlib/testing/TestCertificates.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -37,24 +43,106 @@ std::unique_ptr<httplib::Server> MakeServer(ServerIdentity identity)
     return server;
 }
 
+bool IsBoundTo(int fd, int port)
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof(address);
+    return getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 && address.sin_family == AF_INET
+        && ntohs(address.sin_port) == port;
+}
+
+bool IsListening(int fd)
+{
+    int accepting = 0;
+    socklen_t size = sizeof(accepting);
+    return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) == 0 && accepting != 0;
+}
+
+// Calls `act` on each of this process's sockets bound to `port`: the server's own, and
+// the connections it accepted. The library hands neither out. `act` gets a duplicate, checked
+// again, so that a descriptor another thread closes and reuses meanwhile is never touched.
+void ForEachSocketOn(int port, const std::function<void(int fd, bool listening)>& act)
+{
+    DIR* const open = opendir("/proc/self/fd");
+    if (!open)
+        return;
+    while (const dirent* entry = readdir(open)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd == dirfd(open) || !IsBoundTo(fd, port))
+            continue;
+        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            continue;
+        if (IsBoundTo(copy, port))
+            act(copy, IsListening(copy));
+        close(copy);
+    }
+    closedir(open);
+}
+
 // The server library listens with a backlog of 5; dozens of block connections arriving at
 // once would have their handshakes dropped and retried seconds later. listen() again on
 // the bound socket raises the backlog.
 void RaiseBacklog(int port)
 {
-    for (int fd = 0; fd < 4096; ++fd) {
-        sockaddr_in address{};
-        socklen_t size = sizeof(address);
-        int accepting = 0;
-        socklen_t flagSize = sizeof(accepting);
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 && address.sin_family == AF_INET
-            && ntohs(address.sin_port) == port
-            && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &flagSize) == 0 && accepting != 0) {
-            ::listen(fd, 256);
-            return;
+    ForEachSocketOn(port, [](int fd, bool listening) {
+        if (listening)
+            listen(fd, 256);
+    });
+}
+
+// The server's connection threads. A connection waits for no free thread, since downloads
+// run dozens of ranges at once; threads are made as connections need them, as a server
+// made for one small answer would otherwise start dozens first.
+class CConnectionThreads final : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> task) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Tasks.push_back(std::move(task));
+        if (m_Idle < m_Tasks.size())
+            m_Threads.emplace_back([this] { Work(); });
+        else
+            m_Changed.notify_one();
+    }
+
+    // Called once the accept loop has ended: no task comes, and so no thread, meanwhile.
+    void shutdown() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stopping = true;
+        }
+        m_Changed.notify_all();
+        for (std::thread& thread : m_Threads)
+            thread.join();
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;) {
+            ++m_Idle;
+            m_Changed.wait(lock, [this] { return !m_Tasks.empty() || m_Stopping; });
+            --m_Idle;
+            if (m_Tasks.empty())
+                return;
+            std::function<void()> task = std::move(m_Tasks.front());
+            m_Tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
         }
     }
-}
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::deque<std::function<void()>> m_Tasks;
+    std::vector<std::thread> m_Threads;
+    size_t m_Idle = 0; // threads waiting for a task
+    bool m_Stopping = false;
+};
 
 } // namespace
 
@@ -64,13 +152,12 @@ std::string RecordedRequest::Header(const std::string& name) const
     return found == headers.end() ? std::string() : found->second;
 }
 
-CLocalHttpServer::CLocalHttpServer(ServerIdentity identity)
+CLocalHttpServer::CLocalHttpServer(ServerIdentity identity, std::chrono::seconds keepAlive)
     : m_Server(MakeServer(identity))
     , m_Tls(identity != ServerIdentity::Plain)
 {
-    m_Server->set_keep_alive_timeout(1);
-    // Downloads run dozens of ranges at once; none may wait for a free server thread.
-    m_Server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    m_Server->set_keep_alive_timeout(keepAlive.count());
+    m_Server->new_task_queue = [this] { return new CConnectionThreads(); };
     // Without it an answer's second write waits for a delayed acknowledgement.
     m_Server->set_tcp_nodelay(true);
     const auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
@@ -104,6 +191,15 @@ void CLocalHttpServer::Stop()
         m_Stopping = true;
     }
     m_Changed.notify_all();
+    // The library's wait for a kept-alive connection's next request never looks at the
+    // stop, so each idle connection would hold the stop up for the keep-alive time. Closed
+    // for reading, a connection reads as ended at once; answers being sent still finish.
+    // Done while the server still holds its port, so that every other socket on it is one
+    // of its connections.
+    ForEachSocketOn(m_Port, [](int fd, bool listening) {
+        if (!listening)
+            shutdown(fd, SHUT_RD);
+    });
     m_Server->stop();
     if (m_Thread.joinable())
         m_Thread.join();

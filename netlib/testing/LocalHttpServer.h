@@ -76,7 +76,9 @@ class CLocalHttpServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    explicit CLocalHttpServer(ServerIdentity identity = ServerIdentity::Plain);
+    // An idle connection is closed after `keepAlive`, and at once when the server stops.
+    explicit CLocalHttpServer(ServerIdentity identity = ServerIdentity::Plain,
+        std::chrono::seconds keepAlive = std::chrono::seconds(1));
     ~CLocalHttpServer();
     CLocalHttpServer(const CLocalHttpServer&) = delete;
     CLocalHttpServer& operator=(const CLocalHttpServer&) = delete;
