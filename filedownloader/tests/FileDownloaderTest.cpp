@@ -1035,7 +1035,9 @@ TEST_F(CFileDownloaderTest, SlowBlockIsSplitAtHalfOfItsRest)
 {
     const std::string body = Payload(400000);
     FileRoute route{body};
-    route.bytesPerSecond = 1000000;
+    // The fast blocks run long enough for the slow one to have a measured speed when they
+    // end, even on a loaded machine: without one there is nothing to compare.
+    route.bytesPerSecond = 250000;
     route.bytesPerSecondFrom = {{300000, 40000}};
     m_Server.ServeFile("/f", route);
     const auto file = Download("/f", 4);
