@@ -11,6 +11,7 @@
 #include "engine/gui/ProgressBarWidget.h"
 #include "engine/gui/ScrollWidget.h"
 #include "engine/gui/SliderWidget.h"
+#include "engine/gui/TabWidget.h"
 #include "engine/gui/ViewWidget.h"
 #include "engine/gui/Widget.h"
 
@@ -85,6 +86,7 @@ void RegisterWidgetTypes()
     RegisterWidgetType(zj::res::CAssetKey("slider_widget"), [] {
         return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);
     });
+    RegisterWidgetType(zj::res::CAssetKey("tab_widget"), [] { return new CTabWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("image_box_widget"),
         [] { return new CImageBoxWidget(zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("progress_bar_widget"),
