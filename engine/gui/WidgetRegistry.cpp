@@ -4,11 +4,14 @@
 #include "engine/gui/CheckboxWidget.h"
 #include "engine/gui/ComboBoxWidget.h"
 #include "engine/gui/DragBoxWidget.h"
+#include "engine/gui/ImageBoxWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/ListWidget.h"
+#include "engine/gui/ProgressBarWidget.h"
 #include "engine/gui/ScrollWidget.h"
 #include "engine/gui/SliderWidget.h"
+#include "engine/gui/TabWidget.h"
 #include "engine/gui/ViewWidget.h"
 #include "engine/gui/Widget.h"
 
@@ -83,6 +86,11 @@ void RegisterWidgetTypes()
     RegisterWidgetType(zj::res::CAssetKey("slider_widget"), [] {
         return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);
     });
+    RegisterWidgetType(zj::res::CAssetKey("tab_widget"), [] { return new CTabWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("image_box_widget"),
+        [] { return new CImageBoxWidget(zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("progress_bar_widget"),
+        [] { return new CProgressBarWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("drag_box_widget"),
         [] { return new CDragBoxWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
