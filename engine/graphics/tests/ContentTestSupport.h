@@ -19,6 +19,23 @@ namespace zj::graphics::test {
 
 inline constexpr const char* kCollection = "assets/main.col/";
 
+// Writes text to content / relative, making the folders on the way. The writers below
+// also serve content that an application of a test reads from its own folder.
+inline void WriteContentFile(const std::string& content, const std::string& relative, const std::string& text)
+{
+    const std::filesystem::path path = content + "/" + relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The description of asset id with root element root and the profile "xj", in the collection.
+inline void WriteAssetFile(const std::string& content, const std::string& root, const std::string& id,
+                           const std::string& profile)
+{
+    WriteContentFile(content, std::string(kCollection) + id + ".xml",
+        XmlDocument("<" + root + " id=\"" + id + "\"><profile id=\"xj\" " + profile + "</profile></" + root + ">"));
+}
+
 // The resource manager exists before the factories register with it, and goes after them.
 struct CResourceManagerFirst {
     CResourceManagerFirst() { zj::res::CreateResourceManager(); }
@@ -50,12 +67,7 @@ protected:
         zj::core::DestroyAppSettings();
     }
 
-    void Write(const std::string& relative, const std::string& text) const
-    {
-        const std::filesystem::path path = m_content + "/" + relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void Write(const std::string& relative, const std::string& text) const { WriteContentFile(m_content, relative, text); }
 
     void WriteBytes(const std::string& relative, const Bytes& bytes) const
     {
@@ -65,8 +77,7 @@ protected:
     // The description of asset id with root element root and the profile "xj".
     void WriteAsset(const std::string& root, const std::string& id, const std::string& profile) const
     {
-        Write(std::string(kCollection) + id + ".xml",
-              XmlDocument("<" + root + " id=\"" + id + "\"><profile id=\"xj\" " + profile + "</profile></" + root + ">"));
+        WriteAssetFile(m_content, root, id, profile);
     }
 
 private:

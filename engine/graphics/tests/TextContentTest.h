@@ -35,6 +35,54 @@ inline constexpr int kSpace = 4;
 inline constexpr const char* kGlyphs = "AB$0123456789";
 } // namespace testfont
 
+// An "Image" asset over a PNG of width x height whose pixels colour gives (0xAARRGGBB).
+inline void WriteImageAsset(const std::string& content, const std::string& id, int width, int height,
+                            const std::function<uint32_t(int, int)>& colour)
+{
+    WriteAssetFile(content, "Image", id, "file=\"" + id + ".png\">");
+    const Bytes png = zj::imagetest::EncodePngFromBgra(width, height, BgraPixels(width, height, colour));
+    WriteContentFile(content, std::string(kCollection) + id + ".png", std::string(png.begin(), png.end()));
+}
+
+// A "Font" asset compiled from the font XML body over the image asset imageId.
+inline void WriteFontAsset(const std::string& content, const std::string& id, const std::string& fontXml,
+                           const std::string& imageId)
+{
+    WriteContentFile(content, std::string(kCollection) + id + ".font.xml", XmlDocument(fontXml));
+    WriteAssetFile(content, "Font", id, "file=\"" + id + ".font.xml\" image_asset_id=\"" + imageId + "\">");
+}
+
+// The glyph image and the font described in testfont; their ids are added to ids.
+inline void WriteTestFont(const std::string& content, std::vector<std::string>& ids)
+{
+    using namespace testfont;
+    const std::string glyphs = kGlyphs;
+    const int width = static_cast<int>(glyphs.size()) * kAdvance;
+    WriteImageAsset(content, kImageId, width, kPixelHeight,
+        [](int x, int) { return x % kAdvance < kGlyphWidth ? 0xFFFFFFFFu : 0x00000000u; });
+    std::string xml = "<Font Version='2' Padding='0 0 0 0' PixHeight='" + std::to_string(kPixelHeight) +
+        "' Baseline='" + std::to_string(kAscent) + "' LineGap='" + std::to_string(kLineGap) + "' Space='" +
+        std::to_string(kSpace) + "'>";
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const int x = static_cast<int>(i) * kAdvance;
+        xml += "<Char Code='" + glyphs.substr(i, 1) + "' Width='" + std::to_string(kAdvance) + "' Rect='" +
+            std::to_string(x) + " 0 " + std::to_string(x + kGlyphWidth) + " " + std::to_string(kPixelHeight) + "'/>";
+    }
+    WriteFontAsset(content, kId, xml + "</Font>", kImageId);
+    ids.push_back(kImageId);
+    ids.push_back(kId);
+}
+
+// The collection "main" of the ids and the profiles file, as live mode reads them.
+inline void WriteLiveCollection(const std::string& content, const std::vector<std::string>& ids)
+{
+    std::string collection = "<collection id=\"main\">";
+    for (const std::string& id : ids)
+        collection += "<res id=\"" + id + "\"/>";
+    WriteContentFile(content, std::string(kCollection) + "collection.xml", XmlDocument(collection + "</collection>"));
+    WriteContentFile(content, "project/assetprofiles.xml", OneProfileDocument());
+}
+
 class CTextContentTest : public CContentTest {
 protected:
     ~CTextContentTest() override
@@ -43,43 +91,19 @@ protected:
         zj::res::DestroyStringsFactory();
     }
 
-    // An "Image" asset over a PNG of width x height whose pixels colour gives (0xAARRGGBB).
     void AddImage(const std::string& id, int width, int height, const std::function<uint32_t(int, int)>& colour)
     {
-        WriteAsset("Image", id, "file=\"" + id + ".png\">");
-        WriteBytes(std::string(kCollection) + id + ".png",
-            zj::imagetest::EncodePngFromBgra(width, height, BgraPixels(width, height, colour)));
+        WriteImageAsset(m_content, id, width, height, colour);
         m_ids.push_back(id);
     }
 
-    // A "Font" asset compiled from the font XML body over the image asset imageId.
     void AddFont(const std::string& id, const std::string& fontXml, const std::string& imageId)
     {
-        Write(std::string(kCollection) + id + ".font.xml", XmlDocument(fontXml));
-        WriteAsset("Font", id, "file=\"" + id + ".font.xml\" image_asset_id=\"" + imageId + "\">");
+        WriteFontAsset(m_content, id, fontXml, imageId);
         m_ids.push_back(id);
     }
 
-    // The glyph image and the font described in testfont.
-    void AddTestFont()
-    {
-        using namespace testfont;
-        const std::string glyphs = kGlyphs;
-        const int width = static_cast<int>(glyphs.size()) * kAdvance;
-        AddImage(kImageId, width, kPixelHeight, [](int x, int) {
-            return x % kAdvance < kGlyphWidth ? 0xFFFFFFFFu : 0x00000000u;
-        });
-        std::string xml = "<Font Version='2' Padding='0 0 0 0' PixHeight='" + std::to_string(kPixelHeight) +
-            "' Baseline='" + std::to_string(kAscent) + "' LineGap='" + std::to_string(kLineGap) + "' Space='" +
-            std::to_string(kSpace) + "'>";
-        for (size_t i = 0; i < glyphs.size(); ++i) {
-            const int x = static_cast<int>(i) * kAdvance;
-            xml += "<Char Code='" + glyphs.substr(i, 1) + "' Width='" + std::to_string(kAdvance) + "' Rect='" +
-                std::to_string(x) + " 0 " + std::to_string(x + kGlyphWidth) + " " + std::to_string(kPixelHeight) +
-                "'/>";
-        }
-        AddFont(kId, xml + "</Font>", kImageId);
-    }
+    void AddTestFont() { WriteTestFont(m_content, m_ids); }
 
     // A "Strings" asset with the texts by number (UTF-8).
     void AddStrings(const std::string& id, const std::vector<std::pair<int, std::string>>& texts)
@@ -96,11 +120,7 @@ protected:
     // starts the resource manager in live mode, then loads the strings assets.
     void StartLive()
     {
-        std::string collection = "<collection id=\"main\">";
-        for (const std::string& id : m_ids)
-            collection += "<res id=\"" + id + "\"/>";
-        Write(std::string(kCollection) + "collection.xml", XmlDocument(collection + "</collection>"));
-        Write("project/assetprofiles.xml", OneProfileDocument());
+        WriteLiveCollection(m_content, m_ids);
         m_strings = zj::res::CreateStringsFactory();
         m_fonts = zj::res::CreateFontsFactory();
         ASSERT_EQ(zj::res::GetResourceManager()->Init(zj::res::MakeKey("xj"), true), zj::core::kResultOk);

@@ -7,7 +7,7 @@
 #include "engine/gui/ListWidget.h"
 #include "engine/gui/SliderWidget.h"
 #include "engine/gui/Window.h"
-#include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/gui/tests/ControlsWindowContent.h"
 
 #include <gtest/gtest.h>
 
@@ -19,41 +19,7 @@ namespace {
 
 using test::CImage;
 using zj::graphics::test::NearColor;
-
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kYellow = 0xFFFFFF00u;
-constexpr uint32_t kGrey = 0xFF404040u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kCyan = 0xFF00FFFFu;
-
-const char* const kTemplates = R"(<templates>
-  <window_template id="main" background="panel"/>
-  <label_template id="text" font="test_font"/>
-  <button_template id="strip" image="strip"/>
-  <checkbox_template id="box" box_image="box" check_image="mark"/>
-  <slider_template id="slide" slider_image="track" thumb_image="thumb"/>
-  <scroll_template id="bar" thumb_image="sthumb" back_image="sback" top_image="sarrow" bottom_image="sarrow"/>
-  <list_template id="lines" font="test_font" background="lback" scroll_template="bar"
-      color_text_normal="#255 255 255 255" color_selection="#255 255 255 0"/>
-  <combobox_template id="choice" button_template="strip" label_template="text" back_image="lback"
-      list_template="lines"/>
-</templates>)";
-
-// The panel is 300 x 200; each control at its own place.
-const char* const kLayout = R"(<w id="main" window_template="main">
-  <button_widget id="ok" button_template="strip" x="10" y="10"/>
-  <checkbox_widget id="tick" checkbox_template="box" x="50" y="10"/>
-  <slider_widget id="volume" slider_template="slide" x="10" y="50" width="100"/>
-  <list_widget id="names" list_template="lines" x="10" y="90" width="80" height="50" list_height="5">
-    <named_object name="strings"><strings><string text="A0"/><string text="A1"/><string text="A2"/>
-      <string text="A3"/><string text="A4"/><string text="A5"/><string text="A6"/></strings></named_object>
-  </list_widget>
-  <combobox_widget id="pick" combobox_template="choice" x="150" y="10" list_height="2">
-    <named_object name="strings"><strings><string text="B0"/><string text="B1"/></strings></named_object>
-  </combobox_widget>
-</w>)";
+using namespace test::controls;
 
 class ControlsWindow : public test::CControlTest {
 protected:
@@ -61,16 +27,8 @@ protected:
     {
         Start(
             [this] {
-                AddImage("panel", 300, 200, [](int, int) { return 0xFF000080u; });
-                AddImage("strip", 80, 20, test::FramedColours({kRed, kGreen, kBlue, kYellow}, 20, 20));
-                AddImage("box", 20, 20, [](int, int) { return kGrey; });
-                AddImage("mark", 10, 10, [](int, int) { return kGreen; });
-                AddImage("track", 100, 10, [](int, int) { return kGrey; });
-                AddImage("thumb", 20, 20, [](int, int) { return kCyan; });
-                AddImage("sthumb", 40, 10, [](int, int) { return kGreen; });
-                AddImage("sarrow", 40, 10, [](int, int) { return kBlue; });
-                AddImage("sback", 10, 20, [](int, int) { return kRed; });
-                AddImage("lback", 20, 20, [](int, int) { return kGrey; });
+                for (const CImageAsset& image : Images())
+                    AddImage(image.id, image.width, image.height, image.colour);
             },
             300, 200);
         test::CLayout layout(kLayout);

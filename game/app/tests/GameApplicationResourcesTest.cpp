@@ -6,8 +6,11 @@
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/fonts/FontsFactory.h"
 #include "engine/fonts/VectorFont.h"
+#include "engine/gui/GuiFactory.h"
+#include "engine/gui/LabelWidget.h"
 #include "engine/gui/WidgetManager.h"
 #include "engine/res/CommonAssetDesc.h"
+#include "engine/res/GuiAssetDesc.h"
 #include "engine/res/KeyStringValue.h"
 #include "engine/res/Package.h"
 #include "engine/res/ResourceManager.h"
@@ -15,6 +18,7 @@
 #include "game/app/GameApplication.h"
 #include "game/app/SceneManager.h"
 #include "game/app/WindowsManager.h"
+#include "game/ui/Window.h"
 #include "qe/LevelRegistry.h"
 #include "game/app/api/ProgressPlugin.h"
 #include "game/app/testing/TestGameApplication.h"
@@ -198,6 +202,57 @@ TEST_F(GameResourcesTest, ReleaseResourcesRemovesTheRootAndUnregistersAllButTheF
     EXPECT_NE(text.find("Unregister package gui, "), std::string::npos) << text;
     EXPECT_NE(text.find("gui.pkg"), std::string::npos) << text;
     EXPECT_EQ(text.find("Unregister package fonts"), std::string::npos);
+}
+
+// The "gui" base package holding the "Gui" asset "windows": a layout whose window
+// "shop_window" has two children, and the templates its window template comes from.
+void WriteGuiPackage()
+{
+    const std::string layout = "<?xml version=\"1.0\" encoding=\"utf-8\"?><GUI>"
+                               "<window id=\"shop_window\" window_template=\"plain\" x=\"40\" y=\"30\">"
+                               "<box_widget id=\"buy\" x=\"5\"/><label_widget id=\"title\" x=\"9\"/>"
+                               "</window></GUI>";
+    const std::string templates = "<?xml version=\"1.0\" encoding=\"utf-8\"?><GUITemplates>"
+                                  "<window_template id=\"plain\"/></GUITemplates>";
+    zj::tools::CPackageWriter writer("gui");
+    writer.AddProfile("xj");
+    const zj::res::CAssetKey profile = zj::res::MakeKey("xj");
+    zj::res::CGuiAssetDesc desc(zj::core::kAssetKindGui, zj::res::MakeKey("windows"), &profile);
+    desc.SetFile(0, zj::res::MakeKey("windows.layout.xml"));
+    desc.SetFile(1, zj::res::MakeKey("windows.tpl.xml"));
+    writer.AddAsset(desc, {TextBytes(layout), TextBytes(templates)});
+    std::string error;
+    const fs::path path = test::ProgramFolder() / "packages" / "gui.pkg";
+    ASSERT_TRUE(writer.WriteFile(zj::fs::CPath(zj::core::Utf8ToWide(path.string())), &error)) << error;
+}
+
+// A game window takes its layout from the GUI factory the application made: a known
+// name gives the layout's place and children, an unknown one an empty window.
+TEST_F(GameResourcesTest, AGameWindowLoadsItsLayoutFromTheGuiAsset)
+{
+    WriteBasePackages(false, {"gui"});
+    WriteGuiPackage();
+    Create();
+    ASSERT_TRUE(app->Init());
+    ASSERT_NE(zj::res::GetGuiFactory(), nullptr);
+    ASSERT_TRUE(zj::res::GetGuiFactory()->IsLoaded(zj::res::MakeKey("windows")));
+
+    zj::misc::CRefPtr<ui::CWindow> shop(new ui::CWindow(zj::res::MakeKey("shop_window")));
+    EXPECT_TRUE(shop->IsLayoutLoaded());
+    EXPECT_STREQ(shop->GetName().GetText(), "shop_window");
+    EXPECT_FLOAT_EQ(shop->GetPosition(false).x, 40);
+    EXPECT_FLOAT_EQ(shop->GetPosition(false).y, 30);
+    const auto buy = shop->FindChild(zj::res::MakeKey("buy"), false);
+    ASSERT_TRUE(buy);
+    EXPECT_FLOAT_EQ(buy->GetPosition(false).x, 5);
+    const auto title = shop->FindChild(zj::res::MakeKey("title"), false);
+    ASSERT_TRUE(title);
+    EXPECT_NE(dynamic_cast<zj::gui::CLabelWidget*>(title.get()), nullptr);
+
+    zj::misc::CRefPtr<ui::CWindow> unknown(new ui::CWindow(zj::res::MakeKey("no_such_window")));
+    EXPECT_FALSE(unknown->IsLayoutLoaded());
+    EXPECT_STREQ(unknown->GetName().GetText(), "no_such_window");
+    EXPECT_FALSE(unknown->FindChild(zj::res::MakeKey("buy"), true));
 }
 
 class CFinishingProgress : public api::IProgressPlugin {

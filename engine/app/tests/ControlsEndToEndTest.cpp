@@ -1,0 +1,181 @@
+// Every control kind under the real application on the scripted window back end: a window
+// applied from a "Gui" asset (layout and templates) of the application's live content is
+// the root; queued mouse messages make each control change state and send its event to the
+// window, and the presented frame shows their frames and the list's selection band.
+#include "AppTestSupport.h"
+
+#include "engine/gui/ButtonWidget.h"
+#include "engine/gui/CheckboxWidget.h"
+#include "engine/gui/ComboBoxWidget.h"
+#include "engine/gui/ListWidget.h"
+#include "engine/gui/SliderWidget.h"
+#include "engine/gui/Window.h"
+#include "engine/gui/tests/ControlsWindowContent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace apptest;
+using namespace platform;
+using namespace zj::gui::test::controls;
+using zj::graphics::test::NearColor;
+namespace content = zj::graphics::test;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 200;
+
+// The design is the client area, so a window pixel is a logical unit.
+class ControlsEndToEnd : public CAppTest {
+protected:
+    void SetUp() override
+    {
+        CAppTest::SetUp();
+        WriteContent();
+        Create();
+        app->GetRenderer().SetSourceSize(kWidth, kHeight);
+        app->ChangeScreenMode(false, true, kWidth, kHeight);
+        ASSERT_NE(Window(), nullptr);
+        Drain();
+        ASSERT_EQ(zj::res::GetResourceManager()->LoadAsset(zj::res::MakeKey("controls")), zj::core::kResultOk);
+        window = new zj::gui::test::CEventWindowOf<zj::gui::CWindow>(&events);
+        ASSERT_TRUE(window->LoadFromAsset(zj::res::MakeKey("main")));
+        app->SetRootWindow(zj::gui::CWindowPtr(window.get()));
+        app->UpdateFrame();
+        events.lines.clear();
+    }
+
+    void TearDown() override
+    {
+        if (app)
+            app->SetRootWindow(nullptr);
+        window = nullptr;
+        CAppTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(ProgramFolder() / "assets", ignored);
+        fs::remove_all(ProgramFolder() / "project", ignored);
+    }
+
+    // The live content in the program folder: the test font, the controls' images and the
+    // "Gui" asset "controls" over the layout and templates files.
+    static void WriteContent()
+    {
+        const std::string folder = ProgramFolder().string();
+        std::vector<std::string> ids;
+        content::WriteTestFont(folder, ids);
+        for (const CImageAsset& image : Images()) {
+            content::WriteImageAsset(folder, image.id, image.width, image.height, image.colour);
+            ids.emplace_back(image.id);
+        }
+        content::WriteAssetFile(folder, "Gui", "controls", "file=\"controls.layout.xml\" templates_file=\"controls.tpl.xml\">");
+        content::WriteContentFile(folder, std::string(content::kCollection) + "controls.layout.xml",
+            content::XmlDocument(std::string("<GUI>") + kLayout + "</GUI>"));
+        content::WriteContentFile(folder, std::string(content::kCollection) + "controls.tpl.xml", content::XmlDocument(kTemplates));
+        ids.emplace_back("controls");
+        content::WriteLiveCollection(folder, ids);
+    }
+
+    // Each message is dispatched before the next is queued: moves still waiting in the
+    // queue would be merged into one.
+    void Post(UINT message, WPARAM wParam, int x, int y)
+    {
+        backend.QueueMessage(MSG{Window(), message, wParam, MAKELPARAM(x, y), 0, POINT{x, y}});
+        Drain();
+    }
+    void Move(int x, int y) { Post(WM_MOUSEMOVE, 0, x, y); }
+    void Press(int x, int y) { Post(WM_LBUTTONDOWN, MK_LBUTTON, x, y); }
+    void Release(int x, int y) { Post(WM_LBUTTONUP, 0, x, y); }
+    void Click(int x, int y)
+    {
+        Press(x, y);
+        Release(x, y);
+    }
+
+    // One frame updated, rendered and presented; its pixel at (x, y).
+    uint32_t Presented(int x, int y) const
+    {
+        const CHeadlessWindowBridge& frame = backend.GetPresented();
+        EXPECT_EQ(frame.GetLastFrameWidth(), static_cast<UINT>(kWidth));
+        return frame.GetLastFrame()[static_cast<size_t>(y) * kWidth + x];
+    }
+    void Frame()
+    {
+        app->UpdateFrame();
+        app->RenderFrame();
+    }
+
+    template <class T>
+    T& Part(const char* name)
+    {
+        T* widget = dynamic_cast<T*>(window->FindChild(zj::res::MakeKey(name), true).get());
+        EXPECT_NE(widget, nullptr) << name;
+        return *widget;
+    }
+
+    zj::gui::test::CEventLog events;
+    zj::misc::CRefPtr<zj::gui::test::CEventWindowOf<zj::gui::CWindow>> window;
+};
+
+TEST_F(ControlsEndToEnd, QueuedMessagesDriveEveryControlAndTheFrameShowsThem)
+{
+    zj::gui::CButtonWidget& ok = Part<zj::gui::CButtonWidget>("ok");
+    zj::gui::CCheckboxWidget& tick = Part<zj::gui::CCheckboxWidget>("tick");
+    zj::gui::CSliderWidget& volume = Part<zj::gui::CSliderWidget>("volume");
+    zj::gui::CListWidget& names = Part<zj::gui::CListWidget>("names");
+    zj::gui::CComboBoxWidget& pick = Part<zj::gui::CComboBoxWidget>("pick");
+    ASSERT_TRUE(names.GetScroll());
+    EXPECT_FALSE(names.GetScroll()->GetFlags() & zj::gui::CBaseWidget::kHidden) << "seven lines over five rows";
+
+    // The button: hovered, pressed (its pressed frame presented) and released inside.
+    Move(20, 20);
+    Press(20, 20);
+    EXPECT_EQ(ok.GetState(), zj::gui::CButtonWidget::kStatePressed);
+    Frame();
+    EXPECT_TRUE(NearColor(Presented(20, 20), kBlue, 2)) << "the pressed frame";
+    Release(20, 20);
+    EXPECT_FALSE(backend.IsMouseCaptured()) << "the capture taken at the press is released";
+    // The checkbox toggles on the press.
+    Move(60, 20);
+    Click(60, 20);
+    EXPECT_TRUE(tick.IsChecked());
+    // The slider: a press on the track at its middle.
+    Move(60, 60);
+    Click(60, 60);
+    EXPECT_FLOAT_EQ(volume.GetValue(), 0.5f);
+    // The list: the third line.
+    Click(30, 90 + 25);
+    EXPECT_EQ(names.GetSelected(), 2);
+    // The combo box: opened by its label, then its second line.
+    Click(160, 20);
+    EXPECT_TRUE(pick.IsListOpen());
+    Click(160, 10 + 20 + 15);
+    EXPECT_FALSE(pick.IsListOpen());
+    EXPECT_EQ(pick.GetLabel()->GetText(), u"B1");
+
+    const std::vector<std::string> expected = {"overed ok", "pressed ok", "overed tick", "lost_over ok",
+        "check_changed tick", "lost_over tick", "value_changed volume", "line_selected names", "list_showed pick",
+        "line_selected __zj_combobo_widgetx_list", "line_selected pick"};
+    std::vector<std::string> seen;
+    for (const std::string& line : events.lines) {
+        if (std::find(expected.begin(), expected.end(), line) != expected.end() &&
+            (seen.empty() || seen.back() != line))
+            seen.push_back(line);
+    }
+    EXPECT_EQ(seen, expected) << ::testing::PrintToString(events.lines);
+
+    Move(250, 190);
+    Frame();
+    EXPECT_TRUE(NearColor(Presented(20, 20), kRed, 2)) << "the normal frame again";
+    EXPECT_TRUE(NearColor(Presented(60, 20), kGreen, 2)) << "the mark";
+    EXPECT_TRUE(NearColor(Presented(10 + 50, 60), kCyan, 2)) << "the thumb at the middle";
+    // The band under the third line (y 110 to 119), beside the text.
+    EXPECT_TRUE(NearColor(Presented(12, 115), kYellow, 2));
+    EXPECT_FALSE(NearColor(Presented(12, 105), kYellow, 2));
+}
+
+} // namespace
