@@ -2,6 +2,7 @@
 
 #include "engine/gui/ButtonWidget.h"
 #include "engine/gui/CheckboxWidget.h"
+#include "engine/gui/ClipWidget.h"
 #include "engine/gui/ComboBoxWidget.h"
 #include "engine/gui/DragBoxWidget.h"
 #include "engine/gui/ImageWidget.h"
@@ -83,6 +84,7 @@ void RegisterWidgetTypes()
     RegisterWidgetType(zj::res::CAssetKey("slider_widget"), [] {
         return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);
     });
+    RegisterWidgetType(zj::res::CAssetKey("clip_widget"), [] { return new CClipWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("drag_box_widget"),
         [] { return new CDragBoxWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
