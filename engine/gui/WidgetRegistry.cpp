@@ -2,6 +2,7 @@
 
 #include "engine/gui/ButtonWidget.h"
 #include "engine/gui/CheckboxWidget.h"
+#include "engine/gui/ClipButtonWidget.h"
 #include "engine/gui/ClipWidget.h"
 #include "engine/gui/ComboBoxWidget.h"
 #include "engine/gui/DragBoxWidget.h"
@@ -89,6 +90,8 @@ void RegisterWidgetTypes()
         [] { return new CDragBoxWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
         [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("clip_button_widget"),
+        [] { return new CClipButtonWidget(zj::res::EmptyKey()); });
     RegisterWidgetType(zj::res::CAssetKey("view_widget"), [] { return new CViewWidget(zj::res::EmptyKey(), 0, 0); });
 }
 
