@@ -9,6 +9,7 @@
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/ListWidget.h"
+#include "engine/gui/RenderControlWidget.h"
 #include "engine/gui/ScrollWidget.h"
 #include "engine/gui/SliderWidget.h"
 #include "engine/gui/ViewWidget.h"
@@ -90,6 +91,8 @@ void RegisterWidgetTypes()
         [] { return new CDragBoxWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
         [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("render_control_widget"),
+        [] { return new CRenderControlWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("clip_button_widget"),
         [] { return new CClipButtonWidget(zj::res::EmptyKey()); });
     RegisterWidgetType(zj::res::CAssetKey("view_widget"), [] { return new CViewWidget(zj::res::EmptyKey(), 0, 0); });
