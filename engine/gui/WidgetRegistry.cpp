@@ -6,6 +6,7 @@
 #include "engine/gui/ClipWidget.h"
 #include "engine/gui/ComboBoxWidget.h"
 #include "engine/gui/DragBoxWidget.h"
+#include "engine/gui/FlashWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/ListWidget.h"
@@ -96,6 +97,9 @@ void RegisterWidgetTypes()
     RegisterWidgetType(zj::res::CAssetKey("clip_button_widget"),
         [] { return new CClipButtonWidget(zj::res::EmptyKey()); });
     RegisterWidgetType(zj::res::CAssetKey("view_widget"), [] { return new CViewWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("flash_widget"), [] {
+        return new CFlashWidget(u"", 0, 0, zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0);
+    });
 }
 
 void ReleaseWidgetRegistryMarker()
