@@ -32,6 +32,8 @@ constexpr const char* kTemplates =
     "sound_on_disabled_press=\"s_disabled\"/>"
     "<clip_button_template id=\"shared\" clip_normal=\"c_red\" clip_over=\"c_red\" clip_pressed=\"c_blue\"/>"
     "<clip_button_template id=\"mixed\" clip_normal=\"c_red\" clip_over=\"c_wide\" clip_pressed=\"c_missing\"/>"
+    "<label_template id=\"text\" font=\"test_font\"/>"
+    "<clip_button_template id=\"labelled\" label_template=\"text\" clip_normal=\"c_red\"/>"
     "<clip_button_template id=\"half\" clip_normal=\"c_half\" clip_over=\"c_half\" clip_pressed=\"c_half\" use_alpha=\"true\"/>"
     "</templates>";
 
@@ -327,6 +329,21 @@ TEST_F(ClipButtonTest, ACopyStartsNormalWithItsClipFromTheStart)
     button->SetFlags(button->GetFlags() | CBaseWidget::kDisabled);
     zj::misc::CRefPtr<CBaseWidget> disabledCopy = CBaseWidget::DeepClone(*button);
     EXPECT_EQ(dynamic_cast<CClipButtonWidget&>(*disabledCopy).GetState(), CClipButtonWidget::kStateDisabled);
+}
+
+TEST_F(ClipButtonTest, TheNodesLabelTemplateMakesALabelOfTheNodesTextBehindTheClips)
+{
+    zj::misc::CRefPtr<CClipButtonWidget> button =
+        Button("template=\"labelled\" label_template=\"on\" text=\"Go\" width=\"100\" height=\"40\"");
+    ASSERT_TRUE(button->GetLabel());
+    EXPECT_EQ(zj::res::KeyText(button->GetLabel()->GetName()), "__zj_clip_button_widget_label");
+    EXPECT_EQ(button->GetLabel()->GetText(), u"Go");
+    EXPECT_EQ(button->GetLabel()->GetSize().x, 100);
+    EXPECT_EQ(button->GetLabel()->GetSize().y, 40);
+    EXPECT_EQ(button->GetLabel()->GetParent(), button.get());
+
+    // Only the template naming a label template makes none.
+    EXPECT_FALSE(Button("template=\"labelled\" text=\"Go\"")->GetLabel());
 }
 
 TEST_F(ClipButtonTest, DependenciesAreThePartsThenTheSounds)
