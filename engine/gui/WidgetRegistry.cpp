@@ -2,13 +2,17 @@
 
 #include "engine/gui/ButtonWidget.h"
 #include "engine/gui/CheckboxWidget.h"
+#include "engine/gui/ClipButtonWidget.h"
+#include "engine/gui/ClipWidget.h"
 #include "engine/gui/ComboBoxWidget.h"
 #include "engine/gui/DragBoxWidget.h"
+#include "engine/gui/FlashWidget.h"
 #include "engine/gui/ImageBoxWidget.h"
 #include "engine/gui/ImageWidget.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/ListWidget.h"
 #include "engine/gui/ProgressBarWidget.h"
+#include "engine/gui/RenderControlWidget.h"
 #include "engine/gui/ScrollWidget.h"
 #include "engine/gui/SliderWidget.h"
 #include "engine/gui/TabWidget.h"
@@ -91,11 +95,19 @@ void RegisterWidgetTypes()
         [] { return new CImageBoxWidget(zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("progress_bar_widget"),
         [] { return new CProgressBarWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("clip_widget"), [] { return new CClipWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("drag_box_widget"),
         [] { return new CDragBoxWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("box_widget"),
         [] { return new CWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("render_control_widget"),
+        [] { return new CRenderControlWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("clip_button_widget"),
+        [] { return new CClipButtonWidget(zj::res::EmptyKey()); });
     RegisterWidgetType(zj::res::CAssetKey("view_widget"), [] { return new CViewWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("flash_widget"), [] {
+        return new CFlashWidget(u"", 0, 0, zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0);
+    });
 }
 
 void ReleaseWidgetRegistryMarker()
