@@ -1,4 +1,5 @@
 #include "integration/Server.h"
+#include "integration/Translate.h"
 #include "integration/ServerOrvane.h"
 
 #include "engine/core/tests/SteppedTime.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,7 +62,8 @@ protected:
         app->clientVersion = game::Version("1.1.0");
         fs::copy(ZJ_COMMAND_SERVER_DATA, m_scratch.Path() / "data");
         services::testing::ChildOptions options;
-        options.arguments = {"--data", (m_scratch.Path() / "data").string(), "--log", Log(), "--time", "1000000"};
+        options.arguments = {"--data", (m_scratch.Path() / "data").string(), "--log", Log(), "--time", "1000000",
+                             "--overrides", Overrides()};
         m_port = services::testing::StartStandIn(&m_process, ZJ_COMMAND_SERVER, options);
         ASSERT_GT(m_port, 0);
         mainThread = std::this_thread::get_id();
@@ -74,6 +77,7 @@ protected:
     }
 
     std::string Log() const { return (m_scratch.Path() / "requests.log").string(); }
+    std::string Overrides() const { return (m_scratch.Path() / "overrides.json").string(); }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
     std::vector<std::string> LogLines() const { return services::testing::ReadLines(Log()); }
 
@@ -208,5 +212,64 @@ INSTANTIATE_TEST_SUITE_P(Answers, ServerChoiceTest,
                       ChoiceCase{"Empty", "[]", "1.1.0", "BASE", "0.0.0.0"},
                       ChoiceCase{"NotAnArray", R"({"version": "1.0", "url": "A"})", "1.1.0", "BASE", "0.0.0.0"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+TEST_F(ServerTest, TranslationsArriveFromTheCommandServer)
+{
+    std::ofstream(m_scratch.Path() / "data" / "lang_ko.json", std::ios::binary)
+        << "{\"ids\": [5], \"text\": [\"\xd0\xb4\xd0\xb0\"], \"locale\": \"ko\"}";
+    CServerOrvane server(Base());
+    app->server = &server;
+    integration::CTranslate translate;
+    ASSERT_TRUE(Frames(server, [&] {
+        translate.Update();
+        return !translate.IsLoading();
+    }));
+    EXPECT_EQ(translate.GetText(5), u"\u0434\u0430");
+    EXPECT_EQ(LogLines().back(), "GET\t/cmd?lang=ko\tlang\t-\t-\tplain\t");
+}
+
+// A closed port: after five failed attempts the game is told once, and the next series
+// starts at once; the request stays queued.
+TEST_F(ServerTest, AFailedSeriesIsReportedOnceAndTriedAgain)
+{
+    std::vector<std::string> record;
+    game::test::CRecordingReceiver receiver("r", record);
+    CServerOrvane server("http://127.0.0.1:" + std::to_string(services::testing::FreePort()) + "/");
+    ASSERT_TRUE(Frames(server, [&] { return !record.empty(); }));
+    EXPECT_EQ(record, std::vector<std::string>{"r server_error"});
+    EXPECT_FALSE(server.IsReady());
+}
+
+} // namespace
+
+namespace {
+
+struct BadAnswerCase {
+    const char* name;
+    const char* override;
+};
+
+class ServerBadAnswerTest : public ServerTest, public ::testing::WithParamInterface<BadAnswerCase> {};
+
+// An error status, an HTML page or an empty body is a failed attempt, asked again.
+TEST_P(ServerBadAnswerTest, IsAskedAgainUntilItIsAnswered)
+{
+    std::ofstream(Overrides()) << "{\"dicts\": " << GetParam().override << "}";
+    CServerOrvane server(Base());
+    ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET\t/cmd?dicts\tdicts\t-\t-\tplain\t"), 3);
+    EXPECT_EQ(server.GetDictionariesVersion(), "1-local");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ServerBadAnswerTest,
+    ::testing::Values(BadAnswerCase{"ServerError", R"({"status": 500, "body": "{}", "first": 2})"},
+                      BadAnswerCase{"HtmlPage", R"({"status": 200, "body": "<html>busy</html>", "first": 2})"},
+                      BadAnswerCase{"EmptyBody", R"({"status": 200, "body": "", "first": 2})"}),
+    [](const ::testing::TestParamInfo<BadAnswerCase>& info) { return info.param.name; });
 
 } // namespace
