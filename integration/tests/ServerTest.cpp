@@ -2,6 +2,7 @@
 #include "integration/Translate.h"
 #include "integration/ServerOrvane.h"
 
+#include "engine/core/AppSettings.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "game/app/Value.h"
 #include "game/app/testing/TestGameApplication.h"
@@ -271,5 +272,110 @@ INSTANTIATE_TEST_SUITE_P(Answers, ServerBadAnswerTest,
                       BadAnswerCase{"HtmlPage", R"({"status": 200, "body": "<html>busy</html>", "first": 2})"},
                       BadAnswerCase{"EmptyBody", R"({"status": 200, "body": "", "first": 2})"}),
     [](const ::testing::TestParamInfo<BadAnswerCase>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+// The host instance reads its address and key from "game.xml" beside the program; the
+// file and the loaded settings go again afterwards.
+class HostServerTest : public ServerTest {
+protected:
+    void WriteGameXml(const std::string& attributes)
+    {
+        std::ofstream(GameXml(), std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings company=\"Co\" product=\"Farm\" version=\"100\" "
+            << attributes << "/>\n";
+        zj::core::DestroyAppSettings();
+    }
+    void TearDown() override
+    {
+        fs::remove(GameXml());
+        zj::core::DestroyAppSettings();
+        ServerTest::TearDown();
+    }
+    static fs::path GameXml() { return fs::read_symlink("/proc/self/exe").parent_path() / "game.xml"; }
+
+    // Login as the protocol sends it; the answer.
+    Value Login(IServer& server)
+    {
+        Value answer;
+        bool done = false;
+        const auto status = server.SendCommand(
+            Value::FromJson(R"({"cmd": 0, "data": {"type": "vk", "socialvalue": "17"}, "platform": "linux"})"),
+            [&](const std::shared_ptr<IServer::Status>& answered) {
+                answer = answered->GetResponse();
+                done = true;
+            });
+        EXPECT_NE(status, nullptr);
+        EXPECT_TRUE(Frames(server, [&] { return done; }));
+        return answer;
+    }
+};
+
+struct KeyCase {
+    const char* name;
+    const char* key; // the setting, or null for none
+    bool accepted;
+};
+
+class HostServerKeyTest : public HostServerTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(HostServerKeyTest, SignsWithTheSettingOrTheBuiltInKey)
+{
+    std::string attributes = "network_profile_url=\"" + Base() + "\"";
+    if (GetParam().key)
+        attributes += std::string(" network_sign_key=\"") + GetParam().key + "\"";
+    WriteGameXml(attributes);
+    integration::CServer server;
+    ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
+    const Value answer = Login(server);
+    if (GetParam().accepted) {
+        EXPECT_FALSE(answer["error"].AsBool());
+        EXPECT_EQ(answer["user_id"].AsInt(), 1);
+    } else {
+        EXPECT_TRUE(answer["error"].AsBool());
+        EXPECT_EQ(answer["code"].AsInt(), 403);
+    }
+    // The key is never written out.
+    for (const std::string& line : app->debugLines)
+        EXPECT_EQ(line.find(integration::ReadCommandSignKey()), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HostServerKeyTest,
+    ::testing::Values(KeyCase{"None", nullptr, true}, KeyCase{"TooShort", "abc", true},
+                      KeyCase{"Other", "0123456789abcdef0123456789abcdef", false}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+TEST_F(HostServerTest, WithoutAnAddressNothingIsQueued)
+{
+    WriteGameXml("");
+    integration::CServer server;
+    for (int frame = 0; frame < 5; ++frame)
+        server.Update();
+    EXPECT_FALSE(server.IsReady());
+    EXPECT_EQ(server.SendCommand(Value::FromJson(R"({"cmd": 4})"), [](const std::shared_ptr<IServer::Status>&) {}),
+              nullptr);
+    EXPECT_TRUE(LogLines().empty());
+}
+
+// The plug-in goes with a request in flight: no callback runs, and the late completion
+// reaches only the request's own status.
+TEST_F(ServerTest, DestroyedWithARequestInFlightCallsNothing)
+{
+    std::ofstream(Overrides()) << R"({"cmd:4": {"delay_ms": 300}})";
+    bool called = false;
+    {
+        CServerOrvane server(Base());
+        ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
+        ASSERT_NE(server.SendCommand(Value::FromJson(R"({"cmd": 4, "data": null})"),
+                                     [&](const std::shared_ptr<IServer::Status>&) { called = true; }),
+                  nullptr);
+        server.Update();
+        ASSERT_TRUE(Frames(server, [&] { return LogLines().size() == 4; }));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(called);
+}
 
 } // namespace
