@@ -379,3 +379,26 @@ TEST_F(ServerTest, DestroyedWithARequestInFlightCallsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The answer of 1,000,000 comes 4 s after the request: half the trip is added.
+TEST_F(ServerTest, TheServerTimeIsCorrectedByHalfTheTrip)
+{
+    std::ofstream(Overrides()) << R"({"time": {"delay_ms": 200}})";
+    std::vector<std::string> record;
+    game::test::CRecordingReceiver receiver("r", record);
+    int64_t seconds = 4300000; // past 2^32 ms of uptime
+    CServerOrvane server(Base(), kKey, [&seconds] { return seconds; });
+    ASSERT_TRUE(Frames(server, [&] { return LogLines().size() >= 2; })); // "time" is on its way
+    seconds += 4;
+    ASSERT_TRUE(Frames(server, [&] {
+        return std::find(record.begin(), record.end(), "r server_time_update") != record.end();
+    }));
+    EXPECT_EQ(server.GetServerTime(), 1000002);
+    seconds += 10;
+    EXPECT_EQ(server.GetServerTime(), 1000012);
+    EXPECT_TRUE(HasDebugLine("Correct server time " + std::to_string(1000002 - 4300004) + " sec"));
+}
+
+} // namespace
