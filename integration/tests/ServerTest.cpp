@@ -175,11 +175,14 @@ TEST_P(ServerWireTest, ACommandIsSignedAndSentRaw)
     EXPECT_EQ(lines[3].substr(lines[3].rfind('\t') + 1), services::EscapeForLog("data=" + json));
 }
 
+// Large enough that the body is sent gzipped.
+const std::string kLargeText = "\"" + std::string(3000, 'x') + "\"";
+
 INSTANTIATE_TEST_SUITE_P(Texts, ServerWireTest,
     ::testing::Values(WireCase{"Plain", R"({"a": 1})"}, WireCase{"Quote", R"("say \"hi\"")"},
                       WireCase{"Backslash", R"("C:\\dir\\")"},
                       WireCase{"Cyrillic", "\"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\""},
-                      WireCase{"FormCharacters", R"("a+b&c=d%20e")"}),
+                      WireCase{"FormCharacters", R"("a+b&c=d%20e")"}, WireCase{"Gzipped", kLargeText.c_str()}),
     [](const ::testing::TestParamInfo<WireCase>& info) { return info.param.name; });
 
 struct ChoiceCase {
