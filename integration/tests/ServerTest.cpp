@@ -405,3 +405,32 @@ TEST_F(ServerTest, TheServerTimeIsCorrectedByHalfTheTrip)
 }
 
 } // namespace
+
+namespace {
+
+// Two commands of one frame: the second leaves only once the first is answered.
+TEST_F(ServerTest, CommandsGoOneAtATimeInTheirOrder)
+{
+    std::ofstream(Overrides()) << R"({"cmd:4": {"delay_ms": 100}})";
+    CServerOrvane server(Base());
+    ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
+    std::vector<std::string> order;
+    size_t linesAtFirstAnswer = 0;
+    for (const char* name : {"first", "second"}) {
+        Value request = Value::FromJson(R"({"cmd": 4})");
+        request["data"] = Value(name);
+        server.SendCommand(request, [&, name](const std::shared_ptr<IServer::Status>& status) {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread);
+            EXPECT_EQ(status->GetRequest()["data"].AsString(), name);
+            if (order.empty())
+                linesAtFirstAnswer = LogLines().size();
+            order.push_back(name);
+        });
+    }
+    ASSERT_TRUE(Frames(server, [&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(linesAtFirstAnswer, 4u);
+    EXPECT_EQ(LogLines().size(), 5u);
+}
+
+} // namespace
