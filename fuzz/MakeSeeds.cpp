@@ -320,6 +320,9 @@ void Packs()
     Seed("game_value", "profile.json",
          BytesOfText("{\"name\": \"me\\u00e9\", \"coins\": 12, \"big\": 4294967297, \"rate\": 0.5, "
                      "\"flags\": [true, false, null], \"farm\": {\"beds\": [{\"id\": 1}, {\"id\": -2}]}}"));
+    Seed("server_answer", "servers.json",
+         BytesOfText("[{\"platform\": \"other\", \"version\": \"1.0\", \"url\": \"A\"}, "
+                     "{\"version\": \"1.0.5\", \"url\": \"B\"}, {\"version\": \"*\", \"url\": \"C\"}]"));
     // The leading byte is the request kind: 4, a leaderboard.
     Seed("leaderboard_reply", "leaderboard.json",
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "

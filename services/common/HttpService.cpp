@@ -66,16 +66,22 @@ int CHttpService::Run(const CStopSignal& stop, const char* name)
 
 void CHttpService::LogRequest(const httplib::Request& request)
 {
+    std::string line = request.method + " " + request.target;
+    if (m_logRange && request.has_header("Range"))
+        line += " Range: " + request.get_header_value("Range");
+    LogLine(line);
+}
+
+void CHttpService::LogLine(const std::string& line)
+{
     if (m_requestLog.empty())
         return;
     std::lock_guard<std::mutex> lock(m_logLock);
     std::FILE* log = std::fopen(m_requestLog.c_str(), "a");
     if (log == nullptr)
         return;
-    std::string line = request.method + " " + request.target;
-    if (m_logRange && request.has_header("Range"))
-        line += " Range: " + request.get_header_value("Range");
-    std::fprintf(log, "%s\n", line.c_str());
+    std::fwrite(line.data(), 1, line.size(), log);
+    std::fputc('\n', log);
     std::fclose(log);
 }
 

@@ -40,6 +40,8 @@ public:
     // Appends one line for the request, written and closed before the answer so that
     // whoever got an answer finds the line.
     void LogRequest(const httplib::Request& request);
+    // Appends one line of the stand-in's own making, likewise before the answer.
+    void LogLine(const std::string& line);
 
     // Sleeps for the pause, or less when the service is stopping, so that a delayed answer
     // never holds up the end; false when it was cut short.

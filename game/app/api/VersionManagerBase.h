@@ -13,7 +13,8 @@ class CVersionManagerBase : public api::IEvent {
 public:
     using NewVersionCallback = std::function<void()>;
 
-    // Registers with the application's event receivers, then checks the version.
+    // Registers with the application's event receivers. The check at construction is the
+    // derived class's to make (see CheckVersion): here the key would be a pure call.
     CVersionManagerBase();
     CVersionManagerBase(const CVersionManagerBase&) = delete;
     CVersionManagerBase& operator=(const CVersionManagerBase&) = delete;
@@ -31,7 +32,8 @@ public:
     void SetNewVersionCallback(NewVersionCallback callback);
     void ResetNewVersionCallback();
     // Compares the server's newest version with the client's; on a newer one, sets the
-    // flag and calls the callback.
+    // flag and calls the callback. A derived class calls it at the end of its constructor,
+    // once GetVersionKey is its own.
     void CheckVersion();
     bool IsNewVersionKnown() const { return m_newVersionKnown; }
 
