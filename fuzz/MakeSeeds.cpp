@@ -320,6 +320,10 @@ void Packs()
     Seed("game_value", "profile.json",
          BytesOfText("{\"name\": \"me\\u00e9\", \"coins\": 12, \"big\": 4294967297, \"rate\": 0.5, "
                      "\"flags\": [true, false, null], \"farm\": {\"beds\": [{\"id\": 1}, {\"id\": -2}]}}"));
+    Seed("local_profile", "profile.local",
+         BytesOfText("{\"settings\":{\"sound_volume\":150,\"music_volume\":\"x\",\"push_notifications\":0,"
+                     "\"auto_login\":true,\"last_version\":\"1.2\"},\"profile\":{\"user_login\":7,"
+                     "\"user_data\":{\"show_lives_full_window\":true}},\"extra\":[1]}"));
     // The leading byte is the request kind: 4, a leaderboard.
     Seed("leaderboard_reply", "leaderboard.json",
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "

@@ -297,12 +297,16 @@ bool CProfile::WriteLocalFile(const std::string& name, const ByteBuffer& bytes)
     return written;
 }
 
-bool CProfile::Load()
+void CProfile::ParseLocalProfile(const ByteBuffer& bytes)
 {
-    const ByteBuffer bytes = ReadLocalFile(kProfileName);
     const char* data = static_cast<const char*>(bytes.Data());
     m_localProfile = data ? Value::FromJson(std::string(data, static_cast<size_t>(bytes.Size()))) : Value();
     Normalize();
+}
+
+bool CProfile::Load()
+{
+    ParseLocalProfile(ReadLocalFile(kProfileName));
     DebugPrint("Local profile: %s", m_localProfile.ToString().c_str());
     SetAudioGroupVolume(kSoundGroup, GetSoundVolume());
     SetAudioGroupVolume(kMusicGroup, GetMusicVolume());

@@ -85,6 +85,9 @@ public:
     void SetModified() { m_modified = true; }
     bool IsModified() const { return m_modified; }
     void Normalize();
+    // The file's bytes (no terminator) become the document, repaired by Normalize; bytes
+    // that are not JSON give the defaults.
+    void ParseLocalProfile(const ByteBuffer& bytes);
     const Value& GetLocalProfile() const { return m_localProfile; }
     // The bytes of "<name>.local" in the settings folder (moved there from the old path
     // on first reading); empty without a settings folder.
