@@ -88,6 +88,7 @@ TEST_F(ProfileTest, WithoutAFileTheDocumentHoldsExactlyTheDefaults)
     EXPECT_EQ(Profile().GetLocalProfile().ToString(), kDefaults);
     EXPECT_FALSE(Profile().IsModified());
     EXPECT_EQ(audio.calls, (std::vector<std::string>{"sound 100", "music 100"}));
+    EXPECT_EQ(app->pushNotifications, std::vector<bool>{true});
     EXPECT_FALSE(fs::exists(File()));
 }
 
@@ -165,6 +166,9 @@ TEST_F(ProfileTest, SettersStoreLimitAndReachTheAudioGroupsAndScreen)
     EXPECT_TRUE(Profile().IsFullscreen());
     EXPECT_EQ(app->screenModes.size(), modes + 1);
     EXPECT_EQ(app->screenModes.back().substr(0, 1), "1");
+    Profile().SetPushNotifications(false);
+    EXPECT_EQ(app->pushNotifications, std::vector<bool>{false});
+    EXPECT_FALSE(Profile().GetPushNotifications());
     Profile().AcceptUserAgreement();
     EXPECT_TRUE(Profile().GetUserAgreement());
     Profile().RevokeUserAgreement();

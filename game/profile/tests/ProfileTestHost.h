@@ -34,12 +34,19 @@ private:
     std::string m_platform;
 };
 
+// Records what the profile hands to the push-notification slot.
+class CProfileTestApplication : public CTestGameApplication {
+public:
+    void SetPushNotifications(bool enabled) override { pushNotifications.push_back(enabled); }
+    std::vector<bool> pushNotifications;
+};
+
 class ProfileHostTest : public testing::Test {
 protected:
     void SetUp() override
     {
         platform::window::SetWindowBackend(&backend);
-        app = std::make_unique<CTestGameApplication>();
+        app = std::make_unique<CProfileTestApplication>();
         app->server = &server;
     }
     void TearDown() override
@@ -61,7 +68,7 @@ protected:
     zj::test::CScopedTimeManager time;
     platform::window::CScriptedWindowBackend backend;
     CRecordingServer server;
-    std::unique_ptr<CTestGameApplication> app;
+    std::unique_ptr<CProfileTestApplication> app;
 };
 
 } // namespace game::test
