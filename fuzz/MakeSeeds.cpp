@@ -323,6 +323,10 @@ void Packs()
     Seed("server_answer", "servers.json",
          BytesOfText("[{\"platform\": \"other\", \"version\": \"1.0\", \"url\": \"A\"}, "
                      "{\"version\": \"1.0.5\", \"url\": \"B\"}, {\"version\": \"*\", \"url\": \"C\"}]"));
+    Seed("local_profile", "profile.local",
+         BytesOfText("{\"settings\":{\"sound_volume\":150,\"music_volume\":\"x\",\"push_notifications\":0,"
+                     "\"auto_login\":true,\"last_version\":\"1.2\"},\"profile\":{\"user_login\":7,"
+                     "\"user_data\":{\"show_lives_full_window\":true}},\"extra\":[1]}"));
     // The leading byte is the request kind: 4, a leaderboard.
     Seed("leaderboard_reply", "leaderboard.json",
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "

@@ -2,8 +2,14 @@
 
 #include "game/app/GameApplication.h"
 #include "game/app/api/Social.h"
+#include "game/profile/Profile.h"
 
 namespace game {
+
+CGameApplication* GetGameApplication()
+{
+    return CGameApplication::GetInstance();
+}
 
 CProfile* GetProfile()
 {
@@ -51,6 +57,84 @@ zj::gui::CBaseWindow* GetRootWidget()
 {
     CGameApplication* application = CGameApplication::GetInstance();
     return application ? application->GetRootWidget().get() : nullptr;
+}
+
+profile::CClientInfo* GetInfoClient()
+{
+    CProfile* profile = GetProfile();
+    return profile ? profile->GetInfoClient() : nullptr;
+}
+
+profile::CClientLevels* GetLevelsClient()
+{
+    CProfile* profile = GetProfile();
+    return profile ? profile->GetLevelsClient() : nullptr;
+}
+
+profile::CClientShop* GetShopClient()
+{
+    CProfile* profile = GetProfile();
+    return profile ? profile->GetShopClient() : nullptr;
+}
+
+profile::CClientSocial* GetSocialClient()
+{
+    CProfile* profile = GetProfile();
+    return profile ? profile->GetSocialClient() : nullptr;
+}
+
+profile::CClientMessages* GetMessagesClient()
+{
+    CProfile* profile = GetProfile();
+    return profile ? profile->GetMessagesClient() : nullptr;
+}
+
+profile::CClientTournament* GetTournamentClient()
+{
+    CProfile* profile = GetProfile();
+    return profile ? profile->GetTournamentClient() : nullptr;
+}
+
+profile::CClientLeaderboards* GetLeaderboardsClient()
+{
+    CProfile* profile = GetProfile();
+    return profile ? profile->GetLeaderboardsClient() : nullptr;
+}
+
+profile::CClientStickers* GetStickersClient()
+{
+    CProfile* profile = GetProfile();
+    return profile ? profile->GetStickersClient() : nullptr;
+}
+
+api::IServer* GetServer()
+{
+    CGameApplication* application = CGameApplication::GetInstance();
+    return application ? application->GetServer() : nullptr;
+}
+
+CMessagesManager* GetMessagesManager()
+{
+    CGameApplication* application = CGameApplication::GetInstance();
+    return application ? application->GetMessagesManager() : nullptr;
+}
+
+CNewsManager* GetNewsManager()
+{
+    CGameApplication* application = CGameApplication::GetInstance();
+    return application ? application->GetNewsManager() : nullptr;
+}
+
+zj::gui::CBaseWindow* GetTopWidget()
+{
+    zj::gui::CBaseWindow* top = GetRootWidget();
+    while (top) {
+        zj::gui::CBaseWindow* modal = top->GetModalWindow().get();
+        if (!modal)
+            break;
+        top = modal;
+    }
+    return top;
 }
 
 std::string GetSocialNetworkName()

@@ -10,16 +10,43 @@ namespace game {
 
 namespace api {
 class IProgressPlugin;
+class IServer;
 class ISocial;
 class IStatistics;
 } // namespace api
 
+namespace profile {
+class CClientInfo;
+class CClientLevels;
+class CClientShop;
+class CClientSocial;
+class CClientMessages;
+class CClientTournament;
+class CClientLeaderboards;
+class CClientStickers;
+} // namespace profile
+
+class CGameApplication;
+class CMessagesManager;
+class CNewsManager;
 class CProfile;
 class CSceneManager;
 class CSocialManager;
 class CWindowsManager;
 
+CGameApplication* GetGameApplication();
 CProfile* GetProfile();
+profile::CClientInfo* GetInfoClient();
+profile::CClientLevels* GetLevelsClient();
+profile::CClientShop* GetShopClient();
+profile::CClientSocial* GetSocialClient();
+profile::CClientMessages* GetMessagesClient();
+profile::CClientTournament* GetTournamentClient();
+profile::CClientLeaderboards* GetLeaderboardsClient();
+profile::CClientStickers* GetStickersClient();
+api::IServer* GetServer();
+CMessagesManager* GetMessagesManager();
+CNewsManager* GetNewsManager();
 CSceneManager* GetSceneManager();
 api::ISocial* GetSocial();
 CSocialManager* GetSocialManager();
@@ -28,6 +55,9 @@ api::IStatistics* GetStatistics();
 api::IProgressPlugin* GetProgressPlugin();
 // The caller holds no reference.
 zj::gui::CBaseWindow* GetRootWidget();
+// The root widget's chain of modal windows followed to its end; the caller holds no
+// reference.
+zj::gui::CBaseWindow* GetTopWidget();
 std::string GetSocialNetworkName();
 
 } // namespace game

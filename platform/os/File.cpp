@@ -112,6 +112,11 @@ bool CFile::Open(const std::string& path, unsigned flags, unsigned mode)
     return m_fd >= 0;
 }
 
+bool CFile::Sync()
+{
+    return m_fd >= 0 && ::fsync(m_fd) == 0;
+}
+
 bool CFile::Close()
 {
     if (m_fd < 0)

@@ -29,6 +29,8 @@ public:
 
     // Opens through OpenDescriptor; mode applies to a created file.
     bool Open(const std::string& path, unsigned flags, unsigned mode = 0644);
+    // Flushes the file's data and size to the disk; false on failure.
+    bool Sync();
     // Closes; false when the close reported an error (a lost write).
     bool Close();
     bool IsOpen() const { return m_fd >= 0; }

@@ -147,6 +147,12 @@ bool CopyFileReplacing(const std::string& source, const std::string& target)
     return false;
 }
 
+// Beside MoveFileReplacing, so that both rename through the call that tests may set.
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    return g_renameCall.load()(ToNativePath(from).c_str(), ToNativePath(to).c_str()) == 0;
+}
+
 bool MoveFileReplacing(const std::string& source, const std::string& target)
 {
     const std::string from = ToNativePath(source);

@@ -257,9 +257,4 @@ bool DeleteFile(const std::string& path)
     return ::unlink(EntryPath(path).c_str()) == 0;
 }
 
-bool RenameFile(const std::string& from, const std::string& to)
-{
-    return std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) == 0;
-}
-
 } // namespace platform::os

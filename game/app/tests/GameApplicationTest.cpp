@@ -20,6 +20,7 @@
 #include "game/app/api/PromoPlugin.h"
 #include "game/app/api/Social.h"
 #include "game/app/api/Translate.h"
+#include "game/app/api/testing/RecordingServer.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/window/ScriptedWindowBackend.h"
@@ -331,13 +332,16 @@ TEST_F(GameApplicationTest, GameInitRunsOnce)
 }
 
 // One frame's order: the managers, "game_start" (first frame only), the receivers'
-// updates, then the seven plug-in slots read before any plug-in update.
+// updates, then the seven plug-in slots read before any plug-in update. The profile's
+// protocol, updated first, reads the server slot once and keeps the plug-in.
 TEST_F(GameApplicationTest, FrameUpdatesInOrder)
 {
     std::vector<std::string> record;
     CFakeProgress progress(record);
+    test::CRecordingServer server;
     CreateAndInit();
     app->progress = &progress;
+    app->server = &server;
     CRecordingReceiver first("first", record);
     CRecordingReceiver second("second", record);
     app->SetRootWindow(zj::gui::CWindowPtr(new zj::gui::CBaseWindow()));
@@ -345,7 +349,7 @@ TEST_F(GameApplicationTest, FrameUpdatesInOrder)
     app->GetWindowsManager()->EnqueueWindow(new test::CRecordingWindow("queued", record));
     app->slotReads = &record;
     app->Update();
-    const std::vector<std::string> expected = {"queued shown", "first game_start", "second game_start", "first update", "second update",
+    const std::vector<std::string> expected = {"server read", "queued shown", "first game_start", "second game_start", "first update", "second update",
         "server read", "download read", "purchase read", "social read", "translate read", "progress read",
         "version read", "progress update", "progress read"};
     EXPECT_EQ(record, expected);
@@ -437,7 +441,7 @@ TEST_F(GameApplicationTest, WindowedModeTakesTheProfileSizeAndSetsAMissingSource
 {
     CreateAndInit();
     EXPECT_EQ(app->screenModes, std::vector<std::string>{"0 1 1600x900"});
-    EXPECT_EQ(app->debugLines.front(), "Source resolution is: 2730x1536");
+    EXPECT_TRUE(HasLine("Source resolution is: 2730x1536"));
     EXPECT_EQ(app->GetRenderer().GetSourceHeight(), 1536u);
     app->debugLines.clear();
     app->ApplyScreenMode(true);

@@ -1,3 +1,4 @@
+#include "platform/os/FileOperations.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/System.h"
 #include "platform/os/tests/TestFolder.h"
@@ -266,6 +267,24 @@ TEST_F(FileSystemTest, RenameReplacesTheTarget)
     EXPECT_FALSE(Exists(folder / "state.tmp"));
     EXPECT_FALSE(RenameFile(folder / "state.tmp", folder / "state"));
     EXPECT_EQ(GetLastError(), ENOENT);
+}
+
+int RefuseRename(const char*, const char*)
+{
+    errno = EIO;
+    return -1;
+}
+
+// Tests stand in a failing rename for both renaming calls.
+TEST_F(FileSystemTest, RenameGoesThroughTheSetRenameCall)
+{
+    WriteText(folder / "state.tmp", "new");
+    const RenameCall previous = SetRenameCall(&RefuseRename);
+    EXPECT_FALSE(RenameFile(folder / "state.tmp", folder / "state"));
+    SetRenameCall(previous);
+    EXPECT_EQ(GetLastError(), EIO);
+    EXPECT_TRUE(Exists(folder / "state.tmp"));
+    EXPECT_TRUE(RenameFile(folder / "state.tmp", folder / "state"));
 }
 
 } // namespace

@@ -107,6 +107,17 @@ TEST_F(FileTest, ExclusiveCreateRefusesAnExistingName)
     EXPECT_EQ(GetLastError(), EEXIST);
 }
 
+TEST_F(FileTest, SyncSucceedsOnAnOpenFileOnly)
+{
+    CFile file;
+    EXPECT_FALSE(file.Sync());
+    ASSERT_TRUE(file.Open(folder / "synced", kOpenWrite | kOpenCreate));
+    ASSERT_EQ(file.Write("abc", 3), 3);
+    EXPECT_TRUE(file.Sync());
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.Sync());
+}
+
 TEST_F(FileTest, NoFollowRefusesALinkAndLeavesItsTargetAlone)
 {
     WriteText(folder / "victim", "precious");

@@ -1,0 +1,37 @@
+#include "game/profile/ClientBase.h"
+
+#include "game/profile/Protocol.h"
+
+namespace game::profile {
+
+CClientBase::CClientBase(CProtocol* protocol) : m_protocol(protocol)
+{
+    m_protocol->RegisterClient(this);
+}
+
+CClientBase::~CClientBase()
+{
+    m_protocol->UnregisterClient(this);
+}
+
+int CClientBase::GetUserId() const
+{
+    return m_protocol->GetUserId();
+}
+
+int64_t CClientBase::GetServerTime() const
+{
+    return m_protocol->GetServerTime();
+}
+
+bool CClientBase::SendCommand(int command, const Value& data)
+{
+    return m_protocol->Send(command, data);
+}
+
+bool CClientBase::SendDeferred(int command, const Value& data, int64_t time)
+{
+    return m_protocol->AddDeferred(command, data, time);
+}
+
+} // namespace game::profile

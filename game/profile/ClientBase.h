@@ -1,0 +1,41 @@
+#pragma once
+
+// The base of the profile's client sections: each is registered with the protocol for
+// exactly its lifetime and reads the protocol's user id and server time.
+#include "game/app/Value.h"
+
+#include <cstdint>
+
+namespace game::profile {
+
+class CProtocol;
+
+class CClientBase {
+public:
+    explicit CClientBase(CProtocol* protocol);
+    virtual ~CClientBase();
+    CClientBase(const CClientBase&) = delete;
+    CClientBase& operator=(const CClientBase&) = delete;
+
+    // On every protocol update.
+    virtual void Update() = 0;
+    // For every successful answer but a batch's.
+    virtual void ProcessResponse(int command, const Value& requestData, const Value& answer) = 0;
+    // Forgets the section's server data.
+    virtual void Reset() = 0;
+
+    int GetUserId() const;
+    bool HasUserId() const { return GetUserId() != 0; }
+    int64_t GetServerTime() const;
+    bool SendCommand(int command, const Value& data);
+    // time 0 stands for the cached server time.
+    bool SendDeferred(int command, const Value& data, int64_t time);
+
+protected:
+    CProtocol* GetProtocol() const { return m_protocol; }
+
+private:
+    CProtocol* m_protocol;
+};
+
+} // namespace game::profile

@@ -1,0 +1,74 @@
+#pragma once
+
+// The game test host with host-1's recording server and a purchase plug-in, on the
+// scripted window back end and stepped game time.
+#include "engine/core/tests/SteppedTime.h"
+#include "game/app/api/Purchase.h"
+#include "game/app/api/testing/RecordingServer.h"
+#include "game/app/testing/TestGameApplication.h"
+#include "platform/window/ScriptedWindowBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace game::test {
+
+class CTestPurchase : public api::IPurchase {
+public:
+    explicit CTestPurchase(std::string platform) : m_platform(std::move(platform)) {}
+    void Update() override {}
+    std::string GetPlatform() const override { return m_platform; }
+    bool IsAvailable() const override { return true; }
+    void RequestPurchaseInfo(int32_t) override {}
+    Value GetPurchaseInfo(int32_t) const override { return Value(); }
+    Value GetTransactionInfo(int32_t) const override { return Value(); }
+    Value GetTransactionIds() const override { return Value(Value::ValueTypeArray); }
+    int32_t Buy(int32_t) override { return 0; }
+    void ConsumeTransaction(int32_t) override {}
+    bool IsIdle() const override { return true; }
+
+private:
+    std::string m_platform;
+};
+
+// Records what the profile hands to the push-notification slot.
+class CProfileTestApplication : public CTestGameApplication {
+public:
+    void SetPushNotifications(bool enabled) override { pushNotifications.push_back(enabled); }
+    std::vector<bool> pushNotifications;
+};
+
+class ProfileHostTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::window::SetWindowBackend(&backend);
+        app = std::make_unique<CProfileTestApplication>();
+        app->server = &server;
+    }
+    void TearDown() override
+    {
+        app.reset();
+        platform::window::SetWindowBackend(nullptr);
+    }
+    // The JSON text of the command sent at index.
+    std::string SentJson(size_t index) const { return server.GetSent(index).data.ToString(); }
+    bool HasDebugLine(const std::string& part) const
+    {
+        for (const std::string& line : app->debugLines) {
+            if (line.find(part) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    zj::test::CScopedTimeManager time;
+    platform::window::CScriptedWindowBackend backend;
+    CRecordingServer server;
+    std::unique_ptr<CProfileTestApplication> app;
+};
+
+} // namespace game::test
