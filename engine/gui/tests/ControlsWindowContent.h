@@ -3,8 +3,15 @@
 // The content of the window that holds every control kind: its images, the templates and
 // the layout. The widget tests drive it through the widget manager, the application's
 // tests through queued window messages.
+#include "engine/gui/CheckboxWidget.h"
+#include "engine/gui/ComboBoxWidget.h"
+#include "engine/gui/ListWidget.h"
+#include "engine/gui/SliderWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -73,6 +80,48 @@ inline std::vector<CImageAsset> Images()
         {"sback", 10, 20, plain(kRed)},
         {"lback", 20, 20, plain(kGrey)},
     };
+}
+
+// How a test points at the window: moves and clicks at window points.
+struct CPointer {
+    std::function<void(int, int)> move;
+    std::function<void(int, int)> click;
+};
+
+// After the button: works the checkbox, slider, list and combo box once each, checking each
+// new state, then checks that the window heard the whole script in order (repeats of one
+// event count once).
+inline void WorkTheOtherControls(const CPointer& pointer, CCheckboxWidget& tick, CSliderWidget& volume,
+    CListWidget& names, CComboBoxWidget& pick, const std::vector<std::string>& heard)
+{
+    // The checkbox toggles on the press.
+    pointer.move(60, 20);
+    pointer.click(60, 20);
+    EXPECT_TRUE(tick.IsChecked());
+    // The slider: a press on the track at its middle.
+    pointer.move(60, 60);
+    pointer.click(60, 60);
+    EXPECT_FLOAT_EQ(volume.GetValue(), 0.5f);
+    // The list: the third line.
+    pointer.click(30, 90 + 25);
+    EXPECT_EQ(names.GetSelected(), 2);
+    // The combo box: opened by its label, then its second line.
+    pointer.click(160, 20);
+    EXPECT_TRUE(pick.IsListOpen());
+    pointer.click(160, 10 + 20 + 15);
+    EXPECT_FALSE(pick.IsListOpen());
+    EXPECT_EQ(pick.GetLabel()->GetText(), u"B1");
+
+    const std::vector<std::string> expected = {"overed ok", "pressed ok", "overed tick", "lost_over ok",
+        "check_changed tick", "lost_over tick", "value_changed volume", "line_selected names", "list_showed pick",
+        "line_selected __zj_combobo_widgetx_list", "line_selected pick"};
+    std::vector<std::string> seen;
+    for (const std::string& line : heard) {
+        if (std::find(expected.begin(), expected.end(), line) != expected.end() &&
+            (seen.empty() || seen.back() != line))
+            seen.push_back(line);
+    }
+    EXPECT_EQ(seen, expected) << ::testing::PrintToString(heard);
 }
 
 } // namespace controls

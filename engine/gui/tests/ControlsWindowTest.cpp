@@ -76,34 +76,8 @@ TEST_F(ControlsWindow, EveryControlAnswersTheScriptedPointer)
     Frame(0);
     EXPECT_TRUE(NearColor(DrawTree(*window).At(20, 20), kBlue, 2)) << "the pressed frame";
     Release(20, 20);
-    // The checkbox toggles on the press.
-    Move(60, 20);
-    Click(60, 20);
-    EXPECT_TRUE(tick.IsChecked());
-    // The slider: a press on the track at its middle.
-    Move(60, 60);
-    Click(60, 60);
-    EXPECT_FLOAT_EQ(volume.GetValue(), 0.5f);
-    // The list: the third line.
-    Click(30, 90 + 25);
-    EXPECT_EQ(names.GetSelected(), 2);
-    // The combo box: opened by its label, then its second line.
-    Click(160, 20);
-    EXPECT_TRUE(pick.IsListOpen());
-    Click(160, 10 + 20 + 15);
-    EXPECT_FALSE(pick.IsListOpen());
-    EXPECT_EQ(pick.GetLabel()->GetText(), u"B1");
-
-    const std::vector<std::string> expected = {"overed ok", "pressed ok", "overed tick", "lost_over ok",
-        "check_changed tick", "lost_over tick", "value_changed volume", "line_selected names", "list_showed pick",
-        "line_selected __zj_combobo_widgetx_list", "line_selected pick"};
-    std::vector<std::string> seen;
-    for (const std::string& line : events.lines) {
-        if (std::find(expected.begin(), expected.end(), line) != expected.end() &&
-            (seen.empty() || seen.back() != line))
-            seen.push_back(line);
-    }
-    EXPECT_EQ(seen, expected) << ::testing::PrintToString(events.lines);
+    WorkTheOtherControls({[this](int x, int y) { Move(x, y); }, [this](int x, int y) { Click(x, y); }},
+        tick, volume, names, pick, events.lines);
 
     Move(250, 190);
     Frame(0);
