@@ -7,14 +7,11 @@
 #include "engine/graphics/GraphicsFactory.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/graphics/RendererHost.h"
-#include "engine/graphics/Surface.h"
 #include "engine/graphics/Texture.h"
 #include "engine/misc/anim/Clip.h"
 #include "engine/misc/anim/ImageObject.h"
 #include "engine/res/AssetData.h"
 #include "engine/res/CommonAssetDesc.h"
-#include "engine/res/ImageAssetDesc.h"
-#include "engine/res/XmlAssetLoader.h"
 #include "platform/d3d9/HeadlessWindowBridge.h"
 
 #include "bench/common/BenchImages.h"
@@ -111,28 +108,15 @@ private:
 
     void LoadSpark(zj::res::CGraphicsFactory& graphics)
     {
+        std::vector<uint8_t> pixels;
         for (int i = 0; i < kSide * kSide; ++i)
-            m_pixels.insert(m_pixels.end(), {200, 220, 255, static_cast<uint8_t>(i % 256)});
-        m_bmp = zj::bench::Bmp(m_pixels, kSide);
-        const zj::res::CAssetKey profile = MakeKey("xj");
-        auto* desc = new zj::res::CImageAssetDesc(MakeKey("Image"), MakeKey("spark"), &profile);
-        const std::string document =
-            "<?xml version=\"1.0\"?><Image id='spark'><profile id='xj' file='spark.bmp'></profile></Image>";
-        zj::res::CXmlAssetLoader::Load(View(document), desc);
-        auto data = std::make_unique<zj::res::CAssetData>();
-        data->blockCount = 1;
-        data->blocks[0] = View(m_bmp);
-        graphics.OnNewResource(desc, std::move(data));
-        texture = graphics.GetImage(MakeKey("spark"));
-        // Without a resource manager the surface keeps its pixels to restore itself from.
-        texture->GetSurface()->SetKeepPixels(true,
-            zj::fs::CDataBlock{m_pixels.data(), static_cast<uint32_t>(m_pixels.size()), zj::fs::kBlockNotOwned});
+            pixels.insert(pixels.end(), {200, 220, 255, static_cast<uint8_t>(i % 256)});
+        texture = zj::bench::LoadSpark(graphics, std::move(pixels), kSide, &m_spark);
     }
 
     platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
     zj::bench::CBenchRendererHost m_host{kWidth, kHeight};
-    std::vector<uint8_t> m_pixels;
-    std::string m_bmp;
+    zj::bench::CBenchImage m_spark;
     std::string m_clipXml;
 };
 

@@ -9,12 +9,9 @@
 #include "engine/graphics/ParticlesFactory.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/graphics/RendererHost.h"
-#include "engine/graphics/Surface.h"
 #include "engine/graphics/Texture.h"
 #include "engine/res/AssetData.h"
 #include "engine/res/CommonAssetDesc.h"
-#include "engine/res/ImageAssetDesc.h"
-#include "engine/res/XmlAssetLoader.h"
 #include "platform/d3d9/HeadlessWindowBridge.h"
 
 #include "bench/common/BenchImages.h"
@@ -94,30 +91,17 @@ private:
 
     void LoadSpark(zj::res::CGraphicsFactory& graphics)
     {
+        std::vector<uint8_t> pixels;
         for (int i = 0; i < kSide * kSide; ++i) {
             const uint8_t alpha = static_cast<uint8_t>(255 - i * 3);
-            m_pixels.insert(m_pixels.end(), {255, 255, 255, alpha});
+            pixels.insert(pixels.end(), {255, 255, 255, alpha});
         }
-        m_png = zj::bench::Bmp(m_pixels, kSide);
-        const zj::res::CAssetKey profile = MakeKey("xj");
-        auto* desc = new zj::res::CImageAssetDesc(MakeKey("Image"), MakeKey("spark"), &profile);
-        const std::string document =
-            "<?xml version=\"1.0\"?><Image id='spark'><profile id='xj' file='spark.bmp'></profile></Image>";
-        zj::res::CXmlAssetLoader::Load(View(document), desc);
-        auto data = std::make_unique<zj::res::CAssetData>();
-        data->blockCount = 1;
-        data->blocks[0] = View(m_png);
-        graphics.OnNewResource(desc, std::move(data));
-        texture = graphics.GetImage(MakeKey("spark"));
-        // Without a resource manager the surface keeps its pixels to restore itself from.
-        texture->GetSurface()->SetKeepPixels(true,
-            zj::fs::CDataBlock{m_pixels.data(), static_cast<uint32_t>(m_pixels.size()), zj::fs::kBlockNotOwned});
+        texture = zj::bench::LoadSpark(graphics, std::move(pixels), kSide, &m_spark);
     }
 
     platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
     zj::bench::CBenchRendererHost m_host{kWidth, kHeight};
-    std::vector<uint8_t> m_pixels;
-    std::string m_png;
+    zj::bench::CBenchImage m_spark;
 };
 
 void FrameOurs(benchmark::State& state)
