@@ -16,6 +16,7 @@
 #include "engine/gui/ScrollWidget.h"
 #include "engine/gui/SliderWidget.h"
 #include "engine/gui/TabWidget.h"
+#include "engine/gui/TableWidget.h"
 #include "engine/gui/ViewWidget.h"
 #include "engine/gui/Widget.h"
 
@@ -91,6 +92,7 @@ void RegisterWidgetTypes()
         return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);
     });
     RegisterWidgetType(zj::res::CAssetKey("tab_widget"), [] { return new CTabWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("table_widget"), [] { return new CTableWidget(zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("image_box_widget"),
         [] { return new CImageBoxWidget(zj::res::EmptyKey(), zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("progress_bar_widget"),
