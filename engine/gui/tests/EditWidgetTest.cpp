@@ -587,6 +587,30 @@ TEST_F(EditTest, ALongLineScrollsSoThatTheCaretStaysInView)
     EXPECT_EQ(events.lines, std::vector<std::string>{"value_changed __zj_edit_widget_horiz_scroll"});
 }
 
+TEST_F(EditTest, ManyLinesScrollTheVerticalBar)
+{
+    CEditWidgetPtr edit = FocusedEdit("multiline=\"true\" vert_scroll=\"true\"");
+    const CScrollWidgetPtr& bar = edit->GetVerticalScroll();
+    ASSERT_TRUE(bar);
+    // Four lines end at 3 x 12 + 10 = 46 in a text box 16 high.
+    edit->SetText(u"a\nb\nc\nd");
+    EXPECT_EQ(bar->GetMaxValue(), 46);
+    EXPECT_EQ(bar->GetPageSize(), 16);
+    EXPECT_EQ(bar->GetValue(), 30);
+    EXPECT_EQ(edit->GetTextRect().y, 2 - 30);
+    // The caret (12 high) is centred on the last line's cell at 2 - 30 + 36 + 5.
+    EXPECT_EQ(edit->GetCursorImage()->GetPosition(false).y, 2 - 30 + 36 + 5 - 6);
+    // Each line up brings that line's top into view.
+    EXPECT_EQ(Run(*edit, {"key Up"}), "1");
+    EXPECT_EQ(edit->GetCursor(), 5u);
+    EXPECT_EQ(bar->GetValue(), 24);
+    EXPECT_EQ(Run(*edit, {"key Up"}), "1");
+    EXPECT_EQ(edit->GetCursor(), 3u);
+    EXPECT_EQ(bar->GetValue(), 12);
+    EXPECT_EQ(Run(*edit, {"key PgUp"}), "1");
+    EXPECT_EQ(bar->GetValue(), 0);
+}
+
 // Loading, parts and copies.
 
 TEST_F(EditTest, TheRegistryMakesABlankField)
