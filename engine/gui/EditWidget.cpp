@@ -307,19 +307,7 @@ void CEditWidget::SetSelection(int64_t a, int64_t b)
 
 // Text changes.
 
-void CEditWidget::SetText(const std::u16string& text)
-{
-    m_text = text;
-    if (m_maxChars != 0 && m_text.size() > m_maxChars)
-        m_text.resize(m_maxChars);
-    m_selectionStart = std::min(m_selectionStart, Length());
-    m_selectionEnd = std::min(m_selectionEnd, Length());
-    m_history.Push(m_text);
-    MoveCursor(Length(), true);
-    NotifyTextChanged();
-}
-
-void CEditWidget::ApplyText(std::u16string text)
+void CEditWidget::StoreText(std::u16string text)
 {
     m_text = std::move(text);
     if (m_maxChars != 0 && m_text.size() > m_maxChars)
@@ -327,6 +315,18 @@ void CEditWidget::ApplyText(std::u16string text)
     m_selectionStart = std::min(m_selectionStart, Length());
     m_selectionEnd = std::min(m_selectionEnd, Length());
     m_history.Push(m_text);
+}
+
+void CEditWidget::SetText(const std::u16string& text)
+{
+    StoreText(text);
+    MoveCursor(Length(), true);
+    NotifyTextChanged();
+}
+
+void CEditWidget::ApplyText(std::u16string text)
+{
+    StoreText(std::move(text));
     MoveCursor(m_cursor, true);
     NotifyTextChanged();
 }

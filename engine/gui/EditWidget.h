@@ -117,6 +117,8 @@ private:
         int32_t lastY;
     };
 
+    // Cut to the limit, the selection held to it, pushed on the history.
+    void StoreText(std::u16string text);
     uint32_t Length() const { return static_cast<uint32_t>(m_text.size()); }
     uint32_t LayoutFlags() const { return m_justification | m_verticalAlign; }
     bool HasSelection() const { return m_selectionStart != m_selectionEnd; }
