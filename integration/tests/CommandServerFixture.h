@@ -7,6 +7,7 @@
 #include "game/app/Value.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "gemkplatform/testing/TestEntry.h"
+#include "gemkplatform/tests/support/TempTree.h"
 #include "netlib/testing/TestCertificates.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "services/common/testing/StandIn.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,28 +27,6 @@
 
 namespace integration::test {
 
-// A private folder below the build's test root, removed afterwards.
-class CScratch {
-public:
-    CScratch()
-    {
-        namespace fs = std::filesystem;
-        const char* root = std::getenv("ZJ_TEST_BINARY_DIR");
-        const fs::path base = fs::path(root ? root : fs::temp_directory_path().string()) / "test-tmp" / "integration";
-        fs::create_directories(base);
-        std::string name = (base / "run-XXXXXX").string();
-        EXPECT_NE(mkdtemp(name.data()), nullptr);
-        m_path = name;
-    }
-    ~CScratch() { std::filesystem::remove_all(m_path); }
-    CScratch(const CScratch&) = delete;
-    CScratch& operator=(const CScratch&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 class CommandServerFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -56,7 +34,7 @@ protected:
         platform::window::SetWindowBackend(&backend);
         app = std::make_unique<game::test::CTestGameApplication>();
         app->clientVersion = game::Version("1.1.0");
-        std::filesystem::copy(ZJ_COMMAND_SERVER_DATA, m_scratch.Path() / "data");
+        std::filesystem::copy(ZJ_COMMAND_SERVER_DATA, m_tree / "data");
         mainThread = std::this_thread::get_id();
         m_process = std::make_unique<services::testing::CChildProgram>();
         m_port = StartStandIn(m_process.get());
@@ -97,7 +75,7 @@ protected:
         ASSERT_GT(m_port, 0);
     }
 
-    std::string Path(const char* name) const { return (m_scratch.Path() / name).string(); }
+    std::string Path(const char* name) const { return m_tree / name; }
     std::string Log() const { return Path("requests.log"); }
     std::string Overrides() const { return Path("overrides.json"); }
     std::string Store() const { return Path("store.json"); }
@@ -147,7 +125,7 @@ protected:
     std::unique_ptr<game::test::CTestGameApplication> app;
     std::thread::id mainThread;
     bool m_tls = false; // set by a fixture's constructor, before SetUp
-    CScratch m_scratch;
+    gemk::testing::CTempTree m_tree;
     std::unique_ptr<services::testing::CChildProgram> m_process;
     int m_port = 0;
 };

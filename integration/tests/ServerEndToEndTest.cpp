@@ -207,7 +207,7 @@ TEST_F(HostServerHttpsTest, GoesToReadyTranslatesAndLogsIn)
     EXPECT_EQ(CommandUrl().rfind("https://", 0), 0u);
     EXPECT_EQ(events.Of("server_dict_load").size(), 1u);
 
-    std::ofstream(m_scratch.Path() / "data" / "lang_ko.json", std::ios::binary)
+    std::ofstream(m_tree / "data/lang_ko.json", std::ios::binary)
         << R"({"ids": [7, 8], "text": ["seven", "eight"], "locale": "ko"})";
     integration::CTranslate translate;
     ASSERT_TRUE(Frames(*server, [&] {

@@ -170,7 +170,7 @@ namespace {
 
 TEST_F(ServerTest, TranslationsArriveFromTheCommandServer)
 {
-    std::ofstream(m_scratch.Path() / "data" / "lang_ko.json", std::ios::binary)
+    std::ofstream(m_tree / "data/lang_ko.json", std::ios::binary)
         << "{\"ids\": [5], \"text\": [\"\xd0\xb4\xd0\xb0\"], \"locale\": \"ko\"}";
     CEventLog events;
     CServerOrvane server(Base());
