@@ -194,7 +194,8 @@ TEST_F(ServerTest, AFailedSeriesIsToldOnceAndTheRequestIsAnsweredWhenThePortOpen
 {
     CEventLog events;
     CServerOrvane server(""); // no base address: nothing of its own is queued
-    const int port = services::testing::FreePort();
+    services::testing::CClosedPort closed;
+    const int port = closed.Port();
     ASSERT_GT(port, 0);
     int calls = 0;
     const auto status = server.SendRequest(
@@ -223,6 +224,7 @@ TEST_F(ServerTest, AFailedSeriesIsToldOnceAndTheRequestIsAnsweredWhenThePortOpen
     EXPECT_EQ(status->GetState(), State::StateWaiting);
     EXPECT_EQ(std::static_pointer_cast<CServerExtNetlibHttp::CStatus>(status)->attempts, 1);
 
+    closed.Release();
     services::testing::CChildProgram reopened;
     ASSERT_EQ(StartStandIn(&reopened, port), port);
     ASSERT_TRUE(Frames(server, [&] { return calls > 0; }));
@@ -238,7 +240,9 @@ TEST_F(ServerTest, AFailedSeriesIsToldOnceAndTheRequestIsAnsweredWhenThePortOpen
 TEST_F(ServerTest, AnUnreachableBaseAddressIsToldAndNothingIsReady)
 {
     CEventLog events;
-    CServerOrvane server("http://127.0.0.1:" + std::to_string(services::testing::FreePort()) + "/");
+    const services::testing::CClosedPort closed;
+    ASSERT_GT(closed.Port(), 0);
+    CServerOrvane server("http://127.0.0.1:" + std::to_string(closed.Port()) + "/");
     ASSERT_TRUE(Frames(server, [&] { return events.Size() > 0; }));
     EXPECT_EQ(events.Of("server_error").size(), events.Size());
     EXPECT_FALSE(server.IsReady());
