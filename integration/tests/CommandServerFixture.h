@@ -3,6 +3,7 @@
 // The test application, the real network library and the command server stand-in on a
 // copy of its shipped data set, with a store, a request log and overrides. Frames are the
 // test's: it calls Update until what it waits for holds.
+#include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "game/app/Value.h"
 #include "game/app/testing/TestGameApplication.h"
@@ -34,6 +35,8 @@ protected:
         platform::window::SetWindowBackend(&backend);
         app = std::make_unique<game::test::CTestGameApplication>();
         app->clientVersion = game::Version("1.1.0");
+        // The application's profile file goes in the test's own tree.
+        app->settingsPath = zj::core::Utf8ToWide(m_tree / "settings");
         std::filesystem::copy(ZJ_COMMAND_SERVER_DATA, m_tree / "data");
         mainThread = std::this_thread::get_id();
         m_process = std::make_unique<services::testing::CChildProgram>();

@@ -7,10 +7,10 @@
 #include "game/app/Value.h"
 #include "game/profile/Protocol.h"
 #include "netlib/testing/TrustTestCa.h"
+#include "platform/os/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -19,17 +19,21 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using game::Value;
 using game::api::IServer;
 
-// The host instance reads its address and key from "game.xml" beside the program; the
-// file and the loaded settings go again afterwards.
+// The host instance reads its address and key from "game.xml" in the program's folder:
+// each test runs in a folder of its own, so that tests running side by side each read
+// their own file. The loaded settings go again afterwards.
 class HostServerTest : public integration::test::CommandServerFixture {
 protected:
+    void SetUp() override
+    {
+        CommandServerFixture::SetUp();
+        ASSERT_EQ(::chdir(m_tree.Root().c_str()), 0);
+    }
     void TearDown() override
     {
-        fs::remove(GameXml());
         zj::core::DestroyAppSettings();
         CommandServerFixture::TearDown();
     }
@@ -47,7 +51,9 @@ protected:
             << attributes << "/>\n";
         zj::core::DestroyAppSettings();
     }
-    static fs::path GameXml() { return fs::read_symlink("/proc/self/exe").parent_path() / "game.xml"; }
+    std::string GameXml() const { return m_tree / "game.xml"; }
+
+    platform::os::test::CScopedCurrentFolder m_currentFolder;
 
     // The plug-in of a new run, ready, in the application's server slot.
     std::unique_ptr<integration::CServer> ReadyServer()

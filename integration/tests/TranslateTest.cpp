@@ -2,10 +2,12 @@
 #include "integration/TranslateOrvane.h"
 #include "integration/tests/EventLog.h"
 
+#include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "game/app/Value.h"
 #include "game/app/api/testing/RecordingServer.h"
 #include "game/app/testing/TestGameApplication.h"
+#include "gemkplatform/tests/support/TempTree.h"
 #include "platform/window/ScriptedWindowBackend.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,7 @@ protected:
     {
         platform::window::SetWindowBackend(&backend);
         app = std::make_unique<game::test::CTestGameApplication>();
+        app->settingsPath = zj::core::Utf8ToWide(m_tree / "settings"); // its profile file
         app->server = &server;
         receiver = std::make_unique<game::test::CRecordingReceiver>("r", record);
         events = std::make_unique<integration::test::CEventLog>();
@@ -75,6 +78,7 @@ protected:
         return static_cast<int>(std::count(record.begin(), record.end(), "r " + id));
     }
 
+    gemk::testing::CTempTree m_tree;
     zj::test::CScopedTimeManager time;
     platform::window::CScriptedWindowBackend backend;
     game::test::CRecordingServer server;
