@@ -277,6 +277,22 @@ INSTANTIATE_TEST_SUITE_P(Answers, ServerBadAnswerTest,
                       BadAnswerCase{"EmptyBody", R"({"status": 200, "body": "", "first": 2})"}),
     [](const ::testing::TestParamInfo<BadAnswerCase>& info) { return info.param.name; });
 
+// Five error answers in a row are a failed series like five refused connections: the
+// game is told once, and the sixth attempt gets the dictionaries.
+TEST_F(ServerTest, FiveErrorAnswersAreAFailedSeries)
+{
+    SetOverrides(R"({"dicts": {"status": 503, "body": "<html>busy</html>", "first": 5}})");
+    CEventLog events;
+    CServerOrvane server(Base());
+    ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET\t/cmd?dicts\tdicts\t-\t-\tplain\t"), 6);
+    const std::vector<Value> errors = events.Of("server_error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["message"].AsString(), "Network error");
+    EXPECT_EQ(events.Of("server_dict_load").size(), 1u);
+}
+
 // "server" and "time_update" that are no texts read as empty ones; the answer is kept
 // whole and told once.
 TEST_F(ServerTest, DictionaryMembersThatAreNoTextsReadAsEmpty)
