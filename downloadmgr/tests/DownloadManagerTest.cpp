@@ -744,5 +744,139 @@ TEST_F(CDownloadManagerTest, DownloadGoesOnAfterTheProgramStopsPartWay)
     EXPECT_EQ(InstalledFiles(), Expected(tree));
 }
 
+
+// A refused operation, the update state it meets and the record it writes.
+struct SRefusal {
+    const char* name;
+    int updateState;
+    std::function<bool(IDownloadManager&)> call; // true when refused
+    uint32_t level;
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> params;
+};
+
+TEST_F(CDownloadManagerTest, RefusedOperationsLogAndPostNothing)
+{
+    // "alpha" is installed; the update state differs per case.
+    const SRefusal cases[] = {
+        {"download installed", 0, [](IDownloadManager& m) { return !m.DownloadItem("alpha"); }, 4,
+            "Can't download item: alpha", {{"IsItemInstalled(id)", "1"}}},
+        {"download unknown", 0, [](IDownloadManager& m) { return !m.DownloadItem("nothere"); }, 4,
+            "Can't download item: nothere", {{"m_ContentManager.IsItemAvailable(id, false)", "0"}}},
+        {"download in update", 2, [](IDownloadManager& m) { return !m.DownloadItem("beta"); }, 4,
+            "Can't download item: beta", {{"IsUpdateInProgress()", "1"}}},
+        {"install not downloaded", 0, [](IDownloadManager& m) { return !m.InstallItem("beta"); }, 4,
+            "Can't install item: beta", {{"m_Downloader.IsItemDownloaded(id)", "0"}}},
+        {"install in update", 2, [](IDownloadManager& m) { return !m.InstallItem("beta"); }, 4,
+            "Can't install item: beta", {{"IsUpdateInProgress()", "1"}}},
+        {"uninstall not installed", 0, [](IDownloadManager& m) { return !m.UninstallItem("beta"); }, 4,
+            "Can't uninstall item: beta", {}},
+        {"uninstall in update", 1, [](IDownloadManager& m) { return !m.UninstallItem("alpha"); }, 4,
+            "Can't uninstall item: alpha", {}},
+        {"install updates without one", 0, [](IDownloadManager& m) { return !m.InstallUpdates(); }, 4,
+            "Can't install updates", {{"m_UpdateContext.state", "0"}}},
+        {"download updates in update", 2, [](IDownloadManager& m) { return !m.DownloadUpdates(); }, 4,
+            "Can't download updates",
+            {{"m_InstalledItems.empty()", "0"}, {"IsUpdateInProgress()", "1"}, {"m_Installer.IsInstalling()", "0"},
+                {"m_Downloader.IsDownloading()", "0"}}},
+        {"cancel in update", 1, [](IDownloadManager& m) { m.CancelItemDownloading("alpha", false); return true; }, 4,
+            "Can't cancel item downloading while update in progress", {}},
+    };
+    for (const SRefusal& refusal : cases) {
+        SCOPED_TRACE(refusal.name);
+        m_Manager.reset();
+        CacheCurrentList("1", kVersion1);
+        Put("state/config.xml", StateFile("<item_manager update_state=\"" + std::to_string(refusal.updateState)
+                                          + "\"><item id=\"alpha\"/></item_manager>"));
+        m_Manager = MakeManager();
+        Init();
+        Drain();
+        const gemk::testing::CLogCapture log(0xffffffffu);
+        EXPECT_TRUE(refusal.call(*m_Manager));
+        const std::vector<gemk::testing::SCapturedRecord> records = log.Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].level, refusal.level);
+        EXPECT_EQ(records[0].text, refusal.text);
+        EXPECT_EQ(records[0].params, refusal.params);
+        EXPECT_THAT(Drain(), IsEmpty());
+    }
+}
+
+TEST_F(CDownloadManagerTest, InstallUpdatesRefusesTheCurrentVersion)
+{
+    CacheCurrentList("1", kVersion1);
+    Put("dl/contentCache_tmp.xml", ListDocument("1", kVersion1));
+    Put("state/config.xml", StateFile("<item_manager update_state=\"2\"><item id=\"alpha\"/></item_manager>"));
+    Init();
+    Drain();
+    const gemk::testing::CLogCapture log(4);
+    EXPECT_FALSE(m_Manager->InstallUpdates());
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].text, "Content versions are the same");
+    EXPECT_EQ(log.Records()[0].params, (std::vector<std::pair<std::string, std::string>>{
+                                           {"newContent.contentVersion", "1"}, {"content.contentVersion", "1"}}));
+    EXPECT_TRUE(m_Manager->IsUpdateDownloaded());
+}
+
+TEST_F(CDownloadManagerTest, CleanupCancelsDownloadsAndDeletesTemporaryFiles)
+{
+    CacheCurrentList("1", kVersion1);
+    Init();
+    Drain();
+    Put("dl/temp1", "x");
+    Put("dl/temporary.bin", "y");
+    Put("dl/other", "z");
+    m_Tree.Folder("dl/tempfolder");
+    m_Server.SetOverrides(R"({"files": {"/files/1/beta/top.txt": {"stall": true}}})");
+    ASSERT_TRUE(m_Manager->DownloadItem("beta"));
+    EXPECT_TRUE(m_Manager->Cleanup());
+    EXPECT_FALSE(m_Manager->IsInProgress(Downloading));
+    EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Downloading), IsEmpty());
+    EXPECT_FALSE(m_Tree.Has("dl/temp1"));
+    EXPECT_FALSE(m_Tree.Has("dl/temporary.bin"));
+    EXPECT_TRUE(m_Tree.Has("dl/other"));
+    EXPECT_TRUE(m_Tree.IsFolder("dl/tempfolder"));
+    EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), ListDocument("1", kVersion1));
+}
+
+// An unfinished install of "beta" as a state file keeps it, with the downloaded file.
+std::string UnfinishedInstall(const std::string& tempFile, const std::string& target)
+{
+    return "<item_manager update_state=\"0\"><installer><item id=\"beta\" is_completed=\"false\" has_error=\"false\" "
+           "need_delete=\"false\"><file temp_name=\""
+           + tempFile + "\" path=\"" + target
+           + "\" attr=\"x\" need_delete=\"false\" is_completed=\"false\"/></item></installer></item_manager>";
+}
+
+TEST_F(CDownloadManagerTest, RestoredInstallReportsWithAnEmptyVersion)
+{
+    CacheCurrentList("1", kVersion1);
+    Put("dl/downloaded.tmp", "beta top");
+    const std::string target = (InstallFolder() / "top.txt").GetAnsiString();
+    Put("state/config.xml", StateFile(UnfinishedInstall(m_Tree / "dl/downloaded.tmp", target)));
+    Init();
+    EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Installing), ElementsAre("beta"));
+    // Init again: the item is restored once, not twice.
+    Init();
+    EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Installing), ElementsAre("beta"));
+    const std::vector<SEvent> events = UpdateUntil(MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED);
+    EXPECT_THAT(Triples(events), ElementsAre(SDelivered{MESSAGE_CUR_CONTENT_LIST_LOADED, "", ""},
+                                     SDelivered{MESSAGE_CUR_CONTENT_LIST_LOADED, "", ""},
+                                     SDelivered{MESSAGE_INSTALL_FILE, "", target},
+                                     SDelivered{MESSAGE_INSTALL_COMPLETED, "", "beta"},
+                                     SDelivered{MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED, "", ""}));
+    EXPECT_EQ(m_Tree.Read("install/top.txt"), "beta top");
+    EXPECT_THAT(m_Manager->GetListOfInstalledItems(), ElementsAre("beta"));
+}
+
+TEST_F(CDownloadManagerTest, ManagerNeverInitialisedWritesNoStateFile)
+{
+    const bool before = std::filesystem::exists(".tmp") || std::filesystem::exists("config.xml");
+    m_Manager->StopProgress();
+    m_Manager->Update();
+    m_Manager.reset();
+    EXPECT_EQ(std::filesystem::exists(".tmp") || std::filesystem::exists("config.xml"), before);
+}
+
 } // namespace
 } // namespace downloadmgr
