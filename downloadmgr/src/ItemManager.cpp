@@ -69,7 +69,8 @@ bool ItemManager::IsInitialized() const
 
 bool ItemManager::IsUpdateInProgress() const
 {
-    return m_UpdateContext.state != kNoUpdate;
+    // A state file may hold any number; only the three update states count.
+    return m_UpdateContext.state >= kDownloadingUpdate && m_UpdateContext.state <= kInstallingUpdate;
 }
 
 bool ItemManager::IsItemInstalled(const std::string& id) const

@@ -679,6 +679,8 @@ TEST_F(CDownloadManagerTest, InterruptedUpdatesRecover)
             "<item_manager update_state=\"3\"><installer><item id=\"alpha\" is_completed=\"true\" has_error=\"false\" "
             "need_delete=\"false\"/></installer><item id=\"alpha\"/></item_manager>",
             {{MESSAGE_CUR_CONTENT_LIST_LOADED, "", ""}, {MESSAGE_INSTALL_COMPLETED, "2", ""}}, false, "2"},
+        {"no update state", "<item_manager update_state=\"7\"><item id=\"alpha\"/></item_manager>",
+            {{MESSAGE_CUR_CONTENT_LIST_LOADED, "", ""}}, false, "1"},
     };
     for (const SRecovery& recovery : cases) {
         SCOPED_TRACE(recovery.name);
