@@ -344,6 +344,7 @@ TEST_F(CDownloadManagerTest, FullUpdateBringsTheInstallFolderToTheNewVersion)
     EXPECT_THAT(Drain(), IsEmpty());
 
     EXPECT_EQ(InstalledFiles(), Expected(kVersion2));
+    EXPECT_THAT(m_Server.GetsOf("/files/2/alpha/same.txt"), IsEmpty());
     EXPECT_FALSE(m_Manager->IsUpdateInProgress());
     EXPECT_EQ(m_Manager->GetContentVersion(), "2");
     EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), m_Tree.Read("root/XML/ContentUpdate_a_b_c.xml"));
@@ -878,6 +879,80 @@ TEST_F(CDownloadManagerTest, ManagerNeverInitialisedWritesNoStateFile)
     m_Manager->Update();
     m_Manager.reset();
     EXPECT_EQ(std::filesystem::exists(".tmp") || std::filesystem::exists("config.xml"), before);
+}
+
+
+// Installs both items of version 1, then serves version 2.
+class CUpdateTest : public CDownloadManagerTest {
+protected:
+    void SetUp() override
+    {
+        CDownloadManagerTest::SetUp();
+        Publish("1", kVersion1);
+        Init();
+        UpdateUntil(MESSAGE_CUR_CONTENT_LIST_LOADED);
+        DownloadAndInstall("alpha");
+        DownloadAndInstall("beta");
+        Publish("2", kVersion2);
+    }
+};
+
+TEST_F(CUpdateTest, UpdateThatDoesNotFitReportsWithoutItem)
+{
+    m_Files->SetFree(InstallFolder(), 1u << 20, 5);
+    ASSERT_TRUE(m_Manager->DownloadUpdates());
+    EXPECT_THAT(Triples(UpdateUntil(ERROR_NOT_ENOUGH_FREE_SPACE)),
+        ElementsAre(SDelivered{MESSAGE_INTERNAL_NEW_CONTENT_LIST_DOWNLOADED, "", ""},
+            SDelivered{MESSAGE_DOWNLOAD_STARTED, "2", ""}, SDelivered{ERROR_NOT_ENOUGH_FREE_SPACE, "2", ""}));
+    EXPECT_FALSE(m_Manager->IsUpdateInProgress());
+    EXPECT_FALSE(m_Manager->IsInProgress(Downloading));
+    EXPECT_THAT(m_Server.GetsOf("/files/2/alpha/one.txt"), IsEmpty());
+}
+
+TEST_F(CUpdateTest, FailedUpdateInstallReportsWithoutItemAndKeepsTheCurrentList)
+{
+    ASSERT_TRUE(m_Manager->DownloadUpdates());
+    const std::string whole;
+    UpdateUntil(MESSAGE_DOWNLOAD_COMPLETED, &whole);
+    // A folder with a hidden entry stands where a new file goes, so it cannot be replaced.
+    Put("install/data/three.txt/.keep", "");
+    ASSERT_TRUE(m_Manager->InstallUpdates());
+    // alpha moves one.txt, then fails; beta, with nothing to move, completes in the next
+    // step, before the failure is taken: its completion is then dropped as the abandoned
+    // update's, and the installer's "all done" is delivered as in any other install.
+    const std::string one = (InstallFolder() / "data\\one.txt").GetAnsiString();
+    EXPECT_THAT(Triples(UpdateUntil(ERROR_INSTALL)),
+        ElementsAre(SDelivered{MESSAGE_INSTALL_STARTED, "2", ""}, SDelivered{MESSAGE_INSTALL_FILE, "2", one},
+            SDelivered{MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED, "2", ""}, SDelivered{ERROR_INSTALL, "2", ""}));
+    EXPECT_THAT(Drain(), IsEmpty());
+    // Nothing is rolled back.
+    EXPECT_EQ(m_Tree.Read("install/data/one.txt"), "one, second");
+    EXPECT_FALSE(m_Tree.Has("install/data/two.txt"));
+    EXPECT_FALSE(m_Manager->IsUpdateInProgress());
+    EXPECT_FALSE(m_Manager->IsInProgress(Installing));
+    EXPECT_EQ(m_Manager->GetContentVersion(), "1");
+    EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), ListDocument("1", kVersion1));
+}
+
+TEST_F(CUpdateTest, ListQueriesReadTheChosenList)
+{
+    ASSERT_TRUE(m_Manager->DownloadUpdates());
+    UpdateUntil(MESSAGE_DOWNLOAD_STARTED);
+    EXPECT_EQ(m_Manager->GetNewContentVersion(), "2");
+    EXPECT_EQ(m_Manager->GetNewContentUserData(), "ud");
+    EXPECT_EQ(m_Manager->GetItemSize("alpha"), 10u + 3u + 4u);
+    EXPECT_EQ(m_Manager->GetItemSize("nothere"), 0u);
+    EXPECT_THAT(m_Manager->GetItemFiles("alpha", false),
+        ElementsAre(Path("data\\one.txt"), Path("data\\two.txt"), Path("data\\sub\\same.txt")));
+    EXPECT_THAT(m_Manager->GetItemFiles("alpha", true),
+        ElementsAre(Path("data\\one.txt"), Path("data\\sub\\same.txt"), Path("data\\three.txt")));
+    EXPECT_THAT(m_Manager->GetItemFiles("nothere", true), IsEmpty());
+    EXPECT_TRUE(m_Manager->IsItemAvailable("beta", true));
+    EXPECT_FALSE(m_Manager->IsItemAvailable("gamma", false));
+    EXPECT_THAT(m_Manager->GetAvailableItems(true), ElementsAre("alpha", "beta"));
+    EXPECT_THAT(m_Manager->GetListOfDownloadingFiles("alpha"),
+        ElementsAre(Path("data\\one.txt"), Path("data\\three.txt")));
+    EXPECT_THAT(m_Manager->GetListOfDownloadingFiles("gamma"), IsEmpty());
 }
 
 } // namespace
