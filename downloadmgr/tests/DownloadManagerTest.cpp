@@ -443,9 +443,9 @@ TEST_F(CDownloadManagerTest, InstallUpdatesIsRefusedWhileDownloading)
     CacheCurrentList("1", kVersion1);
     Publish("2", kVersion2);
     Put("state/config.xml", StateFile("<item_manager update_state=\"0\"><item id=\"alpha\"/></item_manager>"));
-    m_Server.SetOverrides(R"({"files": {"/XML/ContentUpdate_a_b_c.xml": {"delay_ms": 300}}})");
     Init();
     Drain();
+    // The new list's arrival is acted on only when Update takes it.
     ASSERT_TRUE(m_Manager->DownloadUpdates());
     EXPECT_FALSE(m_Manager->InstallUpdates());
     EXPECT_FALSE(m_Manager->DownloadUpdates());
