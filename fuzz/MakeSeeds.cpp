@@ -355,6 +355,12 @@ void Packs()
                      "need_delete=\"true\" is_completed=\"false\" />\n\t\t\t</item>\n\t\t</installer>\n"
                      "\t\t<item id=\"a\" />\n\t\t<item id=\"a\" />\n\t</item_manager>\n</config>\n"));
 
+    Seed("content_list", "list.xml",
+         BytesOfText("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<downloadable_content version=\"3\" "
+                     "min_client=\"1.0\" user_data=\"x\">\n\t<item id=\"farm\">\n\t\t<file rel_path=\"pics/a\" "
+                     "url=\"https://127.0.0.1:1/files/a.pak\" hash=\"00\" size=\"4\" attr=\"k\" />\n\t</item>\n"
+                     "\t<item id=\"empty\" />\n</downloadable_content>\n"));
+
     // The leading byte's flags: 2, the true signature. One package in the "gzip" form.
     const netlib::gzip::Result packed = netlib::gzip::Compress(netlib::NetworkData("{\"coins\": 1}"), 9);
     Seed("profile_reply", "restore.json",
