@@ -41,7 +41,8 @@ public:
     // Starts loading or fetching the current content list; the integer value has no effect.
     void Init(const std::string& serverUrl, const ContentListKey& key, const Folders& folders, int32_t intValue,
         uint32_t blocksCount);
-    // Forgets the lists and the installed items; the update state stays.
+    // Forgets the lists and the items, stopping running downloads (their partial files
+    // stay); the update state stays.
     void Reset();
 
     bool IsInitialized() const;

@@ -373,6 +373,14 @@ TEST_F(CDownloadManagerTest, FailedUpdateDownloadReportsWithoutItemAndEndsTheUpd
     EXPECT_EQ(InstalledFiles(), Expected({{"alpha", kVersion1.at("alpha")}}));
 }
 
+// The first byte a logged request asked for; 0 without a range.
+uint64_t RangeStart(const std::string& line)
+{
+    const std::string key = " Range: bytes=";
+    const size_t at = line.find(key);
+    return at == std::string::npos ? 0 : std::stoull(line.substr(at + key.size()));
+}
+
 // Writes a state file of the item manager's element.
 std::string StateFile(const std::string& itemManager)
 {
@@ -722,7 +730,8 @@ TEST_F(CDownloadManagerTest, DownloadGoesOnAfterTheProgramStopsPartWay)
     const std::string big = test::Payload(400000, 5);
     const STree tree = {{"big", {{"data", "big.bin", big, ""}}}};
     CacheCurrentList("1", tree);
-    m_Server.SetOverrides(R"({"files": {"/files/1/big/big.bin": {"pause_ms": 5, "first": 1}}})");
+    // A server that announces ranges, so that the partial file is resumed.
+    m_Server.SetOverrides(R"({"files": {"/files/1/big/big.bin": {"pause_ms": 5, "first": 1, "ranges": true}}})");
     Init();
     Drain();
     ASSERT_TRUE(m_Manager->DownloadItem("big"));
@@ -739,9 +748,9 @@ TEST_F(CDownloadManagerTest, DownloadGoesOnAfterTheProgramStopsPartWay)
     EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Downloading), ElementsAre("big"));
     UpdateUntil(MESSAGE_DOWNLOAD_COMPLETED);
     const std::vector<std::string> gets = m_Server.GetsOf("/files/1/big/big.bin");
-    ASSERT_GE(gets.size(), 2u);
+    ASSERT_EQ(gets.size(), 2u);
     EXPECT_EQ(gets[0].find("Range:"), std::string::npos);
-    EXPECT_NE(gets[1].find(" Range: bytes="), std::string::npos) << gets[1];
+    EXPECT_GT(RangeStart(gets[1]), 20000u) << gets[1];
     ASSERT_TRUE(m_Manager->InstallItem("big"));
     UpdateUntil(MESSAGE_INSTALL_COMPLETED);
     EXPECT_EQ(InstalledFiles(), Expected(tree));
@@ -881,6 +890,32 @@ TEST_F(CDownloadManagerTest, ManagerNeverInitialisedWritesNoStateFile)
     EXPECT_EQ(std::filesystem::exists(".tmp") || std::filesystem::exists("config.xml"), before);
 }
 
+
+TEST_F(CDownloadManagerTest, InitAgainMidDownloadGoesOn)
+{
+    const std::string big = test::Payload(300000, 9);
+    const STree tree = {{"big", {{"data", "big.bin", big, ""}}}};
+    CacheCurrentList("1", tree);
+    // A server that announces ranges, so that the partial file is resumed.
+    m_Server.SetOverrides(R"({"files": {"/files/1/big/big.bin": {"pause_ms": 5, "first": 1, "ranges": true}}})");
+    Init();
+    Drain();
+    ASSERT_TRUE(m_Manager->DownloadItem("big"));
+    ASSERT_TRUE(WaitFor([&] {
+        m_Manager->Update();
+        return m_Manager->GetProgress("big", Downloading).done > 20000;
+    }));
+    Init();
+    EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Downloading), ElementsAre("big"));
+    UpdateUntil(MESSAGE_DOWNLOAD_COMPLETED);
+    // The running download stopped and the restored one went on from its partial file.
+    const std::vector<std::string> gets = m_Server.GetsOf("/files/1/big/big.bin");
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_GT(RangeStart(gets[1]), 20000u) << gets[1];
+    ASSERT_TRUE(m_Manager->InstallItem("big"));
+    UpdateUntil(MESSAGE_INSTALL_COMPLETED);
+    EXPECT_EQ(InstalledFiles(), Expected(tree));
+}
 
 // Installs both items of version 1, then serves version 2.
 class CUpdateTest : public CDownloadManagerTest {
