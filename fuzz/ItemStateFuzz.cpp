@@ -26,11 +26,13 @@ struct SFolder {
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         root = pattern;
-        std::filesystem::create_directories(root + "/state");
-        std::ofstream(root + "/state/contentCache.xml")
-            << "<downloadable_content version=\"1\" min_client=\"\" user_data=\"\">"
-               "<item id=\"a\"><file rel_path=\"x\" url=\"http://127.0.0.1:1/f.pak\" hash=\"00\" size=\"4\"/></item>"
-               "</downloadable_content>";
+        for (const char* state : {"/state0", "/state1"}) {
+            std::filesystem::create_directories(root + state);
+            std::ofstream(root + state + "/contentCache.xml")
+                << "<downloadable_content version=\"1\" min_client=\"\" user_data=\"\">"
+                   "<item id=\"a\"><file rel_path=\"x\" url=\"http://127.0.0.1:1/f.pak\" hash=\"00\" size=\"4\"/>"
+                   "</item></downloadable_content>";
+        }
     }
     ~SFolder() { std::filesystem::remove_all(root); }
     std::string root;
@@ -47,13 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         made->StopProgress();
         return made;
     }();
-    std::filesystem::remove(folder.root + "/state/config.xml.tmp");
+    // Init saves the state first, into the folder of the Init before: the input goes
+    // into the other one of two folders, which this Init then reads.
+    static int turn = 0;
+    turn = 1 - turn;
+    const std::string state = folder.root + (turn != 0 ? "/state1" : "/state0");
+    std::filesystem::remove(state + "/config.xml.tmp");
     {
-        std::ofstream file(folder.root + "/state/config.xml", std::ios::binary | std::ios::trunc);
+        std::ofstream file(state + "/config.xml", std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     const downloadmgr::Folders folders{gemk::filesystem::Path(folder.root + "/dl"),
-        gemk::filesystem::Path(folder.root + "/install"), gemk::filesystem::Path(folder.root + "/state")};
+        gemk::filesystem::Path(folder.root + "/install"), gemk::filesystem::Path(state)};
     manager->Init("http://127.0.0.1:1", downloadmgr::ContentListKey{"a", "b", "c"}, folders, 1, false);
     while (manager->Update()) {
     }
