@@ -276,7 +276,6 @@ TEST_F(CDownloadManagerTest, DownloadAndInstallAnItem)
     EXPECT_FLOAT_EQ(downloaded.progress, 1.0f);
 
     ASSERT_TRUE(m_Manager->InstallItem("alpha"));
-    const std::string folder = InstallFolder().GetUtf8String();
     const std::vector<SEvent> events = UpdateUntil(MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED);
     EXPECT_THAT(Codes(events), ElementsAre(MESSAGE_INSTALL_STARTED, MESSAGE_INSTALL_FILE, MESSAGE_INSTALL_FILE,
                                    MESSAGE_INSTALL_FILE, MESSAGE_INSTALL_COMPLETED, MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED));
@@ -487,7 +486,6 @@ TEST_F(CDownloadManagerTest, PausedManagerDeliversEventsButDoesNotAdvance)
     m_Manager->StopProgress();
     EXPECT_THAT(Codes(Drain()), ElementsAre(MESSAGE_DOWNLOAD_STARTED, MESSAGE_PROGRESS_STOPPED));
     // The file arrives in the background, but without the tick nobody takes it.
-    const std::string target = DownloadFolder().GetUtf8String();
     ASSERT_TRUE(WaitFor([&] { return m_Manager->GetProgress("beta", Downloading).done == 8; }));
     std::this_thread::sleep_for(50ms);
     for (int i = 0; i < 5; ++i)
@@ -725,12 +723,16 @@ TEST_F(CDownloadManagerTest, RestoredInstallFinishesInTheThirdUpdate)
     EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), ListDocument("2", kVersion2));
 }
 
-TEST_F(CDownloadManagerTest, DownloadGoesOnAfterTheProgramStopsPartWay)
+// How the program lets go of a download part-way.
+enum class EInterruption { Restart, InitAgain };
+
+class CInterruptedDownloadTest : public CDownloadManagerTest, public ::testing::WithParamInterface<EInterruption> {};
+
+TEST_P(CInterruptedDownloadTest, GoesOnFromThePartialFile)
 {
-    const std::string big = test::Payload(400000, 5);
-    const STree tree = {{"big", {{"data", "big.bin", big, ""}}}};
+    const STree tree = {{"big", {{"data", "big.bin", test::Payload(400000, 5), ""}}}};
     CacheCurrentList("1", tree);
-    // A server that announces ranges, so that the partial file is resumed.
+    // A server that announces ranges, so that the partial file can be resumed.
     m_Server.SetOverrides(R"({"files": {"/files/1/big/big.bin": {"pause_ms": 5, "first": 1, "ranges": true}}})");
     Init();
     Drain();
@@ -739,11 +741,12 @@ TEST_F(CDownloadManagerTest, DownloadGoesOnAfterTheProgramStopsPartWay)
         m_Manager->Update();
         return m_Manager->GetProgress("big", Downloading).done > 20000;
     }));
-    // The program ends part-way; the next start finds the state file and the partial file.
-    m_Manager.reset();
-    Take();
-
-    m_Manager = MakeManager();
+    if (GetParam() == EInterruption::Restart) {
+        // The program ends; the next start finds the state file and the partial file.
+        m_Manager.reset();
+        Take();
+        m_Manager = MakeManager();
+    }
     Init();
     EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Downloading), ElementsAre("big"));
     UpdateUntil(MESSAGE_DOWNLOAD_COMPLETED);
@@ -755,6 +758,13 @@ TEST_F(CDownloadManagerTest, DownloadGoesOnAfterTheProgramStopsPartWay)
     UpdateUntil(MESSAGE_INSTALL_COMPLETED);
     EXPECT_EQ(InstalledFiles(), Expected(tree));
 }
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, CInterruptedDownloadTest,
+    ::testing::Values(EInterruption::Restart, EInterruption::InitAgain),
+    [](const ::testing::TestParamInfo<EInterruption>& info) {
+        return info.param == EInterruption::Restart ? std::string("Restart") : std::string("InitAgain");
+    });
+
 
 
 // A refused operation, the update state it meets and the record it writes.
@@ -891,31 +901,6 @@ TEST_F(CDownloadManagerTest, ManagerNeverInitialisedWritesNoStateFile)
 }
 
 
-TEST_F(CDownloadManagerTest, InitAgainMidDownloadGoesOn)
-{
-    const std::string big = test::Payload(300000, 9);
-    const STree tree = {{"big", {{"data", "big.bin", big, ""}}}};
-    CacheCurrentList("1", tree);
-    // A server that announces ranges, so that the partial file is resumed.
-    m_Server.SetOverrides(R"({"files": {"/files/1/big/big.bin": {"pause_ms": 5, "first": 1, "ranges": true}}})");
-    Init();
-    Drain();
-    ASSERT_TRUE(m_Manager->DownloadItem("big"));
-    ASSERT_TRUE(WaitFor([&] {
-        m_Manager->Update();
-        return m_Manager->GetProgress("big", Downloading).done > 20000;
-    }));
-    Init();
-    EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Downloading), ElementsAre("big"));
-    UpdateUntil(MESSAGE_DOWNLOAD_COMPLETED);
-    // The running download stopped and the restored one went on from its partial file.
-    const std::vector<std::string> gets = m_Server.GetsOf("/files/1/big/big.bin");
-    ASSERT_EQ(gets.size(), 2u);
-    EXPECT_GT(RangeStart(gets[1]), 20000u) << gets[1];
-    ASSERT_TRUE(m_Manager->InstallItem("big"));
-    UpdateUntil(MESSAGE_INSTALL_COMPLETED);
-    EXPECT_EQ(InstalledFiles(), Expected(tree));
-}
 
 // Installs both items of version 1, then serves version 2.
 class CUpdateTest : public CDownloadManagerTest {
