@@ -287,6 +287,30 @@ TEST_F(CDownloadManagerTest, DownloadAndInstallAnItem)
     EXPECT_THAT(m_Manager->GetListOfDownloadedItems(), IsEmpty());
     STree alpha = {{"alpha", kVersion1.at("alpha")}};
     EXPECT_EQ(InstalledFiles(), Expected(alpha));
+    const ItemProgress installed = m_Manager->GetProgress("alpha", Installing);
+    EXPECT_EQ(installed.done, 3u);
+    EXPECT_EQ(installed.total, 3u);
+    EXPECT_FLOAT_EQ(installed.progress, 1.0f);
+    const ItemProgress other = m_Manager->GetProgress("alpha", static_cast<ProcessKind>(2));
+    EXPECT_EQ(other.total, 0u);
+    EXPECT_FLOAT_EQ(other.progress, 0.0f);
+    EXPECT_FALSE(m_Manager->IsInProgress(static_cast<ProcessKind>(2)));
+    EXPECT_THAT(m_Manager->GetListOfItemsInProgress(static_cast<ProcessKind>(2)), IsEmpty());
+}
+
+TEST_F(CDownloadManagerTest, BackgroundDownloadingReachesTheQueue)
+{
+    CacheCurrentList("1", kVersion1);
+    m_Manager->Init(m_Server.Url(""), m_Key, TestFolders(), 1, false);
+    ASSERT_TRUE(m_Queue);
+    EXPECT_FALSE(m_Queue->m_BoolOption);
+    m_Manager->EnableBackgroundDownloading(true);
+    EXPECT_TRUE(m_Queue->m_BoolOption);
+    // Refused while an item downloads.
+    m_Server.SetOverrides(R"({"files": {"/files/1/beta/top.txt": {"stall": true}}})");
+    ASSERT_TRUE(m_Manager->DownloadItem("beta"));
+    m_Manager->EnableBackgroundDownloading(false);
+    EXPECT_TRUE(m_Queue->m_BoolOption);
 }
 
 
