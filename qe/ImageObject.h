@@ -54,6 +54,8 @@ public:
     void SetFrame(uint32_t n);
     void RewindAnimation() { m_animationTime = 0; }
     void SetAnimationHold(bool hold) { m_hold = hold; }
+    // The game's name for the hold.
+    void SetPaused(bool paused) { SetAnimationHold(paused); }
     bool IsAnimationHeld() const { return m_hold; }
     void SetAnimationSpeed(float speed) { m_animationSpeed = speed; }
     float GetAnimationSpeed() const { return m_animationSpeed; }

@@ -322,7 +322,8 @@ TEST_F(ImageObjectTest, AnimationRunsOnTheLevelClockWithSpeedAndHold)
     image->SetAnimationHold(true);
     EXPECT_EQ(frame(100), kGreen) << "held at 120 ms";
     EXPECT_EQ(image->GetAnimationTime(), 120);
-    image->SetAnimationHold(false);
+    image->SetPaused(false);
+    EXPECT_FALSE(image->IsAnimationHeld());
     EXPECT_EQ(frame(90), kRed) << "210 ms: the loop's second round";
     image->SetAnimationSpeed(2.0f);
     EXPECT_EQ(image->GetAnimationLength(), 100);
