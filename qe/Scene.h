@@ -5,10 +5,17 @@
 #include "engine/res/PackagesHolder.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace zj::graphics {
+class CRenderPipelineControl;
+}
 
 namespace qe {
 
 class CLevel;
+class CSceneObject;
 
 // One screen of a level, loaded from its scene record. The objects of the scene come
 // with the scene-object classes; until then a scene holds its record's fields and its
@@ -49,6 +56,20 @@ public:
 
     zj::core::Result GetDependencies(zj::res::CAssetIdList* list, const zj::core::CKeyString& id) override;
 
+    // The object of the object record at cursor, loaded from it; cursor moves past the
+    // record (a group's children included). Null for an unknown type code.
+    std::unique_ptr<CSceneObject> CreateObjectFromRecord(const uint8_t*& cursor);
+    // When on, objects with flag bit 1 or 2 are not updated, here and inside groups.
+    void SetSkipFlaggedObjects(bool skip) { m_skipFlaggedObjects = skip; }
+    bool IsSkipFlaggedObjects() const { return m_skipFlaggedObjects; }
+    // The mask objects' effects while the scene draws; popping an empty stack does nothing.
+    void PushRenderEffect(zj::graphics::CRenderPipelineControl* effect) { m_renderEffects.push_back(effect); }
+    void PopRenderEffect()
+    {
+        if (!m_renderEffects.empty())
+            m_renderEffects.pop_back();
+    }
+
 private:
     CLevel* m_level = nullptr;
     zj::res::CAssetKey m_id;
@@ -59,6 +80,8 @@ private:
     int32_t m_workArea[4] = {};
     bool m_open = false;
     bool m_loaded = false;
+    bool m_skipFlaggedObjects = false;
+    std::deque<zj::graphics::CRenderPipelineControl*> m_renderEffects;
 };
 
 } // namespace qe
