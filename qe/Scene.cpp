@@ -91,7 +91,7 @@ void CScene::LoadFromRecord(const uint8_t* record, CLevel* level)
     m_prototypes.reserve(count);
     const uint8_t* cursor = scene.FirstObject();
     for (uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CSceneObject> prototype = CreateObjectFromRecord(&cursor);
+        std::unique_ptr<CSceneObject> prototype = CreateObjectFromRecord(cursor);
         if (prototype == nullptr)
             break;
         m_prototypes.push_back(std::move(prototype));
@@ -154,9 +154,9 @@ std::unique_ptr<CSceneObject> CScene::CreateVideoObject(const zj::core::CKeyStri
     return CreateTyped(dump::kTypeVideo, ctype);
 }
 
-std::unique_ptr<CSceneObject> CScene::CreateObjectFromRecord(const uint8_t** cursor)
+std::unique_ptr<CSceneObject> CScene::CreateObjectFromRecord(const uint8_t*& cursor)
 {
-    const uint8_t* record = *cursor;
+    const uint8_t* record = cursor;
     const dump::CObjectRecordView view(record);
     const uint32_t type = view.Type();
     const zj::core::CKeyString& ctype = view.Ctype();
@@ -169,7 +169,7 @@ std::unique_ptr<CSceneObject> CScene::CreateObjectFromRecord(const uint8_t** cur
     case dump::kTypeVideo: object = LoadAs<CVideoObject>(CreateVideoObject(ctype), *this, ctype, record); break;
     default: return nullptr;
     }
-    *cursor = dump::NextObjectRecord(record);
+    cursor = dump::NextObjectRecord(record);
     return object;
 }
 

@@ -66,10 +66,10 @@ public:
     std::unique_ptr<CSceneObject> CreateImageObject(const zj::core::CKeyString& ctype);
     std::unique_ptr<CSceneObject> CreateClipObject(const zj::core::CKeyString& ctype);
     std::unique_ptr<CSceneObject> CreateVideoObject(const zj::core::CKeyString& ctype);
-    // Creates and loads the object of the record at *cursor (of a validated dump) and moves
+    // Creates and loads the object of the record at cursor (of a validated dump) and moves
     // the cursor past the record, children of a group included. Null (cursor unmoved)
     // for a type code outside 1 to 5.
-    std::unique_ptr<CSceneObject> CreateObjectFromRecord(const uint8_t** cursor);
+    std::unique_ptr<CSceneObject> CreateObjectFromRecord(const uint8_t*& cursor);
 
     const zj::core::CKeyString& GetId() const { return m_id; }
     uint64_t GetGuid() const { return m_guid; }
