@@ -4,6 +4,7 @@
 #include "engine/res/KeyStringValue.h"
 #include "engine/res/PackagesHolder.h"
 #include "platform/os/WinTypes.h"
+#include "qe/SceneObject.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,6 @@ class CClipObject;
 class CGroupObject;
 class CImageObject;
 class CLevel;
-class CSceneObject;
 class CVideoObject;
 
 // What a scene asks of its script: the script set's scene scripts implement it.
