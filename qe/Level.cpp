@@ -67,6 +67,14 @@ CLevel::~CLevel()
     m_packageList.reset();
 }
 
+CLevel::Placeholders CLevel::GetPlaceholders() const
+{
+    Placeholders placeholders{};
+    for (size_t slot = 0; slot < kPlaceholderCount; ++slot)
+        placeholders[slot] = m_placeholders[slot].get();
+    return placeholders;
+}
+
 const uint8_t* CLevel::GetLevelDump() const
 {
     return m_dumps->levelDump.data;

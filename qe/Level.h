@@ -76,6 +76,9 @@ public:
     // The level's object of the slot's class that failed lookups hand out instead; null
     // when no scene has bit 0.
     CSceneObject* GetPlaceholder(PlaceholderSlot slot) const { return m_placeholders[slot].get(); }
+    using Placeholders = std::array<CSceneObject*, kPlaceholderCount>;
+    // All of them by slot.
+    Placeholders GetPlaceholders() const;
 
     zj::core::CClock* GetActionClock() const { return m_actionClock; }
     // Pauses nest: each pause needs its own resume.

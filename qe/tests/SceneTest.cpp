@@ -34,7 +34,7 @@ CJournal Only(const CJournal& journal, const std::string& prefix)
 std::string ReportOf(const std::string& id, const std::string& type, const std::string& scene)
 {
     return LogLine("message", 1,
-                   "Can't find object or object has different type.\nId: '" + id + "'  Type: '" + type +
+                   "caption: Error\nmessage: Can't find object or object has different type.\nId: '" + id + "'  Type: '" + type +
                        "'  Scene: '" + scene + "'.");
 }
 
@@ -148,7 +148,8 @@ const CChangeCase kChangeCases[] = {
     {"AddingToAnEmptySceneShowsAtOnce", "", "+a", "a", ""},
     {"AddingToAFullSceneWaitsForUpdate", "p q", "+a", "p q", ""},
     {"AddingToAFullSceneShowsOnTopAfterUpdate", "p q", "+a u", "a p q", ""},
-    {"AddingInOrderOfTheQueue", "p", "+a +b u", "b a p", ""},
+    // Both are queued above the object that was first when they were added.
+    {"AdditionsOfOneFrameGoAboveTheFormerTop", "p", "+a +b u", "a b p", ""},
     {"BeforeAndAfterAnchors", "p q", "<a:q >b:p u", "p b a q", ""},
     {"AnchorAddedInTheSameBatch", "p q", "+a <b:a >c:a u", "b a c p q", ""},
     {"AnchorOutsideTheSceneGoesToTheBottom", "p q", "<a:stranger u", "p q a", ""},
