@@ -3,6 +3,7 @@
 #include "engine/graphics/ShadersFactory.h"
 #include "platform/d3dx9/ShaderInterpreter.h"
 #include "qe/GroupObject.h"
+#include "qe/ImageObject.h"
 #include "qe/VideoObject.h"
 #include "qe/tests/SceneObjectTestSupport.h"
 #include "qe/tests/SceneTestSupport.h"
@@ -168,6 +169,56 @@ TEST_F(SceneDrawTest, OpeningStartsTheVideosThatPlayOnOpeningAndClosingStopsThem
     // The looping video kept its play bit; the others lost it when stopped.
     EXPECT_EQ(playing(), "looping");
     scene.Close(true);
+}
+
+TEST_F(SceneDrawTest, DependenciesNameTheAssetsOfObjectsAndPrototypes)
+{
+    AddMask();
+    AddClip("anim", zj::misc::anim::test::ClipXml(zj::misc::anim::test::ImageAt("i", "band", 8, 2, 16, 4), 0, 0, 16, 16));
+    zj::test::SWebMSpec spec;
+    spec.frames = zj::test::MakeFrames(2, 40, 1);
+    AddVideo("mov", spec);
+    MakeLevel(Band("img", 2) + "<clip id=\"clp\" clip_id=\"anim\" size=\"1 1\"/><video id=\"vid\" video_id=\"mov\"/>");
+    const auto count = [](const zj::res::CAssetIdList& list, const char* id) {
+        return std::count_if(list.begin(), list.end(),
+                             [&](const zj::res::CAssetKey& key) { return zj::res::test::Text(key) == id; });
+    };
+    zj::res::CAssetIdList all;
+    ASSERT_EQ(Scene().GetDependencies(&all, zj::res::EmptyKey()), zj::core::kResultOk);
+    EXPECT_GE(count(all, "band"), 2);
+    EXPECT_EQ(count(all, "anim"), 2);
+    EXPECT_EQ(count(all, "mov"), 2);
+    EXPECT_FALSE(Scene().IsLoaded());
+    EXPECT_EQ(dynamic_cast<CImageObject*>(Scene().GetObject(0))->GetImage(), nullptr);
+
+    zj::res::CAssetIdList video;
+    ASSERT_EQ(Scene().GetDependencies(&video, zj::res::MakeKey("vid")), zj::core::kResultOk);
+    EXPECT_EQ(count(video, "mov"), 2);
+    EXPECT_EQ(video.size(), 2u);
+}
+
+TEST_F(SceneDrawTest, ClosingUnloadsTheObjectsAndOpeningLoadsThemAgain)
+{
+    AddMask();
+    MakeLevel(Band("img", 2));
+    auto* image = dynamic_cast<CImageObject*>(Scene().GetObject(0));
+    ASSERT_NE(image, nullptr);
+    Scene().Open();
+    EXPECT_NE(image->GetImage(), nullptr);
+    EXPECT_EQ(Render().At(2, 2), kRed);
+
+    // An open scene keeps what it had after a dependency query.
+    zj::res::CAssetIdList list;
+    EXPECT_EQ(Scene().GetDependencies(&list, zj::res::EmptyKey()), zj::core::kResultOk);
+    EXPECT_NE(image->GetImage(), nullptr);
+    EXPECT_EQ(Render().At(2, 2), kRed);
+
+    Scene().Close(true);
+    EXPECT_EQ(image->GetImage(), nullptr);
+    EXPECT_EQ(dynamic_cast<CImageObject*>(Scene().GetPrototype(0))->GetImage(), nullptr);
+    EXPECT_EQ(Render().At(2, 2), kBlack);
+    Scene().Open();
+    EXPECT_EQ(Render().At(2, 2), kRed);
 }
 
 } // namespace
