@@ -60,22 +60,22 @@ class SceneChangeTest : public CSceneTest, public ::testing::WithParamInterface<
 protected:
     void TearDown() override
     {
-        for (CProbeObject* probe : m_owned)
+        for (CSceneProbe* probe : m_owned)
             delete probe;
         CSceneTest::TearDown();
     }
 
     // The probe of the name: the scene's, or one of the test, made when missing.
-    CProbeObject* Named(CScene& scene, const std::string& name)
+    CSceneProbe* Named(CScene& scene, const std::string& name)
     {
         for (size_t i = 0; i < scene.GetObjectCount(); ++i) {
-            auto* probe = dynamic_cast<CProbeObject*>(scene.GetObject(i));
+            auto* probe = dynamic_cast<CSceneProbe*>(scene.GetObject(i));
             if (probe != nullptr && probe->Name() == name)
                 return probe;
         }
-        CProbeObject*& probe = m_made[name];
+        CSceneProbe*& probe = m_made[name];
         if (probe == nullptr) {
-            probe = new CProbeObject(scene, &m_journal, name);
+            probe = new CSceneProbe(scene, &m_journal, name);
             m_owned.push_back(probe);
         }
         return probe;
@@ -91,10 +91,10 @@ protected:
     }
 
     // The scene owns what it was given; the test keeps what it was handed back.
-    void Give(CProbeObject* probe) { m_owned.erase(std::remove(m_owned.begin(), m_owned.end(), probe), m_owned.end()); }
+    void Give(CSceneProbe* probe) { m_owned.erase(std::remove(m_owned.begin(), m_owned.end(), probe), m_owned.end()); }
 
-    std::map<std::string, CProbeObject*> m_made;
-    std::vector<CProbeObject*> m_owned;
+    std::map<std::string, CSceneProbe*> m_made;
+    std::vector<CSceneProbe*> m_owned;
 };
 
 TEST_P(SceneChangeTest, PendingChangesApplyAtUpdate)
@@ -114,7 +114,7 @@ TEST_P(SceneChangeTest, PendingChangesApplyAtUpdate)
             continue;
         }
         const size_t colon = step.find(':');
-        CProbeObject* probe = Named(*scene, step.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
+        CSceneProbe* probe = Named(*scene, step.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
         switch (step[0]) {
         case '+':
             Give(probe);
@@ -169,15 +169,15 @@ TEST_F(SceneTest, ObjectArrayGrowsFromAnEmptyRecordByDoubling)
     CScene* scene = LoadScene("");
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetObjectCapacity(), 0u);
-    scene->AddObject(new CProbeObject(*scene, nullptr, "a"));
+    scene->AddObject(new CSceneProbe(*scene, nullptr, "a"));
     EXPECT_EQ(scene->GetObjectCapacity(), 1u);
     for (int i = 0; i < 3; ++i)
-        scene->AddObject(new CProbeObject(*scene, nullptr));
+        scene->AddObject(new CSceneProbe(*scene, nullptr));
     scene->Update();
     EXPECT_EQ(scene->GetObjectCount(), 4u);
     EXPECT_EQ(scene->GetObjectCapacity(), 4u);
     for (int i = 0; i < 5; ++i)
-        scene->AddObject(new CProbeObject(*scene, nullptr));
+        scene->AddObject(new CSceneProbe(*scene, nullptr));
     scene->Update();
     EXPECT_EQ(scene->GetObjectCount(), 9u);
     EXPECT_EQ(scene->GetObjectCapacity(), 16u);
@@ -192,7 +192,7 @@ TEST_F(SceneTest, DestroyingASceneDeletesQueuedAdditions)
 {
     CScene* scene = LoadScene(Probe("p"));
     ASSERT_NE(scene, nullptr);
-    scene->AddObject(new CProbeObject(*scene, &m_journal, "a"));
+    scene->AddObject(new CSceneProbe(*scene, &m_journal, "a"));
     m_loader.level.reset();
     EXPECT_EQ(CountEntries(m_journal, "destroyed a"), 1);
     EXPECT_EQ(CountEntries(m_journal, "destroyed p"), 2); // the object and its prototype
@@ -243,7 +243,7 @@ TEST_F(SceneTest, EqualDepthsSortByDescendingSignedGuidOnEveryFrame)
     EXPECT_EQ(Order(*scene), "b d a e f neg");
 
     // The next frame sorts again: a comes to the top by depth.
-    dynamic_cast<CProbeObject*>(scene->FindObject(Key("a")))->SetZ(5.0f);
+    dynamic_cast<CSceneProbe*>(scene->FindObject(Key("a")))->SetZ(5.0f);
     scene->Update();
     EXPECT_EQ(Order(*scene), "a b d e f neg");
 }
@@ -257,7 +257,7 @@ TEST_F(SceneTest, SortAfterChangesSortsOnlyAfterABatchOfChanges)
     scene->Update();
     EXPECT_EQ(Order(*scene), "a b");
 
-    auto* x = new CProbeObject(*scene, &m_journal, "x");
+    auto* x = new CSceneProbe(*scene, &m_journal, "x");
     x->SetZ(-3.0f);
     scene->AddObject(x);
     scene->ApplyPendingChanges();
@@ -291,7 +291,7 @@ TEST_F(SceneTest, OpenFinishesEveryObjectAndPrototypeOnceAndTellsTheScript)
     EXPECT_TRUE(scene->IsLoaded());
     for (size_t i = 0; i < 2; ++i) {
         for (CSceneObject* object : {scene->GetObject(i), scene->GetPrototype(i)}) {
-            const auto* probe = dynamic_cast<const CProbeObject*>(object);
+            const auto* probe = dynamic_cast<const CSceneProbe*>(object);
             ASSERT_NE(probe, nullptr);
             EXPECT_TRUE(probe->IsReady()) << probe->Name();
             EXPECT_EQ(probe->FinishCalls(), i == 0 ? 3 : 1);
@@ -299,7 +299,7 @@ TEST_F(SceneTest, OpenFinishesEveryObjectAndPrototypeOnceAndTellsTheScript)
     }
     EXPECT_EQ(Joined(m_journal), "opened");
     scene->Open();
-    EXPECT_EQ(dynamic_cast<const CProbeObject*>(scene->GetObject(0))->FinishCalls(), 3);
+    EXPECT_EQ(dynamic_cast<const CSceneProbe*>(scene->GetObject(0))->FinishCalls(), 3);
     EXPECT_EQ(Joined(m_journal), "opened");
 
     scene->Close(true);
@@ -323,8 +323,8 @@ TEST_F(SceneTest, LoadNextObjectsWaitsForThePackagesThenStepsBothArrays)
     const auto calls = [&] {
         std::string text;
         for (size_t i = 0; i < 2; ++i) {
-            text += std::to_string(dynamic_cast<const CProbeObject*>(scene->GetObject(i))->FinishCalls());
-            text += std::to_string(dynamic_cast<const CProbeObject*>(scene->GetPrototype(i))->FinishCalls());
+            text += std::to_string(dynamic_cast<const CSceneProbe*>(scene->GetObject(i))->FinishCalls());
+            text += std::to_string(dynamic_cast<const CSceneProbe*>(scene->GetPrototype(i))->FinishCalls());
         }
         return text;
     };
@@ -386,7 +386,7 @@ TEST_P(SceneTapTest, TapsGoFromTheTopToTouchAndScript)
     CScene* scene = LoadScene(Probe("a", "0 0 10 10", "object_flags=\"" + tap.flagsA + "\"") +
                               Probe("b", "0 0 10 10") + Probe("c", "0 0 60 10"));
     ASSERT_NE(scene, nullptr);
-    dynamic_cast<CProbeObject*>(scene->GetObject(1))->SetTouchResult(tap.touchB == "true");
+    dynamic_cast<CSceneProbe*>(scene->GetObject(1))->SetTouchResult(tap.touchB == "true");
     CRecordingScript script(&m_journal);
     script.takes = tap.takes;
     if (tap.script)
@@ -506,7 +506,7 @@ TEST_F(SceneTest, FindAndCloneMatchObjectsWithoutARecordAsTheEmptyId)
     EXPECT_EQ(scene->FindObject(Key("a")), scene->GetObject(0));
     EXPECT_EQ(scene->FindObject(Key("zz")), nullptr);
     EXPECT_EQ(scene->FindObject(zj::res::EmptyKey()), scene->GetObject(1));
-    auto* loose = new CProbeObject(*scene, nullptr, "loose");
+    auto* loose = new CSceneProbe(*scene, nullptr, "loose");
     scene->AddObject(loose);
     scene->Update();
     EXPECT_EQ(scene->FindObject(zj::res::EmptyKey()), loose);
@@ -578,7 +578,7 @@ TEST_F(SceneTest, DependenciesOfAnOpenSceneLeaveItLoaded)
     EXPECT_EQ(list.size(), 2u);
     EXPECT_TRUE(scene->IsLoaded());
     EXPECT_EQ(Joined(m_journal), "deps a, deps a");
-    EXPECT_TRUE(dynamic_cast<const CProbeObject*>(scene->GetObject(0))->IsReady());
+    EXPECT_TRUE(dynamic_cast<const CSceneProbe*>(scene->GetObject(0))->IsReady());
     scene->Close(true);
 }
 
@@ -591,7 +591,7 @@ TEST_F(SceneTest, RecordsGiveEngineRegisteredOrFallbackClasses)
     ASSERT_NE(scene, nullptr);
     ASSERT_EQ(scene->GetPrototypeCount(), 8u);
     const std::type_info* classes[] = {&typeid(CImageObject), &typeid(CClipObject), &typeid(CVideoObject),
-                                       &typeid(CAreaObject),  &typeid(CGroupObject), &typeid(CProbeObject),
+                                       &typeid(CAreaObject),  &typeid(CGroupObject), &typeid(CSceneProbe),
                                        &typeid(CGroupObject), &typeid(CImageObject)};
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(typeid(*scene->GetPrototype(i)), *classes[i]) << i;
@@ -626,8 +626,8 @@ TEST_F(SceneTest, CreateObjectByTypeAsksTheRegistry)
     CScene* scene = LoadScene("");
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->CreateObjectByType(Key("unknown_kind")), nullptr);
-    EXPECT_NE(dynamic_cast<CProbeObject*>(scene->CreateObjectByType(Key("probe")).get()), nullptr);
-    EXPECT_NE(dynamic_cast<CProbeObject*>(scene->CreateObjectByClass(Key("probe")).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CSceneProbe*>(scene->CreateObjectByType(Key("probe")).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CSceneProbe*>(scene->CreateObjectByClass(Key("probe")).get()), nullptr);
 
     // A later assignment replaces the creator.
     SceneObjectRegistry()["probe"] = [](CScene& s) { return std::make_unique<CImageObject>(s); };

@@ -25,13 +25,13 @@ using CJournal = std::vector<std::string>;
 // journals its updates, draws, touches, loading steps and unloads under its name (the
 // name it was given, else its id). "steps" loading steps make it ready;
 // "deps" names the asset ids it depends on and "fail" "true" fails that query.
-class CProbeObject : public CGroupObject {
+class CSceneProbe : public CGroupObject {
 public:
-    CProbeObject(CScene& scene, CJournal* journal, std::string name = std::string())
+    CSceneProbe(CScene& scene, CJournal* journal, std::string name = std::string())
         : CGroupObject(scene), m_journal(journal), m_name(std::move(name))
     {
     }
-    ~CProbeObject() override { Note("destroyed"); }
+    ~CSceneProbe() override { Note("destroyed"); }
 
     // The given name, else the record's id.
     std::string Name() const { return m_name.empty() ? std::string(GetId().GetText(), GetId().GetLength()) : m_name; }
@@ -52,7 +52,7 @@ public:
         Note("touch");
         return m_touchTaken;
     }
-    std::unique_ptr<CSceneObject> Clone() const override { return std::unique_ptr<CSceneObject>(new CProbeObject(*this)); }
+    std::unique_ptr<CSceneObject> Clone() const override { return std::unique_ptr<CSceneObject>(new CSceneProbe(*this)); }
     bool FinishLoading() override
     {
         ++m_finishCalls;
@@ -91,7 +91,7 @@ private:
         int x, y, w, h;
     };
 
-    CProbeObject(const CProbeObject& other) = default;
+    CSceneProbe(const CSceneProbe& other) = default;
 
     std::string Property(std::string_view key) const
     {
@@ -129,7 +129,7 @@ public:
 
     bool OnInput(CSceneObject* object, const zj::core::CKeyString&) override
     {
-        const auto* probe = dynamic_cast<const CProbeObject*>(object);
+        const auto* probe = dynamic_cast<const CSceneProbe*>(object);
         const std::string name = probe != nullptr ? probe->Name() : "?";
         m_journal->push_back("script " + name);
         return takes.find(" " + name + " ") != std::string::npos;
@@ -151,7 +151,7 @@ public:
         const auto found = registry.find("probe");
         if (found != registry.end())
             m_saved = found->second;
-        registry["probe"] = [journal](CScene& scene) { return std::make_unique<CProbeObject>(scene, journal); };
+        registry["probe"] = [journal](CScene& scene) { return std::make_unique<CSceneProbe>(scene, journal); };
     }
     ~CScopedProbeType()
     {
@@ -186,7 +186,7 @@ inline std::string Order(const CScene& scene)
 {
     std::string order;
     for (size_t i = 0; i < scene.GetObjectCount(); ++i) {
-        const auto* probe = dynamic_cast<const CProbeObject*>(scene.GetObject(i));
+        const auto* probe = dynamic_cast<const CSceneProbe*>(scene.GetObject(i));
         order += (order.empty() ? "" : " ") + (probe != nullptr ? probe->Name() : std::string("-"));
     }
     return order;
