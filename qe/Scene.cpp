@@ -579,6 +579,9 @@ zj::core::Result CScene::GetDependencies(zj::res::CAssetIdList* list, const zj::
     if (loadedHere) {
         UnloadAll();
         m_loaded = false;
+        // An incremental load in progress starts over: the objects it finished are gone.
+        m_objectCursor = kNoCursor;
+        m_prototypeCursor = kNoCursor;
     }
     return result;
 }

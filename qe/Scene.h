@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zj::graphics {
@@ -77,6 +78,8 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
+    // Width and height.
+    std::pair<int32_t, int32_t> GetSize() const { return {m_width, m_height}; }
     // Left, top, right, bottom as stored.
     const int32_t* GetWorkArea() const { return m_workArea; }
     CLevel* GetLevel() const { return m_level; }

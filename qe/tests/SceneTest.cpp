@@ -311,12 +311,29 @@ TEST_F(SceneTest, OpenFinishesEveryObjectAndPrototypeOnceAndTellsTheScript)
     EXPECT_EQ(CountEntries(m_journal, "closed"), 1);
 }
 
-TEST_F(SceneTest, LoadNextObjectsWaitsForThePackagesThenStepsBothArrays)
+class SceneLoadingTest : public SceneTest {
+protected:
+    // The package "pk" of one asset, and the resource manager started on it.
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        WritePackage("pk", "main", {"asset"});
+        WriteCollection("main.col", "main", {"asset"});
+        m_factory = std::make_unique<CCountingFactory>(std::vector<std::string>{"TestSound"});
+        ASSERT_EQ(m_manager->Init(Key("xj"), true), zj::core::kResultOk);
+    }
+    void TearDown() override
+    {
+        m_loader.level.reset();
+        m_factory.reset();
+        SceneTest::TearDown();
+    }
+
+    std::unique_ptr<CCountingFactory> m_factory;
+};
+
+TEST_F(SceneLoadingTest, LoadNextObjectsWaitsForThePackagesThenStepsBothArrays)
 {
-    WritePackage("pk", "main", {"asset"});
-    WriteCollection("main.col", "main", {"asset"});
-    const CCountingFactory factory(std::vector<std::string>{"TestSound"});
-    ASSERT_EQ(m_manager->Init(Key("xj"), true), zj::core::kResultOk);
     CScene* scene = LoadScenes({{"packages=\"pk\"", Probe("a", "0 0 0 0", "", ProbeProperty("steps", "2")) + Probe("b")},
                                 {"", ""}});
     ASSERT_NE(scene, nullptr);
@@ -358,7 +375,26 @@ TEST_F(SceneTest, LoadNextObjectsWaitsForThePackagesThenStepsBothArrays)
     EXPECT_TRUE(empty->IsLoaded());
     scene->Close(true);
     empty->Close(true);
-    m_loader.level.reset();
+}
+
+TEST_F(SceneLoadingTest, ADependencyQueryDuringIncrementalLoadingRestartsIt)
+{
+    CScene* scene = LoadScene(Probe("a") + Probe("b"), "packages=\"pk\"");
+    ASSERT_NE(scene, nullptr);
+    scene->SetActive(true);
+    m_manager->Update();
+    scene->LoadNextObjects();
+    scene->LoadNextObjects(); // a and its prototype are ready
+    zj::res::CAssetIdList list;
+    EXPECT_EQ(scene->GetDependencies(&list, zj::res::EmptyKey()), zj::core::kResultOk);
+    for (int i = 0; i < 10 && !scene->IsLoaded(); ++i)
+        scene->LoadNextObjects();
+    ASSERT_TRUE(scene->IsLoaded());
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(dynamic_cast<const CSceneProbe*>(scene->GetObject(i))->IsReady()) << i;
+        EXPECT_TRUE(dynamic_cast<const CSceneProbe*>(scene->GetPrototype(i))->IsReady()) << i;
+    }
+    scene->Close(true);
 }
 
 // Taps on three probes stacked at (5, 5) ("a" on top), "c" also covering (50, 5).
