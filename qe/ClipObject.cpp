@@ -38,7 +38,8 @@ void CClipObject::DropPreparation() { m_preparation.reset(); }
 
 void CClipObject::Prime()
 {
-    if ((m_clipFlags & kClipPrimed) != 0 || m_payload == nullptr)
+    // A cleared clip keeps its id but has no data: it is not loaded.
+    if ((m_clipFlags & kClipPrimed) != 0 || m_payload == nullptr || m_clip.GetData() == nullptr)
         return;
     if (!m_clip.GetId().Equals(zj::core::CKeyString::kNarrow, dump::CClipPayloadView(m_payload).AssetId()))
         return;
