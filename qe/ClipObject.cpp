@@ -8,12 +8,6 @@
 
 namespace qe {
 
-namespace {
-
-constexpr float kMinAngle = 0.008726389f;
-
-} // namespace
-
 CClipObject::CClipObject(CScene& scene) : CSceneObject(scene) {}
 
 CClipObject::CClipObject(const CClipObject& other)
@@ -82,7 +76,7 @@ bool CClipObject::HitTest(const platform::POINT& point)
         return false;
     const zj::misc::CVector2& position = m_clip.GetPosition();
     zj::misc::CVector2 local{static_cast<float>(point.x) - position.x, static_cast<float>(point.y) - position.y};
-    if (std::fabs(m_clip.GetAngle()) >= kMinAngle)
+    if (std::fabs(m_clip.GetAngle()) >= kMinDrawnAngle)
         local = zj::misc::anim::RotatePoint(local, -m_clip.GetAngle());
     local.x += scale.x / 2;
     local.y += scale.y / 2;
@@ -123,13 +117,7 @@ bool CClipObject::FinishLoading()
     m_clip.Load(id, true);
     if (m_payload != nullptr) {
         const dump::CClipPayloadView payload(m_payload);
-        const dump::CStoredColor color = payload.Color();
-        zj::graphics::CColor tint(0xFFFFFFFFu);
-        tint.r = color.r;
-        tint.g = color.g;
-        tint.b = color.b;
-        tint.a = color.a;
-        m_clip.SetColor(tint);
+        m_clip.SetColor(ColorOf(payload.Color()));
         m_clip.SetPosition({payload.OffsetX(), payload.OffsetY()});
         m_clip.SetScale({payload.SizeX(), payload.SizeY()});
         m_clip.SetAngle(payload.Angle());

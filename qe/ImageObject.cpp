@@ -15,13 +15,6 @@
 
 namespace qe {
 
-namespace {
-
-// Below half a degree an image or video is drawn and hit-tested without its turn.
-constexpr float kMinAngle = 0.008726389f;
-
-} // namespace
-
 CImageObject::CImageObject(CScene& scene) : CSceneObject(scene) {}
 
 CImageObject::CImageObject(const CImageObject& other) = default;
@@ -35,11 +28,7 @@ void CImageObject::LoadFromRecord(const uint8_t* record)
     m_position = {payload.OffsetX(), payload.OffsetY()};
     m_size = {payload.SizeX(), payload.SizeY()};
     m_angle = payload.Angle();
-    const dump::CStoredColor color = payload.Color();
-    m_color.r = color.r;
-    m_color.g = color.g;
-    m_color.b = color.b;
-    m_color.a = color.a;
+    m_color = ColorOf(payload.Color());
     zj::res::CopyKey(m_imageId, payload.AssetId());
     m_flip = (payload.FlipH() != 0 ? kFlipH : 0) | (payload.FlipV() != 0 ? kFlipV : 0);
 }
@@ -90,7 +79,7 @@ void CImageObject::Draw(zj::graphics::CRenderer& renderer)
     const uint32_t frame = CurrentFrame();
     const float w = m_size.x;
     const float h = m_size.y;
-    if (m_flip == 0 && std::fabs(m_angle) < kMinAngle) {
+    if (m_flip == 0 && std::fabs(m_angle) < kMinDrawnAngle) {
         renderer.DrawImageFrame(m_texture.get(), {m_position.x - w / 2, m_position.y - h / 2, w, h}, frame, m_color);
         return;
     }
@@ -114,7 +103,7 @@ bool CImageObject::HitTest(const platform::POINT& point)
     if (m_texture == nullptr || m_size.x == 0 || m_size.y == 0)
         return false;
     zj::misc::CVector2 local{static_cast<float>(point.x) - m_position.x, static_cast<float>(point.y) - m_position.y};
-    if (std::fabs(m_angle) >= kMinAngle)
+    if (std::fabs(m_angle) >= kMinDrawnAngle)
         local = zj::misc::anim::RotatePoint(local, -m_angle);
     local.x += m_size.x / 2;
     local.y += m_size.y / 2;

@@ -5,8 +5,6 @@
 #include "engine/graphics/Renderer.h"
 #include "qe/LevelDump.h"
 
-#include <cmath>
-
 namespace qe {
 
 CSceneObject::CSceneObject(CScene& scene) : m_scene(&scene), m_token(std::make_shared<const char>(0)) {}
@@ -53,13 +51,26 @@ void CSceneObject::Render(zj::graphics::CRenderer& renderer)
     renderer.PopColor();
 }
 
+zj::graphics::CColor CSceneObject::ColorOf(const dump::CStoredColor& stored)
+{
+    zj::graphics::CColor color(0);
+    color.r = stored.r;
+    color.g = stored.g;
+    color.b = stored.b;
+    color.a = stored.a;
+    return color;
+}
+
 void CSceneObject::LoadFromRecord(const uint8_t* record)
 {
     m_record = record;
     const dump::CObjectRecordView view(record);
     m_flags = view.Flags();
-    if (const zj::core::CKeyString* effect = FindProperty("render_effect"))
-        zj::graphics::CRenderEffectLibrary::NewEffect(m_renderEffect, *effect);
+    // Each "render_effect" replaces the effect before it.
+    for (uint32_t i = 0; i < view.PropertyCount(); ++i) {
+        if (zj::res::KeyText(view.PropertyKey(i)) == "render_effect")
+            zj::graphics::CRenderEffectLibrary::NewEffect(m_renderEffect, view.PropertyValue(i));
+    }
 }
 
 const zj::core::CKeyString& CSceneObject::GetId() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Color.h"
 #include "engine/core/Geometry.h"
 #include "engine/res/AssetDependencies.h"
 #include "platform/os/WinTypes.h"
@@ -13,10 +14,17 @@ class CRenderer;
 class CRenderPipelineControl;
 } // namespace zj::graphics
 
+namespace qe::dump {
+struct CStoredColor;
+}
+
 namespace qe {
 
 class CScene;
 class CSceneObjectState;
+
+// Below half a degree (in radians) images, clips and videos are drawn and hit-tested unturned.
+inline constexpr float kMinDrawnAngle = 0.008726389f;
 
 // Everything a scene shows: an image, a clip, a video, a polygon area or a group. Objects
 // made from the level dump keep pointing at their object record for their id, guid and
@@ -102,6 +110,9 @@ public:
 protected:
     // Flags, alpha, scene, z and record; a copy of the render effect; a token of its own.
     CSceneObject(const CSceneObject& other);
+
+    // The colour of a payload.
+    static zj::graphics::CColor ColorOf(const dump::CStoredColor& stored);
 
 private:
     CScene* m_scene;

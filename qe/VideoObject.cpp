@@ -10,12 +10,6 @@
 
 namespace qe {
 
-namespace {
-
-constexpr float kMinAngle = 0.008726389f;
-
-} // namespace
-
 CVideoObject::CVideoObject(CScene& scene) : CSceneObject(scene) {}
 
 CVideoObject::~CVideoObject() { m_video.reset(); }
@@ -28,11 +22,7 @@ void CVideoObject::LoadFromRecord(const uint8_t* record)
     m_position = {payload.OffsetX(), payload.OffsetY()};
     m_size = {payload.SizeX(), payload.SizeY()};
     m_angle = payload.Angle();
-    const dump::CStoredColor color = payload.Color();
-    m_color.r = color.r;
-    m_color.g = color.g;
-    m_color.b = color.b;
-    m_color.a = color.a;
+    m_color = ColorOf(payload.Color());
     m_videoFlags = static_cast<uint16_t>((payload.PlayOnOpening() != 0 ? kVideoPlay : 0) |
         (payload.FlipH() != 0 ? kVideoFlipH : 0) | (payload.FlipV() != 0 ? kVideoFlipV : 0));
 }
@@ -107,7 +97,7 @@ void CVideoObject::Draw(zj::graphics::CRenderer& renderer)
         return;
     const float w = m_size.x;
     const float h = m_size.y;
-    if ((m_videoFlags & (kVideoFlipH | kVideoFlipV)) == 0 && std::fabs(m_angle) < kMinAngle) {
+    if ((m_videoFlags & (kVideoFlipH | kVideoFlipV)) == 0 && std::fabs(m_angle) < kMinDrawnAngle) {
         m_video->Draw(renderer, m_position.x - w / 2, m_position.y - h / 2, w, h, m_color);
         return;
     }
@@ -133,7 +123,7 @@ bool CVideoObject::HitTest(const platform::POINT& point)
     if (m_video == nullptr || m_size.x == 0 || m_size.y == 0)
         return false;
     zj::misc::CVector2 local{static_cast<float>(point.x) - m_position.x, static_cast<float>(point.y) - m_position.y};
-    if (std::fabs(m_angle) >= kMinAngle)
+    if (std::fabs(m_angle) >= kMinDrawnAngle)
         local = zj::misc::anim::RotatePoint(local, -m_angle);
     local.x += m_size.x / 2;
     local.y += m_size.y / 2;

@@ -123,11 +123,14 @@ TEST_F(ImageObjectTest, RenderEffectPropertyWrapsTheDrawing)
     AddImage("white", 4, 4, kWhite);
     MakeLevel(std::string("<image id=\"w\" image_id=\"white\" ") + kOpaque +
         " offset=\"32 32\" size=\"16 16\"><properties><property key=\"render_effect\" value=\"green\"/>"
-        "</properties></image><image id=\"p\" image_id=\"white\" " + kOpaque + " offset=\"32 32\" size=\"16 16\"/>");
+        "</properties></image><image id=\"p\" image_id=\"white\" " + kOpaque + " offset=\"32 32\" size=\"16 16\"/>" +
+        "<image id=\"r\"><properties><property key=\"render_effect\" value=\"green\"/>"
+        "<property key=\"render_effect\" value=\"unknown\"/></properties></image>");
     std::unique_ptr<CImageObject> tinted = Load<CImageObject>(0);
     std::unique_ptr<CImageObject> plain = Load<CImageObject>(1);
     ASSERT_NE(tinted->GetRenderEffect(), nullptr);
     EXPECT_EQ(plain->GetRenderEffect(), nullptr);
+    EXPECT_EQ(Load<CImageObject>(2)->GetRenderEffect(), nullptr) << "the last property replaces the effect";
     Finish(*tinted);
     Finish(*plain);
     EXPECT_EQ(DrawObject(*tinted).At(32, 32), kGreen);
