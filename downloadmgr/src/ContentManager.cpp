@@ -1,6 +1,7 @@
 #include "downloadmgr/src/ContentManager.h"
 
 #include "downloadmgr/src/IContentManagerOwner.h"
+#include "downloadmgr/src/StateSupport.h"
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/entry/Entry.h"
 #include "gemkplatform/src/filesystem/FileManager.h"
@@ -18,15 +19,10 @@ namespace {
 
 using gemk::filesystem::Path;
 using gemk::log::Level;
+using detail::GetFileManager;
 
 const char* const kCacheName = "contentCache.xml";
 const char* const kNewCacheName = "contentCache_tmp.xml";
-
-std::shared_ptr<gemk::filesystem::FileManagerGeneric> GetFileManager()
-{
-    const std::shared_ptr<gemk::Entry> entry = gemk::GetGemk();
-    return entry ? entry->GetFileManager() : nullptr;
-}
 
 // The session "ContentListManager" on a pool of this client's own, so that its requests
 // and their completions run on a worker thread of their own.
@@ -119,7 +115,10 @@ bool ParseItemFiles(const pugi::xml_node& item, const std::string& id, std::list
 
 } // namespace
 
-ContentManager::ContentManager(IContentManagerOwner& owner) : m_Session(CreateSession(this)), m_Owner(owner)
+ContentManager::ContentManager(IContentManagerOwner& owner) : ContentManager(owner, CreateSession(this)) {}
+
+ContentManager::ContentManager(IContentManagerOwner& owner, const std::shared_ptr<netlib::IHttpSession>& session)
+    : m_Session(session), m_Owner(owner), m_HasSession(session != nullptr)
 {
     m_Session.AddHandler(this, false);
 }
@@ -237,6 +236,8 @@ bool ContentManager::LoadNewContentCache(bool silent)
 
 std::shared_ptr<netlib::IHttpOperation> ContentManager::Get(const std::string& url, netlib::Duration timeout)
 {
+    if (!m_HasSession)
+        return nullptr;
     netlib::HttpRequest request;
     request.method = netlib::kGetHttpMethod;
     request.url = url;

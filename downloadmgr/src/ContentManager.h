@@ -89,6 +89,7 @@ public:
     void SetVersionTimeout(netlib::Duration timeout) { m_VersionTimeout = timeout; }
 
 private:
+    ContentManager(IContentManagerOwner& owner, const std::shared_ptr<netlib::IHttpSession>& session);
     std::shared_ptr<netlib::IHttpOperation> Get(const std::string& url, netlib::Duration timeout);
     void OnCurrentListCompleted(const netlib::IHttpOperation& operation);
     void OnNewListCompleted(const netlib::IHttpOperation& operation);
@@ -101,6 +102,8 @@ private:
 
     netlib::HttpSessionEventWrapper m_Session;
     IContentManagerOwner& m_Owner;
+    // False without a network library: requests then start nothing.
+    const bool m_HasSession;
     // The kept operations, set on the owner's thread and on the worker thread (the version
     // answer asks for the new list), compared on the worker thread. Recursive: a request
     // that cannot be queued fails inside the call that starts it.

@@ -2,9 +2,9 @@
 
 #include "downloadmgr/src/IItemDownloaderOwner.h"
 #include "downloadmgr/src/ItemFileDownloader.h"
+#include "downloadmgr/src/StateSupport.h"
 #include "filedownloader/src/DownloadManager.h"
 #include "gemkplatform/src/common/Log.h"
-#include "gemkplatform/src/entry/Entry.h"
 #include "gemkplatform/src/filesystem/FileManager.h"
 
 #include <algorithm>
@@ -15,12 +15,9 @@ namespace {
 
 using gemk::filesystem::Path;
 using gemk::log::Level;
-
-std::shared_ptr<gemk::filesystem::FileManagerGeneric> GetFileManager()
-{
-    const std::shared_ptr<gemk::Entry> entry = gemk::GetGemk();
-    return entry ? entry->GetFileManager() : nullptr;
-}
+using detail::GetFileManager;
+using detail::LogMissingItemAttribute;
+using detail::MissingAttribute;
 
 bool Contains(const std::list<Path>& paths, const Path& path)
 {
@@ -29,37 +26,6 @@ bool Contains(const std::list<Path>& paths, const Path& path)
 
 const char* const kItemAttributes[] = {"id", "version", "is_completed", "completed_count", "completed_size"};
 const char* const kFileAttributes[] = {"rel_path", "url", "hash", "size", "downloaded", "attr", "temp_file"};
-
-// The first required attribute the element lacks; null when it has them all. Present
-// with an empty value counts as present.
-template <size_t N>
-const char* MissingAttribute(const pugi::xml_node& element, const char* const (&names)[N])
-{
-    for (const char* name : names) {
-        if (!element.attribute(name))
-            return name;
-    }
-    return nullptr;
-}
-
-void LogMissingItemAttribute(const std::string& name, const std::string& id)
-{
-    if (name == "id") {
-        GEMK_LOG(Level::Error) << "id attribute is empty. State for item can not be applied";
-        return;
-    }
-    GEMK_LOG(Level::Error) << name + " attribute is empty. State for item" << id << "can not be applied";
-}
-
-void LogMissingFileAttribute(const std::string& name, const std::string& relPath, const std::string& id)
-{
-    if (name == "rel_path") {
-        GEMK_LOG(Level::Error) << "rel_path attribute is empty. State for file in item" << id << "can not be applied";
-        return;
-    }
-    GEMK_LOG(Level::Error) << name + " attribute is empty. State for file" << relPath << "in item" << id
-                           << "can not be applied";
-}
 
 } // namespace
 
@@ -363,7 +329,7 @@ void ItemDownloader::ApplyState(const pugi::xml_node& node)
         item.completedSize = element.attribute("completed_size").as_ullong();
         for (const pugi::xml_node fileElement : element.children("file")) {
             if (const char* missing = MissingAttribute(fileElement, kFileAttributes)) {
-                LogMissingFileAttribute(missing, fileElement.attribute("rel_path").value(), id);
+                detail::LogMissingFileAttribute(missing, "rel_path", fileElement.attribute("rel_path").value(), id);
                 complete = false;
                 break;
             }

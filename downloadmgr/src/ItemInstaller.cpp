@@ -1,8 +1,8 @@
 #include "downloadmgr/src/ItemInstaller.h"
 
 #include "downloadmgr/src/IItemDownloaderOwner.h"
+#include "downloadmgr/src/StateSupport.h"
 #include "gemkplatform/src/common/Log.h"
-#include "gemkplatform/src/entry/Entry.h"
 #include "gemkplatform/src/filesystem/FileManager.h"
 
 #include <algorithm>
@@ -13,46 +13,12 @@ namespace {
 
 using gemk::filesystem::Path;
 using gemk::log::Level;
-
-std::shared_ptr<gemk::filesystem::FileManagerGeneric> GetFileManager()
-{
-    const std::shared_ptr<gemk::Entry> entry = gemk::GetGemk();
-    return entry ? entry->GetFileManager() : nullptr;
-}
+using detail::GetFileManager;
+using detail::LogMissingItemAttribute;
+using detail::MissingAttribute;
 
 const char* const kItemAttributes[] = {"id", "is_completed", "has_error", "need_delete"};
 const char* const kFileAttributes[] = {"temp_name", "path", "attr", "need_delete", "is_completed"};
-
-// The first required attribute the element lacks; null when it has them all. Present
-// with an empty value counts as present.
-template <size_t N>
-const char* MissingAttribute(const pugi::xml_node& element, const char* const (&names)[N])
-{
-    for (const char* name : names) {
-        if (!element.attribute(name))
-            return name;
-    }
-    return nullptr;
-}
-
-void LogMissingItemAttribute(const std::string& name, const std::string& id)
-{
-    if (name == "id") {
-        GEMK_LOG(Level::Error) << "id attribute is empty. State for item can not be applied";
-        return;
-    }
-    GEMK_LOG(Level::Error) << name + " attribute is empty. State for item" << id << "can not be applied";
-}
-
-void LogMissingFileAttribute(const std::string& name, const std::string& tempName, const std::string& id)
-{
-    if (name == "temp_name") {
-        GEMK_LOG(Level::Error) << "temp_name attribute is empty. State for file in item" << id << "can not be applied";
-        return;
-    }
-    GEMK_LOG(Level::Error) << name + " attribute is empty. State for file" << tempName << "in item" << id
-                           << "can not be applied";
-}
 
 const char* BoolText(bool value)
 {
@@ -286,7 +252,7 @@ void ItemInstaller::ApplyState(const pugi::xml_node& node)
         if (!item.isCompleted) {
             for (const pugi::xml_node fileElement : element.children("file")) {
                 if (const char* missing = MissingAttribute(fileElement, kFileAttributes)) {
-                    LogMissingFileAttribute(missing, fileElement.attribute("temp_name").value(), id);
+                    detail::LogMissingFileAttribute(missing, "temp_name", fileElement.attribute("temp_name").value(), id);
                     complete = false;
                     break;
                 }

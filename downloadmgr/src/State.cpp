@@ -1,7 +1,7 @@
 #include "downloadmgr/src/State.h"
 
+#include "downloadmgr/src/StateSupport.h"
 #include "gemkplatform/src/common/Log.h"
-#include "gemkplatform/src/entry/Entry.h"
 #include "gemkplatform/src/filesystem/FileManager.h"
 
 #include <memory>
@@ -12,12 +12,7 @@ namespace {
 
 using gemk::filesystem::FileManagerGeneric;
 using gemk::log::Level;
-
-std::shared_ptr<FileManagerGeneric> GetFileManager()
-{
-    const std::shared_ptr<gemk::Entry> entry = gemk::GetGemk();
-    return entry ? entry->GetFileManager() : nullptr;
-}
+using detail::GetFileManager;
 
 pugi::xml_parse_result Parse(pugi::xml_document& document, const std::vector<uint8_t>& bytes)
 {

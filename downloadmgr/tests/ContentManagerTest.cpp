@@ -214,6 +214,19 @@ private:
     std::deque<SPosted> m_Events;
 };
 
+TEST(ContentManagerWithoutPlatform, StartsNothing)
+{
+    CRecordingOwner owner;
+    ContentManager content(owner);
+    content.Init();
+    EXPECT_EQ(owner.Next(), SPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
+    content.CheckVersion();
+    content.DownloadNewContentList();
+    EXPECT_FALSE(content.IsLoaded());
+    EXPECT_FALSE(content.PromoteNewContent());
+    EXPECT_EQ(owner.Pending(), 0u);
+}
+
 const char kVersionPath[] = "/XML/MaxContentVersion_a_b_c.xml";
 const char kListPath[] = "/XML/ContentUpdate_a_b_c.xml";
 

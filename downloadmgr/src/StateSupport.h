@@ -1,0 +1,38 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace gemk::filesystem {
+class FileManagerGeneric;
+}
+
+// What the parts of the content item manager share for files and for restoring their
+// nodes of the state file.
+namespace downloadmgr::detail {
+
+// The platform's file manager; empty without a platform entry.
+std::shared_ptr<gemk::filesystem::FileManagerGeneric> GetFileManager();
+
+// The first required attribute the element lacks; null when it has them all. Present
+// with an empty value counts as present.
+template <size_t N>
+const char* MissingAttribute(const pugi::xml_node& element, const char* const (&names)[N])
+{
+    for (const char* name : names) {
+        if (!element.attribute(name))
+            return name;
+    }
+    return nullptr;
+}
+
+// The error records of a restore that stops at a missing attribute of an item, or of one
+// of its files, whose first attribute (`keyName`) names it in the record.
+void LogMissingItemAttribute(const std::string& name, const std::string& id);
+void LogMissingFileAttribute(const std::string& name, const char* keyName, const std::string& keyValue,
+    const std::string& id);
+
+} // namespace downloadmgr::detail
