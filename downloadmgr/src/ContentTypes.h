@@ -92,4 +92,9 @@ struct Content {
 // of its address, a query part included.
 gemk::filesystem::Path GetFileRelativePath(const ContentFile& file);
 
+// Whether the path, once its "." and ".." segments are resolved, lies below the folder
+// (the folder itself does not count). Every path built under the install folder is checked
+// with it before anything is deleted, moved or made there.
+bool IsPathInsideFolder(const gemk::filesystem::Path& folder, const gemk::filesystem::Path& path);
+
 } // namespace downloadmgr
