@@ -12,7 +12,9 @@
 #include "leaderboard/ILeaderboardClient.h"
 #include "netlib/src/CurlGlobalContext.h"
 #include "netlib/src/ISessionManager.h"
+#include "platform/os/tests/TestFolder.h"
 #include "profilelib/src/ISyncServerClient.h"
+#include "services/common/testing/StandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,37 @@ constexpr uint32_t kErrorAndCheck = gemk::log::Level::Error | gemk::log::Level::
 
 const char* const kDestroyWhileHeld =
     "Destroying Gemk while holding pointer on it. Instance of Gemk will not be valid after this moment";
+
+// What Shutdown reports of each service still held elsewhere, in its order.
+struct SSingletone {
+    const char* message;
+    const char* member;
+};
+const std::vector<SSingletone> kSingletones = {
+    {"Profilelib singletone is not released", "m_ProfilelLibSingletone"},
+    {"Leaderboard singletone is not released", "m_LeaderboardSingletone"},
+    {"DownloadManager singletone is not released", "m_DownloadMgrSingletone"},
+    {"FileDownloader singletone is not released", "m_FileDownloaderSingletone"},
+    {"NetLib singletone is not released", "m_NetLibSingletone"},
+    {"NetLib global context is not released", "m_NetlibGlobalContext"},
+    {"FileManager singletone is not released", "m_FileManagerSingletone"},
+    {"EnvInfo singletone is not released", "m_EnvInfoSingletone"},
+};
+const std::vector<std::string> kInstances = {"ProfileLib instance is not released",
+    "Leaderboard instance is not released", "DownloadManager instance is not released",
+    "FileDownloader instance is not released"};
+
+// Services that hold each other raise the counts, so only the form is fixed.
+void ExpectSingletoneRecord(const std::string& text, const SSingletone& singletone)
+{
+    const std::string start =
+        std::string(singletone.message) + " (Expected: (" + singletone.member + ".use_count()) <= (1), actual: ";
+    EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+    EXPECT_GE(text.size(), 6u);
+    EXPECT_EQ(text.substr(text.size() - 6), " vs 1)") << text;
+}
+
+std::string InstanceRecord(const std::string& message) { return message + " (Expected: itemIter->expired())"; }
 
 int32_t Counter() { return GemkEntryHolder::Instance().CreationCounter().load(); }
 
@@ -154,31 +187,13 @@ TEST_F(EntryImplTest, ShutdownReportsEveryServiceStillHeldInItsOrder)
     gemk::DestroyGemk();
 
     const std::vector<std::string> texts = log.Texts();
-    const std::vector<std::pair<std::string, std::string>> singletones = {
-        {"Profilelib singletone is not released", "m_ProfilelLibSingletone"},
-        {"Leaderboard singletone is not released", "m_LeaderboardSingletone"},
-        {"DownloadManager singletone is not released", "m_DownloadMgrSingletone"},
-        {"FileDownloader singletone is not released", "m_FileDownloaderSingletone"},
-        {"NetLib singletone is not released", "m_NetLibSingletone"},
-        {"NetLib global context is not released", "m_NetlibGlobalContext"},
-        {"FileManager singletone is not released", "m_FileManagerSingletone"},
-        {"EnvInfo singletone is not released", "m_EnvInfoSingletone"},
-    };
-    const std::vector<std::string> instances = {"ProfileLib instance is not released",
-        "Leaderboard instance is not released", "DownloadManager instance is not released",
-        "FileDownloader instance is not released"};
-    ASSERT_EQ(texts.size(), singletones.size() + instances.size());
+    ASSERT_EQ(texts.size(), kSingletones.size() + kInstances.size());
     EXPECT_EQ(texts[0], "Profilelib singletone is not released (Expected: (m_ProfilelLibSingletone.use_count()) <= "
                         "(1), actual: 2 vs 1)");
-    for (size_t i = 0; i < singletones.size(); ++i) {
-        // Services that hold each other raise the counts, so only the form is fixed.
-        const std::string start =
-            singletones[i].first + " (Expected: (" + singletones[i].second + ".use_count()) <= (1), actual: ";
-        EXPECT_EQ(texts[i].rfind(start, 0), 0u) << texts[i];
-        EXPECT_EQ(texts[i].substr(texts[i].size() - 6), " vs 1)") << texts[i];
-    }
-    for (size_t i = 0; i < instances.size(); ++i)
-        EXPECT_EQ(texts[singletones.size() + i], instances[i] + " (Expected: itemIter->expired())");
+    for (size_t i = 0; i < kSingletones.size(); ++i)
+        ExpectSingletoneRecord(texts[i], kSingletones[i]);
+    for (size_t i = 0; i < kInstances.size(); ++i)
+        EXPECT_EQ(texts[kSingletones.size() + i], InstanceRecord(kInstances[i]));
     for (const gemk::testing::SCapturedRecord& record : log.Records()) {
         EXPECT_EQ(record.level, gemk::log::Level::Check);
         EXPECT_NE(record.function.find("Shutdown"), std::string::npos);
@@ -288,6 +303,29 @@ TEST_F(EntryImplTest, GettersOnOtherThreadsWhileTheEntryIsDestroyed)
             reader.join();
         EXPECT_EQ(gemk::GetGemk(), nullptr);
     }
+}
+
+TEST(EntryExitTest, AnEntryLeftAtExitIsReportedAndShutDown)
+{
+    const platform::os::test::CTestFolder folder;
+    services::testing::ChildOptions options;
+    options.folder = folder.Path();
+    options.outputFile = folder / "output.txt";
+    options.errorFile = folder / "errors.txt";
+    services::testing::CChildProgram probe;
+    ASSERT_TRUE(probe.Start(ZJ_GEMK_EXIT_PROBE, options));
+    EXPECT_EQ(probe.Wait(), 0);
+
+    // Every shared service but the global context is held; one private leaderboard too.
+    const std::vector<std::string> lines = services::testing::ReadLines(folder / "errors.txt");
+    ASSERT_EQ(lines.size(), 9u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "Gemk was not destroyed properly. Destroying it now");
+    size_t line = 1;
+    for (const SSingletone& singletone : kSingletones) {
+        if (std::string(singletone.member) != "m_NetlibGlobalContext")
+            ExpectSingletoneRecord(lines[line++], singletone);
+    }
+    EXPECT_EQ(lines[line], InstanceRecord("Leaderboard instance is not released"));
 }
 
 } // namespace
