@@ -1,9 +1,9 @@
-// The content item manager's state file: the input is "config.xml", read by the state
-// file, whose "downloader" node an item downloader restores (no queue, so no network)
-// and writes back.
-#include "downloadmgr/src/IItemDownloaderOwner.h"
-#include "downloadmgr/src/ItemDownloader.h"
-#include "downloadmgr/src/State.h"
+// The content item manager's state file: the input is "config.xml", which the facade's
+// Init reads and hands to the item manager, its downloader and its installer; the events
+// of the recovery are then taken while paused (so nothing is moved or fetched: the entry
+// gives no download queue and the current list comes from its cache), and the state is
+// written back.
+#include "downloadmgr/src/DownloadManager.h"
 #include "gemkplatform/testing/TestEntry.h"
 
 #include <cstddef>
@@ -11,24 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-class COwner : public downloadmgr::IItemDownloaderOwner {
-public:
-    explicit COwner(const std::string& folder) : m_Folder(folder) {}
-    gemk::filesystem::Path GetDownloadFolder() const override { return m_Folder; }
-    gemk::filesystem::Path GetInstallFolder() const override { return m_Folder; }
-    int GetBlocksCount() const override { return 1; }
-    void PostEvent(const downloadmgr::Event&) override {}
-
-private:
-    gemk::filesystem::Path m_Folder;
-};
-
-// A private folder for the state file, removed at exit.
+// A private folder for the state and cache files, removed at exit.
 struct SFolder {
     SFolder()
     {
@@ -37,6 +26,13 @@ struct SFolder {
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         root = pattern;
+        for (const char* state : {"/state0", "/state1"}) {
+            std::filesystem::create_directories(root + state);
+            std::ofstream(root + state + "/contentCache.xml")
+                << "<downloadable_content version=\"1\" min_client=\"\" user_data=\"\">"
+                   "<item id=\"a\"><file rel_path=\"x\" url=\"http://127.0.0.1:1/f.pak\" hash=\"00\" size=\"4\"/>"
+                   "</item></downloadable_content>";
+        }
     }
     ~SFolder() { std::filesystem::remove_all(root); }
     std::string root;
@@ -48,25 +44,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static SFolder folder;
     static gemk::testing::CScopedTestEntry entry;
+    static const std::shared_ptr<downloadmgr::DownloadManager> manager = [] {
+        auto made = std::make_shared<downloadmgr::DownloadManager>();
+        made->StopProgress();
+        return made;
+    }();
+    // Init saves the state first, into the folder of the Init before: the input goes
+    // into the other one of two folders, which this Init then reads.
+    static int turn = 0;
+    turn = 1 - turn;
+    const std::string state = folder.root + (turn != 0 ? "/state1" : "/state0");
+    std::filesystem::remove(state + "/config.xml.tmp");
     {
-        std::ofstream file(folder.root + "/config.xml", std::ios::binary | std::ios::trunc);
+        std::ofstream file(state + "/config.xml", std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    downloadmgr::State state;
-    state.SetPath(gemk::filesystem::Path(folder.root + "/config.xml"));
-    pugi::xml_document document;
-    state.Load(document);
-
-    COwner owner(folder.root);
-    downloadmgr::ItemDownloader downloader(owner);
-    downloader.Init();
-    downloader.ApplyState(document.child("config").child("item_manager").child("downloader"));
-    uint64_t downloaded = 0;
-    uint64_t total = 0;
-    downloader.GetProgress("", downloaded, total);
-    downloader.Update();
-    pugi::xml_document saved;
-    pugi::xml_node node = saved.append_child("downloader");
-    downloader.SaveState(node);
+    const downloadmgr::Folders folders{gemk::filesystem::Path(folder.root + "/dl"),
+        gemk::filesystem::Path(folder.root + "/install"), gemk::filesystem::Path(state)};
+    manager->Init("http://127.0.0.1:1", downloadmgr::ContentListKey{"a", "b", "c"}, folders, 1, false);
+    while (manager->Update()) {
+    }
+    manager->GetProgress("", downloadmgr::Downloading);
+    manager->GetProgress("", downloadmgr::Installing);
+    manager->GetListOfInstalledItems();
+    manager->GetListOfItemsInProgress(downloadmgr::Installing);
+    manager->SaveState();
     return 0;
 }

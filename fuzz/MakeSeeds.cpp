@@ -350,7 +350,16 @@ void Packs()
                      "hash=\"00\" size=\"4\" downloaded=\"2\" attr=\"\" temp_file=\"t\" completed=\"true\" />\n"
                      "\t\t\t\t<file rel_path=\"x\" url=\"http://127.0.0.1:1/g.pak\" hash=\"01\" size=\"9\" "
                      "downloaded=\"0\" attr=\"a\" temp_file=\"u\" />\n\t\t\t</item>\n\t\t</downloader>\n"
-                     "\t\t<installer />\n\t</item_manager>\n</config>\n"));
+                     "\t\t<installer>\n\t\t\t<item id=\"b\" is_completed=\"false\" has_error=\"false\" "
+                     "need_delete=\"false\">\n\t\t\t\t<file temp_name=\"t\" path=\"x\\\\b.pak\" attr=\"\" "
+                     "need_delete=\"true\" is_completed=\"false\" />\n\t\t\t</item>\n\t\t</installer>\n"
+                     "\t\t<item id=\"a\" />\n\t\t<item id=\"a\" />\n\t</item_manager>\n</config>\n"));
+
+    Seed("content_list", "list.xml",
+         BytesOfText("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<downloadable_content version=\"3\" "
+                     "min_client=\"1.0\" user_data=\"x\">\n\t<item id=\"farm\">\n\t\t<file rel_path=\"pics/a\" "
+                     "url=\"https://127.0.0.1:1/files/a.pak\" hash=\"00\" size=\"4\" attr=\"k\" />\n\t</item>\n"
+                     "\t<item id=\"empty\" />\n</downloadable_content>\n"));
 
     // The leading byte's flags: 2, the true signature. One package in the "gzip" form.
     const netlib::gzip::Result packed = netlib::gzip::Compress(netlib::NetworkData("{\"coins\": 1}"), 9);

@@ -2,9 +2,14 @@
 
 #include "engine/core/TimeManager.h"
 #include "engine/res/ResourceManager.h"
+#include "qe/AreaObject.h"
+#include "qe/ClipObject.h"
+#include "qe/GroupObject.h"
+#include "qe/ImageObject.h"
 #include "qe/LevelDump.h"
 #include "qe/LevelEntry.h"
 #include "qe/SavableState.h"
+#include "qe/VideoObject.h"
 
 #include <algorithm>
 
@@ -42,13 +47,32 @@ CLevel::CLevel(std::shared_ptr<const CLevelDumps> dumps, uint32_t user, CSavable
         m_scenes.back()->LoadFromRecord(record, this);
         record = dump::CSceneRecordView(record).Next();
     }
+
+    if (CScene* scene = FindPlaceholderScene()) {
+        m_placeholders[kPlaceholderImage] = std::make_unique<CImageObject>(*scene);
+        m_placeholders[kPlaceholderClip] = std::make_unique<CClipObject>(*scene);
+        m_placeholders[kPlaceholderVideo] = std::make_unique<CVideoObject>(*scene);
+        m_placeholders[kPlaceholderArea] = std::make_unique<CAreaObject>(*scene);
+        m_placeholders[kPlaceholderGroup] = std::make_unique<CGroupObject>(*scene);
+    }
 }
 
 CLevel::~CLevel()
 {
     m_loadingQueue.clear();
+    // The placeholders belong to one of the scenes.
+    for (std::unique_ptr<CSceneObject>& placeholder : m_placeholders)
+        placeholder.reset();
     m_scenes.clear();
     m_packageList.reset();
+}
+
+CLevel::Placeholders CLevel::GetPlaceholders() const
+{
+    Placeholders placeholders{};
+    for (size_t slot = 0; slot < kPlaceholderCount; ++slot)
+        placeholders[slot] = m_placeholders[slot].get();
+    return placeholders;
 }
 
 const uint8_t* CLevel::GetLevelDump() const

@@ -35,12 +35,19 @@ using CDependencyLists = std::map<zj::res::CAssetKey, zj::res::CAssetIdList, CKe
 class CLevel {
 public:
     static constexpr uint32_t kQueueLimit = 5;
-    // Placeholder slots: image, clip, video, area, group.
-    static constexpr size_t kPlaceholderCount = 5;
-    using Placeholders = std::array<CSceneObject*, kPlaceholderCount>;
+    // The placeholder objects, one per engine class, in the order they are made.
+    enum PlaceholderSlot : size_t {
+        kPlaceholderImage,
+        kPlaceholderClip,
+        kPlaceholderVideo,
+        kPlaceholderArea,
+        kPlaceholderGroup,
+        kPlaceholderCount,
+    };
 
     // Builds the level from the level record of dumps' level dump (validated): the id and
-    // packages texts, the package list (every package completed at once) and the scenes.
+    // packages texts, the package list (every package completed at once), the scenes and
+    // the placeholders on the first scene whose flags have bit 0.
     // user is handed to the scripts.
     CLevel(std::shared_ptr<const CLevelDumps> dumps, uint32_t user, CSavableState* owner);
     // The action clock stays with the time manager: actions made on it may outlive the level.
@@ -66,7 +73,12 @@ public:
     CScene* FindSceneByGuid(uint64_t guid) const;
     // The first scene whose flags have bit 0, which carries the placeholders.
     CScene* FindPlaceholderScene() const;
-    const Placeholders& GetPlaceholders() const { return m_placeholders; }
+    // The level's object of the slot's class that failed lookups hand out instead; null
+    // when no scene has bit 0.
+    CSceneObject* GetPlaceholder(PlaceholderSlot slot) const { return m_placeholders[slot].get(); }
+    using Placeholders = std::array<CSceneObject*, kPlaceholderCount>;
+    // All of them by slot.
+    Placeholders GetPlaceholders() const;
 
     zj::core::CClock* GetActionClock() const { return m_actionClock; }
     // Pauses nest: each pause needs its own resume.
@@ -99,7 +111,7 @@ private:
     uint32_t m_user;
     zj::res::CHolderList m_packageList;
     zj::core::CClock* m_actionClock;
-    Placeholders m_placeholders{};
+    std::array<std::unique_ptr<CSceneObject>, kPlaceholderCount> m_placeholders;
     std::list<CScene*> m_loadingQueue;
     uint32_t m_queueLimit = kQueueLimit;
 };

@@ -10,6 +10,8 @@
 #include "qe/LevelDump.h"
 #include "qe/LevelDumpValidator.h"
 #include "qe/LevelDumpWriter.h"
+#include "qe/MaskObjects.h"
+#include "qe/SceneObjectRegistry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -135,6 +137,12 @@ bool CLevelRegistry::LoadXmlFile(CLevelEntry* entry, const zj::fs::CPath& path, 
 
 std::unique_ptr<CLevel> CLevelRegistry::CreateLevel(const char* id, uint32_t user, CSavableState* owner)
 {
+    if (!m_masksRegistered) {
+        m_masksRegistered = true;
+        CSceneObjectRegistry& types = SceneObjectRegistry();
+        types["mask_begin"] = [](CScene& scene) { return std::make_unique<CMaskBeginObject>(scene); };
+        types["mask_end"] = [](CScene& scene) { return std::make_unique<CMaskEndObject>(scene); };
+    }
     const size_t length = id != nullptr ? std::strlen(id) : 0;
     if (length >= dump::kKeyCapacity)
         return nullptr;

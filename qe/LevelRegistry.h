@@ -25,7 +25,8 @@ public:
     // Fills entry from one file: a dump when its name begins with "_b_", else level XML.
     // Every dump is validated before it is kept. False (and logged) on a failure.
     bool LoadLevelData(CLevelEntry* entry, const zj::fs::CPath& path);
-    // A new level of that id, or null when no level has it.
+    // A new level of that id, or null when no level has it. The first call registers the
+    // object types "mask_begin" and "mask_end".
     std::unique_ptr<CLevel> CreateLevel(const char* id, uint32_t user = 0, CSavableState* owner = nullptr);
 
     size_t GetLevelCount() const { return m_levels.size(); }
@@ -37,6 +38,7 @@ private:
     bool LoadXmlFile(CLevelEntry* entry, const zj::fs::CPath& path, const std::string& name);
 
     std::map<zj::res::CAssetKey, std::unique_ptr<CLevelEntry>, CKeyOrder> m_levels;
+    bool m_masksRegistered = false;
 };
 
 // The process's registry, created on first use. Each call makes sure the time manager

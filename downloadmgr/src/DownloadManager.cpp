@@ -83,6 +83,9 @@ bool DownloadManager::Update()
 void DownloadManager::Init(const std::string& serverUrl, const ContentListKey& key, const Folders& folders,
     uint32_t blocksCount, bool backgroundDownloading)
 {
+    // Init again: what happened since the last save must survive the reset, since the
+    // items are restored from the state file.
+    SaveState();
     EnableBackgroundDownloading(backgroundDownloading);
     // A folder that cannot be made shows up as failed downloads and installs later.
     if (const std::shared_ptr<gemk::Entry> entry = gemk::GetGemk()) {

@@ -54,10 +54,11 @@ void ItemManager::Init(const std::string& serverUrl, const ContentListKey& key, 
 
 void ItemManager::Reset()
 {
-    m_Downloader.Reset();
+    // The items come back from the state file at the next Init: running file downloads
+    // stop, keeping their partial files to resume from, and the installer's items go, or
+    // they would be listed twice and installed again.
+    m_Downloader.CancelAllDownloads(false);
     m_ContentManager.Reset();
-    // The installer's items come back from the state file at the next Init; kept, they
-    // would be listed twice and installed again.
     m_Installer.AbortInstall();
     m_InstalledItems.clear();
 }
@@ -69,7 +70,8 @@ bool ItemManager::IsInitialized() const
 
 bool ItemManager::IsUpdateInProgress() const
 {
-    return m_UpdateContext.state != kNoUpdate;
+    // A state file may hold any number; only the three update states count.
+    return m_UpdateContext.state >= kDownloadingUpdate && m_UpdateContext.state <= kInstallingUpdate;
 }
 
 bool ItemManager::IsItemInstalled(const std::string& id) const

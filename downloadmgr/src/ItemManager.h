@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -40,7 +41,8 @@ public:
     // Starts loading or fetching the current content list; the integer value has no effect.
     void Init(const std::string& serverUrl, const ContentListKey& key, const Folders& folders, int32_t intValue,
         uint32_t blocksCount);
-    // Forgets the lists and the installed items; the update state stays.
+    // Forgets the lists and the items, stopping running downloads (their partial files
+    // stay); the update state stays.
     void Reset();
 
     bool IsInitialized() const;
@@ -73,7 +75,7 @@ public:
     // What the item downloader, installer and content list client read of their owner.
     gemk::filesystem::Path GetDownloadFolder() const override { return m_Folders.downloadFolder; }
     gemk::filesystem::Path GetInstallFolder() const override { return m_Folders.installFolder; }
-    int GetBlocksCount() const override { return static_cast<int>(m_BlocksCount); }
+    int GetBlocksCount() const override { return static_cast<int>(std::min<uint32_t>(m_BlocksCount, INT32_MAX)); }
     gemk::filesystem::Path GetStateFolder() const override { return m_Folders.stateFolder; }
     std::string GetServerUrl() const override { return m_ServerUrl; }
     ContentListKey GetContentListKey() const override { return m_Key; }

@@ -276,7 +276,6 @@ TEST_F(CDownloadManagerTest, DownloadAndInstallAnItem)
     EXPECT_FLOAT_EQ(downloaded.progress, 1.0f);
 
     ASSERT_TRUE(m_Manager->InstallItem("alpha"));
-    const std::string folder = InstallFolder().GetUtf8String();
     const std::vector<SEvent> events = UpdateUntil(MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED);
     EXPECT_THAT(Codes(events), ElementsAre(MESSAGE_INSTALL_STARTED, MESSAGE_INSTALL_FILE, MESSAGE_INSTALL_FILE,
                                    MESSAGE_INSTALL_FILE, MESSAGE_INSTALL_COMPLETED, MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED));
@@ -288,6 +287,30 @@ TEST_F(CDownloadManagerTest, DownloadAndInstallAnItem)
     EXPECT_THAT(m_Manager->GetListOfDownloadedItems(), IsEmpty());
     STree alpha = {{"alpha", kVersion1.at("alpha")}};
     EXPECT_EQ(InstalledFiles(), Expected(alpha));
+    const ItemProgress installed = m_Manager->GetProgress("alpha", Installing);
+    EXPECT_EQ(installed.done, 3u);
+    EXPECT_EQ(installed.total, 3u);
+    EXPECT_FLOAT_EQ(installed.progress, 1.0f);
+    const ItemProgress other = m_Manager->GetProgress("alpha", static_cast<ProcessKind>(2));
+    EXPECT_EQ(other.total, 0u);
+    EXPECT_FLOAT_EQ(other.progress, 0.0f);
+    EXPECT_FALSE(m_Manager->IsInProgress(static_cast<ProcessKind>(2)));
+    EXPECT_THAT(m_Manager->GetListOfItemsInProgress(static_cast<ProcessKind>(2)), IsEmpty());
+}
+
+TEST_F(CDownloadManagerTest, BackgroundDownloadingReachesTheQueue)
+{
+    CacheCurrentList("1", kVersion1);
+    m_Manager->Init(m_Server.Url(""), m_Key, TestFolders(), 1, false);
+    ASSERT_TRUE(m_Queue);
+    EXPECT_FALSE(m_Queue->m_BoolOption);
+    m_Manager->EnableBackgroundDownloading(true);
+    EXPECT_TRUE(m_Queue->m_BoolOption);
+    // Refused while an item downloads.
+    m_Server.SetOverrides(R"({"files": {"/files/1/beta/top.txt": {"stall": true}}})");
+    ASSERT_TRUE(m_Manager->DownloadItem("beta"));
+    m_Manager->EnableBackgroundDownloading(false);
+    EXPECT_TRUE(m_Queue->m_BoolOption);
 }
 
 
@@ -344,6 +367,7 @@ TEST_F(CDownloadManagerTest, FullUpdateBringsTheInstallFolderToTheNewVersion)
     EXPECT_THAT(Drain(), IsEmpty());
 
     EXPECT_EQ(InstalledFiles(), Expected(kVersion2));
+    EXPECT_THAT(m_Server.GetsOf("/files/2/alpha/same.txt"), IsEmpty());
     EXPECT_FALSE(m_Manager->IsUpdateInProgress());
     EXPECT_EQ(m_Manager->GetContentVersion(), "2");
     EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), m_Tree.Read("root/XML/ContentUpdate_a_b_c.xml"));
@@ -370,6 +394,14 @@ TEST_F(CDownloadManagerTest, FailedUpdateDownloadReportsWithoutItemAndEndsTheUpd
     EXPECT_FALSE(m_Manager->IsInProgress(Downloading));
     EXPECT_EQ(m_Manager->GetContentVersion(), "1");
     EXPECT_EQ(InstalledFiles(), Expected({{"alpha", kVersion1.at("alpha")}}));
+}
+
+// The first byte a logged request asked for; 0 without a range.
+uint64_t RangeStart(const std::string& line)
+{
+    const std::string key = " Range: bytes=";
+    const size_t at = line.find(key);
+    return at == std::string::npos ? 0 : std::stoull(line.substr(at + key.size()));
 }
 
 // Writes a state file of the item manager's element.
@@ -442,9 +474,9 @@ TEST_F(CDownloadManagerTest, InstallUpdatesIsRefusedWhileDownloading)
     CacheCurrentList("1", kVersion1);
     Publish("2", kVersion2);
     Put("state/config.xml", StateFile("<item_manager update_state=\"0\"><item id=\"alpha\"/></item_manager>"));
-    m_Server.SetOverrides(R"({"files": {"/XML/ContentUpdate_a_b_c.xml": {"delay_ms": 300}}})");
     Init();
     Drain();
+    // The new list's arrival is acted on only when Update takes it.
     ASSERT_TRUE(m_Manager->DownloadUpdates());
     EXPECT_FALSE(m_Manager->InstallUpdates());
     EXPECT_FALSE(m_Manager->DownloadUpdates());
@@ -478,7 +510,6 @@ TEST_F(CDownloadManagerTest, PausedManagerDeliversEventsButDoesNotAdvance)
     m_Manager->StopProgress();
     EXPECT_THAT(Codes(Drain()), ElementsAre(MESSAGE_DOWNLOAD_STARTED, MESSAGE_PROGRESS_STOPPED));
     // The file arrives in the background, but without the tick nobody takes it.
-    const std::string target = DownloadFolder().GetUtf8String();
     ASSERT_TRUE(WaitFor([&] { return m_Manager->GetProgress("beta", Downloading).done == 8; }));
     std::this_thread::sleep_for(50ms);
     for (int i = 0; i < 5; ++i)
@@ -679,6 +710,8 @@ TEST_F(CDownloadManagerTest, InterruptedUpdatesRecover)
             "<item_manager update_state=\"3\"><installer><item id=\"alpha\" is_completed=\"true\" has_error=\"false\" "
             "need_delete=\"false\"/></installer><item id=\"alpha\"/></item_manager>",
             {{MESSAGE_CUR_CONTENT_LIST_LOADED, "", ""}, {MESSAGE_INSTALL_COMPLETED, "2", ""}}, false, "2"},
+        {"no update state", "<item_manager update_state=\"7\"><item id=\"alpha\"/></item_manager>",
+            {{MESSAGE_CUR_CONTENT_LIST_LOADED, "", ""}}, false, "1"},
     };
     for (const SRecovery& recovery : cases) {
         SCOPED_TRACE(recovery.name);
@@ -714,12 +747,17 @@ TEST_F(CDownloadManagerTest, RestoredInstallFinishesInTheThirdUpdate)
     EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), ListDocument("2", kVersion2));
 }
 
-TEST_F(CDownloadManagerTest, DownloadGoesOnAfterTheProgramStopsPartWay)
+// How the program lets go of a download part-way.
+enum class EInterruption { Restart, InitAgain };
+
+class CInterruptedDownloadTest : public CDownloadManagerTest, public ::testing::WithParamInterface<EInterruption> {};
+
+TEST_P(CInterruptedDownloadTest, GoesOnFromThePartialFile)
 {
-    const std::string big = test::Payload(400000, 5);
-    const STree tree = {{"big", {{"data", "big.bin", big, ""}}}};
+    const STree tree = {{"big", {{"data", "big.bin", test::Payload(400000, 5), ""}}}};
     CacheCurrentList("1", tree);
-    m_Server.SetOverrides(R"({"files": {"/files/1/big/big.bin": {"pause_ms": 5, "first": 1}}})");
+    // A server that announces ranges, so that the partial file can be resumed.
+    m_Server.SetOverrides(R"({"files": {"/files/1/big/big.bin": {"pause_ms": 5, "first": 1, "ranges": true}}})");
     Init();
     Drain();
     ASSERT_TRUE(m_Manager->DownloadItem("big"));
@@ -727,21 +765,238 @@ TEST_F(CDownloadManagerTest, DownloadGoesOnAfterTheProgramStopsPartWay)
         m_Manager->Update();
         return m_Manager->GetProgress("big", Downloading).done > 20000;
     }));
-    // The program ends part-way; the next start finds the state file and the partial file.
-    m_Manager.reset();
-    Take();
-
-    m_Manager = MakeManager();
+    if (GetParam() == EInterruption::Restart) {
+        // The program ends; the next start finds the state file and the partial file.
+        m_Manager.reset();
+        Take();
+        m_Manager = MakeManager();
+    }
     Init();
     EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Downloading), ElementsAre("big"));
     UpdateUntil(MESSAGE_DOWNLOAD_COMPLETED);
     const std::vector<std::string> gets = m_Server.GetsOf("/files/1/big/big.bin");
-    ASSERT_GE(gets.size(), 2u);
+    ASSERT_EQ(gets.size(), 2u);
     EXPECT_EQ(gets[0].find("Range:"), std::string::npos);
-    EXPECT_NE(gets[1].find(" Range: bytes="), std::string::npos) << gets[1];
+    EXPECT_GT(RangeStart(gets[1]), 20000u) << gets[1];
     ASSERT_TRUE(m_Manager->InstallItem("big"));
     UpdateUntil(MESSAGE_INSTALL_COMPLETED);
     EXPECT_EQ(InstalledFiles(), Expected(tree));
+}
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, CInterruptedDownloadTest,
+    ::testing::Values(EInterruption::Restart, EInterruption::InitAgain),
+    [](const ::testing::TestParamInfo<EInterruption>& info) {
+        return info.param == EInterruption::Restart ? std::string("Restart") : std::string("InitAgain");
+    });
+
+
+
+// A refused operation, the update state it meets and the record it writes.
+struct SRefusal {
+    const char* name;
+    int updateState;
+    std::function<bool(IDownloadManager&)> call; // true when refused
+    uint32_t level;
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> params;
+};
+
+TEST_F(CDownloadManagerTest, RefusedOperationsLogAndPostNothing)
+{
+    // "alpha" is installed; the update state differs per case.
+    const SRefusal cases[] = {
+        {"download installed", 0, [](IDownloadManager& m) { return !m.DownloadItem("alpha"); }, 4,
+            "Can't download item: alpha", {{"IsItemInstalled(id)", "1"}}},
+        {"download unknown", 0, [](IDownloadManager& m) { return !m.DownloadItem("nothere"); }, 4,
+            "Can't download item: nothere", {{"m_ContentManager.IsItemAvailable(id, false)", "0"}}},
+        {"download in update", 2, [](IDownloadManager& m) { return !m.DownloadItem("beta"); }, 4,
+            "Can't download item: beta", {{"IsUpdateInProgress()", "1"}}},
+        {"install not downloaded", 0, [](IDownloadManager& m) { return !m.InstallItem("beta"); }, 4,
+            "Can't install item: beta", {{"m_Downloader.IsItemDownloaded(id)", "0"}}},
+        {"install in update", 2, [](IDownloadManager& m) { return !m.InstallItem("beta"); }, 4,
+            "Can't install item: beta", {{"IsUpdateInProgress()", "1"}}},
+        {"uninstall not installed", 0, [](IDownloadManager& m) { return !m.UninstallItem("beta"); }, 4,
+            "Can't uninstall item: beta", {}},
+        {"uninstall in update", 1, [](IDownloadManager& m) { return !m.UninstallItem("alpha"); }, 4,
+            "Can't uninstall item: alpha", {}},
+        {"install updates without one", 0, [](IDownloadManager& m) { return !m.InstallUpdates(); }, 4,
+            "Can't install updates", {{"m_UpdateContext.state", "0"}}},
+        {"download updates in update", 2, [](IDownloadManager& m) { return !m.DownloadUpdates(); }, 4,
+            "Can't download updates",
+            {{"m_InstalledItems.empty()", "0"}, {"IsUpdateInProgress()", "1"}, {"m_Installer.IsInstalling()", "0"},
+                {"m_Downloader.IsDownloading()", "0"}}},
+        {"cancel in update", 1, [](IDownloadManager& m) { m.CancelItemDownloading("alpha", false); return true; }, 4,
+            "Can't cancel item downloading while update in progress", {}},
+    };
+    for (const SRefusal& refusal : cases) {
+        SCOPED_TRACE(refusal.name);
+        m_Manager.reset();
+        CacheCurrentList("1", kVersion1);
+        Put("state/config.xml", StateFile("<item_manager update_state=\"" + std::to_string(refusal.updateState)
+                                          + "\"><item id=\"alpha\"/></item_manager>"));
+        m_Manager = MakeManager();
+        Init();
+        Drain();
+        const gemk::testing::CLogCapture log(0xffffffffu);
+        EXPECT_TRUE(refusal.call(*m_Manager));
+        const std::vector<gemk::testing::SCapturedRecord> records = log.Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].level, refusal.level);
+        EXPECT_EQ(records[0].text, refusal.text);
+        EXPECT_EQ(records[0].params, refusal.params);
+        EXPECT_THAT(Drain(), IsEmpty());
+    }
+}
+
+TEST_F(CDownloadManagerTest, InstallUpdatesRefusesTheCurrentVersion)
+{
+    CacheCurrentList("1", kVersion1);
+    Put("dl/contentCache_tmp.xml", ListDocument("1", kVersion1));
+    Put("state/config.xml", StateFile("<item_manager update_state=\"2\"><item id=\"alpha\"/></item_manager>"));
+    Init();
+    Drain();
+    const gemk::testing::CLogCapture log(4);
+    EXPECT_FALSE(m_Manager->InstallUpdates());
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].text, "Content versions are the same");
+    EXPECT_EQ(log.Records()[0].params, (std::vector<std::pair<std::string, std::string>>{
+                                           {"newContent.contentVersion", "1"}, {"content.contentVersion", "1"}}));
+    EXPECT_TRUE(m_Manager->IsUpdateDownloaded());
+}
+
+TEST_F(CDownloadManagerTest, CleanupCancelsDownloadsAndDeletesTemporaryFiles)
+{
+    CacheCurrentList("1", kVersion1);
+    Init();
+    Drain();
+    Put("dl/temp1", "x");
+    Put("dl/temporary.bin", "y");
+    Put("dl/other", "z");
+    m_Tree.Folder("dl/tempfolder");
+    m_Server.SetOverrides(R"({"files": {"/files/1/beta/top.txt": {"stall": true}}})");
+    ASSERT_TRUE(m_Manager->DownloadItem("beta"));
+    EXPECT_TRUE(m_Manager->Cleanup());
+    EXPECT_FALSE(m_Manager->IsInProgress(Downloading));
+    EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Downloading), IsEmpty());
+    EXPECT_FALSE(m_Tree.Has("dl/temp1"));
+    EXPECT_FALSE(m_Tree.Has("dl/temporary.bin"));
+    EXPECT_TRUE(m_Tree.Has("dl/other"));
+    EXPECT_TRUE(m_Tree.IsFolder("dl/tempfolder"));
+    EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), ListDocument("1", kVersion1));
+}
+
+// An unfinished install of "beta" as a state file keeps it, with the downloaded file.
+std::string UnfinishedInstall(const std::string& tempFile, const std::string& target)
+{
+    return "<item_manager update_state=\"0\"><installer><item id=\"beta\" is_completed=\"false\" has_error=\"false\" "
+           "need_delete=\"false\"><file temp_name=\""
+           + tempFile + "\" path=\"" + target
+           + "\" attr=\"x\" need_delete=\"false\" is_completed=\"false\"/></item></installer></item_manager>";
+}
+
+TEST_F(CDownloadManagerTest, RestoredInstallReportsWithAnEmptyVersion)
+{
+    CacheCurrentList("1", kVersion1);
+    Put("dl/downloaded.tmp", "beta top");
+    const std::string target = (InstallFolder() / "top.txt").GetAnsiString();
+    Put("state/config.xml", StateFile(UnfinishedInstall(m_Tree / "dl/downloaded.tmp", target)));
+    Init();
+    EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Installing), ElementsAre("beta"));
+    // Init again: the item is restored once, not twice.
+    Init();
+    EXPECT_THAT(m_Manager->GetListOfItemsInProgress(Installing), ElementsAre("beta"));
+    const std::vector<SEvent> events = UpdateUntil(MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED);
+    EXPECT_THAT(Triples(events), ElementsAre(SDelivered{MESSAGE_CUR_CONTENT_LIST_LOADED, "", ""},
+                                     SDelivered{MESSAGE_CUR_CONTENT_LIST_LOADED, "", ""},
+                                     SDelivered{MESSAGE_INSTALL_FILE, "", target},
+                                     SDelivered{MESSAGE_INSTALL_COMPLETED, "", "beta"},
+                                     SDelivered{MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED, "", ""}));
+    EXPECT_EQ(m_Tree.Read("install/top.txt"), "beta top");
+    EXPECT_THAT(m_Manager->GetListOfInstalledItems(), ElementsAre("beta"));
+}
+
+TEST_F(CDownloadManagerTest, ManagerNeverInitialisedWritesNoStateFile)
+{
+    const bool before = std::filesystem::exists(".tmp") || std::filesystem::exists("config.xml");
+    m_Manager->StopProgress();
+    m_Manager->Update();
+    m_Manager.reset();
+    EXPECT_EQ(std::filesystem::exists(".tmp") || std::filesystem::exists("config.xml"), before);
+}
+
+
+
+// Installs both items of version 1, then serves version 2.
+class CUpdateTest : public CDownloadManagerTest {
+protected:
+    void SetUp() override
+    {
+        CDownloadManagerTest::SetUp();
+        Publish("1", kVersion1);
+        Init();
+        UpdateUntil(MESSAGE_CUR_CONTENT_LIST_LOADED);
+        DownloadAndInstall("alpha");
+        DownloadAndInstall("beta");
+        Publish("2", kVersion2);
+    }
+};
+
+TEST_F(CUpdateTest, UpdateThatDoesNotFitReportsWithoutItem)
+{
+    m_Files->SetFree(InstallFolder(), 1u << 20, 5);
+    ASSERT_TRUE(m_Manager->DownloadUpdates());
+    EXPECT_THAT(Triples(UpdateUntil(ERROR_NOT_ENOUGH_FREE_SPACE)),
+        ElementsAre(SDelivered{MESSAGE_INTERNAL_NEW_CONTENT_LIST_DOWNLOADED, "", ""},
+            SDelivered{MESSAGE_DOWNLOAD_STARTED, "2", ""}, SDelivered{ERROR_NOT_ENOUGH_FREE_SPACE, "2", ""}));
+    EXPECT_FALSE(m_Manager->IsUpdateInProgress());
+    EXPECT_FALSE(m_Manager->IsInProgress(Downloading));
+    EXPECT_THAT(m_Server.GetsOf("/files/2/alpha/one.txt"), IsEmpty());
+}
+
+TEST_F(CUpdateTest, FailedUpdateInstallReportsWithoutItemAndKeepsTheCurrentList)
+{
+    ASSERT_TRUE(m_Manager->DownloadUpdates());
+    const std::string whole;
+    UpdateUntil(MESSAGE_DOWNLOAD_COMPLETED, &whole);
+    // A folder with a hidden entry stands where a new file goes, so it cannot be replaced.
+    Put("install/data/three.txt/.keep", "");
+    ASSERT_TRUE(m_Manager->InstallUpdates());
+    // alpha moves one.txt, then fails; beta, with nothing to move, completes in the next
+    // step, before the failure is taken: its completion is then dropped as the abandoned
+    // update's, and the installer's "all done" is delivered as in any other install.
+    const std::string one = (InstallFolder() / "data\\one.txt").GetAnsiString();
+    EXPECT_THAT(Triples(UpdateUntil(ERROR_INSTALL)),
+        ElementsAre(SDelivered{MESSAGE_INSTALL_STARTED, "2", ""}, SDelivered{MESSAGE_INSTALL_FILE, "2", one},
+            SDelivered{MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED, "2", ""}, SDelivered{ERROR_INSTALL, "2", ""}));
+    EXPECT_THAT(Drain(), IsEmpty());
+    // Nothing is rolled back.
+    EXPECT_EQ(m_Tree.Read("install/data/one.txt"), "one, second");
+    EXPECT_FALSE(m_Tree.Has("install/data/two.txt"));
+    EXPECT_FALSE(m_Manager->IsUpdateInProgress());
+    EXPECT_FALSE(m_Manager->IsInProgress(Installing));
+    EXPECT_EQ(m_Manager->GetContentVersion(), "1");
+    EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), ListDocument("1", kVersion1));
+}
+
+TEST_F(CUpdateTest, ListQueriesReadTheChosenList)
+{
+    ASSERT_TRUE(m_Manager->DownloadUpdates());
+    UpdateUntil(MESSAGE_DOWNLOAD_STARTED);
+    EXPECT_EQ(m_Manager->GetNewContentVersion(), "2");
+    EXPECT_EQ(m_Manager->GetNewContentUserData(), "ud");
+    EXPECT_EQ(m_Manager->GetItemSize("alpha"), 10u + 3u + 4u);
+    EXPECT_EQ(m_Manager->GetItemSize("nothere"), 0u);
+    EXPECT_THAT(m_Manager->GetItemFiles("alpha", false),
+        ElementsAre(Path("data\\one.txt"), Path("data\\two.txt"), Path("data\\sub\\same.txt")));
+    EXPECT_THAT(m_Manager->GetItemFiles("alpha", true),
+        ElementsAre(Path("data\\one.txt"), Path("data\\sub\\same.txt"), Path("data\\three.txt")));
+    EXPECT_THAT(m_Manager->GetItemFiles("nothere", true), IsEmpty());
+    EXPECT_TRUE(m_Manager->IsItemAvailable("beta", true));
+    EXPECT_FALSE(m_Manager->IsItemAvailable("gamma", false));
+    EXPECT_THAT(m_Manager->GetAvailableItems(true), ElementsAre("alpha", "beta"));
+    EXPECT_THAT(m_Manager->GetListOfDownloadingFiles("alpha"),
+        ElementsAre(Path("data\\one.txt"), Path("data\\three.txt")));
+    EXPECT_THAT(m_Manager->GetListOfDownloadingFiles("gamma"), IsEmpty());
 }
 
 } // namespace

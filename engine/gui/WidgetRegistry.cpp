@@ -6,6 +6,7 @@
 #include "engine/gui/ClipWidget.h"
 #include "engine/gui/ComboBoxWidget.h"
 #include "engine/gui/DragBoxWidget.h"
+#include "engine/gui/EditWidget.h"
 #include "engine/gui/FlashWidget.h"
 #include "engine/gui/ImageBoxWidget.h"
 #include "engine/gui/ImageWidget.h"
@@ -88,6 +89,10 @@ void RegisterWidgetTypes()
         [] { return new CListWidget(zj::graphics::CImage(), nullptr, nullptr, zj::res::EmptyKey(), 0, 0); });
     RegisterWidgetType(zj::res::CAssetKey("combobox_widget"),
         [] { return new CComboBoxWidget(zj::res::EmptyKey(), 0, 0); });
+    RegisterWidgetType(zj::res::CAssetKey("edit_widget"), [] {
+        const zj::graphics::CImage none;
+        return new CEditWidget(none, none, u"", nullptr, {0, 0, 0, 0}, zj::res::EmptyKey(), 0, 0);
+    });
     RegisterWidgetType(zj::res::CAssetKey("slider_widget"), [] {
         return new CSliderWidget(zj::graphics::CImage(), zj::graphics::CImage(), zj::res::EmptyKey(), 0, 0);
     });

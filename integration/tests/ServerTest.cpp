@@ -1,13 +1,9 @@
-#include "integration/Server.h"
-#include "integration/Translate.h"
 #include "integration/ServerOrvane.h"
+#include "integration/Translate.h"
+#include "integration/tests/CommandServerFixture.h"
+#include "integration/tests/EventLog.h"
 
-#include "engine/core/AppSettings.h"
-#include "engine/core/tests/SteppedTime.h"
 #include "game/app/Value.h"
-#include "game/app/testing/TestGameApplication.h"
-#include "gemkplatform/testing/TestEntry.h"
-#include "platform/window/ScriptedWindowBackend.h"
 #include "services/command_server/CommandServer.h"
 #include "services/common/HttpService.h"
 #include "services/common/testing/StandIn.h"
@@ -15,10 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,104 +19,35 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using game::Value;
 using game::api::IServer;
+using game::api::extended::CServerExtNetlibHttp;
 using game::api::extended::CServerOrvane;
+using integration::test::CEventLog;
+using State = IServer::Status::State;
 
 const std::string kKey = integration::kDefaultCommandSignKey;
 
-// A private folder below the build's test root, removed afterwards.
-class CScratch {
-public:
-    CScratch()
-    {
-        const char* root = std::getenv("ZJ_TEST_BINARY_DIR");
-        const fs::path base = fs::path(root ? root : fs::temp_directory_path().string()) / "test-tmp" / "integration";
-        fs::create_directories(base);
-        std::string name = (base / "run-XXXXXX").string();
-        EXPECT_NE(mkdtemp(name.data()), nullptr);
-        m_path = name;
-    }
-    ~CScratch() { fs::remove_all(m_path); }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-// The test application, the real network library and the command server stand-in on its
-// shipped data set. Frames are the test's: it calls Update until what it waits for holds.
-class ServerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        platform::window::SetWindowBackend(&backend);
-        app = std::make_unique<game::test::CTestGameApplication>();
-        app->clientVersion = game::Version("1.1.0");
-        fs::copy(ZJ_COMMAND_SERVER_DATA, m_scratch.Path() / "data");
-        services::testing::ChildOptions options;
-        options.arguments = {"--data", (m_scratch.Path() / "data").string(), "--log", Log(), "--time", "1000000",
-                             "--overrides", Overrides()};
-        m_port = services::testing::StartStandIn(&m_process, ZJ_COMMAND_SERVER, options);
-        ASSERT_GT(m_port, 0);
-        mainThread = std::this_thread::get_id();
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(m_process.Terminate(), 0);
-        app.reset();
-        platform::window::SetWindowBackend(nullptr);
-    }
-
-    std::string Log() const { return (m_scratch.Path() / "requests.log").string(); }
-    std::string Overrides() const { return (m_scratch.Path() / "overrides.json").string(); }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
-    std::vector<std::string> LogLines() const { return services::testing::ReadLines(Log()); }
-
-    // Frames until the condition holds; false when it did not within ten seconds.
-    static bool Frames(IServer& server, const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            server.Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
-    bool HasDebugLine(const std::string& line) const
-    {
-        return std::find(app->debugLines.begin(), app->debugLines.end(), line) != app->debugLines.end();
-    }
-
-    zj::test::CScopedTimeManager time;
-    platform::window::CScriptedWindowBackend backend;
-    gemk::testing::CScopedTestEntry entry;
-    std::unique_ptr<game::test::CTestGameApplication> app;
-    std::thread::id mainThread;
-    CScratch m_scratch;
-    services::testing::CChildProgram m_process;
-    int m_port = 0;
-};
+class ServerTest : public integration::test::CommandServerFixture {};
 
 TEST_F(ServerTest, GoesFromServersThroughTimeAndDictionariesToReady)
 {
+    CEventLog events;
     CServerOrvane server(Base());
     app->server = &server;
     EXPECT_FALSE(server.IsReady());
     EXPECT_EQ(&server.GetDictionaries(), &Value::SharedNull());
     ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
+    for (int frame = 0; frame < 3; ++frame)
+        server.Update();
 
     EXPECT_TRUE(HasDebugLine("Base server: " + Base()));
-    EXPECT_TRUE(HasDebugLine("Use command server: \"http://127.0.0.1:" + std::to_string(m_port) + "/cmd\" 0.0.0.0"));
+    EXPECT_TRUE(HasDebugLine("Use command server: \"" + CommandUrl() + "\" 0.0.0.0"));
     EXPECT_TRUE(HasDebugLine("Update dictionary \"local\", 1"));
     EXPECT_EQ(server.GetDictionariesVersion(), "1-local");
     EXPECT_EQ(server.GetDictionariesTime(), "1");
     EXPECT_EQ(server.GetDictionaries()["constants"][0]["key"].AsString(), "last_android_version");
+    EXPECT_EQ(events.Of("server_dict_load").size(), 1u);
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "GET\t/?servers\tservers\t-\t-\tplain\t");
@@ -134,11 +58,15 @@ TEST_F(ServerTest, GoesFromServersThroughTimeAndDictionariesToReady)
     EXPECT_LE(serverTime, 1000011);
 }
 
-TEST_F(ServerTest, ACommandBeforeTheServersAnswerIsRefused)
+TEST_F(ServerTest, ACommandBeforeTheServersAnswerIsRefusedAndNotQueued)
 {
     CServerOrvane server(Base());
     EXPECT_EQ(server.SendCommand(Value::FromJson(R"({"cmd": 4})"), [](const std::shared_ptr<IServer::Status>&) {}),
               nullptr);
+    ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
+    for (int frame = 0; frame < 3; ++frame)
+        server.Update();
+    EXPECT_EQ(LogLines().size(), 3u); // servers, time, dicts
     CServerOrvane none("");
     EXPECT_EQ(none.SendRequest("", false, "servers", Value(), {}), nullptr);
 }
@@ -187,34 +115,53 @@ INSTANTIATE_TEST_SUITE_P(Texts, ServerWireTest,
 
 struct ChoiceCase {
     const char* name;
-    const char* servers;
+    const char* servers; // "@" stands for the stand-in's base address
     const char* client;
-    const char* url;
+    const char* url;     // likewise
     const char* version;
 };
 
-class ServerChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+class ServerChoiceTest : public ServerTest, public ::testing::WithParamInterface<ChoiceCase> {
+protected:
+    std::string Resolve(std::string text) const
+    {
+        for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at))
+            text.replace(at, 1, Base());
+        return text;
+    }
+};
 
+// The choice is logged; then "time" and "dicts" go, in that order, to the chosen server.
 TEST_P(ServerChoiceTest, ChoosesTheHighestReachableVersion)
 {
-    const auto choice = game::api::extended::ChooseServer(Value::FromJson(GetParam().servers),
-                                                          game::Version(GetParam().client), "BASE");
-    EXPECT_EQ(choice.url, GetParam().url);
-    EXPECT_EQ(choice.version, GetParam().version);
+    SetOverrides("{\"servers\": {\"body\": " + Value(Resolve(GetParam().servers)).ToString() + "}}");
+    app->clientVersion = game::Version(GetParam().client);
+    CServerOrvane server(Base());
+    ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
+    const std::string url = Resolve(GetParam().url);
+    EXPECT_EQ(server.GetCommandServerUrl(), url);
+    EXPECT_TRUE(HasDebugLine("Use command server: \"" + url + "\" " + GetParam().version));
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string path = url.substr(Base().size() - 1);
+    EXPECT_EQ(lines[1].substr(0, lines[1].find('\t', 4)), "GET\t" + path + "?time");
+    EXPECT_EQ(lines[2].substr(0, lines[2].find('\t', 4)), "GET\t" + path + "?dicts");
 }
 
-const char kThree[] = R"([{"platform": "other", "version": "1.0", "url": "A"},
-                          {"platform": "linux", "version": "1.0.5", "url": "B"},
-                          {"platform": "linux", "version": "*", "url": "C"}])";
+const char kThree[] = R"([{"platform": "other", "version": "1.0", "url": "@a"},
+                          {"platform": "linux", "version": "1.0.5", "url": "@b"},
+                          {"platform": "linux", "version": "*", "url": "@c"}])";
 
 INSTANTIATE_TEST_SUITE_P(Answers, ServerChoiceTest,
-    ::testing::Values(ChoiceCase{"Highest", kThree, "1.1.0", "B", "1.0.5.0"},
-                      ChoiceCase{"Star", kThree, "0.9", "C", "0.0.0.0"},
-                      ChoiceCase{"NoneFits", R"([{"version": "2.0", "url": "A"}])", "1.1.0", "BASE", "0.0.0.0"},
-                      ChoiceCase{"LaterOfEquals", R"([{"version": "1.0", "url": "A"}, {"version": "1.0.0", "url": "B"}])",
-                                 "1.1.0", "B", "1.0.0.0"},
-                      ChoiceCase{"Empty", "[]", "1.1.0", "BASE", "0.0.0.0"},
-                      ChoiceCase{"NotAnArray", R"({"version": "1.0", "url": "A"})", "1.1.0", "BASE", "0.0.0.0"}),
+    ::testing::Values(ChoiceCase{"Highest", kThree, "1.1.0", "@b", "1.0.5.0"},
+                      ChoiceCase{"Star", kThree, "0.9", "@c", "0.0.0.0"},
+                      ChoiceCase{"NoneFits", R"([{"version": "2.0", "url": "@a"}])", "1.1.0", "@", "0.0.0.0"},
+                      ChoiceCase{"LaterOfEquals", R"([{"version": "1.0", "url": "@a"}, {"version": "1.0.0", "url": "@b"}])",
+                                 "1.1.0", "@b", "1.0.0.0"},
+                      ChoiceCase{"LaterStar", R"([{"version": "*", "url": "@a"}, {"version": "*", "url": "@c"}])",
+                                 "1.1.0", "@c", "0.0.0.0"},
+                      ChoiceCase{"Empty", "[]", "1.1.0", "@", "0.0.0.0"},
+                      ChoiceCase{"NotAnArray", R"({"version": "1.0", "url": "@a"})", "1.1.0", "@", "0.0.0.0"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 } // namespace
@@ -223,8 +170,9 @@ namespace {
 
 TEST_F(ServerTest, TranslationsArriveFromTheCommandServer)
 {
-    std::ofstream(m_scratch.Path() / "data" / "lang_ko.json", std::ios::binary)
+    std::ofstream(m_tree / "data/lang_ko.json", std::ios::binary)
         << "{\"ids\": [5], \"text\": [\"\xd0\xb4\xd0\xb0\"], \"locale\": \"ko\"}";
+    CEventLog events;
     CServerOrvane server(Base());
     app->server = &server;
     integration::CTranslate translate;
@@ -234,18 +182,71 @@ TEST_F(ServerTest, TranslationsArriveFromTheCommandServer)
     }));
     EXPECT_EQ(translate.GetText(5), u"\u0434\u0430");
     EXPECT_EQ(LogLines().back(), "GET\t/cmd?lang=ko\tlang\t-\t-\tplain\t");
+    const std::vector<Value> updates = events.Of("server_locale_update");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0]["locale"].AsString(), "ko");
 }
 
-// A closed port: after five failed attempts the game is told once, and the next series
-// starts at once; the request stays queued.
-TEST_F(ServerTest, AFailedSeriesIsReportedOnceAndTriedAgain)
+// A closed port: the five attempts of a series start in five frames, the frame after the
+// fifth failure tells the game once and starts the sixth, and the request stays queued
+// until the port opens; then it is answered once.
+TEST_F(ServerTest, AFailedSeriesIsToldOnceAndTheRequestIsAnsweredWhenThePortOpens)
 {
-    std::vector<std::string> record;
-    game::test::CRecordingReceiver receiver("r", record);
-    CServerOrvane server("http://127.0.0.1:" + std::to_string(services::testing::FreePort()) + "/");
-    ASSERT_TRUE(Frames(server, [&] { return !record.empty(); }));
-    EXPECT_EQ(record, std::vector<std::string>{"r server_error"});
+    CEventLog events;
+    CServerOrvane server(""); // no base address: nothing of its own is queued
+    services::testing::CClosedPort closed;
+    const int port = closed.Port();
+    ASSERT_GT(port, 0);
+    int calls = 0;
+    const auto status = server.SendRequest(
+        "http://127.0.0.1:" + std::to_string(port) + "/cmd", false, "time", Value(),
+        [&](const std::shared_ptr<IServer::Status>& answered) {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread);
+            EXPECT_EQ(answered->GetResponse()["time"].AsInt(), 1000000);
+            ++calls;
+        });
+    ASSERT_NE(status, nullptr);
+    const auto ended = [&] { return status->GetState() != State::StateInFlight; };
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        EXPECT_EQ(status->GetState(), State::StateWaiting) << attempt;
+        server.Update();
+        ASSERT_TRUE(WaitFor(ended)) << attempt;
+    }
+    EXPECT_EQ(status->GetState(), State::StateFailed);
+    EXPECT_EQ(events.Size(), 0u);
+
+    server.Update();
+    const std::vector<Value> errors = events.Of("server_error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["message"].AsString(), "Network error");
+    // The sixth attempt ran without another frame.
+    ASSERT_TRUE(WaitFor(ended));
+    EXPECT_EQ(status->GetState(), State::StateWaiting);
+    EXPECT_EQ(std::static_pointer_cast<CServerExtNetlibHttp::CStatus>(status)->attempts, 1);
+
+    closed.Release();
+    services::testing::CChildProgram reopened;
+    ASSERT_EQ(StartStandIn(&reopened, port), port);
+    ASSERT_TRUE(Frames(server, [&] { return calls > 0; }));
+    for (int frame = 0; frame < 3; ++frame)
+        server.Update();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(events.Of("server_error").size(), 1u);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"GET\t/cmd?time\ttime\t-\t-\tplain\t"});
+    EXPECT_EQ(reopened.Terminate(), 0);
+}
+
+// The conversation's own first request fails alike: the game is told, nothing is ready.
+TEST_F(ServerTest, AnUnreachableBaseAddressIsToldAndNothingIsReady)
+{
+    CEventLog events;
+    const services::testing::CClosedPort closed;
+    ASSERT_GT(closed.Port(), 0);
+    CServerOrvane server("http://127.0.0.1:" + std::to_string(closed.Port()) + "/");
+    ASSERT_TRUE(Frames(server, [&] { return events.Size() > 0; }));
+    EXPECT_EQ(events.Of("server_error").size(), events.Size());
     EXPECT_FALSE(server.IsReady());
+    EXPECT_TRUE(server.GetCommandServerUrl().empty());
 }
 
 } // namespace
@@ -262,7 +263,7 @@ class ServerBadAnswerTest : public ServerTest, public ::testing::WithParamInterf
 // An error status, an HTML page or an empty body is a failed attempt, asked again.
 TEST_P(ServerBadAnswerTest, IsAskedAgainUntilItIsAnswered)
 {
-    std::ofstream(Overrides()) << "{\"dicts\": " << GetParam().override << "}";
+    SetOverrides(std::string("{\"dicts\": ") + GetParam().override + "}");
     CServerOrvane server(Base());
     ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
     const std::vector<std::string> lines = LogLines();
@@ -276,157 +277,119 @@ INSTANTIATE_TEST_SUITE_P(Answers, ServerBadAnswerTest,
                       BadAnswerCase{"EmptyBody", R"({"status": 200, "body": "", "first": 2})"}),
     [](const ::testing::TestParamInfo<BadAnswerCase>& info) { return info.param.name; });
 
+// Five error answers in a row are a failed series like five refused connections: the
+// game is told once, and the sixth attempt gets the dictionaries.
+TEST_F(ServerTest, FiveErrorAnswersAreAFailedSeries)
+{
+    SetOverrides(R"({"dicts": {"status": 503, "body": "<html>busy</html>", "first": 5}})");
+    CEventLog events;
+    CServerOrvane server(Base());
+    ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET\t/cmd?dicts\tdicts\t-\t-\tplain\t"), 6);
+    const std::vector<Value> errors = events.Of("server_error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["message"].AsString(), "Network error");
+    EXPECT_EQ(events.Of("server_dict_load").size(), 1u);
+}
+
+// "server" and "time_update" that are no texts read as empty ones; the answer is kept
+// whole and told once.
+TEST_F(ServerTest, DictionaryMembersThatAreNoTextsReadAsEmpty)
+{
+    SetOverrides(R"({"dicts": {"body": "{\"server\": 5, \"time_update\": [1], \"dicts\": {\"a\": 2}}"}})");
+    CEventLog events;
+    CServerOrvane server(Base());
+    ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
+    for (int frame = 0; frame < 3; ++frame)
+        server.Update();
+    EXPECT_TRUE(HasDebugLine("Update dictionary \"\", "));
+    EXPECT_EQ(server.GetDictionariesVersion(), "-");
+    EXPECT_EQ(server.GetDictionariesTime(), "");
+    EXPECT_EQ(server.GetDictionaries()["a"].AsInt(), 2);
+    EXPECT_EQ(events.Of("server_dict_load").size(), 1u);
+}
+
 } // namespace
 
 namespace {
 
-// The host instance reads its address and key from "game.xml" beside the program; the
-// file and the loaded settings go again afterwards.
-class HostServerTest : public ServerTest {
-protected:
-    void WriteGameXml(const std::string& attributes)
-    {
-        std::ofstream(GameXml(), std::ios::binary)
-            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings company=\"Co\" product=\"Farm\" version=\"100\" "
-            << attributes << "/>\n";
-        zj::core::DestroyAppSettings();
-    }
-    void TearDown() override
-    {
-        fs::remove(GameXml());
-        zj::core::DestroyAppSettings();
-        ServerTest::TearDown();
-    }
-    static fs::path GameXml() { return fs::read_symlink("/proc/self/exe").parent_path() / "game.xml"; }
-
-    // Login as the protocol sends it; the answer.
-    Value Login(IServer& server)
-    {
-        Value answer;
-        bool done = false;
-        const auto status = server.SendCommand(
-            Value::FromJson(R"({"cmd": 0, "data": {"type": "vk", "socialvalue": "17"}, "platform": "linux"})"),
-            [&](const std::shared_ptr<IServer::Status>& answered) {
-                answer = answered->GetResponse();
-                done = true;
-            });
-        EXPECT_NE(status, nullptr);
-        EXPECT_TRUE(Frames(server, [&] { return done; }));
-        return answer;
-    }
-};
-
-struct KeyCase {
-    const char* name;
-    const char* key; // the setting, or null for none
-    bool accepted;
-};
-
-class HostServerKeyTest : public HostServerTest, public ::testing::WithParamInterface<KeyCase> {};
-
-TEST_P(HostServerKeyTest, SignsWithTheSettingOrTheBuiltInKey)
-{
-    std::string attributes = "network_profile_url=\"" + Base() + "\"";
-    if (GetParam().key)
-        attributes += std::string(" network_sign_key=\"") + GetParam().key + "\"";
-    WriteGameXml(attributes);
-    integration::CServer server;
-    ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
-    const Value answer = Login(server);
-    if (GetParam().accepted) {
-        EXPECT_FALSE(answer["error"].AsBool());
-        EXPECT_EQ(answer["user_id"].AsInt(), 1);
-    } else {
-        EXPECT_TRUE(answer["error"].AsBool());
-        EXPECT_EQ(answer["code"].AsInt(), 403);
-    }
-    // The key is never written out.
-    for (const std::string& line : app->debugLines)
-        EXPECT_EQ(line.find(integration::ReadCommandSignKey()), std::string::npos) << line;
-}
-
-INSTANTIATE_TEST_SUITE_P(Keys, HostServerKeyTest,
-    ::testing::Values(KeyCase{"None", nullptr, true}, KeyCase{"TooShort", "abc", true},
-                      KeyCase{"Other", "0123456789abcdef0123456789abcdef", false}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
-
-TEST_F(HostServerTest, WithoutAnAddressNothingIsQueued)
-{
-    WriteGameXml("");
-    integration::CServer server;
-    for (int frame = 0; frame < 5; ++frame)
-        server.Update();
-    EXPECT_FALSE(server.IsReady());
-    EXPECT_EQ(server.SendCommand(Value::FromJson(R"({"cmd": 4})"), [](const std::shared_ptr<IServer::Status>&) {}),
-              nullptr);
-    EXPECT_TRUE(LogLines().empty());
-}
-
-// The plug-in goes with a request in flight: no callback runs, and the late completion
-// reaches only the request's own status.
+// The plug-in goes with a request in flight: no callback runs, and a late completion
+// reaches only the request's own status, which the test still holds.
 TEST_F(ServerTest, DestroyedWithARequestInFlightCallsNothing)
 {
-    std::ofstream(Overrides()) << R"({"cmd:4": {"delay_ms": 300}})";
+    SetOverrides(R"({"cmd:4": {"delay_ms": 300}})");
     bool called = false;
+    std::shared_ptr<IServer::Status> status;
     {
         CServerOrvane server(Base());
         ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
-        ASSERT_NE(server.SendCommand(Value::FromJson(R"({"cmd": 4, "data": null})"),
-                                     [&](const std::shared_ptr<IServer::Status>&) { called = true; }),
-                  nullptr);
+        status = server.SendCommand(Value::FromJson(R"({"cmd": 4, "data": null})"),
+                                    [&](const std::shared_ptr<IServer::Status>&) { called = true; });
+        ASSERT_NE(status, nullptr);
         server.Update();
-        ASSERT_TRUE(Frames(server, [&] { return LogLines().size() == 4; }));
+        ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 4; }));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // A second plug-in on the same network pool: its own delayed command is answered
+    // after the stand-in answered the first one.
+    CServerOrvane next(Base());
+    ASSERT_TRUE(Frames(next, [&] { return next.IsReady(); }));
+    bool answered = false;
+    ASSERT_NE(next.SendCommand(Value::FromJson(R"({"cmd": 4, "data": null})"),
+                               [&](const std::shared_ptr<IServer::Status>&) { answered = true; }),
+              nullptr);
+    ASSERT_TRUE(Frames(next, [&] { return answered; }));
     EXPECT_FALSE(called);
 }
-
-} // namespace
-
-namespace {
 
 // The answer of 1,000,000 comes 4 s after the request: half the trip is added.
 TEST_F(ServerTest, TheServerTimeIsCorrectedByHalfTheTrip)
 {
-    std::ofstream(Overrides()) << R"({"time": {"delay_ms": 200}})";
-    std::vector<std::string> record;
-    game::test::CRecordingReceiver receiver("r", record);
+    SetOverrides(R"({"time": {"delay_ms": 200}})");
+    CEventLog events;
     int64_t seconds = 4300000; // past 2^32 ms of uptime
     CServerOrvane server(Base(), kKey, [&seconds] { return seconds; });
     ASSERT_TRUE(Frames(server, [&] { return LogLines().size() >= 2; })); // "time" is on its way
     seconds += 4;
-    ASSERT_TRUE(Frames(server, [&] {
-        return std::find(record.begin(), record.end(), "r server_time_update") != record.end();
-    }));
+    ASSERT_TRUE(Frames(server, [&] { return !events.Of("server_time_update").empty(); }));
     EXPECT_EQ(server.GetServerTime(), 1000002);
     seconds += 10;
     EXPECT_EQ(server.GetServerTime(), 1000012);
-    EXPECT_TRUE(HasDebugLine("Correct server time " + std::to_string(1000002 - 4300004) + " sec"));
+    const int delta = 1000002 - 4300004;
+    EXPECT_TRUE(HasDebugLine("Correct server time " + std::to_string(delta) + " sec"));
+    const std::vector<Value> updates = events.Of("server_time_update");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0]["delta_time"].GetType(), Value::ValueTypeInt);
+    EXPECT_EQ(updates[0]["delta_time"].AsInt(), delta);
 }
 
-} // namespace
-
-namespace {
-
-// Two commands of one frame: the second leaves only once the first is answered.
+// Two commands of one frame: the second starts in the frame in which the first's
+// callback runs, and only then.
 TEST_F(ServerTest, CommandsGoOneAtATimeInTheirOrder)
 {
-    std::ofstream(Overrides()) << R"({"cmd:4": {"delay_ms": 100}})";
+    SetOverrides(R"({"cmd:4": {"delay_ms": 100}})");
     CServerOrvane server(Base());
     ASSERT_TRUE(Frames(server, [&] { return server.IsReady(); }));
     std::vector<std::string> order;
+    std::vector<std::shared_ptr<IServer::Status>> statuses;
     size_t linesAtFirstAnswer = 0;
+    int secondStateAtFirstAnswer = -1;
     for (const char* name : {"first", "second"}) {
         Value request = Value::FromJson(R"({"cmd": 4})");
         request["data"] = Value(name);
-        server.SendCommand(request, [&, name](const std::shared_ptr<IServer::Status>& status) {
+        statuses.push_back(server.SendCommand(request, [&, name](const std::shared_ptr<IServer::Status>& status) {
             EXPECT_EQ(std::this_thread::get_id(), mainThread);
             EXPECT_EQ(status->GetRequest()["data"].AsString(), name);
-            if (order.empty())
+            if (order.empty()) {
                 linesAtFirstAnswer = LogLines().size();
+                secondStateAtFirstAnswer = statuses[1]->GetState();
+            }
             order.push_back(name);
-        });
+        }));
     }
+    ASSERT_TRUE(Frames(server, [&] { return order.size() == 1; }));
+    EXPECT_EQ(secondStateAtFirstAnswer, State::StateWaiting);
+    EXPECT_NE(statuses[1]->GetState(), State::StateWaiting); // started in that frame
     ASSERT_TRUE(Frames(server, [&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(linesAtFirstAnswer, 4u);

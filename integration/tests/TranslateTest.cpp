@@ -1,10 +1,13 @@
 #include "integration/Translate.h"
 #include "integration/TranslateOrvane.h"
+#include "integration/tests/EventLog.h"
 
+#include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "game/app/Value.h"
 #include "game/app/api/testing/RecordingServer.h"
 #include "game/app/testing/TestGameApplication.h"
+#include "gemkplatform/tests/support/TempTree.h"
 #include "platform/window/ScriptedWindowBackend.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +39,15 @@ protected:
     {
         platform::window::SetWindowBackend(&backend);
         app = std::make_unique<game::test::CTestGameApplication>();
+        app->settingsPath = zj::core::Utf8ToWide(m_tree / "settings"); // its profile file
         app->server = &server;
         receiver = std::make_unique<game::test::CRecordingReceiver>("r", record);
+        events = std::make_unique<integration::test::CEventLog>();
     }
 
     void TearDown() override
     {
+        events.reset();
         receiver.reset();
         app.reset();
         platform::window::SetWindowBackend(nullptr);
@@ -57,17 +63,29 @@ protected:
         server.Update();
     }
 
+    // A second request, as a later run would make, and its answer.
+    void AnswerAgain(const std::string& json)
+    {
+        const size_t sent = server.GetSentCount();
+        ASSERT_TRUE(translate.RequestTranslations());
+        ASSERT_EQ(server.GetSentCount(), sent + 1);
+        ASSERT_TRUE(server.Answer(sent, Value::FromJson(json)));
+        server.Update();
+    }
+
     int Events(const std::string& id) const
     {
         return static_cast<int>(std::count(record.begin(), record.end(), "r " + id));
     }
 
+    gemk::testing::CTempTree m_tree;
     zj::test::CScopedTimeManager time;
     platform::window::CScriptedWindowBackend backend;
     game::test::CRecordingServer server;
     std::unique_ptr<game::test::CTestGameApplication> app;
     std::vector<std::string> record;
     std::unique_ptr<game::test::CRecordingReceiver> receiver;
+    std::unique_ptr<integration::test::CEventLog> events;
     CRecordedTranslate translate;
 };
 
@@ -96,29 +114,42 @@ TEST_F(TranslateTest, StoresTheTextsAsUtf16AndKeepsTheFirstOfEqualIds)
     EXPECT_FALSE(translate.HasText(4));
     EXPECT_EQ(translate.GetText(4), u"");
     EXPECT_EQ(Events("server_locale_update"), 1);
+    const std::vector<Value> updates = events->Of("server_locale_update");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0]["locale"].AsString(), "en");
     EXPECT_NE(std::find(app->debugLines.begin(), app->debugLines.end(), "Translate update: 4 "), app->debugLines.end());
 }
 
 struct UnusableCase {
     const char* name;
     const char* answer;
+    bool keepsEarlier; // the earlier texts stay
 };
 
 class TranslateUnusableTest : public TranslateTest, public ::testing::WithParamInterface<UnusableCase> {};
 
-// Mismatched lists and answers that are no object end the loading without an event.
-TEST_P(TranslateUnusableTest, EndsTheLoadingWithoutTexts)
+// Mismatched lists clear the texts, an answer that is no object keeps them; neither is
+// told, and both end the loading.
+TEST_P(TranslateUnusableTest, EndsTheLoadingWithoutAnEvent)
 {
     Answer(GetParam().answer);
     EXPECT_FALSE(translate.IsLoading());
     EXPECT_FALSE(translate.HasText(1));
     EXPECT_EQ(Events("server_locale_update"), 0);
+
+    AnswerAgain(R"({"ids": [9], "text": ["nine"], "locale": "en"})");
+    ASSERT_EQ(translate.GetText(9), u"nine");
+    AnswerAgain(GetParam().answer);
+    EXPECT_EQ(translate.HasText(9), GetParam().keepsEarlier);
+    EXPECT_EQ(translate.GetText(9), GetParam().keepsEarlier ? u"nine" : u"");
+    EXPECT_EQ(Events("server_locale_update"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TranslateUnusableTest,
-    ::testing::Values(UnusableCase{"ThreeIdsTwoTexts", R"({"ids": [1, 2, 3], "text": ["a", "b"], "locale": "en"})"},
-                      UnusableCase{"IdsNotAnArray", R"({"ids": {"a": 1}, "text": ["a"], "locale": "en"})"},
-                      UnusableCase{"NotAnObject", R"([1, 2])"}),
+    ::testing::Values(UnusableCase{"ThreeIdsTwoTexts", R"({"ids": [1, 2, 3], "text": ["a", "b"], "locale": "en"})", false},
+                      UnusableCase{"IdsNotAnArray", R"({"ids": {"a": 1}, "text": ["a"], "locale": "en"})", false},
+                      UnusableCase{"NotAnObject", R"([1, 2])", true},
+                      UnusableCase{"Text", R"("ids")", true}),
     [](const ::testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
 
 TEST_F(TranslateTest, TheHostInstanceNeedsTheHostsServerKind)

@@ -1,10 +1,12 @@
 #include "integration/VersionManager.h"
 
+#include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "game/app/Events.h"
 #include "game/app/Value.h"
 #include "game/app/api/testing/RecordingServer.h"
 #include "game/app/testing/TestGameApplication.h"
+#include "gemkplatform/tests/support/TempTree.h"
 #include "platform/window/ScriptedWindowBackend.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ protected:
     {
         platform::window::SetWindowBackend(&backend);
         app = std::make_unique<game::test::CTestGameApplication>();
+        app->settingsPath = zj::core::Utf8ToWide(m_tree / "settings"); // its profile file
         app->clientVersion = game::Version("1.1.0");
         app->server = &server;
     }
@@ -46,6 +49,7 @@ protected:
         return static_cast<int>(std::count(app->debugLines.begin(), app->debugLines.end(), line));
     }
 
+    gemk::testing::CTempTree m_tree;
     zj::test::CScopedTimeManager time;
     platform::window::CScriptedWindowBackend backend;
     game::test::CRecordingServer server;

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <openssl/pem.h>
 
 #include <chrono>
 #include <functional>
@@ -393,23 +392,12 @@ TEST_F(LeaderboardClient, FailuresAreLoggedWithoutTheSecret)
 
 // ---- HTTPS ----
 
-void WritePem(const std::string& path, const netlib::testing::TlsIdentity& identity, bool key)
-{
-    BIO* out = BIO_new_file(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    const int written = key ? PEM_write_bio_PrivateKey(out, identity.key.get(), nullptr, nullptr, 0, nullptr, nullptr)
-                            : PEM_write_bio_X509(out, identity.certificate.get());
-    BIO_free(out);
-    ASSERT_EQ(written, 1);
-}
-
 class LeaderboardClientTls : public LeaderboardClient {
 protected:
     void SetUp() override
     {
         const netlib::testing::TlsIdentity& server = netlib::testing::CTestCertificates::Get().Server();
-        ASSERT_NO_FATAL_FAILURE(WritePem(m_tree / "server.pem", server, false));
-        ASSERT_NO_FATAL_FAILURE(WritePem(m_tree / "server.key", server, true));
+        ASSERT_TRUE(netlib::testing::WritePemFiles(server, m_tree / "server.pem", m_tree / "server.key"));
         StartService({kSecret, m_tree / "server.pem", m_tree / "server.key"});
     }
 

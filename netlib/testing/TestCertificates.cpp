@@ -76,6 +76,19 @@ std::string ToPem(X509* certificate)
     return pem;
 }
 
+bool WritePemFiles(const TlsIdentity& identity, const std::string& certificatePath, const std::string& keyPath)
+{
+    BIO* certificate = BIO_new_file(certificatePath.c_str(), "wb");
+    const bool certificateWritten = certificate != nullptr
+                                    && PEM_write_bio_X509(certificate, identity.certificate.get()) == 1;
+    BIO_free(certificate);
+    BIO* key = BIO_new_file(keyPath.c_str(), "wb");
+    const bool keyWritten = key != nullptr
+                            && PEM_write_bio_PrivateKey(key, identity.key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    BIO_free(key);
+    return certificateWritten && keyWritten;
+}
+
 const CTestCertificates& CTestCertificates::Get()
 {
     static const CTestCertificates certificates;

@@ -51,5 +51,8 @@ private:
 
 // The PEM text of a certificate.
 std::string ToPem(X509* certificate);
+// Writes the certificate and its private key as PEM files, for a server program that
+// reads them; false when either could not be written.
+bool WritePemFiles(const TlsIdentity& identity, const std::string& certificatePath, const std::string& keyPath);
 
 } // namespace netlib::testing

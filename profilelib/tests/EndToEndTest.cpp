@@ -7,7 +7,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/pem.h>
 
 #include <string>
 
@@ -52,24 +51,13 @@ TEST_F(ProfileDevices, AnotherDevicesUploadIsNewsAndIsRestored)
         ParseJson(R"({"package_versions_app7_u42":{"farm":{"02:00:00:00:00:0A":1}},"version_app7_u42":1})"));
 }
 
-void WritePem(const std::string& path, const netlib::testing::TlsIdentity& identity, bool key)
-{
-    BIO* out = BIO_new_file(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    const int written = key ? PEM_write_bio_PrivateKey(out, identity.key.get(), nullptr, nullptr, 0, nullptr, nullptr)
-                            : PEM_write_bio_X509(out, identity.certificate.get());
-    BIO_free(out);
-    ASSERT_EQ(written, 1);
-}
-
 class ProfileTls : public ProfileClientTest {
 protected:
     void SetUp() override
     {
         m_entryHolder->SetEnvInfo(MachineWithAdapter(0x0A));
         const netlib::testing::TlsIdentity& server = netlib::testing::CTestCertificates::Get().Server();
-        ASSERT_NO_FATAL_FAILURE(WritePem(m_tree / "server.pem", server, false));
-        ASSERT_NO_FATAL_FAILURE(WritePem(m_tree / "server.key", server, true));
+        ASSERT_TRUE(netlib::testing::WritePemFiles(server, m_tree / "server.pem", m_tree / "server.key"));
         StartService({kKey, m_tree / "server.pem", m_tree / "server.key"});
     }
 

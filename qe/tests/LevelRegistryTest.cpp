@@ -354,8 +354,6 @@ TEST_F(LevelRegistryTest, ScenesAreFoundByIdGuidAndPlaceholderFlag)
     // Flags 0, 1, 2, 3: the first with bit 0 is scene 1.
     EXPECT_EQ(level->FindPlaceholderScene(), level->GetScene(1));
     EXPECT_EQ(level->GetScene(1)->GetLevel(), level.get());
-    for (const CSceneObject* placeholder : level->GetPlaceholders())
-        EXPECT_EQ(placeholder, nullptr);
     EXPECT_EQ(level->GetQueueLimit(), 5u);
 
     WriteLevel("b", "b", 1);

@@ -1,5 +1,5 @@
 // command_server --data <folder> [--store <file>] [--overrides <file>] [--sign-key <32 chars>]
-//                [--time <seconds>] [--port 0] [--log <file>] [--certificate <pem> --key <pem>]
+//                [--time <seconds>] [--port <n>] [--log <file>] [--certificate <pem> --key <pem>]
 // Prints its port as the first line, then serves until SIGTERM or until its standard
 // input closes.
 #include "integration/CommandSignKey.h"
@@ -33,9 +33,11 @@ bool ReadOptions(int argc, char** argv, services::CommandServerOptions* options)
             if (*end != '\0')
                 return false;
         } else if (std::strcmp(name, "--port") == 0) {
-            // The system picks the port; only 0 is taken, as every caller reads the port line.
-            if (std::strcmp(value, "0") != 0)
+            // 0, the default, lets the system pick; a test that reopens a port names it.
+            const long port = std::strtol(value, &end, 10);
+            if (*value == '\0' || *end != '\0' || port < 0 || port > 65535)
                 return false;
+            options->http.port = static_cast<int>(port);
         } else if (!services::ReadHttpServiceOption(name, value, &options->http)) {
             return false;
         }
@@ -50,7 +52,7 @@ int main(int argc, char** argv)
     services::CommandServerOptions options;
     if (!ReadOptions(argc, argv, &options)) {
         std::fprintf(stderr, "usage: command_server --data <folder> [--store <file>] [--overrides <file>] "
-                             "[--sign-key <key>] [--time <seconds>] [--port 0] [--log <file>] "
+                             "[--sign-key <key>] [--time <seconds>] [--port <n>] [--log <file>] "
                              "[--certificate <pem> --key <pem>]\n");
         return 2;
     }

@@ -83,6 +83,11 @@ bool ReadFileOverride(const Json::Value& value, FileOverride* out)
             return false;
         out->stall = value["stall"].asBool();
     }
+    if (value.isMember("ranges")) {
+        if (!value["ranges"].isBool())
+            return false;
+        out->ranges = value["ranges"].asBool();
+    }
     if (value.isMember("body")) {
         if (!value["body"].isString())
             return false;
@@ -139,7 +144,11 @@ void CFileRoute::Answer(const httplib::Request& request, httplib::Response& resp
     }
     if (special.body)
         *data = *special.body;
-    response.status = status;
+    // Left unset, the status is chosen by the server: 206 for a range it honours.
+    if (special.status)
+        response.status = status;
+    if (special.ranges)
+        response.set_header("Accept-Ranges", "bytes");
     if (special.stall) {
         CHttpService* http = &m_Http;
         response.set_content_provider(data->size(), kBinaryType, [http](size_t, size_t, httplib::DataSink& sink) {

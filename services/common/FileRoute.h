@@ -16,7 +16,7 @@ class CHttpService;
 
 // How one file path is served differently from a plain file:
 //   {"status": 500, "head_length": 4096, "cut_after": 10, "pause_ms": 50,
-//    "delay_ms": 200, "stall": true, "body": "other bytes", "first": 2}
+//    "delay_ms": 200, "stall": true, "body": "other bytes", "first": 2, "ranges": true}
 // With "first" the override holds for the first K GET requests of the path only.
 struct FileOverride {
     std::optional<int> status;          // answered with this status (and the file, if any)
@@ -27,6 +27,7 @@ struct FileOverride {
     bool stall = false;                 // headers go out, then no byte until the service stops
     std::optional<std::string> body;    // served in place of the file's bytes
     std::optional<uint64_t> first;      // only the first K GET requests
+    bool ranges = false;                // the file's answer announces "Accept-Ranges: bytes"
 };
 
 // False when the value is not such an override.

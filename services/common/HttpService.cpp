@@ -15,7 +15,8 @@
 
 namespace services {
 
-CHttpService::CHttpService(const HttpServiceOptions& options) : m_requestLog(options.requestLog), m_logRange(options.logRange)
+CHttpService::CHttpService(const HttpServiceOptions& options)
+    : m_requestLog(options.requestLog), m_logRange(options.logRange), m_port(options.port)
 {
     if (!options.certificatePath.empty() || !options.keyPath.empty())
         m_server = std::make_unique<httplib::SSLServer>(options.certificatePath.c_str(), options.keyPath.c_str());
@@ -29,9 +30,10 @@ int CHttpService::Run(const CStopSignal& stop, const char* name)
         std::fprintf(stderr, "%s: cannot use the certificate or key\n", name);
         return 1;
     }
-    const int port = m_server->bind_to_any_port("127.0.0.1");
+    const int port = m_port > 0 ? (m_server->bind_to_port("127.0.0.1", m_port) ? m_port : -1)
+                                : m_server->bind_to_any_port("127.0.0.1");
     if (port < 0) {
-        std::fprintf(stderr, "%s: cannot bind to 127.0.0.1\n", name);
+        std::fprintf(stderr, "%s: cannot bind to 127.0.0.1 port %d\n", name, m_port);
         return 1;
     }
     // The serving thread closes its end when its loop ends, which ends the wait too: a

@@ -20,6 +20,7 @@ struct HttpServiceOptions {
     std::string keyPath;
     std::string requestLog; // every request's "METHOD target" is appended here; empty: none
     bool logRange = false;  // lines of requests with a Range header end " Range: <value>"
+    int port = 0;           // 0: the system picks one
 };
 
 class CHttpService {
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::string m_requestLog;
     bool m_logRange = false;
+    int m_port = 0;
     std::mutex m_logLock;
     std::mutex m_stopLock;
     std::condition_variable m_stopping;

@@ -252,6 +252,38 @@ TEST_F(CommandServerTest, LoginKeepsItsUserAcrossRestartsAndBatchesLandInTheJour
     EXPECT_EQ(store["journal"][std::to_string(id)], Parse(R"([{"cmd":9,"data":{"x":1},"created":5,"platform":"linux"}])"));
 }
 
+// A named port is the one it serves on and prints first.
+TEST(CommandServerPortTest, ServesOnTheNamedPort)
+{
+    services::testing::CClosedPort held;
+    const int port = held.Port();
+    ASSERT_GT(port, 0);
+    held.Release();
+    ChildOptions options;
+    options.arguments = {"--data", ZJ_COMMAND_SERVER_DATA, "--time", "7", "--port", std::to_string(port)};
+    CChildProgram process;
+    ASSERT_EQ(services::testing::StartStandIn(&process, ZJ_COMMAND_SERVER, options), port);
+    const auto reply = httplib::Client("127.0.0.1", port).Get("/cmd?time");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(Parse(reply->body), Parse(R"({"time": 7})"));
+    EXPECT_EQ(process.Terminate(), 0);
+}
+
+class CommandServerBadPortTest : public ::testing::TestWithParam<const char*> {};
+
+// A port that is no number of 0 to 65535 is refused with the usage text.
+TEST_P(CommandServerBadPortTest, IsRefused)
+{
+    ChildOptions options;
+    options.arguments = {"--data", ZJ_COMMAND_SERVER_DATA, "--port", GetParam()};
+    CChildProgram process;
+    ASSERT_TRUE(process.Start(ZJ_COMMAND_SERVER, options));
+    EXPECT_EQ(process.ReadLine(), "");
+    EXPECT_EQ(process.Wait(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, CommandServerBadPortTest, ::testing::Values("-1", "65536", "80x", ""));
+
 TEST(CommandStoreTest, AWriteCutBeforeTheRenameLeavesTheOldStoreWhole)
 {
     CScratch scratch;

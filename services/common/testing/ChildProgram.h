@@ -48,6 +48,9 @@ public:
 
     bool Start(const std::string& program, const ChildOptions& options)
     {
+        // A program started again lets go of the pipes of the one before.
+        CloseFd(&m_input);
+        CloseFd(&m_output);
         int input[2];
         int output[2] = {-1, -1};
         if (pipe2(input, O_CLOEXEC) != 0 || (options.outputFile.empty() && pipe2(output, O_CLOEXEC) != 0))

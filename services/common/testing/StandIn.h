@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +39,40 @@ inline int FreePort()
     close(probe);
     return bound ? ntohs(address.sin_port) : 0;
 }
+
+// A TCP port of 127.0.0.1 held bound without listening: connections to it are refused,
+// and no other program of the machine is given it until Release, so a test's "closed"
+// port cannot turn into another test's stand-in.
+class CClosedPort {
+public:
+    CClosedPort() : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_socket >= 0 && bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+            && getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~CClosedPort() { Release(); }
+    CClosedPort(const CClosedPort&) = delete;
+    CClosedPort& operator=(const CClosedPort&) = delete;
+
+    // The port, or 0 when none could be held.
+    int Port() const { return m_port; }
+    // Lets the port go, for a server the test starts on it next.
+    void Release()
+    {
+        if (m_socket >= 0)
+            close(m_socket);
+        m_socket = -1;
+    }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
 
 // Starts a stand-in and reads the port it prints first; the port, or 0.
 inline int StartStandIn(CChildProgram* process, const std::string& program, const ChildOptions& options)
