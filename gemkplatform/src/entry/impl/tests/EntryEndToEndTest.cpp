@@ -1,8 +1,10 @@
-// The real entry's client services against their stand-ins on 127.0.0.1: a leaderboard
-// and a synchronised profile package, each from a private instance, and nothing left of
-// them once the entry is destroyed.
+// The real entry's client services against their stand-ins on 127.0.0.1: a content list,
+// a leaderboard and a synchronised profile package, each from a private instance, and
+// nothing left of them once the entry is destroyed.
 #include "gemkplatform/src/entry/impl/EntryImpl.h"
 
+#include "downloadmgr/src/IDownloadManager.h"
+#include "downloadmgr/tests/ContentServerFixture.h"
 #include "gemkplatform/src/entry/detail/GemkEntryHolder.h"
 #include "leaderboard/ILeaderboardClient.h"
 #include "leaderboard/tests/StandIn.h"
@@ -56,6 +58,55 @@ protected:
 
     gemk::testing::CTempTree m_tree;
 };
+
+// Notes the codes of the events it gets.
+class CContentEvents : public downloadmgr::EventHandler {
+public:
+    void OnEvent(std::shared_ptr<downloadmgr::IDownloadManager>, int32_t code, const std::string&,
+        const std::string&, const std::string&) override
+    {
+        codes.push_back(code);
+    }
+    std::vector<int32_t> codes;
+};
+
+TEST_F(EntryEndToEndTest, APrivateContentManagerListsTheStandInsItems)
+{
+    const netlib::testing::CTrustTestCa trust;
+    downloadmgr::test::CContentServerProcess server;
+    ASSERT_TRUE(server.Start(m_tree));
+    const std::string bytes = "first item";
+    m_tree.Folder("root/XML");
+    m_tree.Folder("root/files");
+    m_tree.File("root/files/one.txt", bytes);
+    m_tree.File("root/XML/MaxContentVersion_a_b_c.xml", "<version value=\"1\"/>");
+    m_tree.File("root/XML/ContentUpdate_a_b_c.xml",
+        "<downloadable_content version=\"1\" min_client=\"\" user_data=\"\">"
+        "<item id=\"alpha\"><file rel_path=\"\" url=\"" + server.Url("/files/one.txt") + "\" hash=\"" +
+            downloadmgr::test::Sha1Hex(bytes) + "\" size=\"" + std::to_string(bytes.size()) +
+            "\" attr=\"\"/></item><item id=\"beta\"/></downloadable_content>");
+    std::weak_ptr<downloadmgr::IDownloadManager> gone;
+    {
+        const std::shared_ptr<downloadmgr::IDownloadManager> content = gemk::GetGemk()->GetDownloadManager(false);
+        gone = content;
+        const auto events = std::make_shared<CContentEvents>();
+        content->SetEventHandler(events);
+        const downloadmgr::Folders folders{gemk::filesystem::Path(m_tree / "dl"),
+            gemk::filesystem::Path(m_tree / "install"), gemk::filesystem::Path(m_tree / "state")};
+        content->Init(server.Url(""), {"a", "b", "c"}, folders, 1, true);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!content->IsInitialized() && std::chrono::steady_clock::now() < deadline) {
+            content->Update();
+            std::this_thread::sleep_for(2ms);
+        }
+        ASSERT_TRUE(content->IsInitialized());
+        EXPECT_EQ(content->GetAvailableItems(false), (std::list<std::string>{"alpha", "beta"}));
+        EXPECT_EQ(content->GetContentVersion(), "1");
+    }
+    gemk::DestroyGemk();
+    EXPECT_TRUE(gone.expired());
+    gemk::detail::CreateGemk();
+}
 
 TEST_F(EntryEndToEndTest, APrivateLeaderboardClientGetsALeaderboard)
 {
