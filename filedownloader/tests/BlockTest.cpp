@@ -2,7 +2,7 @@
 
 #include "gemkplatform/src/filesystem/File.h"
 #include "gemkplatform/src/filesystem/FileManager.h"
-#include "gemkplatform/testing/TestEntry.h"
+#include "gemkplatform/testing/ScopedGemk.h"
 #include "gemkplatform/tests/support/LogCapture.h"
 #include "gemkplatform/tests/support/TempTree.h"
 #include "netlib/src/PoolNumber.h"
@@ -48,7 +48,7 @@ protected:
 
     void Receive(const std::string& bytes) { ASSERT_TRUE(m_Block.OnReceive(bytes.data(), static_cast<uint32_t>(bytes.size()))); }
 
-    gemk::testing::CScopedTestEntry m_Entry;
+    gemk::testing::CScopedGemk m_Entry;
     netlib::testing::CLocalHttpServer m_Server;
     gemk::testing::CTempTree m_Tree;
     Block m_Block;

@@ -2,7 +2,7 @@
 
 #include "filedownloader/src/DownloadingFile.h"
 #include "filedownloader/tests/DownloadTestSupport.h"
-#include "gemkplatform/testing/TestEntry.h"
+#include "gemkplatform/testing/ScopedGemk.h"
 #include "gemkplatform/tests/support/LogCapture.h"
 #include "gemkplatform/tests/support/TempTree.h"
 #include "netlib/testing/LocalHttpServer.h"
@@ -150,7 +150,7 @@ protected:
     void WaitForArrivals(size_t count) { ASSERT_TRUE(m_Server.WaitForArrivals(count, kHangGuard)); }
 
     netlib::testing::CLocalHttpServer m_Server;
-    gemk::testing::CScopedTestEntry m_Entry;
+    gemk::testing::CScopedGemk m_Entry;
     gemk::testing::CTempTree m_Tree;
     CRecorder m_Recorder;
 };
@@ -559,7 +559,7 @@ size_t ThreadCount()
 
 TEST(DownloadManagerPoolTest, ConstructionMakesNothingAndThePriorityCallMakesThePool)
 {
-    const gemk::testing::CScopedTestEntry entry;
+    const gemk::testing::CScopedGemk entry;
     const size_t before = ThreadCount();
     auto queue = std::make_shared<DownloadManager>();
     EXPECT_EQ(ThreadCount(), before);

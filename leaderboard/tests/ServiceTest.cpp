@@ -1,7 +1,7 @@
 #include "leaderboard/Service.h"
 #include "leaderboard/tests/StandIn.h"
 
-#include "gemkplatform/testing/TestEntry.h"
+#include "gemkplatform/testing/ScopedGemk.h"
 #include "gemkplatform/tests/support/LogCapture.h"
 #include "netlib/testing/TestCertificates.h"
 #include "netlib/testing/TrustTestCa.h"
@@ -118,7 +118,7 @@ protected:
         return m_service->Requests().size() >= count;
     }
 
-    gemk::testing::CScopedTestEntry m_entry;
+    gemk::testing::CScopedGemk m_entry;
     gemk::testing::CTempTree m_tree;
     std::unique_ptr<CLeaderboardServiceProcess> m_service;
     std::shared_ptr<CRecordingListener> m_listener = std::make_shared<CRecordingListener>();

@@ -43,6 +43,11 @@ public:
 // The installed entry; empty while there is none. Safe from any thread.
 std::shared_ptr<Entry> GetGemk();
 
+// Counted release of the entry that CreateGemk made (gemkplatform/src/entry/impl): the
+// call that matches the first CreateGemk shuts the entry's services down and clears it.
+// Called from the main thread only.
+void DestroyGemk();
+
 namespace detail {
 
 // What the holder keeps: an entry that can also release its services.
