@@ -55,6 +55,13 @@ std::vector<SStep> ParsePath(std::string_view path)
     }
 }
 
+// The length first: most names differ in it, and the text comparison is the walk's cost.
+bool HasName(const CBaseWidget& widget, const std::string& name)
+{
+    const zj::core::CKeyString& own = widget.GetName();
+    return own.GetLength() == name.size() && own.CompareText(zj::core::CKeyString::kNarrow, name.c_str()) == 0;
+}
+
 class CPathWalk {
 public:
     CPathWalk(const std::vector<SStep>& steps, std::vector<CBaseWidget*>& out) : m_steps(steps), m_out(out) {}
@@ -68,7 +75,7 @@ public:
         switch (step.kind) {
         case SStep::kName:
             for (auto child = children.rbegin(); child != children.rend(); ++child) {
-                if ((*child)->GetName().CompareText(zj::core::CKeyString::kNarrow, step.name.c_str()) == 0)
+                if (HasName(**child, step.name))
                     Take(i, **child);
             }
             break;
