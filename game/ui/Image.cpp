@@ -2,7 +2,6 @@
 
 #include "engine/core/Clock.h"
 #include "engine/graphics/Renderer.h"
-#include "engine/graphics/Surface.h"
 #include "engine/graphics/Texture.h"
 #include "engine/gui/LayoutBox.h"
 #include "engine/gui/WidgetAttributes.h"
@@ -33,16 +32,6 @@ bool ReadPair(const zj::core::CSettingsGroup& node, const char* first, const cha
     if (!FindWidgetAttribute(node, first) || !FindWidgetAttribute(node, second))
         return false;
     return ReadAttributeFloat(node, first, width) & ReadAttributeFloat(node, second, height);
-}
-
-zj::res::CTexRect TexelsToUV(const zj::graphics::CTexture& texture, const zj::graphics::CTexelRect& texels)
-{
-    const zj::graphics::CSurface* surface = texture.GetSurface();
-    const float w = surface ? surface->GetWidth() : 0;
-    const float h = surface ? surface->GetHeight() : 0;
-    if (w == 0 || h == 0)
-        return {0, 0, 0, 0};
-    return {texels.x / w, texels.y / h, (texels.x + texels.width) / w, (texels.y + texels.height) / h};
 }
 
 // The share of the texture's whole coordinate span that uv covers, along one axis.
@@ -199,7 +188,8 @@ void CImage::DrawPicture(zj::graphics::CRenderer& renderer) const
     if (image.HasSourceRect()) {
         const zj::graphics::CTexelRect texels = image.GetSourceRect();
         if (nineSlice)
-            DrawNineSlice(renderer, destination, TexelsToUV(*texture, texels), texels.width, texels.height);
+            DrawNineSlice(renderer, destination, zj::graphics::CRenderer::TexelsToUV(texture, texels), texels.width,
+                texels.height);
         else
             renderer.DrawImage(texture, destination, texels, image.GetColor());
     } else {
@@ -210,11 +200,7 @@ void CImage::DrawPicture(zj::graphics::CRenderer& renderer) const
         if (nineSlice) {
             // The renderer trims a frame it draws itself; here the slices are laid over
             // the trimmed rectangle, so the trim is applied once, before them.
-            if (texture->HasFrameParts()) {
-                const zj::graphics::CFrameTrim trim = texture->GetFrameTrim(index, destination.width, destination.height);
-                destination = {destination.x + trim.x, destination.y + trim.y, destination.width * trim.width,
-                    destination.height * trim.height};
-            }
+            destination = zj::graphics::CRenderer::TrimmedRect(texture, destination, index);
             const zj::res::CTexRect uv = texture->GetFrameRect(index);
             const zj::res::CTexRect full = texture->GetFullRect();
             DrawNineSlice(renderer, destination, uv,
