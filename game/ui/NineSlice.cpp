@@ -74,7 +74,8 @@ std::vector<SNineSliceQuad> BuildNineSlice(const zj::graphics::CRectF& destinati
     const float h = destination.height;
     if (sw <= 0 || sh <= 0)
         return {};
-    if (sw > w || sh > h || (sw == w && sh == h))
+    // A source below one pixel has no half pixel to keep inside its cuts: it is drawn whole.
+    if (sw > w || sh > h || (sw == w && sh == h) || sw < 1 || sh < 1)
         return {{destination, source}};
     if (centreMode != kCentreScaling && centreMode != kCentreTiling)
         return {};

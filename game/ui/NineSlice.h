@@ -32,8 +32,8 @@ struct SNineSlices {
 // The quads in drawing order (rows top to bottom, each left to right) for a destination,
 // a source region in texture coordinates of sourceWidth x sourceHeight pixels, the
 // slices and the centre mode. A source no larger than the destination in either
-// direction, or of its size, is one quad; a source of no size or another centre mode
-// gives none.
+// direction, or of its size, is one quad, and so is a source below one pixel; a source of
+// no size or another centre mode gives none.
 std::vector<SNineSliceQuad> BuildNineSlice(const zj::graphics::CRectF& destination, const zj::res::CTexRect& source,
     float sourceWidth, float sourceHeight, SNineSlices slices, int centreMode);
 

@@ -55,6 +55,8 @@ TEST(NineSliceTest, ASourceNotSmallerThanTheDestinationIsOneQuad)
     ExpectQuads(BuildNineSlice({0, 0, 30, 30}, kWhole, 30, 30, kThirds, kCentreTiling), {{{0, 0, 30, 30}, kWhole}});
     // Narrower than the source: squeezed whole, even though it is taller.
     ExpectQuads(BuildNineSlice({5, 6, 20, 60}, kWhole, 30, 30, kThirds, kCentreScaling), {{{5, 6, 20, 60}, kWhole}});
+    // Below one source pixel the half-pixel cuts would leave the region: drawn whole.
+    ExpectQuads(BuildNineSlice({0, 0, 90, 60}, kWhole, 30, 1e-20f, kThirds, kCentreTiling), {{{0, 0, 90, 60}, kWhole}});
 }
 
 TEST(NineSliceTest, ScalingGivesNineQuadsWithCornersAtSourceSize)
