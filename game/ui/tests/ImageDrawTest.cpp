@@ -227,7 +227,7 @@ TEST_F(ImageDrawTest, WholePixelsCutTheDestination)
         const test::CFrame frame = Draw(zj::gui::CWidgetPtr(image.get()));
         EXPECT_EQ(frame.At(kX + 10, kY + 5), whole ? kRed : 0u);
         EXPECT_EQ(frame.At(kX + 11, kY + 5), kRed);
-        EXPECT_EQ(frame.At(kX + 29, kY + 5), whole ? kRed : kRed);
+        EXPECT_EQ(frame.At(kX + 29, kY + 5), kRed);
         EXPECT_EQ(frame.At(kX + 30, kY + 5), whole ? 0u : kRed);
     }
 }
