@@ -604,6 +604,26 @@ void Services()
     Seed("updater_arguments", "arguments.txt", Bytes(arguments, arguments + sizeof arguments - 1));
 }
 
+// A nine-slice layout: slices 10, 10, 10, 10 of a 30 x 30 source into 75 x 30 tiled,
+// then two number texts.
+void NineSlice()
+{
+    Bytes bytes;
+    const auto put = [&](const void* value, size_t size) {
+        const auto* at = static_cast<const uint8_t*>(value);
+        bytes.insert(bytes.end(), at, at + size);
+    };
+    for (const float value : {10.0f, 10.0f, 10.0f, 10.0f, 30.0f, 30.0f})
+        put(&value, sizeof value);
+    for (const uint16_t side : {uint16_t{75 * 16}, uint16_t{30 * 16}})
+        put(&side, sizeof side);
+    const uint8_t mode = 1;
+    put(&mode, 1);
+    const std::string texts = "{1;2;3;4}\n  -99999999999x";
+    bytes.insert(bytes.end(), texts.begin(), texts.end());
+    Seed("nine_slice", "tiled.bin", bytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -627,5 +647,6 @@ int main(int argc, char** argv)
     VectorFonts();
     AssetDescriptions();
     Services();
+    NineSlice();
     return g_failed ? 1 : 0;
 }

@@ -74,4 +74,30 @@ void CMatrix3::MakeRotation(CMatrix3& out, float angle)
     out.Set(c, s, 0, -s, c, 0, 0, 0, 1);
 }
 
+namespace {
+
+// T(-point) x op x T(point), written out: the translation row is point - point x op.
+void AboutPoint(CMatrix3& out, const CMatrix3& op, const CVector2& point)
+{
+    const float* m = op.m;
+    out.Set(m[0], m[1], 0, m[3], m[4], 0, point.x - (point.x * m[0] + point.y * m[3]),
+        point.y - (point.x * m[1] + point.y * m[4]), 1);
+}
+
+} // namespace
+
+void CMatrix3::MakeRotationAboutPoint(CMatrix3& out, float angle, const CVector2& point)
+{
+    CMatrix3 rotation;
+    MakeRotation(rotation, angle);
+    AboutPoint(out, rotation, point);
+}
+
+void CMatrix3::MakeScaleAboutPoint(CMatrix3& out, float sx, float sy, const CVector2& point)
+{
+    CMatrix3 scale;
+    scale.MakeScale(sx, sy);
+    AboutPoint(out, scale, point);
+}
+
 } // namespace zj::misc

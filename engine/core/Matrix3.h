@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Geometry.h"
+
 namespace zj::misc {
 
 // The 3x3 matrix of every 2D transform: nine floats in row order. Points are row
@@ -22,6 +24,9 @@ public:
     static void Invert(CMatrix3& out, const CMatrix3& matrix);
     // (cos, sin, 0 / -sin, cos, 0 / 0, 0, 1), angle in radians.
     static void MakeRotation(CMatrix3& out, float angle);
+    // T(-point) x op x T(point): the rotation (radians) or the scale with point kept fixed.
+    static void MakeRotationAboutPoint(CMatrix3& out, float angle, const CVector2& point);
+    static void MakeScaleAboutPoint(CMatrix3& out, float sx, float sy, const CVector2& point);
 
     float m[9];
 };

@@ -169,6 +169,10 @@ public:
     void DrawImageTiled(const CTexture* texture, const CRectF& rect, const CTexelRect& texels, const CColor& color);
     void DrawImageFrameTiled(const CTexture* texture, const CRectF& rect, uint32_t frame, const CColor& color);
     void DrawImageTiledUV(const CTexture* texture, const CRectF& rect, const zj::res::CTexRect& uv, const CColor& color);
+    // The texel rectangle as UV relative to the surface size.
+    static zj::res::CTexRect TexelsToUV(const CTexture* texture, const CTexelRect& texels);
+    // The frame's destination moved and scaled by its trim.
+    static CRectF TrimmedRect(const CTexture* texture, const CRectF& rect, uint32_t frame);
 
 private:
     // The glyph quads are bound and appended as images are.
@@ -198,10 +202,6 @@ private:
     void BindNoTexture();
     void SetUntexturedStates();
     void AppendTextured(const CTexture* texture, CRenderVertex* vertices, int32_t count);
-    // The texel rectangle as UV relative to the surface size.
-    static zj::res::CTexRect TexelsToUV(const CTexture* texture, const CTexelRect& texels);
-    // The frame's destination moved and scaled by its trim.
-    static CRectF TrimmedRect(const CTexture* texture, const CRectF& rect, uint32_t frame);
 
     bool m_keepAspect = true;
     bool m_isFullscreen = false;

@@ -119,4 +119,40 @@ TEST(Matrix3, IdentityAndDivision)
         EXPECT_FLOAT_EQ(matrix.m[i], static_cast<float>(i + 1));
 }
 
+// The makers about a point keep it fixed; each equals T(-p) x op x T(p) built by hand.
+TEST(Matrix3, MakersAboutAPointKeepThePointFixed)
+{
+    const zj::misc::CVector2 p{30, -12};
+    CMatrix3 rotation;
+    CMatrix3::MakeRotationAboutPoint(rotation, static_cast<float>(M_PI / 2), p);
+    CMatrix3 scale;
+    CMatrix3::MakeScaleAboutPoint(scale, 0.5f, 3, p);
+    for (const CMatrix3* matrix : {&rotation, &scale}) {
+        const CPoint fixed = Apply(*matrix, {p.x, p.y});
+        EXPECT_NEAR(fixed.x, p.x, 1e-4f);
+        EXPECT_NEAR(fixed.y, p.y, 1e-4f);
+    }
+    // A quarter turn takes p + (1, 0) to p + (0, 1): clockwise on a screen whose y points down.
+    const CPoint turned = Apply(rotation, {p.x + 1, p.y});
+    EXPECT_NEAR(turned.x, p.x, 1e-4f);
+    EXPECT_NEAR(turned.y, p.y + 1, 1e-4f);
+    const CPoint scaled = Apply(scale, {p.x + 2, p.y + 1});
+    EXPECT_NEAR(scaled.x, p.x + 1, 1e-4f);
+    EXPECT_NEAR(scaled.y, p.y + 3, 1e-4f);
+
+    CMatrix3 there;
+    there.MakeTranslation(-p.x, -p.y);
+    CMatrix3 back;
+    back.MakeTranslation(p.x, p.y);
+    CMatrix3 op;
+    CMatrix3::MakeRotation(op, 0.7f);
+    CMatrix3 expected;
+    there.Multiply(expected, op);
+    expected.MultiplyInPlace(back);
+    CMatrix3 made;
+    CMatrix3::MakeRotationAboutPoint(made, 0.7f, p);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(made.m[i], expected.m[i], 1e-4f) << "element " << i;
+}
+
 } // namespace

@@ -1,0 +1,177 @@
+#include "UiTestSupport.h"
+
+#include "engine/core/AppSettings.h"
+#include "engine/fonts/FontsFactory.h"
+#include "engine/graphics/Renderer.h"
+#include "engine/gui/WidgetManager.h"
+#include "engine/graphics/tests/TextContentTest.h"
+#include "engine/res/KeyStringValue.h"
+#include "engine/res/ResourceManager.h"
+#include "game/app/ConfigManager.h"
+#include "game/app/tests/GameTestSupport.h"
+#include "game/ui/Image.h"
+#include "game/ui/Label.h"
+#include "platform/window/WinUser.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace game::ui::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kRegistered[] = {"image", "label"};
+
+std::string Folder()
+{
+    return game::test::ProgramFolder().string();
+}
+
+void WriteSettingsFile(const std::string& attributes)
+{
+    game::test::WriteFile(game::test::ProgramFolder(), "game.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings company=\"Co\" product=\"Farm\" version=\"100\" " +
+            attributes + "/>\n");
+    zj::core::DestroyAppSettings();
+}
+
+} // namespace
+
+CWidgetRegistryGuard::CWidgetRegistryGuard()
+{
+    zj::gui::CWidgetRegistryMap& registry = zj::gui::WidgetRegistry();
+    for (const char* name : kRegistered) {
+        const auto found = registry.find(zj::res::MakeKey(name));
+        m_saved[name] = found != registry.end() ? std::optional(found->second) : std::nullopt;
+    }
+    const zj::core::CKeyString& empty = zj::core::CSettingsGroup::GetEmptyKey();
+    registry[zj::res::MakeKey("image")] = [&empty] { return new CImage(empty, empty, 0, 0); };
+    registry[zj::res::MakeKey("label")] = [] { return new CLabel(); };
+}
+
+CWidgetRegistryGuard::~CWidgetRegistryGuard()
+{
+    zj::gui::CWidgetRegistryMap& registry = zj::gui::WidgetRegistry();
+    for (const auto& [name, creator] : m_saved) {
+        if (creator)
+            registry[zj::res::MakeKey(name)] = *creator;
+        else
+            registry.erase(zj::res::MakeKey(name));
+    }
+}
+
+void CUiTest::SetUp()
+{
+    platform::window::SetWindowBackend(&backend);
+    SetSettings("");
+}
+
+void CUiTest::TearDown()
+{
+    if (app)
+        app->SetRootWindow(nullptr);
+    root.reset();
+    app.reset();
+    CConfigManager::Release();
+    platform::window::SetWindowBackend(nullptr);
+    std::error_code ignored;
+    for (const char* folder : {"assets", "project"})
+        fs::remove_all(game::test::ProgramFolder() / folder, ignored);
+    WriteSettingsFile("");
+}
+
+void CUiTest::AddImage(const std::string& id, int width, int height, const CColourAt& colour)
+{
+    zj::graphics::test::WriteImageAsset(Folder(), id, width, height, colour);
+    m_ids.push_back(id);
+}
+
+void CUiTest::AddAnimatedImage(const std::string& id, const std::string& pictureId, const std::string& animationXml)
+{
+    zj::graphics::test::WriteContentFile(Folder(), std::string(zj::graphics::test::kCollection) + id + ".anim.xml",
+        zj::graphics::test::XmlDocument(animationXml));
+    zj::graphics::test::WriteAssetFile(
+        Folder(), "AnimatedImage", id, "image=\"" + pictureId + "\" file=\"" + id + ".anim.xml\">");
+    m_ids.push_back(id);
+}
+
+void CUiTest::AddTestFont()
+{
+    const size_t before = m_ids.size();
+    zj::graphics::test::WriteTestFont(Folder(), m_ids);
+    m_fonts.insert(m_fonts.end(), m_ids.begin() + static_cast<std::ptrdiff_t>(before), m_ids.end());
+}
+
+void CUiTest::AddStrings(const std::vector<std::pair<int, std::string>>& texts)
+{
+    std::string body = "<strings>";
+    for (const auto& [number, text] : texts)
+        body += "<s id=\"" + std::to_string(number) + "\">" + text + "</s>";
+    zj::graphics::test::WriteContentFile(Folder(), std::string(zj::graphics::test::kCollection) + "texts.strings.xml",
+        zj::graphics::test::XmlDocument(body + "</strings>"));
+    zj::graphics::test::WriteAssetFile(Folder(), "Strings", "texts", "file=\"texts.strings.xml\">");
+    m_ids.push_back("texts");
+    m_strings.push_back("texts");
+}
+
+void CUiTest::WriteProjectFile(const std::string& name, const std::string& text)
+{
+    game::test::WriteFile(game::test::ProgramFolder(), "project/" + name, text);
+    CConfigManager::Release();
+}
+
+void CUiTest::SetSettings(const std::string& attributes)
+{
+    WriteSettingsFile(attributes);
+}
+
+void CUiTest::Start(uint32_t width, uint32_t height)
+{
+    zj::graphics::test::WriteLiveCollection(Folder(), m_ids);
+    app = std::make_unique<game::test::CTestGameApplication>();
+    ASSERT_TRUE(app->Init());
+    ASSERT_TRUE(app->ChangeScreenMode(false, true, width, height));
+    platform::MSG message{};
+    while (platform::PeekMessageW(&message, nullptr, 0, 0, platform::PM_REMOVE))
+        platform::DispatchMessageW(&message);
+    // The game fits its design height to the window; the tests draw one unit per pixel.
+    app->GetRenderer().SetSourceSize(width, height);
+    for (const std::vector<std::string>* ids : {&m_strings, &m_fonts}) {
+        for (const std::string& id : *ids)
+            ASSERT_EQ(zj::res::GetResourceManager()->LoadAsset(zj::res::MakeKey(id)), zj::core::kResultOk) << id;
+    }
+    root = zj::misc::CRefPtr<zj::gui::CWindow>(new zj::gui::CWindow);
+    root->SetSize(static_cast<float>(width), static_cast<float>(height));
+    app->SetRootWindow(root);
+    // The root comes in at the manager's next update.
+    app->GetWidgetManager().Update();
+}
+
+zj::fonts::CFont* CUiTest::TestFont() const
+{
+    return zj::res::GetFontsFactory()->GetFont(zj::res::MakeKey(zj::graphics::test::testfont::kId));
+}
+
+CFrame CUiTest::Draw(const zj::gui::CWidgetPtr& widget)
+{
+    root->RemoveAllChildren(false);
+    root->AddChild(widget);
+    app->RenderFrame();
+    CFrame frame;
+    EXPECT_TRUE(frame.Read());
+    return frame;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(difference) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+} // namespace game::ui::test

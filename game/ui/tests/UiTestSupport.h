@@ -1,0 +1,90 @@
+#pragma once
+
+// What the UI kit's tests share: game-3's test host on the scripted window back end (so
+// the root window, the renderer and the software device are real) over stepped time, in
+// the test program's folder with its "project/" configuration and a live content tree
+// (PNG pictures, the test font, strings) written before the host starts; frames drawn
+// through the host and read back from the device; and a guard of the widget registry.
+#include "engine/app/tests/BackBufferReader.h"
+#include "engine/core/tests/SteppedTime.h"
+#include "engine/gui/Window.h"
+#include "engine/gui/WidgetRegistry.h"
+#include "game/app/testing/TestGameApplication.h"
+#include "platform/window/ScriptedWindowBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zj::fonts {
+class CFont;
+}
+
+namespace game::ui::test {
+
+// Registers "image" and "label" creators of the game's classes for layout tests and puts
+// back at its end the entries it found (none: the names are removed again).
+class CWidgetRegistryGuard {
+public:
+    CWidgetRegistryGuard();
+    ~CWidgetRegistryGuard();
+    CWidgetRegistryGuard(const CWidgetRegistryGuard&) = delete;
+    CWidgetRegistryGuard& operator=(const CWidgetRegistryGuard&) = delete;
+
+private:
+    std::map<std::string, std::optional<zj::gui::CWidgetCreator>> m_saved;
+};
+
+// A frame read back: 0x00RRGGBB at (x, y).
+using CFrame = apptest::CBackBufferReader;
+
+class CUiTest : public testing::Test {
+protected:
+    // Test pictures are 0xAARRGGBB by pixel.
+    using CColourAt = std::function<uint32_t(int x, int y)>;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Content and configuration, written before Start.
+    void AddImage(const std::string& id, int width, int height, const CColourAt& colour);
+    // An animated image over a picture: the description's profile body (after "image=...").
+    void AddAnimatedImage(const std::string& id, const std::string& pictureId, const std::string& animationXml);
+    void AddTestFont();
+    void AddStrings(const std::vector<std::pair<int, std::string>>& texts);
+    // A file below "project/"; the configuration store is released so that the next
+    // lookup reads it.
+    void WriteProjectFile(const std::string& name, const std::string& text);
+    // Settings attributes of "game.xml" for the host made by Start.
+    void SetSettings(const std::string& attributes);
+
+    // The host made and initialised with a window of width x height pixels over a design
+    // of the same size, the content served live and the strings and fonts loaded.
+    void Start(uint32_t width = 200, uint32_t height = 150);
+    zj::fonts::CFont* TestFont() const;
+
+    // One frame of the host with the widget as the root window's only child, read back.
+    CFrame Draw(const zj::gui::CWidgetPtr& widget);
+
+    zj::test::CScopedTimeManager time;
+    platform::window::CScriptedWindowBackend backend;
+    std::unique_ptr<game::test::CTestGameApplication> app;
+    zj::misc::CRefPtr<zj::gui::CWindow> root;
+
+private:
+    std::vector<std::string> m_ids;
+    std::vector<std::string> m_strings;
+    std::vector<std::string> m_fonts;
+};
+
+// Channels of 0x00RRGGBB within tolerance of each other.
+bool Near(uint32_t a, uint32_t b, int tolerance);
+
+} // namespace game::ui::test
