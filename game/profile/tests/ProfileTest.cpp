@@ -331,7 +331,10 @@ TEST_F(ProfileTest, ForgetUserClearsTheLoginAndLogsOutOnlyWithAUserId)
     server.Update();
     EXPECT_TRUE(Profile().HasUserId());
     EXPECT_TRUE(Profile().ForgetUser());
-    EXPECT_EQ(server.GetSent(1).data.ToString(), "{\"cmd\":14,\"data\":{\"user_id\":8},\"platform\":\"unknown\"}");
+    // Behind the batch with the info section's details of the login.
+    ASSERT_EQ(server.GetSentCount(), 3u);
+    EXPECT_EQ(server.GetSent(1).data["cmd"].AsInt(), 3);
+    EXPECT_EQ(server.GetSent(2).data.ToString(), "{\"cmd\":14,\"data\":{\"user_id\":8},\"platform\":\"unknown\"}");
 }
 
 TEST_F(ProfileTest, HoldsTheSectionsOfThisBuild)
@@ -341,7 +344,8 @@ TEST_F(ProfileTest, HoldsTheSectionsOfThisBuild)
     EXPECT_NE(Profile().GetMessagesClient(), nullptr);
     EXPECT_NE(Profile().GetTournamentClient(), nullptr);
     EXPECT_NE(Profile().GetLeaderboardsClient(), nullptr);
-    EXPECT_EQ(Profile().GetInfoClient(), nullptr);
+    EXPECT_NE(Profile().GetInfoClient(), nullptr);
+    EXPECT_NE(Profile().GetLevelsClient(), nullptr);
     EXPECT_EQ(Profile().GetQuestsClient(), nullptr);
     EXPECT_EQ(Profile().GetStickersClient(), nullptr);
 }
