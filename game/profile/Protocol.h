@@ -28,6 +28,7 @@ public:
 
     void RegisterClient(CClientBase* section);
     void UnregisterClient(CClientBase* section);
+    size_t GetClientCount() const { return m_sections.size(); }
 
     // Flushes the deferred list first. True when the server plug-in accepted the request.
     bool Send(int command, const Value& data);
