@@ -360,6 +360,8 @@ TEST(ProfileConstructionTest, TheProtocolRegistersFirstAndTheProfileAfterItsSect
     {
         // The application's own profile is made before the recorder is in place.
         CRegistrationRecorder recorder;
+        // Without a settings folder nothing is written when the application goes.
+        recorder.settingsPath.clear();
         CProfile profile;
         // The info, levels, eight least and leaderboards sections of this build.
         EXPECT_EQ(recorder.registrations, (std::vector<std::string>{"protocol 0", "profile 11"}));

@@ -19,6 +19,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -174,20 +176,22 @@ private:
     CGameApplication& m_application;
 };
 
-// misc.config is read once per run: it is put in the working folder for the first read
-// and taken away again.
+// misc.config is read once per run: it is put in a private working folder for the first
+// read, and the folder is left and removed again.
 inline void PrimeMiscConfig()
 {
     namespace fs = std::filesystem;
     if (GetProjectConfig("misc.config").GetType() == Value::ValueTypeObject)
         return;
-    const bool hadFolder = fs::exists("project");
-    fs::create_directories("project");
-    std::ofstream("project/misc.config", std::ios::binary) << kMiscConfig;
+    const fs::path previous = fs::current_path();
+    std::string name = (fs::temp_directory_path() / "misc-config-XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    fs::create_directories(fs::path(name) / "project");
+    std::ofstream(fs::path(name) / "project" / "misc.config", std::ios::binary) << kMiscConfig;
+    fs::current_path(name);
     GetProjectConfig("misc.config");
-    fs::remove("project/misc.config");
-    if (!hadFolder)
-        fs::remove("project");
+    fs::current_path(previous);
+    fs::remove_all(name);
 }
 
 class SectionTest : public ProfileHostTest {
