@@ -122,9 +122,13 @@ void CClientInfo::LoadConstants()
     api::IServer* server = GetServer();
     if (!server)
         return;
-    const Value& dictionaries = server->GetDictionaries();
+    ReadConstants(server->GetDictionaries());
+}
+
+bool CClientInfo::ReadConstants(const Value& dictionaries)
+{
     if (dictionaries.GetType() != Value::ValueTypeObject)
-        return;
+        return false;
     m_constantsNeeded = false;
     for (const Value& constant : dictionaries["constants"].AsList()) {
         const std::string& key = constant["key"].AsString();
@@ -149,6 +153,7 @@ void CClientInfo::LoadConstants()
     for (const Value& bonus : dictionaries["daily_bonuses"].AsList())
         m_dailyBonuses.push_back(
             {bonus["type"].AsInt(), bonus["day"].AsInt(), bonus["data"].AsInt(), bonus["count"].AsInt()});
+    return true;
 }
 
 void CClientInfo::RequestProfile()

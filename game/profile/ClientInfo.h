@@ -76,6 +76,9 @@ public:
     void Update() override;
     void ProcessResponse(int command, const Value& requestData, const Value& answer) override;
     void Reset() override;
+    // The constants and daily bonuses of the server dictionaries; false (and nothing
+    // read) when they are not an object.
+    bool ReadConstants(const Value& dictionaries);
 
     UserProfileInfo& GetUserProfileInfo() { return m_info; }
     const UserProfileInfo& GetUserProfileInfo() const { return m_info; }

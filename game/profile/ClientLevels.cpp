@@ -93,9 +93,13 @@ void CClientLevels::LoadDictionaries()
     api::IServer* server = GetServer();
     if (!server)
         return;
-    const Value& dictionaries = server->GetDictionaries();
+    ReadDictionaries(server->GetDictionaries());
+}
+
+bool CClientLevels::ReadDictionaries(const Value& dictionaries)
+{
     if (dictionaries.GetType() != Value::ValueTypeObject)
-        return;
+        return false;
     m_dictionariesNeeded = false;
     m_firstMissionOfHouse.assign(kHouseTableSize, 0);
     m_firstMissionOfAccelerator.assign(kAcceleratorTableSize, 0);
@@ -104,6 +108,7 @@ void CClientLevels::LoadDictionaries()
     ReadMissions(dictionaries["missions"]);
     ReadConstants(dictionaries["constants"]);
     ReadLevelsBlockers(dictionaries["levels_blocker_info"]);
+    return true;
 }
 
 void CClientLevels::SetFirst(std::vector<int32_t>& table, int64_t index, int32_t missionId)

@@ -66,7 +66,11 @@ public:
     void ProcessResponse(int command, const Value& requestData, const Value& answer) override;
     void Reset() override;
 
+    // From the command server plug-in's dictionaries; tried again next frame while they
+    // are not loaded.
     void LoadDictionaries();
+    // False (and nothing read) when the dictionaries are not an object.
+    bool ReadDictionaries(const Value& dictionaries);
     void RecomputeUnlocks();
 
     const std::map<int32_t, LevelInfo>& GetLevels() const { return m_levels; }
