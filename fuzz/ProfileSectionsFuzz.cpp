@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         section->Update();
     }
     const game::profile::CClientInfo::UserProfileInfo& block = info.GetUserProfileInfo();
-    if (block.diamonds != info.GetBalance().game + info.GetBalance().purchased || info.GetTimeToNextLife() < 0)
+    if (block.diamonds != game::profile::SaturatedSum(info.GetBalance().game, info.GetBalance().purchased)
+        || info.GetTimeToNextLife() < 0)
         __builtin_trap();
     for (const auto& [index, blocker] : levels.GetBlockers()) {
         if (blocker.keySlots.size() > 3)

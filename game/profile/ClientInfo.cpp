@@ -34,15 +34,19 @@ void SendShortEvent(const char* name, int64_t missing)
 
 } // namespace
 
+int32_t SaturatedSum(int64_t a, int64_t b)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 void CClientInfo::Balance::Spend(int32_t amount)
 {
     if (amount == 0)
         return;
     const int32_t fromGame = std::min(game, amount);
-    game -= fromGame;
-    purchased -= amount - fromGame;
-    if (purchased < 0)
-        purchased = 0;
+    game = SaturatedSum(game, -static_cast<int64_t>(fromGame));
+    purchased = std::max(0, SaturatedSum(purchased, static_cast<int64_t>(fromGame) - amount));
     UpdateTotal();
 }
 
@@ -278,12 +282,13 @@ bool CClientInfo::RollCrystalDrop() const
 bool CClientInfo::AddCurrency(int32_t kind, int32_t count, bool toGameBalance)
 {
     if (kind == kStars) {
-        m_info.stars += count;
+        m_info.stars = SaturatedSum(m_info.stars, count);
         Value event = MakeEvent("change_stars_count");
         EventParam(event, "total_count") = m_info.stars;
         SendEvent(event);
     } else if (kind == kDiamonds) {
-        (toGameBalance ? m_balance.game : m_balance.purchased) += count;
+        int32_t& balance = toGameBalance ? m_balance.game : m_balance.purchased;
+        balance = SaturatedSum(balance, count);
         m_balance.UpdateTotal();
         Value event = MakeEvent("change_diamonds_count");
         EventParam(event, "total_count") = m_info.diamonds;
@@ -299,7 +304,7 @@ bool CClientInfo::SpendCurrency(int32_t kind, int32_t amount, bool notify)
     if (!CanAfford(kind, amount, notify))
         return false;
     if (kind == kStars) {
-        m_info.stars -= amount;
+        m_info.stars = SaturatedSum(m_info.stars, -static_cast<int64_t>(amount));
         Value event = MakeEvent("change_stars_count");
         EventParam(event, "total_count") = m_info.stars;
         SendEvent(event);
@@ -315,14 +320,14 @@ bool CClientInfo::SpendCurrency(int32_t kind, int32_t amount, bool notify)
 
 void CClientInfo::AddLives(int32_t count)
 {
-    m_info.lives += count;
+    m_info.lives = SaturatedSum(m_info.lives, count);
     SendCountEvent("user_live_added", count, m_info.lives);
     UpdateLivesFullFlag();
 }
 
 void CClientInfo::AddMaxLives(int32_t count)
 {
-    m_info.maxLives += count;
+    m_info.maxLives = SaturatedSum(m_info.maxLives, count);
     SendCountEvent("user_max_live_added", count, m_info.maxLives);
 }
 

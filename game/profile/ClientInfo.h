@@ -17,6 +17,9 @@ class CMissionLevelModel;
 
 namespace game::profile {
 
+// a + b limited to the 32-bit range: counts from the server may be anything.
+int32_t SaturatedSum(int64_t a, int64_t b);
+
 class CClientInfo : public CClientBase {
 public:
     static constexpr int kProfileCommand = 2;
@@ -52,7 +55,7 @@ public:
         int32_t game = 0;      // "real_game"
         // The game balance pays first, the purchased one the rest (never below 0).
         void Spend(int32_t amount);
-        void UpdateTotal() { m_info->diamonds = purchased + game; }
+        void UpdateTotal() { m_info->diamonds = SaturatedSum(purchased, game); }
 
     private:
         UserProfileInfo* m_info;

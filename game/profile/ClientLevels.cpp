@@ -447,7 +447,7 @@ void CClientLevels::AddCurrent(int32_t level, int32_t delta, bool automaticUnloc
     data["delta"] = delta;
     if (!SendDeferred(kAddCurrentCommand, data, 0))
         return;
-    range->current += delta;
+    range->current = SaturatedSum(range->current, delta);
     DebugPrint("%s : info->current = %d; info->requirements = %d; _automaticUnlock = %s", "CClientLevels::AddCurrent",
                range->current, range->requirements, automaticUnlock ? "true" : "false");
     // Once open, a range is not unlocked again.

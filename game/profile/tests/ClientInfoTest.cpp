@@ -80,6 +80,19 @@ TEST_F(ClientInfoTest, TheProfileAnswerStoresEveryValueAndSendsNoEvent)
     EXPECT_EQ(log->events, Strings{});
 }
 
+TEST_F(ClientInfoTest, HugeServerCountsStayInRange)
+{
+    LoadProfile(AnswerWithCash(R"({"real_money": 2147483647, "real_game": 5, "stars": 2147483640})"));
+    EXPECT_EQ(Block().diamonds, std::numeric_limits<int32_t>::max());
+    Info().AddCurrency(CClientInfo::kStars, 100, false);
+    EXPECT_EQ(Block().stars, std::numeric_limits<int32_t>::max());
+    Info().AddCurrency(CClientInfo::kDiamonds, 100, false);
+    EXPECT_EQ(Info().GetBalance().purchased, std::numeric_limits<int32_t>::max());
+    EXPECT_TRUE(Info().SpendCurrency(CClientInfo::kDiamonds, 10, false));
+    EXPECT_EQ(Info().GetBalance().game, 0);
+    EXPECT_EQ(Info().GetBalance().purchased, std::numeric_limits<int32_t>::max() - 5);
+}
+
 TEST_F(ClientInfoTest, AcceptedIsTrueWhenNotZero)
 {
     Value answer = Value::FromJson(test::kProfileAnswer);
