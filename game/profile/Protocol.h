@@ -51,6 +51,9 @@ public:
     int64_t GetServerTime() const { return m_serverTime; }
     bool IsLoaded() const { return m_loaded; }
 
+    // The command server plug-in, kept from the first reading that found one.
+    api::IServer* GetServer() { return Server(); }
+
     // The purchase plug-in's platform name, kept from its first reading; "unknown" while
     // there is no purchase plug-in (not kept).
     std::string GetPlatform();
