@@ -184,18 +184,22 @@ void CClientLevels::ProcessResponse(int command, const Value& /*requestData*/, c
 
 void CClientLevels::ReadResults(const Value& levels)
 {
-    const Value& ids = levels["ids"];
-    const Value& stars = levels["stars"];
-    const Value& times = levels["bestTime"];
-    int index = 0;
-    for (const Value& id : ids.AsList()) {
+    // Parallel arrays, walked together (a list element is not reached by index cheaply).
+    const Value::List& stars = levels["stars"].AsList();
+    const Value::List& times = levels["bestTime"].AsList();
+    auto star = stars.begin();
+    auto time = times.begin();
+    for (const Value& id : levels["ids"].AsList()) {
         const auto found = m_levels.find(id.AsInt());
         if (found != m_levels.end()) {
-            found->second.stars = stars[index].AsInt();
-            found->second.bestTime = times[index].AsInt();
+            found->second.stars = star != stars.end() ? star->AsInt() : 0;
+            found->second.bestTime = time != times.end() ? time->AsInt() : 0;
             found->second.open = false;
         }
-        ++index;
+        if (star != stars.end())
+            ++star;
+        if (time != times.end())
+            ++time;
     }
 }
 

@@ -145,6 +145,14 @@ TEST_F(ClientLevelsTest, ABlockerWithThreeFriendsOrLockedEntries)
     EXPECT_EQ(Levels().FindBlocker(1)->keySlots[1].userId, 2);
 }
 
+TEST_F(ClientLevelsTest, ShortResultArraysReadAsZero)
+{
+    LoadProfile(AnswerWith("levels", R"({"ids": [1, 2], "stars": [3], "bestTime": []})"));
+    EXPECT_EQ(Levels().FindLevel(1)->stars, 3);
+    EXPECT_EQ(Levels().FindLevel(1)->bestTime, 0);
+    EXPECT_EQ(Levels().FindLevel(2)->stars, 0);
+}
+
 TEST_F(ClientLevelsTest, MissionOneIsOpenWithoutStars)
 {
     LoadProfile(AnswerWith("levels", R"({"ids": [], "stars": [], "bestTime": []})"));
