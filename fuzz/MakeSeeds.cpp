@@ -327,6 +327,18 @@ void Packs()
          BytesOfText("{\"settings\":{\"sound_volume\":150,\"music_volume\":\"x\",\"push_notifications\":0,"
                      "\"auto_login\":true,\"last_version\":\"1.2\"},\"profile\":{\"user_login\":7,"
                      "\"user_data\":{\"show_lives_full_window\":true}},\"extra\":[1]}"));
+    Seed("profile_sections", "dicts_and_answer.json",
+         BytesOfText("{\"dicts\": {\"constants\": [{\"key\": \"life_time\", \"value\": 600}, "
+                     "{\"key\": \"bear_attack_timeout\", \"value\": 1.5}], \"daily_bonuses\": [{\"day\": 1, "
+                     "\"type\": 3, \"data\": 2, \"count\": 1}], \"missions\": [{\"mission_id\": 1, \"houses\": "
+                     "[{\"type\": 3}], \"accelerators\": [-2, 4], \"animals\": [6], \"time_1\": 90}, "
+                     "{\"mission_id\": 2, \"parent_mission_id\": 1, \"plane_product_id\": [7]}], "
+                     "\"levels_blocker_info\": [{\"id\": 1, \"begin\": 1, \"end\": 3, \"requirements\": 5}]}, "
+                     "\"answer\": {\"cash\": {\"stars\": 3, \"life\": 1, \"max_life\": 5, \"real_game\": 10, "
+                     "\"real_money\": 5, \"time_last_life_create\": -1}, \"daily_bonus\": {\"last_day\": 1}, "
+                     "\"levels\": {\"ids\": [1], \"stars\": [2], \"bestTime\": [30]}, \"blockers\": "
+                     "[[{\"user_id\": 4, \"locked\": false}]], \"levels_blocker_info\": [{\"id\": 1, "
+                     "\"current\": 2}]}}"));
     // The leading byte is the request kind: 4, a leaderboard.
     Seed("leaderboard_reply", "leaderboard.json",
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "

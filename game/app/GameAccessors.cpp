@@ -71,6 +71,12 @@ profile::CClientLevels* GetLevelsClient()
     return profile ? profile->GetLevelsClient() : nullptr;
 }
 
+profile::CClientInfo::UserProfileInfo* GetUserProfileInfo()
+{
+    profile::CClientInfo* info = GetInfoClient();
+    return info ? &info->GetUserProfileInfo() : nullptr;
+}
+
 profile::CClientShop* GetShopClient()
 {
     CProfile* profile = GetProfile();

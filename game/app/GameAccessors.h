@@ -3,6 +3,7 @@
 // The game's free accessors of the application's managers and plug-ins; each answers
 // null (or an empty name) when the application or the item does not exist.
 #include "engine/gui/BaseWindow.h"
+#include "game/profile/ClientInfo.h"
 
 #include <string>
 
@@ -16,7 +17,6 @@ class IStatistics;
 } // namespace api
 
 namespace profile {
-class CClientInfo;
 class CClientLevels;
 class CClientShop;
 class CClientSocial;
@@ -38,6 +38,8 @@ CGameApplication* GetGameApplication();
 CProfile* GetProfile();
 profile::CClientInfo* GetInfoClient();
 profile::CClientLevels* GetLevelsClient();
+// The info section's block of the player's balances and lives.
+profile::CClientInfo::UserProfileInfo* GetUserProfileInfo();
 profile::CClientShop* GetShopClient();
 profile::CClientSocial* GetSocialClient();
 profile::CClientMessages* GetMessagesClient();

@@ -29,6 +29,11 @@ bool CClientBase::SendCommand(int command, const Value& data)
     return m_protocol->Send(command, data);
 }
 
+api::IServer* CClientBase::GetServer() const
+{
+    return m_protocol->GetServer();
+}
+
 bool CClientBase::SendDeferred(int command, const Value& data, int64_t time)
 {
     return m_protocol->AddDeferred(command, data, time);

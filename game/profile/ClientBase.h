@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace game::api {
+class IServer;
+}
+
 namespace game::profile {
 
 class CProtocol;
@@ -30,6 +34,8 @@ public:
     bool SendCommand(int command, const Value& data);
     // time 0 stands for the cached server time.
     bool SendDeferred(int command, const Value& data, int64_t time);
+    // The protocol's command server plug-in, or null.
+    api::IServer* GetServer() const;
 
 protected:
     CProtocol* GetProtocol() const { return m_protocol; }

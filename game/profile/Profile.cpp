@@ -8,6 +8,8 @@
 #include "game/app/api/Server.h"
 #include "game/profile/ClientBonusActions.h"
 #include "game/profile/ClientEvents.h"
+#include "game/profile/ClientInfo.h"
+#include "game/profile/ClientLevels.h"
 #include "game/profile/ClientLeaderboards.h"
 #include "game/profile/ClientMessages.h"
 #include "game/profile/ClientNews.h"
@@ -116,6 +118,8 @@ CProfile::CProfile()
     m_protocol = new profile::CProtocol();
     m_localProfile = Value(Value::ValueTypeObject);
     // The data-model order; the sections still missing here stay null at their places.
+    m_info = new profile::CClientInfo(m_protocol);
+    m_levels = new profile::CClientLevels(m_protocol);
     m_shop = new profile::CClientShop(m_protocol);
     m_promocode = new profile::CClientPromocode(m_protocol);
     m_social = new profile::CClientSocial(m_protocol);
@@ -136,6 +140,8 @@ CProfile::~CProfile()
     delete m_messages;
     delete m_promocode;
     delete m_shop;
+    delete m_levels;
+    delete m_info;
     delete m_news;
     delete m_bonusActions;
     delete m_leaderboards;
@@ -145,6 +151,8 @@ CProfile::~CProfile()
     m_messages = nullptr;
     m_promocode = nullptr;
     m_shop = nullptr;
+    m_levels = nullptr;
+    m_info = nullptr;
     m_news = nullptr;
     m_bonusActions = nullptr;
     m_leaderboards = nullptr;

@@ -28,6 +28,7 @@ public:
 
     void RegisterClient(CClientBase* section);
     void UnregisterClient(CClientBase* section);
+    size_t GetClientCount() const { return m_sections.size(); }
 
     // Flushes the deferred list first. True when the server plug-in accepted the request.
     bool Send(int command, const Value& data);
@@ -49,6 +50,9 @@ public:
     int GetUserId() const { return m_userId; }
     int64_t GetServerTime() const { return m_serverTime; }
     bool IsLoaded() const { return m_loaded; }
+
+    // The command server plug-in, kept from the first reading that found one.
+    api::IServer* GetServer() { return Server(); }
 
     // The purchase plug-in's platform name, kept from its first reading; "unknown" while
     // there is no purchase plug-in (not kept).

@@ -14,6 +14,9 @@ TEST(AccessorsWithoutApplicationTest, AreNull)
     EXPECT_EQ(GetGameApplication(), nullptr);
     EXPECT_EQ(GetShopClient(), nullptr);
     EXPECT_EQ(GetLeaderboardsClient(), nullptr);
+    EXPECT_EQ(GetInfoClient(), nullptr);
+    EXPECT_EQ(GetLevelsClient(), nullptr);
+    EXPECT_EQ(GetUserProfileInfo(), nullptr);
     EXPECT_EQ(GetServer(), nullptr);
     EXPECT_EQ(GetMessagesManager(), nullptr);
     EXPECT_EQ(GetNewsManager(), nullptr);
@@ -33,9 +36,12 @@ TEST_F(AccessorsTest, ReachTheProfilesSectionsAndTheApplicationsParts)
     EXPECT_EQ(GetTournamentClient(), profile->GetTournamentClient());
     EXPECT_EQ(GetLeaderboardsClient(), profile->GetLeaderboardsClient());
     EXPECT_NE(GetLeaderboardsClient(), nullptr);
+    EXPECT_EQ(GetInfoClient(), profile->GetInfoClient());
+    EXPECT_EQ(GetLevelsClient(), profile->GetLevelsClient());
+    ASSERT_NE(GetInfoClient(), nullptr);
+    EXPECT_NE(GetLevelsClient(), nullptr);
+    EXPECT_EQ(GetUserProfileInfo(), &profile->GetInfoClient()->GetUserProfileInfo());
     // Not created in this build.
-    EXPECT_EQ(GetInfoClient(), nullptr);
-    EXPECT_EQ(GetLevelsClient(), nullptr);
     EXPECT_EQ(GetStickersClient(), nullptr);
     EXPECT_EQ(GetServer(), &server);
     app->server = nullptr;

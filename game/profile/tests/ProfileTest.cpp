@@ -331,7 +331,43 @@ TEST_F(ProfileTest, ForgetUserClearsTheLoginAndLogsOutOnlyWithAUserId)
     server.Update();
     EXPECT_TRUE(Profile().HasUserId());
     EXPECT_TRUE(Profile().ForgetUser());
-    EXPECT_EQ(server.GetSent(1).data.ToString(), "{\"cmd\":14,\"data\":{\"user_id\":8},\"platform\":\"unknown\"}");
+    // Behind the batch with the info section's details of the login.
+    ASSERT_EQ(server.GetSentCount(), 3u);
+    EXPECT_EQ(server.GetSent(1).data["cmd"].AsInt(), 3);
+    EXPECT_EQ(server.GetSent(2).data.ToString(), "{\"cmd\":14,\"data\":{\"user_id\":8},\"platform\":\"unknown\"}");
+}
+
+// Records the receivers that register, with the number of sections their protocol holds
+// at that moment.
+class CRegistrationRecorder : public test::CProfileTestApplication {
+public:
+    void AddEventReceiver(api::IEvent* receiver) override
+    {
+        if (auto* protocol = dynamic_cast<profile::CProtocol*>(receiver))
+            registrations.push_back("protocol " + std::to_string(protocol->GetClientCount()));
+        else if (auto* profile = dynamic_cast<CProfile*>(receiver))
+            registrations.push_back("profile " + std::to_string(profile->GetProtocol()->GetClientCount()));
+        CProfileTestApplication::AddEventReceiver(receiver);
+    }
+    std::vector<std::string> registrations;
+};
+
+TEST(ProfileConstructionTest, TheProtocolRegistersFirstAndTheProfileAfterItsSections)
+{
+    zj::test::CScopedTimeManager time;
+    platform::window::CScriptedWindowBackend backend;
+    platform::window::SetWindowBackend(&backend);
+    {
+        // The application's own profile is made before the recorder is in place.
+        CRegistrationRecorder recorder;
+        // Without a settings folder nothing is written when the application goes.
+        recorder.settingsPath.clear();
+        CProfile profile;
+        // The info, levels, eight least and leaderboards sections of this build.
+        EXPECT_EQ(recorder.registrations, (std::vector<std::string>{"protocol 0", "profile 11"}));
+        EXPECT_EQ(profile.GetLocalProfile().ToString(), kDefaults);
+    }
+    platform::window::SetWindowBackend(nullptr);
 }
 
 TEST_F(ProfileTest, HoldsTheSectionsOfThisBuild)
@@ -341,7 +377,8 @@ TEST_F(ProfileTest, HoldsTheSectionsOfThisBuild)
     EXPECT_NE(Profile().GetMessagesClient(), nullptr);
     EXPECT_NE(Profile().GetTournamentClient(), nullptr);
     EXPECT_NE(Profile().GetLeaderboardsClient(), nullptr);
-    EXPECT_EQ(Profile().GetInfoClient(), nullptr);
+    EXPECT_NE(Profile().GetInfoClient(), nullptr);
+    EXPECT_NE(Profile().GetLevelsClient(), nullptr);
     EXPECT_EQ(Profile().GetQuestsClient(), nullptr);
     EXPECT_EQ(Profile().GetStickersClient(), nullptr);
 }

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -48,11 +50,19 @@ protected:
         platform::window::SetWindowBackend(&backend);
         app = std::make_unique<CProfileTestApplication>();
         app->server = &server;
+        // The application saves the profile when it goes: into a folder of the test's own.
+        std::string folder = (std::filesystem::temp_directory_path() / "profile-host-XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
+        m_scratch = folder;
+        const std::string settings = folder + "/settings";
+        app->settingsPath = std::u16string(settings.begin(), settings.end());
     }
     void TearDown() override
     {
         app.reset();
         platform::window::SetWindowBackend(nullptr);
+        if (!m_scratch.empty())
+            std::filesystem::remove_all(m_scratch);
     }
     // The JSON text of the command sent at index.
     std::string SentJson(size_t index) const { return server.GetSent(index).data.ToString(); }
@@ -69,6 +79,9 @@ protected:
     platform::window::CScriptedWindowBackend backend;
     CRecordingServer server;
     std::unique_ptr<CProfileTestApplication> app;
+
+private:
+    std::string m_scratch;
 };
 
 } // namespace game::test

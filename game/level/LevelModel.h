@@ -1,0 +1,39 @@
+#pragma once
+
+// The models of a level being played, as the profile's sections see them: the level's
+// discount and, for a mission, its id. Level play builds on them.
+#include "game/level/LevelDiscount.h"
+#include "game/level/SceneDataModel.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace game {
+
+class CLevelModel : public CSceneDataModel {
+public:
+    CLevelModel() = default;
+    ~CLevelModel() override;
+
+    // The level's discount, or null when it has none.
+    const LevelDiscount* GetDiscount() const { return m_discount.get(); }
+    void SetDiscount(const LevelDiscount& discount) { m_discount = std::make_unique<LevelDiscount>(discount); }
+    void ClearDiscount() { m_discount.reset(); }
+
+private:
+    std::unique_ptr<LevelDiscount> m_discount;
+};
+
+class CMissionLevelModel : public CLevelModel {
+public:
+    // 1 is the first mission.
+    explicit CMissionLevelModel(int32_t missionId) : m_missionId(missionId) {}
+    ~CMissionLevelModel() override;
+
+    int32_t GetMissionId() const { return m_missionId; }
+
+private:
+    int32_t m_missionId;
+};
+
+} // namespace game

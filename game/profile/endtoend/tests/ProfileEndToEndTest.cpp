@@ -1,0 +1,256 @@
+// The profile, its sections and the real command server plug-in against the command
+// server stand-in on 127.0.0.1, frame by frame through the test host.
+#include "game/profile/tests/SectionTestHost.h"
+
+#include "engine/core/tests/SteppedTime.h"
+#include "game/app/EventReceiver.h"
+#include "game/app/testing/TestGameApplication.h"
+#include "game/level/LevelModel.h"
+#include "game/profile/ClientLeaderboards.h"
+#include "gemkplatform/testing/TestEntry.h"
+#include "integration/ServerOrvane.h"
+#include "platform/window/ScriptedWindowBackend.h"
+#include "services/common/testing/StandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace game {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+constexpr int64_t kStandInTime = 1000000;
+const char kToken[] = "login-token-5e1f";
+
+// The stand-in's new-player profile: the unit tests' answer, with the lives timer near
+// the stand-in's clock so that no life comes back during the run.
+std::string NewPlayerProfile()
+{
+    Value profile = Value::FromJson(test::kProfileAnswer);
+    profile["cash"]["time_last_life_create"] = static_cast<int>(kStandInTime - 100);
+    return profile.ToString();
+}
+
+// One command the stand-in logged: its route, number, signature check and request.
+struct SLogged {
+    std::string route;
+    int command = -1;
+    std::string signature;
+    Value request;
+};
+
+class ProfileEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* root = std::getenv("ZJ_TEST_BINARY_DIR");
+        const fs::path base = fs::path(root ? root : fs::temp_directory_path().string()) / "test-tmp" / "profile-e2e";
+        fs::create_directories(base);
+        std::string name = (base / "run-XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        m_scratch = name;
+        const fs::path data = m_scratch / "data";
+        fs::create_directories(data);
+        fs::copy_file(fs::path(ZJ_COMMAND_SERVER_DATA) / "servers.json", data / "servers.json");
+        fs::copy_file(fs::path(ZJ_COMMAND_SERVER_DATA) / "answers.json", data / "answers.json");
+        Value dicts(Value::ValueTypeObject);
+        dicts["server"] = "local";
+        dicts["time_update"] = "1";
+        dicts["dicts"] = Value::FromJson(test::kDictionaries);
+        std::ofstream(data / "dicts.json", std::ios::binary) << dicts.ToString();
+        std::ofstream(data / "profile.json", std::ios::binary) << NewPlayerProfile();
+        StartStandIn();
+
+        platform::window::SetWindowBackend(&m_backend);
+        app = std::make_unique<test::CTestGameApplication>();
+        const std::string settings = (m_scratch / "settings").string();
+        app->settingsPath = std::u16string(settings.begin(), settings.end());
+        app->social = &social;
+        MakeServer();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        m_server.reset();
+        platform::window::SetWindowBackend(nullptr);
+        m_standIn.reset();
+        fs::remove_all(m_scratch);
+    }
+
+    void StartStandIn()
+    {
+        m_standIn = std::make_unique<services::testing::CHttpStandIn>("command_server");
+        ASSERT_TRUE(m_standIn->Start(ZJ_COMMAND_SERVER,
+                                     {"--data", (m_scratch / "data").string(), "--store",
+                                      (m_scratch / "store.json").string(), "--log", LogPath(), "--time",
+                                      std::to_string(kStandInTime)},
+                                     "", ""));
+    }
+    void MakeServer()
+    {
+        app->server = nullptr;
+        m_server = std::make_unique<api::extended::CServerOrvane>(m_standIn->Address());
+        app->server = m_server.get();
+    }
+
+    std::string LogPath() const { return (m_scratch / "requests.log").string(); }
+    // The logged commands, in the order the stand-in took them.
+    std::vector<SLogged> Commands() const
+    {
+        std::vector<SLogged> commands;
+        for (const std::string& line : services::testing::ReadLines(LogPath())) {
+            std::vector<std::string> fields;
+            size_t start = 0;
+            for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+                fields.push_back(line.substr(start, tab - start));
+                start = tab + 1;
+            }
+            fields.push_back(line.substr(start));
+            if (fields.size() < 7 || fields[2].rfind("cmd", 0) != 0)
+                continue;
+            SLogged logged;
+            logged.route = fields[2];
+            logged.command = fields[3] == "-" ? -1 : std::atoi(fields[3].c_str());
+            logged.signature = fields[4];
+            logged.request = Value::FromJson(fields[6].substr(fields[6].find('=') + 1));
+            commands.push_back(std::move(logged));
+        }
+        return commands;
+    }
+
+    // Application frames until done holds; false after ten seconds.
+    bool Frames(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            app->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    void LogIn()
+    {
+        ASSERT_TRUE(Frames([this] { return m_server->IsReady(); }));
+        ASSERT_TRUE(Profile().SocialLogin("vk/17", "17", kToken));
+        ASSERT_TRUE(Frames([this] { return Profile().IsProtocolLoaded(); }));
+        // The sections' first update with the answer.
+        app->Update();
+    }
+
+    CProfile& Profile() { return *app->GetProfile(); }
+    profile::CClientInfo& Info() { return *Profile().GetInfoClient(); }
+    profile::CClientLevels& Levels() { return *Profile().GetLevelsClient(); }
+
+    zj::test::CScopedTimeManager time;
+    gemk::testing::CScopedTestEntry entry;
+    test::CTestSocial social;
+    std::unique_ptr<test::CTestGameApplication> app;
+
+private:
+    fs::path m_scratch;
+    platform::window::CScriptedWindowBackend m_backend;
+    std::unique_ptr<services::testing::CHttpStandIn> m_standIn;
+    std::unique_ptr<api::extended::CServerOrvane> m_server;
+};
+
+TEST_F(ProfileEndToEndTest, LoginBatchAndScoresReachTheStandInSigned)
+{
+    std::vector<std::string> results;
+    CEventReceiver receiver;
+    receiver.AddEventHandler(
+        "client_leaderboards_complete_level_result",
+        [&results](const Value& event) { results.push_back(event.ToString()); }, false);
+    LogIn();
+    // The stand-in's first player.
+    EXPECT_EQ(Profile().GetProtocol()->GetUserId(), 1);
+    const size_t before = Commands().size();
+
+    Info().GrantLives(1);
+    Info().CollectMissionDiamonds(2);
+    Profile().GetLeaderboardsClient()->SubmitScore(4, 900);
+    ASSERT_TRUE(Frames([&results] { return !results.empty(); }));
+    const std::vector<SLogged> commands = Commands();
+    ASSERT_EQ(commands.size(), before + 3);
+    EXPECT_EQ(commands[before].command, 3);
+    const Value& list = commands[before].request["data"]["list"];
+    ASSERT_EQ(list.Size(), 2);
+    EXPECT_EQ(list[0]["cmd"].AsInt(), 142);
+    EXPECT_EQ(list[1]["cmd"].AsInt(), 154);
+    EXPECT_EQ(commands[before + 1].request["data"].ToString(), R"({"level_id":4,"score":900,"user_id":1})");
+    EXPECT_EQ(commands[before + 2].request["data"].ToString(), R"({"level_id":0,"score":4,"user_id":1})");
+    for (const SLogged& command : commands)
+        EXPECT_EQ(command.signature, "good") << command.route;
+    EXPECT_EQ(results, Strings{R"({"id":"client_leaderboards_complete_level_result","level_id":4,"success":true})"});
+
+    // The local profile is written after a setter and one frame.
+    const fs::path file = fs::path(std::string(app->settingsPath.begin(), app->settingsPath.end())) / "profile.local";
+    fs::remove(file);
+    Profile().SetMusicVolume(40);
+    app->Update();
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Value::FromJson(text)["settings"]["music_volume"].AsInt(), 40);
+
+    for (const std::string& line : app->debugLines)
+        EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+}
+
+TEST_F(ProfileEndToEndTest, TheProfileAnswerFillsTheSectionsAndLocalPlayGoesOutInTheNextBatch)
+{
+    LogIn();
+    const profile::CClientInfo::UserProfileInfo& block = Info().GetUserProfileInfo();
+    EXPECT_EQ(block.userId, 1);
+    EXPECT_EQ(block.diamonds, 60);
+    EXPECT_EQ(Info().GetBalance().game, 10);
+    EXPECT_EQ(block.stars, 12);
+    EXPECT_EQ(block.lives, 3);
+    EXPECT_EQ(block.maxLives, 5);
+    EXPECT_GT(block.timeToNextLife, 0);
+    EXPECT_EQ(Levels().FindLevel(1)->stars, 3);
+    EXPECT_EQ(Levels().FindLevel(2)->bestTime, 50);
+    EXPECT_TRUE(Levels().FindLevel(3)->open);
+    EXPECT_EQ(Levels().GetBlockerCurrent(2), 5);
+
+    const size_t before = Commands().size();
+    ASSERT_TRUE(Info().SpendLife(CMissionLevelModel(3), false));
+    Levels().SetMissionResult(3, 2, 70);
+    ASSERT_TRUE(Frames([&] { return Commands().size() > before && !Profile().GetProtocol()->IsBusy(); }));
+    app->Update();
+    const std::vector<SLogged> commands = Commands();
+    ASSERT_EQ(commands.size(), before + 1);
+    const SLogged& batch = commands[before];
+    EXPECT_EQ(batch.command, 3);
+    EXPECT_EQ(batch.signature, "good");
+    EXPECT_EQ(batch.request["data"]["user_id"].AsInt(), 1);
+    const Value& list = batch.request["data"]["list"];
+    ASSERT_EQ(list.Size(), 3);
+    const char* expected[] = {R"({"mission_id":3})", R"({"delta":2,"id":1})",
+                              R"({"bestTime":70,"mission_id":3,"stars":2})"};
+    const int numbers[] = {144, 163, 110};
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(list[index]["cmd"].AsInt(), numbers[index]);
+        EXPECT_EQ(list[index]["data"].ToString(), expected[index]);
+        // The stand-in's clock, as the plug-in keeps it.
+        EXPECT_GE(list[index]["created"].AsInt(), kStandInTime);
+        EXPECT_LT(list[index]["created"].AsInt(), kStandInTime + 60);
+    }
+    EXPECT_EQ(Info().GetUserProfileInfo().lives, 2);
+    EXPECT_EQ(Info().GetUserProfileInfo().stars, 14);
+}
+
+} // namespace
+} // namespace game
