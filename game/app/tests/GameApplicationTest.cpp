@@ -18,6 +18,7 @@
 #include "game/app/WindowsManager.h"
 #include "game/app/api/ProgressPlugin.h"
 #include "game/app/api/PromoPlugin.h"
+#include "game/app/testing/NullSocial.h"
 #include "game/app/api/Social.h"
 #include "game/app/api/Translate.h"
 #include "game/app/api/testing/RecordingServer.h"
@@ -65,46 +66,6 @@ public:
     int activations = 0;
 };
 
-// A social plug-in that only knows its network name.
-class CFakeSocial : public api::ISocial {
-public:
-    explicit CFakeSocial(std::string network) : m_network(std::move(network)) {}
-    void Update() override {}
-    std::string GetNetworkName() const override { return m_network; }
-    bool CheckLogin() override { return false; }
-    bool IsLoggedIn() const override { return false; }
-    std::string GetAccessTokenKey() const override { return {}; }
-    bool Login() override { return false; }
-    bool Logout() override { return false; }
-    bool Unregister() override { return false; }
-    bool RequestUserInfo() override { return false; }
-    bool RequestFriendsInfo() override { return false; }
-    bool IsFriendsDataReady() const override { return false; }
-    bool RequestLevelLeaderboard(int32_t) override { return false; }
-    bool RequestLeaderboards() override { return false; }
-    const Value& GetUserInfo() const override { return m_null; }
-    const Value& GetFriendsInfo() const override { return m_null; }
-    const Value& GetUsersInfo(const std::vector<std::string>&) const override { return m_null; }
-    bool AcceptAllMessages() override { return false; }
-    const Value& GetExtraInfo() const override { return m_null; }
-    const Value& GetLevelLeaderboard(int32_t) const override { return m_null; }
-    bool SendInviteMessage(const std::string&) override { return false; }
-    bool SendAskKeyMessage(const std::string&) override { return false; }
-    bool SendGiftKeyMessage(const std::string&) override { return false; }
-    bool SendAskLifeMessage(const std::string&) override { return false; }
-    bool SendGiftLifeMessage(const std::string&) override { return false; }
-    bool SendBragMessage(const std::string&, int32_t) override { return false; }
-    bool SendGiftPresentMessage(const std::string&) override { return false; }
-    bool SubmitLevelScore(int32_t, int32_t) override { return false; }
-    bool BlockMessages() override { return false; }
-    bool JoinGroup(const std::string&) override { return false; }
-    void OnSendLivesWindow() override {}
-    int32_t GetFriendsInfoFlag() const override { return 0; }
-
-private:
-    std::string m_network;
-    Value m_null;
-};
 
 class CFakeTranslate : public api::ITranslate {
 public:
@@ -298,10 +259,10 @@ class FirstSceneTest : public GameApplicationTest, public testing::WithParamInte
 
 TEST_P(FirstSceneTest, FollowsTheNetworkName)
 {
-    std::unique_ptr<CFakeSocial> social;
+    std::unique_ptr<test::CNullSocial> social;
     Create();
     if (GetParam().network) {
-        social = std::make_unique<CFakeSocial>(GetParam().network);
+        social = std::make_unique<test::CNullSocial>(GetParam().network);
         app->social = social.get();
     }
     ASSERT_TRUE(app->Init());

@@ -7,6 +7,7 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/api/Social.h"
 #include "game/app/api/Statistics.h"
+#include "game/app/testing/NullSocial.h"
 #include "game/profile/ClientInfo.h"
 #include "game/profile/ClientLevels.h"
 #include "game/profile/ClientShop.h"
@@ -69,45 +70,10 @@ inline const char kProfileAnswer[] = R"({
   "levels_blocker_info": [{"id": 1, "current": 5, "unlocked": true}, {"id": 9, "current": 1}]
 })";
 
-class CTestSocial : public api::ISocial {
+// The social plug-in of the section tests: a user with a nickname.
+class CTestSocial : public CNullSocial {
 public:
-    void Update() override {}
-    std::string GetNetworkName() const override { return network; }
-    bool CheckLogin() override { return false; }
-    bool IsLoggedIn() const override { return false; }
-    std::string GetAccessTokenKey() const override { return {}; }
-    bool Login() override { return false; }
-    bool Logout() override { return false; }
-    bool Unregister() override { return false; }
-    bool RequestUserInfo() override { return false; }
-    bool RequestFriendsInfo() override { return false; }
-    bool IsFriendsDataReady() const override { return false; }
-    bool RequestLevelLeaderboard(int32_t) override { return false; }
-    bool RequestLeaderboards() override { return false; }
-    const Value& GetUserInfo() const override { return userInfo; }
-    const Value& GetFriendsInfo() const override { return m_null; }
-    const Value& GetUsersInfo(const std::vector<std::string>&) const override { return m_null; }
-    bool AcceptAllMessages() override { return false; }
-    const Value& GetExtraInfo() const override { return m_null; }
-    const Value& GetLevelLeaderboard(int32_t) const override { return m_null; }
-    bool SendInviteMessage(const std::string&) override { return false; }
-    bool SendAskKeyMessage(const std::string&) override { return false; }
-    bool SendGiftKeyMessage(const std::string&) override { return false; }
-    bool SendAskLifeMessage(const std::string&) override { return false; }
-    bool SendGiftLifeMessage(const std::string&) override { return false; }
-    bool SendBragMessage(const std::string&, int32_t) override { return false; }
-    bool SendGiftPresentMessage(const std::string&) override { return false; }
-    bool SubmitLevelScore(int32_t, int32_t) override { return false; }
-    bool BlockMessages() override { return false; }
-    bool JoinGroup(const std::string&) override { return false; }
-    void OnSendLivesWindow() override {}
-    int32_t GetFriendsInfoFlag() const override { return 0; }
-
-    std::string network;
-    Value userInfo = Value::FromJson(R"({"nickname": "Ann"})");
-
-private:
-    Value m_null;
+    CTestSocial() { userInfo = Value::FromJson(R"({"nickname": "Ann"})"); }
 };
 
 // Records the map unlocks as "map <map> <block> <real> <promo>".
