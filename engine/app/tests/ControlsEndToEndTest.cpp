@@ -2,7 +2,7 @@
 // applied from a "Gui" asset (layout and templates) of the application's live content is
 // the root; queued mouse messages make each control change state and send its event to the
 // window, and the presented frame shows their frames and the list's selection band.
-#include "AppTestSupport.h"
+#include "GuiAppTest.h"
 
 #include "engine/gui/ButtonWidget.h"
 #include "engine/gui/CheckboxWidget.h"
@@ -24,69 +24,22 @@ using namespace apptest;
 using namespace platform;
 using namespace zj::gui::test::controls;
 using zj::graphics::test::NearColor;
-namespace content = zj::graphics::test;
-namespace fs = std::filesystem;
 
 constexpr int kWidth = 300;
 constexpr int kHeight = 200;
 
 // The design is the client area, so a window pixel is a logical unit.
-class ControlsEndToEnd : public CAppTest {
+class ControlsEndToEnd : public CGuiAppTest {
 protected:
     void SetUp() override
     {
         CAppTest::SetUp();
-        WriteContent();
-        Create();
-        app->GetRenderer().SetSourceSize(kWidth, kHeight);
-        app->ChangeScreenMode(false, true, kWidth, kHeight);
-        ASSERT_NE(Window(), nullptr);
-        Drain();
-        ASSERT_EQ(zj::res::GetResourceManager()->LoadAsset(zj::res::MakeKey("controls")), zj::core::kResultOk);
-        window = new zj::gui::test::CEventWindowOf<zj::gui::CWindow>(&events);
-        ASSERT_TRUE(window->LoadFromAsset(zj::res::MakeKey("main")));
-        app->SetRootWindow(zj::gui::CWindowPtr(window.get()));
-        app->UpdateFrame();
-        events.lines.clear();
+        std::vector<CGuiImage> images;
+        for (const CImageAsset& image : Images())
+            images.push_back({image.id, image.width, image.height, image.colour});
+        Show(kWidth, kHeight, "controls", kLayout, kTemplates, images);
     }
 
-    void TearDown() override
-    {
-        if (app)
-            app->SetRootWindow(nullptr);
-        window = nullptr;
-        CAppTest::TearDown();
-        std::error_code ignored;
-        fs::remove_all(ProgramFolder() / "assets", ignored);
-        fs::remove_all(ProgramFolder() / "project", ignored);
-    }
-
-    // The live content in the program folder: the test font, the controls' images and the
-    // "Gui" asset "controls" over the layout and templates files.
-    static void WriteContent()
-    {
-        const std::string folder = ProgramFolder().string();
-        std::vector<std::string> ids;
-        content::WriteTestFont(folder, ids);
-        for (const CImageAsset& image : Images()) {
-            content::WriteImageAsset(folder, image.id, image.width, image.height, image.colour);
-            ids.emplace_back(image.id);
-        }
-        content::WriteAssetFile(folder, "Gui", "controls", "file=\"controls.layout.xml\" templates_file=\"controls.tpl.xml\">");
-        content::WriteContentFile(folder, std::string(content::kCollection) + "controls.layout.xml",
-            content::XmlDocument(std::string("<GUI>") + kLayout + "</GUI>"));
-        content::WriteContentFile(folder, std::string(content::kCollection) + "controls.tpl.xml", content::XmlDocument(kTemplates));
-        ids.emplace_back("controls");
-        content::WriteLiveCollection(folder, ids);
-    }
-
-    // Each message is dispatched before the next is queued: moves still waiting in the
-    // queue would be merged into one.
-    void Post(UINT message, WPARAM wParam, int x, int y)
-    {
-        backend.QueueMessage(MSG{Window(), message, wParam, MAKELPARAM(x, y), 0, POINT{x, y}});
-        Drain();
-    }
     void Move(int x, int y) { Post(WM_MOUSEMOVE, 0, x, y); }
     void Press(int x, int y) { Post(WM_LBUTTONDOWN, MK_LBUTTON, x, y); }
     void Release(int x, int y) { Post(WM_LBUTTONUP, 0, x, y); }
@@ -96,19 +49,6 @@ protected:
         Release(x, y);
     }
 
-    // One frame updated, rendered and presented; its pixel at (x, y).
-    uint32_t Presented(int x, int y) const
-    {
-        const CHeadlessWindowBridge& frame = backend.GetPresented();
-        EXPECT_EQ(frame.GetLastFrameWidth(), static_cast<UINT>(kWidth));
-        return frame.GetLastFrame()[static_cast<size_t>(y) * kWidth + x];
-    }
-    void Frame()
-    {
-        app->UpdateFrame();
-        app->RenderFrame();
-    }
-
     template <class T>
     T& Part(const char* name)
     {
@@ -116,9 +56,6 @@ protected:
         EXPECT_NE(widget, nullptr) << name;
         return *widget;
     }
-
-    zj::gui::test::CEventLog events;
-    zj::misc::CRefPtr<zj::gui::test::CEventWindowOf<zj::gui::CWindow>> window;
 };
 
 TEST_F(ControlsEndToEnd, QueuedMessagesDriveEveryControlAndTheFrameShowsThem)

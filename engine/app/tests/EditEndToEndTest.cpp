@@ -2,7 +2,7 @@
 // focuses it, typed text and held Ctrl keys arrive as the window layer's key and
 // character messages, the clipboard keys reach the scripted clipboard, and the presented
 // frame shows the text, the selection and the caret.
-#include "AppTestSupport.h"
+#include "GuiAppTest.h"
 
 #include "engine/gui/EditWidget.h"
 #include "engine/gui/Window.h"
@@ -18,8 +18,6 @@ namespace {
 using namespace apptest;
 using namespace platform;
 using zj::graphics::test::NearColor;
-namespace content = zj::graphics::test;
-namespace fs = std::filesystem;
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 100;
@@ -50,54 +48,21 @@ public:
     CClipboardOn& operator=(const CClipboardOn&) = delete;
 };
 
-class EditEndToEnd : public CAppTest {
+class EditEndToEnd : public CGuiAppTest {
 protected:
     void SetUp() override
     {
         CAppTest::SetUp();
-        WriteContent();
-        Create();
-        app->GetRenderer().SetSourceSize(kWidth, kHeight);
-        app->ChangeScreenMode(false, true, kWidth, kHeight);
-        ASSERT_NE(Window(), nullptr);
-        Drain();
-        ASSERT_EQ(zj::res::GetResourceManager()->LoadAsset(zj::res::MakeKey("editing")), zj::core::kResultOk);
-        window = new zj::gui::test::CEventWindowOf<zj::gui::CWindow>(&events);
-        ASSERT_TRUE(window->LoadFromAsset(zj::res::MakeKey("main")));
-        app->SetRootWindow(zj::gui::CWindowPtr(window.get()));
-        app->UpdateFrame();
+        Show(kWidth, kHeight, "editing", kLayout, kTemplates,
+            {{"field_back", 120, 20, [](int, int) { return kBack; }}, {"caret", 2, 12, [](int, int) { return kCaret; }}});
         field = dynamic_cast<zj::gui::CEditWidget*>(window->FindChild(zj::res::MakeKey("name"), true).get());
         ASSERT_NE(field, nullptr);
-        events.lines.clear();
     }
 
     void TearDown() override
     {
-        if (app)
-            app->SetRootWindow(nullptr);
         field = nullptr;
-        window = nullptr;
-        CAppTest::TearDown();
-        std::error_code ignored;
-        fs::remove_all(ProgramFolder() / "assets", ignored);
-        fs::remove_all(ProgramFolder() / "project", ignored);
-    }
-
-    static void WriteContent()
-    {
-        const std::string folder = ProgramFolder().string();
-        std::vector<std::string> ids;
-        content::WriteTestFont(folder, ids);
-        content::WriteImageAsset(folder, "field_back", 120, 20, [](int, int) { return kBack; });
-        content::WriteImageAsset(folder, "caret", 2, 12, [](int, int) { return kCaret; });
-        ids.insert(ids.end(), {"field_back", "caret"});
-        content::WriteAssetFile(folder, "Gui", "editing", "file=\"editing.layout.xml\" templates_file=\"editing.tpl.xml\">");
-        content::WriteContentFile(folder, std::string(content::kCollection) + "editing.layout.xml",
-            content::XmlDocument(std::string("<GUI>") + kLayout + "</GUI>"));
-        content::WriteContentFile(
-            folder, std::string(content::kCollection) + "editing.tpl.xml", content::XmlDocument(kTemplates));
-        ids.emplace_back("editing");
-        content::WriteLiveCollection(folder, ids);
+        CGuiAppTest::TearDown();
     }
 
     void Queue(window::CWindowEvent event)
@@ -129,26 +94,6 @@ protected:
         event.text = text;
         Queue(event);
     }
-    void Post(UINT message, WPARAM wParam, int x, int y)
-    {
-        backend.QueueMessage(MSG{Window(), message, wParam, MAKELPARAM(x, y), 0, POINT{x, y}});
-        Drain();
-    }
-
-    uint32_t Presented(int x, int y) const
-    {
-        const CHeadlessWindowBridge& frame = backend.GetPresented();
-        EXPECT_EQ(frame.GetLastFrameWidth(), static_cast<UINT>(kWidth));
-        return frame.GetLastFrame()[static_cast<size_t>(y) * kWidth + x];
-    }
-    void Frame()
-    {
-        app->UpdateFrame();
-        app->RenderFrame();
-    }
-
-    zj::gui::test::CEventLog events;
-    zj::misc::CRefPtr<zj::gui::test::CEventWindowOf<zj::gui::CWindow>> window;
     zj::gui::CEditWidget* field = nullptr;
 };
 
