@@ -9,6 +9,7 @@
 #include "engine/res/AnimImageAssetDesc.h"
 #include "qe/Level.h"
 #include "qe/LevelDump.h"
+#include "qe/ObjectPlacement.h"
 #include "qe/Scene.h"
 
 #include <cmath>
@@ -83,14 +84,8 @@ void CImageObject::Draw(zj::graphics::CRenderer& renderer)
         renderer.DrawImageFrame(m_texture.get(), {m_position.x - w / 2, m_position.y - h / 2, w, h}, frame, m_color);
         return;
     }
-    // Mirrored about the centre, turned, then moved to the position.
-    zj::misc::CMatrix3 transform;
-    zj::misc::CMatrix3 step;
-    transform.MakeScale((m_flip & kFlipH) != 0 ? -1.0f : 1.0f, (m_flip & kFlipV) != 0 ? -1.0f : 1.0f);
-    zj::misc::CMatrix3::MakeRotation(step, m_angle);
-    transform.MultiplyInPlace(step);
-    step.MakeTranslation(m_position.x, m_position.y);
-    transform.MultiplyInPlace(step);
+    const zj::misc::CMatrix3 transform =
+        CentredObjectTransform((m_flip & kFlipH) != 0, (m_flip & kFlipV) != 0, m_angle, m_position);
     renderer.PushTransform();
     renderer.MultiplyTransform(transform);
     renderer.DrawImageFrame(m_texture.get(), {-w / 2, -h / 2, w, h}, frame, m_color);
@@ -99,22 +94,14 @@ void CImageObject::Draw(zj::graphics::CRenderer& renderer)
 
 bool CImageObject::HitTest(const platform::POINT& point)
 {
-    // A drawn size of 0 has no pixels to map the point into.
-    if (m_texture == nullptr || m_size.x == 0 || m_size.y == 0)
+    if (m_texture == nullptr)
         return false;
-    zj::misc::CVector2 local{static_cast<float>(point.x) - m_position.x, static_cast<float>(point.y) - m_position.y};
-    if (std::fabs(m_angle) >= kMinDrawnAngle)
-        local = zj::misc::anim::RotatePoint(local, -m_angle);
-    local.x += m_size.x / 2;
-    local.y += m_size.y / 2;
     const float width = m_texture->GetWidth();
     const float height = m_texture->GetHeight();
-    if (width != std::trunc(m_size.x) || height != std::trunc(m_size.y)) {
-        local.x *= width / m_size.x;
-        local.y *= height / m_size.y;
-    }
-    if (!(local.x >= 0 && local.x < width && local.y >= 0 && local.y < height))
+    std::optional<zj::misc::CVector2> inSource = ScenePointInSource(point, m_position, m_angle, m_size, width, height);
+    if (!inSource)
         return false;
+    zj::misc::CVector2 local = *inSource;
     if ((m_flip & kFlipH) != 0)
         local.x = width - 1 - local.x;
     if ((m_flip & kFlipV) != 0)

@@ -5,6 +5,7 @@
 #include "engine/graphics/VideosFactory.h"
 #include "engine/misc/anim/ClipGeometry.h"
 #include "qe/LevelDump.h"
+#include "qe/ObjectPlacement.h"
 
 #include <cmath>
 
@@ -101,39 +102,19 @@ void CVideoObject::Draw(zj::graphics::CRenderer& renderer)
         m_video->Draw(renderer, m_position.x - w / 2, m_position.y - h / 2, w, h, m_color);
         return;
     }
-    // The centre to the origin, mirrored, turned, then moved to the position.
-    zj::misc::CMatrix3 transform;
-    zj::misc::CMatrix3 step;
-    transform.MakeTranslation(-w / 2, -h / 2);
-    step.MakeScale((m_videoFlags & kVideoFlipH) != 0 ? -1.0f : 1.0f, (m_videoFlags & kVideoFlipV) != 0 ? -1.0f : 1.0f);
-    transform.MultiplyInPlace(step);
-    zj::misc::CMatrix3::MakeRotation(step, m_angle);
-    transform.MultiplyInPlace(step);
-    step.MakeTranslation(m_position.x, m_position.y);
-    transform.MultiplyInPlace(step);
+    const zj::misc::CMatrix3 transform = CentredObjectTransform(
+        (m_videoFlags & kVideoFlipH) != 0, (m_videoFlags & kVideoFlipV) != 0, m_angle, m_position);
     renderer.PushTransform();
     renderer.MultiplyTransform(transform);
-    m_video->Draw(renderer, 0, 0, w, h, m_color);
+    m_video->Draw(renderer, -w / 2, -h / 2, w, h, m_color);
     renderer.PopTransform();
 }
 
 bool CVideoObject::HitTest(const platform::POINT& point)
 {
-    // A drawn size of 0 has no frame pixels to map the point into.
-    if (m_video == nullptr || m_size.x == 0 || m_size.y == 0)
-        return false;
-    zj::misc::CVector2 local{static_cast<float>(point.x) - m_position.x, static_cast<float>(point.y) - m_position.y};
-    if (std::fabs(m_angle) >= kMinDrawnAngle)
-        local = zj::misc::anim::RotatePoint(local, -m_angle);
-    local.x += m_size.x / 2;
-    local.y += m_size.y / 2;
-    const auto fw = static_cast<float>(m_video->GetWidth());
-    const auto fh = static_cast<float>(m_video->GetHeight());
-    if (fw != std::trunc(m_size.x) || fh != std::trunc(m_size.y)) {
-        local.x *= fw / m_size.x;
-        local.y *= fh / m_size.y;
-    }
-    return local.x >= 0 && local.y >= 0 && local.x < fw && local.y < fh;
+    return m_video != nullptr
+           && ScenePointInSource(point, m_position, m_angle, m_size, static_cast<float>(m_video->GetWidth()),
+                  static_cast<float>(m_video->GetHeight()));
 }
 
 } // namespace qe
