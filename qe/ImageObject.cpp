@@ -5,7 +5,6 @@
 #include "engine/graphics/Renderer.h"
 #include "engine/graphics/Surface.h"
 #include "engine/graphics/Texture.h"
-#include "engine/misc/anim/ClipGeometry.h"
 #include "engine/res/AnimImageAssetDesc.h"
 #include "qe/Level.h"
 #include "qe/LevelDump.h"

@@ -3,7 +3,6 @@
 #include "engine/graphics/Renderer.h"
 #include "engine/graphics/Video.h"
 #include "engine/graphics/VideosFactory.h"
-#include "engine/misc/anim/ClipGeometry.h"
 #include "qe/LevelDump.h"
 #include "qe/ObjectPlacement.h"
 
