@@ -76,7 +76,8 @@ public:
         return scene;
     }
 
-    CRenderer renderer;
+    zj::bench::CBenchScreen screen{kWidth, kHeight};
+    CRenderer& renderer = screen.renderer;
     zj::test::CScopedTimeManager time;
     std::unique_ptr<zj::misc::anim::CClip> clip;
     std::shared_ptr<CTexture> texture;
@@ -84,12 +85,6 @@ public:
 private:
     CClipScene()
     {
-        platform::RegisterWindowBridge(&m_bridge);
-        renderer.SetHost(&m_host);
-        renderer.Init();
-        renderer.SetSourceSize(kWidth, kHeight);
-        renderer.SetScreenMode(false, true, kWidth, kHeight);
-        renderer.GetBatch().SetThrottleSleep([](uint32_t) {});
         LoadSpark(*zj::res::CreateGraphicsFactory());
         zj::res::CClipsFactory* clips = zj::res::CreateClipsFactory();
         m_clipXml = ClipXml();
@@ -114,8 +109,6 @@ private:
         texture = zj::bench::LoadSpark(graphics, std::move(pixels), kSide, &m_spark);
     }
 
-    platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
-    zj::bench::CBenchRendererHost m_host{kWidth, kHeight};
     zj::bench::CBenchImage m_spark;
     std::string m_clipXml;
 };

@@ -50,7 +50,8 @@ public:
         return scene;
     }
 
-    CRenderer renderer;
+    zj::bench::CBenchScreen screen{kWidth, kHeight};
+    CRenderer& renderer = screen.renderer;
     zj::test::CScopedTimeManager time;
     std::vector<std::unique_ptr<CParticleSystem>> systems;
     std::shared_ptr<CTexture> texture;
@@ -58,12 +59,6 @@ public:
 private:
     CParticleScene()
     {
-        platform::RegisterWindowBridge(&m_bridge);
-        renderer.SetHost(&m_host);
-        renderer.Init();
-        renderer.SetSourceSize(kWidth, kHeight);
-        renderer.SetScreenMode(false, true, kWidth, kHeight);
-        renderer.GetBatch().SetThrottleSleep([](uint32_t) {});
         zj::res::CGraphicsFactory* graphics = zj::res::CreateGraphicsFactory();
         LoadSpark(*graphics);
         zj::res::CParticlesFactory* particles = zj::res::CreateParticlesFactory();
@@ -99,8 +94,6 @@ private:
         texture = zj::bench::LoadSpark(graphics, std::move(pixels), kSide, &m_spark);
     }
 
-    platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
-    zj::bench::CBenchRendererHost m_host{kWidth, kHeight};
     zj::bench::CBenchImage m_spark;
 };
 

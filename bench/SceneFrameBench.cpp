@@ -38,7 +38,8 @@ public:
         return scene;
     }
 
-    CRenderer renderer;
+    zj::bench::CBenchScreen screen{kWidth, kHeight};
+    CRenderer& renderer = screen.renderer;
     zj::test::CScopedTimeManager time;
     qe::CScene scene;
     std::shared_ptr<CTexture> texture;
@@ -47,12 +48,6 @@ public:
 private:
     CImageScene()
     {
-        platform::RegisterWindowBridge(&m_bridge);
-        renderer.SetHost(&m_host);
-        renderer.Init();
-        renderer.SetSourceSize(kWidth, kHeight);
-        renderer.SetScreenMode(false, true, kWidth, kHeight);
-        renderer.GetBatch().SetThrottleSleep([](uint32_t) {});
         std::vector<uint8_t> pixels;
         for (int i = 0; i < kSide * kSide; ++i)
             pixels.insert(pixels.end(), {200, 220, 255, static_cast<uint8_t>(i % 256)});
@@ -72,8 +67,6 @@ private:
         renderer.BeginFrame();
     }
 
-    platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
-    zj::bench::CBenchRendererHost m_host{kWidth, kHeight};
     zj::bench::CBenchImage m_spark;
 };
 

@@ -82,7 +82,8 @@ public:
         return scene;
     }
 
-    CRenderer renderer;
+    zj::bench::CBenchScreen screen{kWidth, kHeight};
+    CRenderer& renderer = screen.renderer;
     std::shared_ptr<zj::fonts::CFont> font;
     std::u16string paragraph = Words(4000);
     std::u16string line = Words(200);
@@ -90,12 +91,6 @@ public:
 private:
     CTextScene()
     {
-        platform::RegisterWindowBridge(&m_bridge);
-        renderer.SetHost(&m_host);
-        renderer.Init();
-        renderer.SetSourceSize(kWidth, kHeight);
-        renderer.SetScreenMode(false, true, kWidth, kHeight);
-        renderer.GetBatch().SetThrottleSleep([](uint32_t) {});
         zj::res::CGraphicsFactory* factory = zj::res::CreateGraphicsFactory();
         CSurface* surface = factory->CreateSurface(256, 128, false, PixelFormatBGRA8);
         std::vector<uint8_t> pixels(256 * 128 * 4);
@@ -110,8 +105,6 @@ private:
         renderer.BeginFrame();
     }
 
-    platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
-    zj::bench::CBenchRendererHost m_host{kWidth, kHeight};
 };
 
 void ParagraphOurs(benchmark::State& state)

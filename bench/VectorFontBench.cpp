@@ -65,7 +65,8 @@ public:
         renderer.Flush();
     }
 
-    CRenderer renderer;
+    zj::bench::CBenchScreen screen{kWidth, kHeight};
+    CRenderer& renderer = screen.renderer;
     std::vector<uint8_t> file;
     std::unique_ptr<zj::fonts::CVectorFont> vector;
     std::shared_ptr<zj::fonts::CFont> bitmap;
@@ -76,12 +77,6 @@ private:
     {
         std::ifstream in(ZJ_DEJAVU_SANS, std::ios::binary);
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        platform::RegisterWindowBridge(&m_bridge);
-        renderer.SetHost(&m_host);
-        renderer.Init();
-        renderer.SetSourceSize(kWidth, kHeight);
-        renderer.SetScreenMode(false, true, kWidth, kHeight);
-        renderer.GetBatch().SetThrottleSleep([](uint32_t) {});
         zj::res::CreateGraphicsFactory();
 
         zj::fonts::CVectorFontSettings settings;
@@ -126,8 +121,6 @@ private:
         zj::fonts::CompileFontXml(*bitmap, xml.data(), xml.size());
     }
 
-    platform::CHeadlessWindowBridge m_bridge{kWidth, kHeight};
-    zj::bench::CBenchRendererHost m_host{kWidth, kHeight};
 };
 
 void ColdOurs(benchmark::State& state)

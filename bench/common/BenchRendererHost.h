@@ -1,8 +1,11 @@
 #pragma once
 
 // The renderer's host in the drawing benchmarks: a window of a fixed client size that
-// never changes mode.
+// never changes mode; and the renderer on the software device in such a window.
+#include "engine/graphics/Renderer.h"
 #include "engine/graphics/RendererHost.h"
+#include "platform/d3d9/HeadlessWindowBridge.h"
+#include "platform/d3d9/WindowBridge.h"
 
 #include <cstdint>
 
@@ -28,6 +31,30 @@ public:
 private:
     uint32_t m_width;
     uint32_t m_height;
+};
+
+// A renderer in a headless window of width x height whose design size is the window's,
+// with no frame throttling.
+class CBenchScreen {
+public:
+    CBenchScreen(uint32_t width, uint32_t height) : m_bridge(width, height), m_host(width, height)
+    {
+        platform::RegisterWindowBridge(&m_bridge);
+        renderer.SetHost(&m_host);
+        renderer.Init();
+        renderer.SetSourceSize(width, height);
+        renderer.SetScreenMode(false, true, width, height);
+        renderer.GetBatch().SetThrottleSleep([](uint32_t) {});
+    }
+    CBenchScreen(const CBenchScreen&) = delete;
+    CBenchScreen& operator=(const CBenchScreen&) = delete;
+
+private:
+    platform::CHeadlessWindowBridge m_bridge;
+    CBenchRendererHost m_host;
+
+public:
+    zj::graphics::CRenderer renderer;
 };
 
 } // namespace zj::bench
