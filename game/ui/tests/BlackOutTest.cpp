@@ -111,7 +111,8 @@ TEST_F(BlackOutTest, TakesItsParentsSize)
     EXPECT_EQ(blackout->GetSize().y, 200);
 }
 
-// A white screen holds a panel at (100, 50), which holds the blackout and a red child of it.
+// On the host: a white root window of the screen's size holds a window at (100, 50), which
+// holds the blackout with a red child of its own.
 class BlackOutDrawTest : public test::CUiTest {
 protected:
     void SetUp() override
@@ -120,19 +121,16 @@ protected:
         AddImage("white", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
         AddImage("red", 8, 8, [](int, int) { return 0xFFFF0000u; });
         Start(200, 150);
-        screen = new zj::gui::CWidget(MakeKey("screen"), 0, 0);
-        screen->SetSize(200, 150);
-        zj::misc::CRefPtr<CImage> white(new CImage(MakeKey("white"), MakeKey("white"), 0, 0));
+        white = new CImage(MakeKey("white"), MakeKey("white"), 0, 0);
         white->SetSize(200, 150);
-        screen->AddChild(white);
-        zj::misc::CRefPtr<zj::gui::CWidget> panel(new zj::gui::CWidget(MakeKey("panel"), 1, 0));
-        panel->SetPositionXY(100, 50);
-        panel->SetSize(60, 40);
-        screen->AddChild(panel);
-        panel->AddChild(blackout);
+        zj::misc::CRefPtr<zj::gui::CWindow> window(new zj::gui::CWindow);
+        window->SetPositionXY(100, 50);
+        window->SetSize(60, 40);
+        window->AddChild(blackout);
         zj::misc::CRefPtr<CImage> red(new CImage(MakeKey("red"), MakeKey("red"), 0, 0));
         red->SetSize(20, 20);
         blackout->AddChild(red);
+        root->ShowModal(window);
     }
 
     // Every pixel of the frame reads grey within 1.
@@ -147,16 +145,18 @@ protected:
         }
     }
 
-    zj::misc::CRefPtr<zj::gui::CWidget> screen;
+    zj::misc::CRefPtr<CImage> white;
     zj::misc::CRefPtr<CBlackOut> blackout{new CBlackOut(MakeKey("blackout_widget"), 0)};
 };
 
 TEST_F(BlackOutDrawTest, DarkensTheWholeScreenAndDrawsNoChild)
 {
+    // Without the blackout the screen is white.
+    ExpectEverywhere(Draw(white), 0xFFFFFFu);
     blackout->FadeTo(true, 0);
     blackout->Update();
     ASSERT_EQ(blackout->GetAlpha(), 200);
-    ExpectEverywhere(Draw(screen), 0x373737u);
+    ExpectEverywhere(Draw(white), 0x373737u);
 }
 
 TEST_F(BlackOutDrawTest, HalfWayIsLighter)
@@ -165,7 +165,7 @@ TEST_F(BlackOutDrawTest, HalfWayIsLighter)
     time.Step(100);
     blackout->Update();
     ASSERT_EQ(blackout->GetAlpha(), 100);
-    ExpectEverywhere(Draw(screen), 0x9B9B9Bu);
+    ExpectEverywhere(Draw(white), 0x9B9B9Bu);
 }
 
 } // namespace
