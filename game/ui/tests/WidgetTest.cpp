@@ -203,6 +203,24 @@ TEST_F(WidgetTest, TheFirstBackgroundGivesItsSizeAndFollowsTheWidget)
     EXPECT_TRUE(background->IsNineSlice());
 }
 
+// A copy never shares the source's background: it has its own or none, and its next
+// background is its own child.
+TEST_F(WidgetTest, ACopyKeepsNoBackgroundOfItsSource)
+{
+    Ptr widget = Loaded("<widget background='bg'><widget id='inner'/></widget>");
+    CImage* background = widget->GetBackground();
+    ASSERT_NE(background, nullptr);
+    const zj::misc::CRefPtr<zj::gui::CBaseWidget> copy = zj::gui::CBaseWidget::DeepClone(*widget);
+    auto* game = dynamic_cast<CWidget*>(copy.get());
+    ASSERT_NE(game, nullptr);
+    EXPECT_NE(game->GetBackground(), background);
+    game->SetBackground(MakeKey("bg2"));
+    ASSERT_NE(game->GetBackground(), nullptr);
+    EXPECT_EQ(game->GetBackground()->GetParent(), game);
+    EXPECT_EQ(FindWidgetsByPath("background_widget", game).size(), 1u);
+    EXPECT_STREQ(zj::res::KeyText(background->GetImage().GetTexture()->GetId()).data(), "bg");
+}
+
 TEST_F(WidgetTest, ABackgroundFromCodeStaysOutOfTheBoxTree)
 {
     Ptr widget = Loaded("<widget width='60' height='40'><widget id='inner' width='10' height='10'/></widget>");
