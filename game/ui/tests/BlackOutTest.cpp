@@ -132,6 +132,13 @@ protected:
         blackout->AddChild(red);
         root->ShowModal(window);
     }
+    // The pictures go before the host that made them.
+    void TearDown() override
+    {
+        white.reset();
+        blackout.reset();
+        CUiTest::TearDown();
+    }
 
     // Every pixel of the frame reads grey within 1.
     static void ExpectEverywhere(const test::CFrame& frame, uint32_t grey)
