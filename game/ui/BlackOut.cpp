@@ -5,6 +5,9 @@
 #include "engine/graphics/Renderer.h"
 #include "engine/gui/Window.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace game::ui {
 
 namespace {
@@ -41,7 +44,9 @@ void CBlackOut::FadeTo(bool show, int32_t durationMs)
     SetLayer(-1);
     m_target = show;
     m_fadeStart = Now();
-    m_fadeEnd = m_fadeStart + (durationMs > 0 ? durationMs : 0);
+    // Held to the clock's range, so a very long fade cannot wrap around.
+    const int64_t end = static_cast<int64_t>(m_fadeStart) + (durationMs > 0 ? durationMs : 0);
+    m_fadeEnd = static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX));
     SetFlags(GetFlags() & ~(kHidden | kDisabled));
 }
 

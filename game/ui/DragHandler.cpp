@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace game {
 
@@ -18,9 +19,24 @@ bool HasStopped(float velocity, float deceleration, float t)
     return speed == 0 || (speed > 0) != (velocity > 0);
 }
 
+// Truncated toward zero, and held to the coordinate range however long the glide.
 int32_t GlidePosition(int32_t start, float velocity, float deceleration, float t)
 {
-    return static_cast<int32_t>(std::trunc(static_cast<float>(start) + velocity * t + deceleration * t * t / 2));
+    const double position =
+        std::trunc(start + static_cast<double>(velocity) * t + static_cast<double>(deceleration) * t * t / 2);
+    return static_cast<int32_t>(std::clamp(position, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}
+
+// position + (to - from), in 64 bits and held to the coordinate range.
+int32_t MovedBy(int32_t position, int32_t to, int32_t from)
+{
+    const int64_t moved = static_cast<int64_t>(position) + (static_cast<int64_t>(to) - from);
+    return static_cast<int32_t>(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
+}
+
+float Speed(int32_t to, int32_t from, int32_t elapsed)
+{
+    return static_cast<float>(static_cast<int64_t>(to) - from) / static_cast<float>(elapsed);
 }
 
 } // namespace
@@ -38,7 +54,7 @@ void CDragHandler::BeginDrag(const CPoint& point)
 void CDragHandler::MoveBy(const CPoint& point)
 {
     const CPoint position = m_target->GetPosition();
-    m_target->MoveTo({position.x + (point.x - m_lastPoint.x), position.y + (point.y - m_lastPoint.y)});
+    m_target->MoveTo({MovedBy(position.x, point.x, m_lastPoint.x), MovedBy(position.y, point.y, m_lastPoint.y)});
     m_lastPoint = point;
 }
 
@@ -60,9 +76,8 @@ bool CDragHandler::EndDrag(const CPoint& point)
     if (m_friction == 0 || m_elapsed == 0)
         return true;
     // The average speed over the whole drag, in pixels per millisecond.
-    const float elapsed = static_cast<float>(m_elapsed);
-    m_velocityX = static_cast<float>(point.x - m_startPoint.x) / elapsed;
-    m_velocityY = static_cast<float>(point.y - m_startPoint.y) / elapsed;
+    m_velocityX = Speed(point.x, m_startPoint.x, m_elapsed);
+    m_velocityY = Speed(point.y, m_startPoint.y, m_elapsed);
     if (m_velocityX == 0 && m_velocityY == 0)
         return true;
     m_state = kGliding;
@@ -81,7 +96,8 @@ bool CDragHandler::EndDrag(const CPoint& point)
 void CDragHandler::Update()
 {
     const int32_t step = zj::core::GetTimeManager().GetLastDelta();
-    m_elapsed += step;
+    // Counted in every state; held at the top rather than wrapping after weeks of frames.
+    m_elapsed = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_elapsed) + step, INT32_MAX));
     if (m_state == kGliding) {
         Glide();
     } else if (m_state == kDragging) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace game::ui {
 namespace {
 
@@ -82,6 +84,14 @@ TEST_F(BlackOutTest, NoDurationEndsAtTheNextUpdate)
         EXPECT_EQ(blackout->GetAlpha(), 0) << duration;
         EXPECT_EQ(Flags(), kHiddenAndDisabled) << duration;
     }
+}
+
+TEST_F(BlackOutTest, AVeryLongFadeDoesNotWrapAround)
+{
+    blackout->FadeTo(true, INT32_MAX);
+    Advance(1000);
+    EXPECT_EQ(blackout->GetAlpha(), 0);
+    EXPECT_EQ(Flags(), 0u);
 }
 
 TEST_F(BlackOutTest, WithoutAParentNothingHappens)

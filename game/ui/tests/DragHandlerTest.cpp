@@ -138,6 +138,21 @@ TEST_F(DragHandlerTest, HorizontalGlideAgainstAHorizontalBoundRunsOut)
     EXPECT_EQ(target.position.x, 210);
 }
 
+TEST_F(DragHandlerTest, AGlidePastTheCoordinateRangeIsHeldToIt)
+{
+    target.position = {-2000000000, 0};
+    target.minX = INT32_MIN;
+    target.maxX = INT32_MAX;
+    handler.BeginDrag({-2000000000, 0});
+    Frame();
+    EXPECT_TRUE(handler.EndDrag({2000000000, 0}));
+    ASSERT_EQ(handler.GetState(), CDragHandler::kGliding);
+    target.requested.clear();
+    Frame();
+    ASSERT_EQ(target.requested.size(), 1u);
+    EXPECT_EQ(target.requested[0].x, INT32_MAX);
+}
+
 TEST_F(DragHandlerTest, ADragHeldStillEndsAfterThreeSeconds)
 {
     handler.BeginDrag({0, 0});
