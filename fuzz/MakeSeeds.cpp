@@ -636,6 +636,13 @@ void NineSlice()
     Seed("nine_slice", "tiled.bin", bytes);
 }
 
+// A hexadecimal past 32 bits, then a button's pixel amplitudes in braces.
+void WidgetNumbers()
+{
+    const std::string text = "0x1FFFFFFFF\n{4;8}";
+    Seed("widget_numbers", "hex.txt", Bytes(text.begin(), text.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -660,5 +667,6 @@ int main(int argc, char** argv)
     AssetDescriptions();
     Services();
     NineSlice();
+    WidgetNumbers();
     return g_failed ? 1 : 0;
 }

@@ -9,5 +9,8 @@ namespace game::ui {
 // M mirrors left to right for flipH and top to bottom for flipV.
 void MakeCentredTransform(zj::misc::CMatrix3& out, float width, float height, float angleDegrees, bool flipH,
     bool flipV);
+// The same with the mirror's factors given: M scales by (scaleX, scaleY).
+void MakeCentredTransformScaled(zj::misc::CMatrix3& out, float width, float height, float angleDegrees, float scaleX,
+    float scaleY);
 
 } // namespace game::ui

@@ -7,6 +7,7 @@
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
 #include "game/ui/LayoutText.h"
+#include "game/ui/Widget.h"
 
 #include <cmath>
 #include <string_view>
@@ -172,6 +173,18 @@ std::vector<zj::gui::CClipWidget*> FindClipWidgets(const std::string& path, CBas
 std::vector<zj::gui::CDragBoxWidget*> FindDragBoxWidgets(const std::string& path, CBaseWidget* root)
 {
     return FindWidgetsOfType<zj::gui::CDragBoxWidget>(path, root);
+}
+
+std::vector<ui::CWidget*> FindGameWidgets(const std::string& path, CBaseWidget* root)
+{
+    return FindWidgetsOfType<ui::CWidget>(path, root);
+}
+
+void FindFirstGameWidget(CBaseWidget* root, const std::string& path, ui::CWidget*& out)
+{
+    const std::vector<ui::CWidget*> found = FindGameWidgets(path, root);
+    if (!found.empty())
+        out = found.front();
 }
 
 void FindLabel(CBaseWidget* root, const std::string& path, ui::CLabel*& out)

@@ -28,6 +28,7 @@ namespace game {
 namespace ui {
 class CImage;
 class CLabel;
+class CWidget;
 }
 
 std::vector<zj::gui::CBaseWidget*> FindWidgetsByPath(const std::string& path, zj::gui::CBaseWidget* root);
@@ -49,8 +50,11 @@ std::vector<ui::CLabel*> FindLabels(const std::string& path, zj::gui::CBaseWidge
 std::vector<ui::CImage*> FindImages(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<zj::gui::CClipWidget*> FindClipWidgets(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<zj::gui::CDragBoxWidget*> FindDragBoxWidgets(const std::string& path, zj::gui::CBaseWidget* root);
+std::vector<ui::CWidget*> FindGameWidgets(const std::string& path, zj::gui::CBaseWidget* root);
 // The first label of FindLabels into out; out is left as it was when there is none.
 void FindLabel(zj::gui::CBaseWidget* root, const std::string& path, ui::CLabel*& out);
+// The first game widget of FindGameWidgets into out, in the same way.
+void FindFirstGameWidget(zj::gui::CBaseWidget* root, const std::string& path, ui::CWidget*& out);
 
 // Flag 1 (hidden) and flag 2 (disabled) through SetFlags, so the notifications run.
 void HideWidget(zj::gui::CBaseWidget* widget);

@@ -11,6 +11,7 @@
 #include "game/app/tests/GameTestSupport.h"
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
+#include "game/ui/Widget.h"
 #include "platform/window/WinUser.h"
 
 #include <cstdlib>
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kRegistered[] = {"image", "label"};
+const char* const kRegistered[] = {"image", "label", "widget"};
 
 std::string Folder()
 {
@@ -49,6 +50,7 @@ CWidgetRegistryGuard::CWidgetRegistryGuard()
     const zj::core::CKeyString& empty = zj::core::CSettingsGroup::GetEmptyKey();
     registry[zj::res::MakeKey("image")] = [&empty] { return new CImage(empty, empty, 0, 0); };
     registry[zj::res::MakeKey("label")] = [] { return new CLabel(); };
+    registry[zj::res::MakeKey("widget")] = [&empty] { return new CWidget(empty, 0, 0); };
 }
 
 CWidgetRegistryGuard::~CWidgetRegistryGuard()
@@ -102,6 +104,18 @@ void CUiTest::AddTestFont()
     const size_t before = m_ids.size();
     zj::graphics::test::WriteTestFont(Folder(), m_ids);
     m_fonts.insert(m_fonts.end(), m_ids.begin() + static_cast<std::ptrdiff_t>(before), m_ids.end());
+}
+
+void CUiTest::AddGuiAsset(const std::string& id, const std::string& guiXml)
+{
+    zj::graphics::test::WriteContentFile(Folder(), std::string(zj::graphics::test::kCollection) + id + ".layout.xml",
+        zj::graphics::test::XmlDocument(guiXml));
+    // The factory takes an asset only with its templates file.
+    zj::graphics::test::WriteContentFile(Folder(), std::string(zj::graphics::test::kCollection) + id + ".tpl.xml",
+        zj::graphics::test::XmlDocument("<GUITemplates/>"));
+    zj::graphics::test::WriteAssetFile(
+        Folder(), "Gui", id, "file=\"" + id + ".layout.xml\" templates_file=\"" + id + ".tpl.xml\">");
+    m_ids.push_back(id);
 }
 
 void CUiTest::AddStrings(const std::vector<std::pair<int, std::string>>& texts)
@@ -162,6 +176,18 @@ CFrame CUiTest::Draw(const zj::gui::CWidgetPtr& widget)
     CFrame frame;
     EXPECT_TRUE(frame.Read());
     return frame;
+}
+
+const char* const kEffectsConfig = R"({"button_bounce": {"time": 2, "scale_percent": 5}})";
+
+void WriteEffectsConfig()
+{
+    game::test::WriteFile(game::test::ProgramFolder(), "project/effects.config", kEffectsConfig);
+}
+
+void RemoveEffectsConfig()
+{
+    game::test::RemoveFile(game::test::ProgramFolder(), "project/effects.config");
 }
 
 bool Near(uint32_t a, uint32_t b, int tolerance)

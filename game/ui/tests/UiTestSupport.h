@@ -29,7 +29,7 @@ class CFont;
 
 namespace game::ui::test {
 
-// Registers "image" and "label" creators of the game's classes for layout tests and puts
+// Registers "image", "label" and "widget" creators of the game's classes for layout tests and puts
 // back at its end the entries it found (none: the names are removed again).
 class CWidgetRegistryGuard {
 public:
@@ -58,6 +58,8 @@ protected:
     // An animated image over a picture: the description's profile body (after "image=...").
     void AddAnimatedImage(const std::string& id, const std::string& pictureId, const std::string& animationXml);
     void AddTestFont();
+    // A GUI asset of one layout file: guiXml is its whole "GUI" element.
+    void AddGuiAsset(const std::string& id, const std::string& guiXml);
     void AddStrings(const std::vector<std::pair<int, std::string>>& texts);
     // A file below "project/"; the configuration store is released so that the next
     // lookup reads it.
@@ -83,6 +85,13 @@ private:
     std::vector<std::string> m_strings;
     std::vector<std::string> m_fonts;
 };
+
+// The binary's one "project/effects.config". The project configuration keeps a file's first
+// parse for the process, so every test that reads it sees this text; it is written just
+// before the read and removed after.
+extern const char* const kEffectsConfig;
+void WriteEffectsConfig();
+void RemoveEffectsConfig();
 
 // Channels of 0x00RRGGBB within tolerance of each other.
 bool Near(uint32_t a, uint32_t b, int tolerance);
