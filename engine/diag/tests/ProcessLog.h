@@ -53,4 +53,9 @@ private:
     std::string m_path;
 };
 
+// Every program that reads its log points it first, before main: a fixture that opens the
+// log earlier would otherwise write into the shared per-user folder, where the whole-binary
+// run of the same tests, side by side, adds its own lines to the counts.
+[[maybe_unused]] inline const CProcessLog& kProcessLogFirst = CProcessLog::Get();
+
 } // namespace zj::test
