@@ -25,10 +25,12 @@ enum AccountCommand : int {
 
 // Applies one deferred command {"cmd", "data", "created"} of the batch to the profile, by
 // the rules of the dictionaries ("constants", "daily_bonuses", "missions",
-// "levels_blocker_info"). False when the command is none of the above, or when it changes
-// nothing because the client could not have sent it so (an unknown mission, range or
-// blocker, diamonds short, a range already open). Before any change of lives the lives
-// come back up to the command's "created" time by the client's rule.
+// "levels_blocker_info"); whether the profile changed. A command that is none of the
+// above, that changes nothing (the first mission's start, a result no better than the
+// stored one) or that the client could not have sent so (an unknown mission, range or
+// blocker, diamonds short, a range already open) leaves the profile as it was. Before any
+// change of lives the lives come back up to the command's "created" time by the client's
+// rule.
 bool ApplyAccountCommand(const Json::Value& dictionaries, const Json::Value& command, Json::Value& profile);
 
 // The answer to command 13 for the profile part "cash": the stored purchase bonus.

@@ -1,4 +1,5 @@
 #include "services/command_server/AccountCommands.h"
+#include "services/command_server/tests/JsonText.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -8,15 +9,7 @@
 
 namespace {
 
-Json::Value Parse(const std::string& text)
-{
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string error;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &error)) << text;
-    return value;
-}
+using services::testing::Parse;
 
 const char kDictionaries[] = R"({
   "constants": [{"key": "life_time", "value": 600}, {"key": "exchange_real_stars", "value": 10},

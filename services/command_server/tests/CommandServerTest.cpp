@@ -1,6 +1,7 @@
 #include "integration/CommandSignKey.h"
 #include "services/command_server/CommandServer.h"
 #include "services/command_server/CommandStore.h"
+#include "services/command_server/tests/JsonText.h"
 #include "services/common/testing/StandIn.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using services::testing::CChildProgram;
 using services::testing::ChildOptions;
+using services::testing::Parse;
 
 const std::string kKey = integration::kDefaultCommandSignKey;
 
@@ -29,16 +31,6 @@ std::string ReadFile(const fs::path& path)
 void WriteFile(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-Json::Value Parse(const std::string& text)
-{
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string error;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &error)) << text;
-    return value;
 }
 
 // A private folder below the build's test root, removed afterwards.
