@@ -592,7 +592,8 @@ void AssetDescriptions()
     }
 }
 
-// What the stand-ins read: SDK requests, an update script, and an updater command line.
+// What the stand-ins read: SDK requests, an update script, a batch of account commands,
+// and an updater command line.
 void Services()
 {
     Seed("sdk_request", "session.txt",
@@ -608,9 +609,24 @@ void Services()
          BytesOfText("{\"next_update\": {\"default\": {\"status\": 200, \"body\": \"{}\"}, \"versions\": "
                      "{\"1.0\": {\"status\": 200, \"body\": \"{\\\"files\\\": []}\"}}}, \"files\": "
                      "{\"/pkg/a.zip\": {\"status\": 500, \"head_length\": 4096, \"cut_after\": 10, \"pause_ms\": 50}}}"));
+    Seed("account_commands", "batch.json",
+         BytesOfText("{\"dicts\": {\"constants\": [{\"key\": \"life_time\", \"value\": 600}, "
+                     "{\"key\": \"exchange_real_stars\", \"value\": 10}, {\"key\": \"blocker_key_cost\", "
+                     "\"value\": 4}], \"daily_bonuses\": [{\"day\": 1, \"type\": 2, \"count\": 2}], "
+                     "\"missions\": [{\"mission_id\": 2}], \"levels_blocker_info\": [{\"id\": 1, \"unlock\": 20}]}, "
+                     "\"profile\": {\"cash\": {\"stars\": 4, \"life\": 2, \"max_life\": 5, "
+                     "\"time_last_life_create\": 100, \"real_game\": 10, \"real_money\": 50}, "
+                     "\"daily_bonus\": {\"last_day\": 1, \"accepted\": 0}, \"blockers\": [[{\"user_id\": 7}]]}, "
+                     "\"list\": [{\"cmd\": 144, \"data\": {\"mission_id\": 2}, \"created\": 1900}, "
+                     "{\"cmd\": 110, \"data\": {\"mission_id\": 2, \"stars\": 3, \"bestTime\": 70}}, "
+                     "{\"cmd\": 124, \"data\": {}}, {\"cmd\": 142, \"data\": {\"life\": 1}}, "
+                     "{\"cmd\": 153, \"data\": {\"count\": 2}}, {\"cmd\": 154, \"data\": {\"real\": 3}}, "
+                     "{\"cmd\": 156, \"data\": {\"blocker_id\": 0}}, {\"cmd\": 163, \"data\": {\"id\": 1, "
+                     "\"delta\": 2}}, {\"cmd\": 164, \"data\": {\"id\": 1, \"price\": 1}}, "
+                     "{\"cmd\": 171, \"data\": {\"blocker_id\": 1}}]}"));
     // Past the JSON reader's nesting limit, which it reports by throwing.
     const Bytes nested(1100, '[');
-    for (const char* target : {"sdk_request", "service_script", "sdk_reply"})
+    for (const char* target : {"sdk_request", "service_script", "sdk_reply", "account_commands"})
         Seed(target, "nested.json", nested);
     const char arguments[] = "meadow\0farm_1\0" "5555\0/games/meadow\0https://127.0.0.1:8443/";
     Seed("updater_arguments", "arguments.txt", Bytes(arguments, arguments + sizeof arguments - 1));

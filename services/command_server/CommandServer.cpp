@@ -1,5 +1,7 @@
 #include "services/command_server/CommandServer.h"
 
+#include "services/command_server/AccountCommands.h"
+
 #include <json/json.h>
 
 #include <algorithm>
@@ -246,24 +248,48 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
         profile["error"] = false;
         return profile;
     }
-    case 3:
+    case 3: {
         if (!m_store.HasUser(userId))
             return ErrorAnswer("Unknown user", 401);
         if (!data["list"].isArray())
             return ErrorAnswer("Bad request", 400);
-        if (!m_store.AppendJournal(userId, data["list"]))
+        // What the client did locally, kept in its stored profile so that it reads it back.
+        const Json::Value dictionaries = Dictionaries();
+        const auto apply = [&dictionaries, &data](Json::Value& profile) {
+            for (const Json::Value& command : data["list"])
+                ApplyAccountCommand(dictionaries, command, profile);
+        };
+        if (!m_store.AppendJournal(userId, data["list"], apply))
             return ErrorAnswer("Store not written", 500);
         return done;
+    }
+    case 13:
+        if (isObject && data["part"] == "cash") {
+            if (!m_store.HasUser(userId))
+                return ErrorAnswer("Unknown user", 401);
+            return AnswerCashPart(m_store.Profile(userId));
+        }
+        return CannedAnswer(command);
     case 14:
         return done;
-    default: {
-        const std::optional<Json::Value> answers = ReadDataFile(m_options.dataFolder, "answers.json");
-        const std::string key = std::to_string(command);
-        if (answers && answers->isObject() && answers->isMember(key))
-            return (*answers)[key];
-        return ErrorAnswer("Unknown command", 404);
+    default:
+        return CannedAnswer(command);
     }
-    }
+}
+
+Json::Value CCommandServer::CannedAnswer(int command) const
+{
+    const std::optional<Json::Value> answers = ReadDataFile(m_options.dataFolder, "answers.json");
+    const std::string key = std::to_string(command);
+    if (answers && answers->isObject() && answers->isMember(key))
+        return (*answers)[key];
+    return ErrorAnswer("Unknown command", 404);
+}
+
+Json::Value CCommandServer::Dictionaries() const
+{
+    const std::optional<Json::Value> answer = ReadDataFile(m_options.dataFolder, "dicts.json");
+    return answer && answer->isObject() ? (*answer)["dicts"] : Json::Value();
 }
 
 bool CCommandServer::ApplyOverride(const std::string& routeKey, httplib::Response& response)

@@ -50,6 +50,10 @@ private:
     // The JSON answer of a command request; fills in what the log records.
     Json::Value AnswerCommand(const httplib::Request& request, const std::string& body, CommandRequest* seen);
     Json::Value RunCommand(int command, const Json::Value& data);
+    // The "answers.json" entry of the command.
+    Json::Value CannedAnswer(int command) const;
+    // The "dicts" member of "dicts.json"; null when there is none.
+    Json::Value Dictionaries() const;
     bool ApplyOverride(const std::string& routeKey, httplib::Response& response);
     void Log(const httplib::Request& request, const CommandRequest& seen);
     std::string SelfAddress(const httplib::Request& request) const;

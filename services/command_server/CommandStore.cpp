@@ -108,7 +108,7 @@ Json::Value CCommandStore::Profile(int userId) const
     return m_data["profiles"].get(std::to_string(userId), Json::Value(Json::objectValue));
 }
 
-bool CCommandStore::AppendJournal(int userId, const Json::Value& commands)
+bool CCommandStore::AppendJournal(int userId, const Json::Value& commands, const ProfileChange& change)
 {
     const Json::Value before = m_data;
     Json::Value& journal = m_data["journal"][std::to_string(userId)];
@@ -116,6 +116,8 @@ bool CCommandStore::AppendJournal(int userId, const Json::Value& commands)
         journal = Json::Value(Json::arrayValue);
     for (const Json::Value& command : commands)
         journal.append(command);
+    if (change)
+        change(m_data["profiles"][std::to_string(userId)]);
     if (!Save()) {
         m_data = before;
         return false;

@@ -25,8 +25,11 @@ public:
     int FindOrCreateUser(const std::string& login);
     bool HasUser(int userId) const;
     Json::Value Profile(int userId) const;
-    // Appends the commands to the user's journal; false when it could not be written.
-    bool AppendJournal(int userId, const Json::Value& commands);
+    // What a batch changes in the user's stored profile.
+    using ProfileChange = std::function<void(Json::Value& profile)>;
+    // Appends the commands to the user's journal and applies the change to the profile;
+    // false, with neither kept, when the store could not be written.
+    bool AppendJournal(int userId, const Json::Value& commands, const ProfileChange& change = {});
 
     // Called after the new file is written and before it replaces the old one; false
     // stops there, as a crash would. For tests.

@@ -1,6 +1,7 @@
 #include "integration/CommandSignKey.h"
 #include "services/command_server/CommandServer.h"
 #include "services/command_server/CommandStore.h"
+#include "services/command_server/tests/JsonText.h"
 #include "services/common/testing/StandIn.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using services::testing::CChildProgram;
 using services::testing::ChildOptions;
+using services::testing::Parse;
 
 const std::string kKey = integration::kDefaultCommandSignKey;
 
@@ -29,16 +31,6 @@ std::string ReadFile(const fs::path& path)
 void WriteFile(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-Json::Value Parse(const std::string& text)
-{
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string error;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &error)) << text;
-    return value;
 }
 
 // A private folder below the build's test root, removed afterwards.
@@ -250,6 +242,52 @@ TEST_F(CommandServerTest, LoginKeepsItsUserAcrossRestartsAndBatchesLandInTheJour
 
     const Json::Value store = Parse(ReadFile(Store()));
     EXPECT_EQ(store["journal"][std::to_string(id)], Parse(R"([{"cmd":9,"data":{"x":1},"created":5,"platform":"linux"}])"));
+}
+
+// A batch changes the stored profile as the client changed its own, and the next run of
+// the stand-in answers the profile with those changes.
+TEST_F(CommandServerTest, BatchesChangeTheStoredProfileAcrossRestarts)
+{
+    WriteFile(Data() / "dicts.json", R"({"server": "local", "time_update": "1", "dicts": {
+        "constants": [{"key": "life_time", "value": 600}, {"key": "exchange_real_stars", "value": 10}],
+        "missions": [{"mission_id": 1}, {"mission_id": 2}]}})");
+    WriteFile(Data() / "profile.json", R"({"cash": {"stars": 4, "life": 5, "max_life": 5,
+        "time_last_life_create": 100, "real_game": 10, "real_money": 50, "discount": 20, "discount_time": 5000},
+        "levels": {"ids": [], "stars": [], "bestTime": []}})");
+    Restart();
+    const int id = Command(R"({"cmd":0,"data":{"type":"vk","socialvalue":"17"}})")["user_id"].asInt();
+    ASSERT_GT(id, 0);
+    const std::string user = std::to_string(id);
+    const std::string batch = R"({"cmd":3,"data":{"user_id":)" + user + R"(,"list":[
+        {"cmd":144,"data":{"mission_id":2},"created":1000,"platform":"linux"},
+        {"cmd":110,"data":{"mission_id":2,"stars":3,"bestTime":70},"created":1001,"platform":"linux"},
+        {"cmd":153,"data":{"count":2},"created":1002,"platform":"linux"},
+        {"cmd":125,"data":{"nick":"Ann"},"created":1002,"platform":"linux"}]}})";
+    EXPECT_EQ(Command(batch), Parse(R"({"error": false})"));
+    const Json::Value expected = Parse(R"({"error": false, "cash": {"stars": 9, "life": 4, "max_life": 5,
+        "time_last_life_create": 1000, "real_game": 0, "real_money": 40, "discount": 20, "discount_time": 5000},
+        "levels": {"ids": [2], "stars": [3], "bestTime": [70]}})");
+    const std::string profile = R"({"cmd":2,"data":{"user_id":)" + user + "}}";
+    EXPECT_EQ(Command(profile), expected);
+
+    Restart();
+    EXPECT_EQ(Command(profile), expected);
+    EXPECT_EQ(Parse(ReadFile(Store()))["journal"][user].size(), 4u);
+}
+
+TEST_F(CommandServerTest, TheCashPartAnswersTheStoredPurchaseBonus)
+{
+    WriteFile(Data() / "profile.json", R"({"cash": {"stars": 4, "discount": 15, "discount_time": 7000}})");
+    Restart();
+    const std::string user =
+        std::to_string(Command(R"({"cmd":0,"data":{"type":"vk","socialvalue":"17"}})")["user_id"].asInt());
+    EXPECT_EQ(Command(R"({"cmd":13,"data":{"user_id":)" + user + R"(,"part":"cash"}})"),
+              Parse(R"({"error": false, "cash": {"discount": 15, "discount_time": 7000}})"));
+    EXPECT_EQ(Command(R"({"cmd":13,"data":{"user_id":99,"part":"cash"}})"), services::ErrorAnswer("Unknown user", 401));
+    // Other parts are answered as any other command.
+    EXPECT_EQ(Command(R"({"cmd":13,"data":{"user_id":)" + user + R"(,"part":"quests"}})"),
+              services::ErrorAnswer("Unknown command", 404));
+    EXPECT_EQ(Command(R"({"cmd":13,"data":7})"), services::ErrorAnswer("Unknown command", 404));
 }
 
 // A named port is the one it serves on and prints first.

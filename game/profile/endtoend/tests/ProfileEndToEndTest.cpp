@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,8 @@ std::string NewPlayerProfile()
 {
     Value profile = Value::FromJson(test::kProfileAnswer);
     profile["cash"]["time_last_life_create"] = static_cast<int>(kStandInTime - 100);
+    // The bonus of the day is diamonds.
+    profile["daily_bonus"]["last_day"] = 1;
     return profile.ToString();
 }
 
@@ -68,16 +71,36 @@ protected:
         dicts["server"] = "local";
         dicts["time_update"] = "1";
         dicts["dicts"] = Value::FromJson(test::kDictionaries);
+        // The shop's rate, which the stand-in charges for stars.
+        Value& constants = dicts["dicts"]["constants"];
+        constants[constants.Size()] = Value::FromJson(R"({"key": "exchange_real_stars", "value": 10})");
         std::ofstream(data / "dicts.json", std::ios::binary) << dicts.ToString();
         std::ofstream(data / "profile.json", std::ios::binary) << NewPlayerProfile();
         StartStandIn();
+        // With the friend-key blockers on, as the stand-in keeps them.
+        test::PrimeMiscConfig();
 
         platform::window::SetWindowBackend(&m_backend);
+        MakeApplication();
+    }
+
+    void MakeApplication()
+    {
         app = std::make_unique<test::CTestGameApplication>();
         const std::string settings = (m_scratch / "settings").string();
         app->settingsPath = std::u16string(settings.begin(), settings.end());
         app->social = &social;
         MakeServer();
+    }
+    // The stand-in and the game both start again; the stand-in keeps its store, the game
+    // its local profile file.
+    void RestartBoth()
+    {
+        app.reset();
+        m_server.reset();
+        m_standIn.reset();
+        StartStandIn();
+        MakeApplication();
     }
 
     void TearDown() override
@@ -250,6 +273,79 @@ TEST_F(ProfileEndToEndTest, TheProfileAnswerFillsTheSectionsAndLocalPlayGoesOutI
     }
     EXPECT_EQ(Info().GetUserProfileInfo().lives, 2);
     EXPECT_EQ(Info().GetUserProfileInfo().stars, 14);
+}
+
+// What the sections hold of the player's account and map progress, as one text.
+std::string SectionState(CProfile& profile)
+{
+    const profile::CClientInfo& info = *profile.GetInfoClient();
+    const profile::CClientInfo::UserProfileInfo& block = info.GetUserProfileInfo();
+    std::ostringstream out;
+    out << "user " << block.userId << " diamonds " << block.diamonds << " = " << info.GetBalance().purchased << " + "
+        << info.GetBalance().game << ", stars " << block.stars << ", lives " << block.lives << "/" << block.maxLives
+        << ", bonus day " << info.GetDailyBonusState().lastDay << " accepted " << info.GetDailyBonusState().accepted
+        << ", discount " << info.GetDiscount() << "\n";
+    const profile::CClientLevels& levels = *profile.GetLevelsClient();
+    for (const auto& [id, level] : levels.GetLevels())
+        out << "level " << id << ": " << level.stars << " stars in " << level.bestTime << (level.open ? " open" : "")
+            << "\n";
+    for (const auto& [index, blocker] : levels.GetBlockers()) {
+        out << "blocker " << index << (blocker.opened ? " open" : " closed") << ":";
+        for (const profile::CClientLevels::KeySlot& slot : blocker.keySlots)
+            out << " " << slot.userId << (slot.filled ? "+" : "-");
+        out << "\n";
+    }
+    for (const auto& [id, range] : levels.GetLevelsBlockers())
+        out << "range " << id << ": " << range.current << (range.unlocked ? " unlocked" : "") << "\n";
+    return out.str();
+}
+
+TEST_F(ProfileEndToEndTest, WhatThePlayerDidComesBackAfterTheStandInAndTheGameRestart)
+{
+    LogIn();
+    Profile().GetShopClient()->SetStarExchangeRate(10);
+    const size_t before = Commands().size();
+    // Lives full first, so the spend starts the restore timer on both sides.
+    Info().GrantLives(2);
+    ASSERT_TRUE(Info().SpendLife(CMissionLevelModel(3), false));
+    Levels().SetMissionResult(3, 2, 70);
+    Levels().SetMissionResult(2, 3, 45);
+    Info().CollectMissionDiamonds(2);
+    ASSERT_TRUE(Info().ExchangeDiamondsForStars(2));
+    Info().AcceptDailyBonus();
+    EXPECT_FALSE(Levels().AddOwnBlockerKey(0));
+    ASSERT_TRUE(Levels().BuyBlocker(1));
+    ASSERT_TRUE(Levels().BuyBlockerUnlock(4, true, 0));
+    // 142, 144, 163, 110, 163, 110, 154, 153, 124, 171, 156, 164.
+    const int kQueued = 12;
+    const auto sent = [&] {
+        int count = 0;
+        const std::vector<SLogged> commands = Commands();
+        for (size_t index = before; index < commands.size(); ++index)
+            count += commands[index].command == 3 ? commands[index].request["data"]["list"].Size() : 0;
+        return count;
+    };
+    ASSERT_TRUE(Frames([&] { return sent() >= kQueued; }));
+    EXPECT_EQ(sent(), kQueued);
+    const std::string state = SectionState(Profile());
+    const int64_t timeToNextLife = Info().GetUserProfileInfo().timeToNextLife;
+    const profile::CClientInfo::UserProfileInfo block = Info().GetUserProfileInfo();
+    EXPECT_EQ(block.lives, 4);
+    EXPECT_EQ(block.stars, 17);
+    // 60 + 3 + 5 - 20 - 3 keys x 4 - 30.
+    EXPECT_EQ(block.diamonds, 6);
+    EXPECT_EQ(Levels().FindLevel(3)->bestTime, 70);
+    EXPECT_EQ(Levels().GetBlockerCurrent(3), 8);
+    EXPECT_TRUE(Levels().FindBlocker(1)->opened);
+    EXPECT_EQ(Levels().FindBlocker(0)->keySlots[1].userId, -1);
+    EXPECT_TRUE(Levels().FindBlockerRange(4)->unlocked);
+
+    RestartBoth();
+    LogIn();
+    EXPECT_EQ(SectionState(Profile()), state);
+    // The timer started with the spend, on the stand-in's side too.
+    EXPECT_GT(Info().GetUserProfileInfo().timeToNextLife, 590);
+    EXPECT_NEAR(Info().GetUserProfileInfo().timeToNextLife, timeToNextLife, 5);
 }
 
 } // namespace

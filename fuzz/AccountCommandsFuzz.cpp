@@ -1,0 +1,32 @@
+// The command server stand-in's applying of a batch to a stored profile: the input is
+// one JSON object {"dicts", "profile", "list"}, whose commands change the profile in turn.
+#include "services/command_server/AccountCommands.h"
+
+#include <json/json.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* text = reinterpret_cast<const char*>(data);
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value input;
+    std::string error;
+    // The reader throws past its nesting limit, as the stand-in's own reading does.
+    try {
+        if (!reader->parse(text, text + size, &input, &error) || !input.isObject())
+            return 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+    Json::Value profile = input["profile"];
+    for (const Json::Value& command : input["list"])
+        services::ApplyAccountCommand(input["dicts"], command, profile);
+    services::AnswerCashPart(profile);
+    return 0;
+}
