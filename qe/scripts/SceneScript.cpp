@@ -37,8 +37,10 @@ bool CSceneScript::AcceptsInput() const
 
 bool CSceneScript::OnInput(CSceneObject*, const zj::core::CKeyString&)
 {
+    if (!AcceptsInput())
+        return false;
     // The passes over the action, environment and scene blocks come with those kinds.
-    return AcceptsInput() && false;
+    return false;
 }
 
 void CSceneScript::OnSceneEvent(bool) {}

@@ -408,8 +408,10 @@ uint8_t* CScriptDumpWriter::Flush()
 
 bool CScriptDumpWriter::TakeData(zj::fs::CDataBlock* out)
 {
-    if (m_total > std::numeric_limits<uint32_t>::max())
-        return Fail("dump is larger than 4 GB", std::string_view());
+    if (m_total > std::numeric_limits<uint32_t>::max()) {
+        zj::core::GetLog().Write("qe", 3, "Script dump is larger than 4 GB");
+        return false;
+    }
     auto* bytes = static_cast<uint8_t*>(std::malloc(m_total > 0 ? m_total : 1));
     if (bytes == nullptr)
         return false;

@@ -138,9 +138,9 @@ struct CDamageCase {
     const char* reason;
 };
 
-class DamagedDumpTest : public ScriptDumpValidatorTest, public ::testing::WithParamInterface<CDamageCase> {};
+class DamagedScriptDumpTest : public ScriptDumpValidatorTest, public ::testing::WithParamInterface<CDamageCase> {};
 
-TEST_P(DamagedDumpTest, RefusesTheLevelWithItsReason)
+TEST_P(DamagedScriptDumpTest, RefusesTheLevelWithItsReason)
 {
     std::string dump = Convert(GetParam().scripts != nullptr ? GetParam().scripts : kScripts);
     ASSERT_FALSE(dump.empty());
@@ -220,7 +220,7 @@ const CDamageCase kDamaged[] = {
      "key string has no terminator"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, DamagedDumpTest, ::testing::ValuesIn(kDamaged),
+INSTANTIATE_TEST_SUITE_P(Table, DamagedScriptDumpTest, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptDumpValidatorTest, SixtyFourLevelsOfTreePass)
@@ -256,7 +256,7 @@ TEST_F(ScriptDumpValidatorTest, SeededMutationsLoadOrAreRefused)
     for (int round = 0; round < 4000; ++round) {
         std::string bytes = good;
         const int changes = 1 + static_cast<int>(random() % 4);
-        for (int c = 0; c < changes; ++c) {
+        for (int c = 0; c < changes && !bytes.empty(); ++c) {
             const size_t at = random() % bytes.size();
             switch (random() % 3) {
             case 0:

@@ -344,7 +344,7 @@ TEST_F(ScriptDumpWriterTest, TextsLongerThan87BytesRefuseTheLevel)
     const CLogWatch log;
     EXPECT_TRUE(ConvertScripts(("<or_block id=\"" + id + "\" guid=\"g\"/>").c_str()).empty());
     EXPECT_TRUE(ConvertScripts(AutoBlock("a", "a", "<hide a=\"" + id + "\"/>").c_str()).empty());
-    EXPECT_TRUE(ConvertScripts(AutoBlock("a", "a", "<" + id + "/>").c_str()).empty());
+    EXPECT_TRUE(ConvertScripts(AutoBlock("a", "a", "<hide a=\"1\"><x k=\"" + id + "\"/></hide>").c_str()).empty());
     EXPECT_EQ(log.Count("Script text is longer than 87 bytes"), 3) << log.Text();
 }
 
