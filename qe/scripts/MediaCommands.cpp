@@ -26,7 +26,16 @@ int32_t PlayWithDefaults(const zj::core::CKeyString& sound)
 
 } // namespace
 
-CSleepCommand::CSleepCommand(const uint8_t* at, CScene* scene, uint32_t user) : CCommandBase(scene, user)
+void CCountdownCommand::Update()
+{
+    if (IsFinished())
+        return;
+    m_remaining = CountDown(m_remaining);
+    if (m_remaining == 0)
+        Finish();
+}
+
+CSleepCommand::CSleepCommand(const uint8_t* at, CScene* scene, uint32_t user) : CCountdownCommand(scene, user, 0)
 {
     const dump::CCommandRecordView record(at);
     const double duration = record.ArgumentCount() == 1 ? ReadScriptNumber(record.ArgumentText(0)) : 0.0;
@@ -35,15 +44,6 @@ CSleepCommand::CSleepCommand(const uint8_t* at, CScene* scene, uint32_t user) : 
         return;
     }
     m_remaining = static_cast<uint32_t>(zj::core::TruncateMilliseconds(duration));
-}
-
-void CSleepCommand::Update()
-{
-    if (IsFinished())
-        return;
-    m_remaining = CountDown(m_remaining);
-    if (m_remaining == 0)
-        Finish();
 }
 
 CPlaySoundCommand::CPlaySoundCommand(const uint8_t* at, CScene* scene, uint32_t user) : CCommandBase(scene, user)
@@ -78,7 +78,7 @@ void CPlaySoundCommand::Update()
 }
 
 CPlayAnimationCommand::CPlayAnimationCommand(const uint8_t* at, CScene* scene, uint32_t user)
-    : CCommandBase(scene, user)
+    : CCountdownCommand(scene, user, static_cast<uint32_t>(-1))
 {
     const dump::CCommandRecordView record(at);
     const uint32_t count = record.ArgumentCount();
@@ -121,15 +121,6 @@ CPlayAnimationCommand::CPlayAnimationCommand(const uint8_t* at, CScene* scene, u
     }
     if (m_remaining == static_cast<uint32_t>(-1))
         m_remaining = 0;
-}
-
-void CPlayAnimationCommand::Update()
-{
-    if (IsFinished())
-        return;
-    m_remaining = CountDown(m_remaining);
-    if (m_remaining == 0)
-        Finish();
 }
 
 CStopVideoCommand::CStopVideoCommand(const uint8_t* at, CScene* scene, uint32_t user) : CCommandBase(scene, user)

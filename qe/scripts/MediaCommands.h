@@ -6,14 +6,24 @@
 
 namespace qe::scripts {
 
-// "sleep" (duration in ms): waits; below 0.1 it is finished at once.
-class CSleepCommand : public CCommandBase {
+// Waits until its remaining ms have counted down to 0.
+class CCountdownCommand : public CCommandBase {
 public:
-    CSleepCommand(const uint8_t* record, CScene* scene, uint32_t user);
     void Update() override;
 
-private:
-    uint32_t m_remaining = 0;
+protected:
+    CCountdownCommand(CScene* scene, uint32_t user, uint32_t remaining)
+        : CCommandBase(scene, user), m_remaining(remaining)
+    {
+    }
+
+    uint32_t m_remaining;
+};
+
+// "sleep" (duration in ms): waits; below 0.1 it is finished at once.
+class CSleepCommand : public CCountdownCommand {
+public:
+    CSleepCommand(const uint8_t* record, CScene* scene, uint32_t user);
 };
 
 // "play_sound" (sound id; or a time in ms and the sound id): plays the sound; with a time
@@ -34,13 +44,9 @@ private:
 // "play_animation" (object path; optional time in ms): plays a clip from its start,
 // rewinds an image's animation or starts a video, and waits for that long (by default
 // the clip's, animation's or video's length).
-class CPlayAnimationCommand : public CCommandBase {
+class CPlayAnimationCommand : public CCountdownCommand {
 public:
     CPlayAnimationCommand(const uint8_t* record, CScene* scene, uint32_t user);
-    void Update() override;
-
-private:
-    uint32_t m_remaining = static_cast<uint32_t>(-1);
 };
 
 // "stop_video" (object id of the command's own scene): stops and clears a video object.

@@ -419,16 +419,6 @@ TEST(GetLevelRegistryTest, MakesTheActionsClockOnceAndKeepsOneThatExists)
     }
 }
 
-class CRecordingOwner : public CSavableState {
-public:
-    bool ReservedQuery() override
-    {
-        ++queries;
-        return false;
-    }
-    int queries = 0;
-};
-
 TEST_F(LevelRegistryTest, NotifyOwnerAsksTheOwnerOnce)
 {
     WriteLevel("a", "a");

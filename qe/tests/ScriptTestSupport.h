@@ -214,17 +214,6 @@ private:
     qe::scripts::CommandCreator m_previous;
 };
 
-// Counts the level's notifications.
-class CRecordingOwner : public CSavableState {
-public:
-    bool ReservedQuery() override
-    {
-        ++queries;
-        return false;
-    }
-    int queries = 0;
-};
-
 // One scene of a level with scripts: (id, guid, objects, scripts or null).
 struct CScriptScene {
     std::string id;
