@@ -23,7 +23,7 @@ bool MakeId(std::string_view text, zj::res::CAssetKey* key)
 {
     if (text.size() >= key->GetCapacity())
         return false;
-    key->AssignN(zj::res::kNarrow, text.data(), text.size());
+    key->AssignN(zj::res::kNarrow, text.empty() ? "" : text.data(), text.size());
     return true;
 }
 

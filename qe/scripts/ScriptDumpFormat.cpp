@@ -52,13 +52,15 @@ void StoreU64(uint8_t* at, uint64_t value)
 void StoreKey(uint8_t* at, std::string_view text)
 {
     zj::res::CAssetKey key;
-    key.AssignN(zj::res::kNarrow, text.data(), text.size());
+    // An empty view may have no data pointer at all.
+    key.AssignN(zj::res::kNarrow, text.empty() ? "" : text.data(), text.size());
     const uint16_t hash = key.ComputeHash(zj::res::kNarrow);
     std::memset(at, 0, kKeySize);
     StoreU16(at, static_cast<uint16_t>(text.size()));
     StoreU16(at + 2, kKeyCapacity);
     StoreU16(at + 4, hash);
-    std::memcpy(at + zj::core::CKeyString::kHeaderSize, text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(at + zj::core::CKeyString::kHeaderSize, text.data(), text.size());
 }
 
 bool CGuidListView::Contains(uint64_t guid) const
