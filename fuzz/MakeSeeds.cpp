@@ -31,6 +31,7 @@
 #include "netlib/src/converters/TextConverters.h"
 #include "platform/d3dx9/D3DX9Shader.h"
 #include "qe/LevelDumpWriter.h"
+#include "qe/scripts/ScriptDumpWriter.h"
 #include "tools/pack/GamePackWriter.h"
 #include "tools/pack/tests/PackTestSupport.h"
 
@@ -397,6 +398,35 @@ const char* const kScene = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                           "<properties><property key=\"k\" value=\"v\"/></properties></group>"
                           "</objects></scene>";
 
+// The script dump of a level whose scene runs trees of every command type, converted
+// from files below folder, read through the working folder.
+void ScriptSeed(const std::filesystem::path& folder)
+{
+    std::ofstream(folder / "tiny" / "sc.xml")
+        << "<?xml version=\"1.0\"?><scene id=\"sc\" guid=\"g\"><scripts>"
+           "<auto_action_block id=\"a\" guid=\"a\"><commands><sequence><hide o=\"p\" t=\"10\"/><sleep t=\"5\"/>"
+           "<parallel><show o=\"p\"/><play_sound a=\"3\" b=\"s\"/></parallel></sequence></commands>"
+           "<unblock_inputs><i guid=\"e\"/></unblock_inputs></auto_action_block>"
+           "<scene_event_block id=\"e\" guid=\"e\" event=\"open\"><commands><play_animation o=\"x\" t=\"2\"/>"
+           "</commands></scene_event_block>"
+           "<action_block id=\"t\" guid=\"t\" object=\"p\"><correct_commands><stop_video o=\"v\"/>"
+           "</correct_commands><commands active_object=\"i\"><hide o=\"p\"/></commands></action_block>"
+           "<minigame_block id=\"m\" guid=\"m\" minigame=\"g\"><arguments><a key=\"k\" value=\"v\"/>"
+           "</arguments></minigame_block></scripts></scene>";
+    const std::string level =
+        "<?xml version=\"1.0\"?><level id=\"sc\"><scenes><scene id=\"sc\"/></scenes></level>";
+    zj::fs::CDataBlock out;
+    const zj::fs::CDataBlock text{reinterpret_cast<const uint8_t*>(level.data()), static_cast<uint32_t>(level.size()),
+                                  zj::fs::kBlockNotOwned};
+    if (qe::scripts::ConvertScriptXml(text, u"tiny/", &out)) {
+        Seed("script_dump", "tiny.scripts", Bytes(out.data, out.data + out.size));
+        zj::fs::CDataBlock::Release(&out);
+    } else {
+        std::cerr << "zj_fuzz_seeds: the scripts were refused\n";
+        g_failed = true;
+    }
+}
+
 // A level of one scene, written to a private folder and converted by the level writer
 // through the working folder, as the content tools do.
 void Levels()
@@ -421,6 +451,7 @@ void Levels()
                          "<scene id=\"s2\"/></scenes></level>"));
     Seed("level_dump", "tiny.dump", Bytes(block.data, block.data + block.size));
         zj::fs::CDataBlock::Release(&block);
+        ScriptSeed(folder);
     } else {
         std::cerr << "zj_fuzz_seeds: the level was refused\n";
         g_failed = true;

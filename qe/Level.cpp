@@ -10,6 +10,7 @@
 #include "qe/LevelEntry.h"
 #include "qe/SavableState.h"
 #include "qe/VideoObject.h"
+#include "qe/scripts/ScriptSet.h"
 
 #include <algorithm>
 
@@ -48,6 +49,8 @@ CLevel::CLevel(std::shared_ptr<const CLevelDumps> dumps, uint32_t user, CSavable
         record = dump::CSceneRecordView(record).Next();
     }
 
+    m_scriptSet = m_dumps->scriptDump.CreateScriptSet(this, m_user);
+
     if (CScene* scene = FindPlaceholderScene()) {
         m_placeholders[kPlaceholderImage] = std::make_unique<CImageObject>(*scene);
         m_placeholders[kPlaceholderClip] = std::make_unique<CClipObject>(*scene);
@@ -64,6 +67,8 @@ CLevel::~CLevel()
     for (std::unique_ptr<CSceneObject>& placeholder : m_placeholders)
         placeholder.reset();
     m_scenes.clear();
+    // After the scenes; its blocks and commands free only their own memory.
+    m_scriptSet.reset();
     m_packageList.reset();
 }
 
@@ -131,8 +136,21 @@ void CLevel::PauseActions(bool pause)
     m_actionClock->Pause(pause);
 }
 
+bool CLevel::HasScripts() const
+{
+    return m_scriptSet != nullptr && m_scriptSet->GetSceneScriptCount() > 0;
+}
+
+void CLevel::StartScripts()
+{
+    if (m_scriptSet != nullptr)
+        m_scriptSet->Start();
+}
+
 void CLevel::Update()
 {
+    if (m_scriptSet != nullptr)
+        m_scriptSet->Update();
     for (auto entry = m_loadingQueue.begin(); entry != m_loadingQueue.end();) {
         if ((*entry)->IsOpen()) {
             entry = m_loadingQueue.erase(entry);

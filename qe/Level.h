@@ -18,6 +18,9 @@ namespace qe {
 class CLevelDumps;
 class CSavableState;
 class CSceneObject;
+namespace scripts {
+class CScriptSet;
+}
 
 // Orders key strings by CKeyString::Compare (width 1).
 struct CKeyOrder {
@@ -84,11 +87,14 @@ public:
     // Pauses nest: each pause needs its own resume.
     void PauseActions(bool pause);
 
-    // No script set is made from the dump yet, so a level has no scripts.
-    bool HasScripts() const { return false; }
-    void StartScripts() {}
+    // Whether the script set holds at least one scene script.
+    bool HasScripts() const;
+    // Starts the script set, when there is one.
+    void StartScripts();
+    // Null when the level has no script record.
+    scripts::CScriptSet* GetScriptSet() const { return m_scriptSet.get(); }
 
-    // Once per frame: drops opened scenes from the loading queue and loads the others on.
+    // Once per frame: updates the scripts, drops opened scenes from the loading queue and loads the others on.
     void Update();
     // Activation queues a scene whose packages start loading; the oldest beyond the
     // limit is dropped. Deactivation drops a queued scene. Unopened scenes that leave
@@ -112,6 +118,7 @@ private:
     zj::res::CHolderList m_packageList;
     zj::core::CClock* m_actionClock;
     std::array<std::unique_ptr<CSceneObject>, kPlaceholderCount> m_placeholders;
+    std::unique_ptr<scripts::CScriptSet> m_scriptSet;
     std::list<CScene*> m_loadingQueue;
     uint32_t m_queueLimit = kQueueLimit;
 };

@@ -3,9 +3,16 @@
 #include "engine/fs/DataBlock.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+namespace qe {
+class CLevel;
+}
+
 namespace qe::scripts {
+
+class CScriptSet;
 
 // The tag every script dump begins with: "QSC" and version 2.
 inline constexpr uint32_t kScriptDumpTag = 0x02435351;
@@ -23,6 +30,10 @@ public:
     // to the file's mapping. The descriptor becomes empty.
     void Release();
 
+    // The set of the first level record whose id is the level's; null for an empty dump
+    // or when no record has the id. user goes to every block.
+    std::unique_ptr<CScriptSet> CreateScriptSet(CLevel* level, uint32_t user) const;
+
     const zj::fs::CDataBlock& GetBlock() const { return m_block; }
     zj::fs::CDataBlock& GetBlock() { return m_block; }
 
@@ -30,11 +41,12 @@ private:
     zj::fs::CDataBlock m_block;
 };
 
-// convert false: in must begin with the tag; its descriptor is then taken over as out
-// unchanged. A block without the tag is reported and gives false.
-// convert true: in is the text of a level XML file, whose scene files are below
-// folder. Until scripts are converted this gives a dump holding the tag alone, so the
-// level has no scripts.
+// convert false: in must begin with the tag and pass the validator; its descriptor is
+// then taken over as out unchanged. A block without the tag is reported, a damaged one
+// logged ("Script dump is damaged: ..."), and both give false.
+// convert true: in is the text of a level XML file, whose scene files are below folder;
+// out receives the converted dump (kind 4). False when the text does not parse or a
+// script cannot be written.
 bool LoadScriptDump(CScriptDump* out, const zj::fs::CDataBlock& in, bool convert, const std::u16string& folder);
 
 } // namespace qe::scripts

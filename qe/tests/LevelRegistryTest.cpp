@@ -182,7 +182,7 @@ TEST_F(LevelRegistryTest, GoodFileKeepsItsMappingAndAViewOfTheScripts)
     EXPECT_EQ(MappedFiles(), before);
 }
 
-TEST_F(LevelRegistryTest, XmlLevelGetsAScriptDumpOfTheTagAlone)
+TEST_F(LevelRegistryTest, XmlLevelGetsItsConvertedScriptDump)
 {
     WriteLevel("a", "a");
     CLevelEntry entry;
@@ -190,9 +190,13 @@ TEST_F(LevelRegistryTest, XmlLevelGetsAScriptDumpOfTheTagAlone)
     EXPECT_EQ(entry.dumps->levelDump.kind, zj::fs::kBlockHeapArray);
     const zj::fs::CDataBlock& scripts = entry.dumps->scriptDump.GetBlock();
     EXPECT_EQ(scripts.kind, zj::fs::kBlockCHeap);
-    ASSERT_EQ(scripts.size, 4u);
+    // The tag, the level record and the empty scene script of its one scene.
+    ASSERT_EQ(scripts.size, 4u + 108u + 88u);
     EXPECT_EQ(ReadU32(scripts.data), scripts::kScriptDumpTag);
-    EXPECT_FALSE(m_registry->CreateLevel("a") != nullptr && m_registry->CreateLevel("a")->HasScripts());
+    m_registry->ReloadLevels(true);
+    const std::unique_ptr<CLevel> level = m_registry->CreateLevel("a");
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(level->HasScripts());
 }
 
 TEST_F(LevelRegistryTest, XmlAndItsDumpFileGiveTheSameLevel)
@@ -414,16 +418,6 @@ TEST(GetLevelRegistryTest, MakesTheActionsClockOnceAndKeepsOneThatExists)
         EXPECT_EQ(time.Get().FindClock(name), existing);
     }
 }
-
-class CRecordingOwner : public CSavableState {
-public:
-    bool ReservedQuery() override
-    {
-        ++queries;
-        return false;
-    }
-    int queries = 0;
-};
 
 TEST_F(LevelRegistryTest, NotifyOwnerAsksTheOwnerOnce)
 {

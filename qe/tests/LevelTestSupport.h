@@ -10,6 +10,7 @@
 #include "qe/LevelDump.h"
 #include "qe/LevelDumpWriter.h"
 #include "qe/LevelRegistry.h"
+#include "qe/SavableState.h"
 #include "qe/scripts/ScriptDump.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,17 @@ inline const char* const kTinyObjects =
     "<group id=\"grp\" ctype=\"farm_bed\"><image id=\"g1\" image_id=\"a\" color=\"#1 1 1 1\"/>"
     "<properties><property key=\"k\" value=\"v\"/></properties>"
     "<image id=\"g2\" image_id=\"b\" color=\"#2 2 2 2\"/></group>";
+
+// Counts the level's notifications.
+class CRecordingOwner : public CSavableState {
+public:
+    bool ReservedQuery() override
+    {
+        ++queries;
+        return false;
+    }
+    int queries = 0;
+};
 
 // A working folder made the current folder under the default access list, a resource
 // manager and a stepped time manager that every clock of the test lives in.

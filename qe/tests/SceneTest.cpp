@@ -425,8 +425,8 @@ TEST_P(SceneTapTest, TapsGoFromTheTopToTouchAndScript)
     dynamic_cast<CSceneProbe*>(scene->GetObject(1))->SetTouchResult(tap.touchB == "true");
     CRecordingScript script(&m_journal);
     script.takes = tap.takes;
-    if (tap.script)
-        scene->SetScript(&script);
+    // The level's own scene script is replaced, or removed for the case without one.
+    scene->SetScript(tap.script ? &script : nullptr);
     m_journal.clear();
     EXPECT_EQ(scene->OnInput(platform::POINT{tap.x, 5}, zj::res::EmptyKey()), tap.taken);
     EXPECT_EQ(Joined(m_journal), tap.journal);

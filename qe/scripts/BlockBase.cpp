@@ -1,0 +1,52 @@
+#include "qe/scripts/BlockBase.h"
+
+#include "engine/core/Log.h"
+#include "qe/scripts/SceneScript.h"
+#include "qe/scripts/ScriptDumpFormat.h"
+
+namespace qe::scripts {
+
+CBlockBase::CBlockBase(const uint8_t* record, CSceneScript* context, uint32_t user)
+    : m_context(context), m_user(user), m_record(record)
+{
+}
+
+CBlockBase::~CBlockBase() = default;
+
+void CBlockBase::Complete(bool restoring)
+{
+    const std::string_view name = GetName();
+    if (m_completing) {
+        zj::core::GetLog().Write("script", 2, "block '%.*s' completion loop ignored", static_cast<int>(name.size()),
+                                 name.data());
+        return;
+    }
+    m_completing = true;
+    for (int32_t i = 0; i < m_dependentCount; ++i)
+        m_dependents[i]->OnInputComplete(this, restoring);
+    m_completing = false;
+    zj::core::GetLog().Write("script", 3, "block '%.*s' complete", static_cast<int>(name.size()), name.data());
+}
+
+void CBlockBase::SetDependents(std::unique_ptr<CBlockBase*[]> dependents, int32_t count)
+{
+    m_dependents = std::move(dependents);
+    m_dependentCount = m_dependents != nullptr ? count : 0;
+}
+
+CScene* CBlockBase::GetScene() const
+{
+    return m_context != nullptr ? m_context->GetScene() : nullptr;
+}
+
+std::string_view CBlockBase::GetName() const
+{
+    return dump::KeyTextAt(m_record + dump::kBlockIdAt);
+}
+
+uint64_t CBlockBase::GetGuid() const
+{
+    return dump::CBlockView(m_record).Guid();
+}
+
+} // namespace qe::scripts

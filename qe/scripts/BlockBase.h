@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace qe {
+class CScene;
+}
+
+namespace qe::scripts {
+
+class CSceneScript;
+
+// One node of a scene script, built from its block record (read in place). It waits for
+// inputs, the completion of other blocks, and tells its dependents when it completes.
+class CBlockBase {
+public:
+    static constexpr uint32_t kFlagComplete = 1;
+    static constexpr uint32_t kFlagBlocked = 2;
+
+    // No flags, no dependents.
+    CBlockBase(const uint8_t* record, CSceneScript* context, uint32_t user);
+    // Frees the dependents array.
+    virtual ~CBlockBase();
+    CBlockBase(const CBlockBase&) = delete;
+    CBlockBase& operator=(const CBlockBase&) = delete;
+
+    // The virtual operations in slot order; the state slots come with the block kinds.
+    // Advances the running command tree, once per frame.
+    virtual void Update() = 0;
+    // The first look at the block when the set starts.
+    virtual void Evaluate() = 0;
+    // Re-arms the block.
+    virtual void Reset() = 0;
+    // Starts the block's reaction.
+    virtual void Run() = 0;
+    // Whether block's guid is in one of this block's input lists.
+    virtual bool DependsOn(const CBlockBase& block) const = 0;
+    virtual void OnInputComplete(CBlockBase* block, bool restoring) = 0;
+    virtual void Block() = 0;
+    virtual void Unblock() = 0;
+
+    // Tells every dependent in order, restoring passed on, then logs the completion. A
+    // completion announced while this block's previous one is still being announced
+    // (a reaction that completes the block again) is dropped with a warning.
+    void Complete(bool restoring);
+    // Takes over the dependents, in the order their completions are announced.
+    void SetDependents(std::unique_ptr<CBlockBase*[]> dependents, int32_t count);
+    int32_t GetDependentCount() const { return m_dependentCount; }
+    CBlockBase* GetDependent(int32_t index) const { return m_dependents[index]; }
+
+    // The context's scene; null when the scene script has none.
+    CScene* GetScene() const;
+    // The text of the record's id.
+    std::string_view GetName() const;
+    uint64_t GetGuid() const;
+
+    CSceneScript* GetContext() const { return m_context; }
+    uint32_t GetUserValue() const { return m_user; }
+    const uint8_t* GetRecord() const { return m_record; }
+    uint32_t GetFlags() const { return m_flags; }
+
+protected:
+    uint32_t m_flags = 0;
+
+private:
+    std::unique_ptr<CBlockBase*[]> m_dependents;
+    int32_t m_dependentCount = 0;
+    CSceneScript* m_context;
+    uint32_t m_user;
+    const uint8_t* m_record;
+    bool m_completing = false;
+};
+
+} // namespace qe::scripts
