@@ -5,7 +5,22 @@
 #include "game/app/BaseScene.h"
 #include "qe/Scene.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 namespace game {
+
+namespace {
+
+// Scene sizes come from level files: a far-off result is held to the int range rather
+// than overflowing.
+int ToInt(double value)
+{
+    return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+} // namespace
 
 CBaseSceneView::CBaseSceneView(CBaseScene* scene) : m_scene(scene)
 {
@@ -49,9 +64,9 @@ void CBaseSceneView::Refit()
         const float scale = static_cast<float>(m_targetHeight) / static_cast<float>(height);
         double k = 1.0;
         if (width != safeWidth)
-            k = 1.0 - (m_targetWidth / static_cast<double>(scale) - safeWidth) / (width - safeWidth);
+            k = 1.0 - (m_targetWidth / static_cast<double>(scale) - safeWidth) / (static_cast<double>(width) - safeWidth);
         m_scaleX = m_scaleY = scale;
-        m_offsetX = static_cast<int>(safeX * k);
+        m_offsetX = ToInt(safeX * k);
         m_offsetY = 0;
         return;
     }
@@ -59,7 +74,7 @@ void CBaseSceneView::Refit()
     m_scaleX = static_cast<float>(m_targetWidth) / static_cast<float>(safeWidth);
     m_scaleY = static_cast<float>(m_targetHeight) / static_cast<float>(height);
     m_offsetX = safeX;
-    m_offsetY = -((m_targetHeight - height) / 2);
+    m_offsetY = ToInt(-((static_cast<int64_t>(m_targetHeight) - height) / 2));
 }
 
 // Translating first and then scaling draws a point where SceneToScreen puts it.
