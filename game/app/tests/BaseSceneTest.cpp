@@ -13,6 +13,7 @@
 #include "qe/Scene.h"
 #include "qe/SceneObjectRegistry.h"
 
+#include <climits>
 #include <sstream>
 
 namespace game {
@@ -75,6 +76,7 @@ const std::pair<const char*, std::pair<const char*, const char*>> kScenes[] = {
     {"flat", {"400 0", "100 0 200 300"}},
     {"nosafeh", {"400 300", "100 0 200 0"}},
     {"nosafew", {"400 300", "100 0 0 300"}},
+    {"far", {"3 1", "2000000000 0 2 1"}},
 };
 
 // Game-3's host with a level "view" of the scenes above, each holding one probe.
@@ -242,6 +244,9 @@ TEST_P(RefitTest, FitsTheSafeRectangle)
     EXPECT_FLOAT_EQ(view.GetScaleY(), param.scaleY);
     EXPECT_EQ(view.GetOffsetX(), param.offsetX);
     EXPECT_EQ(view.GetOffsetY(), param.offsetY);
+    // Floats keep the conversions inverse only for offsets of a usual size.
+    if (param.offsetX < -100000)
+        return;
     for (const CVector2 point : {CVector2{0, 0}, CVector2{123.5f, -40}, CVector2{400, 300}}) {
         const CVector2 back = view.ScreenToScene(view.SceneToScreen(point));
         EXPECT_NEAR(back.x, point.x, 1e-3f);
@@ -262,7 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RefitTest,
         SRefitCase{"ZeroTarget", "wide", 0, 0, -1, -1, 0, 0}, SRefitCase{"ZeroWidthTarget", "wide", 0, 150, -1, -1, 0, 0},
         SRefitCase{"ZeroSceneHeight", "flat", 90, 151, -1, -1, 0, 0},
         SRefitCase{"ZeroSafeHeight", "nosafeh", 90, 151, -1, -1, 0, 0},
-        SRefitCase{"ZeroSafeWidth", "nosafew", 90, 151, -1, -1, 0, 0}),
+        SRefitCase{"ZeroSafeWidth", "nosafew", 90, 151, -1, -1, 0, 0},
+        // k = 1 - (3000 - 2) / (3 - 2): the offset far below the int range is held to it.
+        SRefitCase{"FarOffsetIsHeldToTheIntRange", "far", 3000, 1, 1, 1, INT_MIN, 0}),
     [](const testing::TestParamInfo<SRefitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BaseSceneTest, WithoutASceneRefitChangesNothing)
