@@ -183,7 +183,7 @@ void CGameApplication::GameInit()
     qe::GetLevelRegistry().ReloadLevels(false);
     CallHook(GetGameHooks().initWindowNameList);
     m_gameInitDone = true;
-    m_waitingHandler->OnCancel();
+    m_waitingHandler->OnCancel(nullptr);
     const std::string network = GetSocialNetworkName();
     if (network != "facebook" && network != "pqm") {
         m_sceneManager->SwitchToScene(1, Value());

@@ -4,9 +4,16 @@
 // registries of game widgets, game objects and map classes, the window names, the
 // tutorial registry), gathered in one table. Each part fills its own entry; an empty
 // entry is skipped. Tests fill them with recorders.
+#include "engine/gui/BaseWindow.h"
+#include "engine/res/HeldPackages.h"
+
 #include <functional>
+#include <memory>
 
 namespace game {
+
+class CSceneDataModel;
+class Value;
 
 struct CGameHooks {
     std::function<void()> registerGameWidgets;
@@ -16,6 +23,19 @@ struct CGameHooks {
     std::function<void()> initWindowNameList;
     // Creates the tutorial registry on first use.
     std::function<void()> tutorialRegistryGetInstance;
+
+    // The scene windows the scene manager makes, one per scene type; an empty entry makes
+    // no window and leaves the request pending.
+    std::function<zj::gui::CWindowPtr()> createSplashWindow;
+    std::function<zj::gui::CWindowPtr(const Value& params)> createStartWindow;
+    std::function<zj::gui::CWindowPtr()> createStartComicsWindow;
+    std::function<zj::gui::CWindowPtr(const Value& params)> createMapWindow;
+    std::function<zj::gui::CWindowPtr(std::shared_ptr<CSceneDataModel> model)> createGameWindow;
+    std::function<zj::gui::CWindowPtr(const Value& params)> createLogoutSceneWindow;
+    std::function<zj::gui::CWindowPtr(const Value& params)> createRestartingSceneWindow;
+    // The load window that stands in for a scene until its packages are loaded.
+    std::function<zj::gui::CWindowPtr(int sceneType, const Value& params, const zj::res::CHolderList& packages)>
+        createLoadWindow;
 };
 
 CGameHooks& GetGameHooks();

@@ -35,6 +35,18 @@ ShopAnimal* CClientShop::FindAnimal(int32_t petId)
     return nullptr;
 }
 
+AnimalLevel* CClientShop::FindAnimalLevel(int32_t petId, int32_t level)
+{
+    ShopAnimal* animal = FindAnimal(petId);
+    if (!animal)
+        return nullptr;
+    for (AnimalLevel& record : animal->levels) {
+        if (record.level == level)
+            return &record;
+    }
+    return nullptr;
+}
+
 void CClientShop::ChangeBoosterCount(int32_t id, int32_t change)
 {
     ShopBooster* booster = FindBooster(id);

@@ -25,6 +25,8 @@ public:
     // Null when the shop has no such item.
     ShopBooster* FindBooster(int32_t id);
     ShopAnimal* FindAnimal(int32_t petId);
+    // The record of that level in the animal's level list.
+    AnimalLevel* FindAnimalLevel(int32_t petId, int32_t level);
 
     // Sends "change_booster_count" or "change_service_pet_count" with the change, then
     // adds it; nothing for an item the shop does not have.

@@ -301,6 +301,8 @@ TEST_F(GameApplicationTest, FrameUpdatesInOrder)
     CFakeProgress progress(record);
     test::CRecordingServer server;
     CreateAndInit();
+    // No scene is pending, so the scene manager's busy test reads no plug-in slot.
+    app->GetSceneManager()->SwitchToScene(0, Value());
     app->progress = &progress;
     app->server = &server;
     CRecordingReceiver first("first", record);
