@@ -120,17 +120,23 @@ bool ReadWholeFile(const std::string& path, std::string* data)
     return !in.bad();
 }
 
-std::string Md5Hex(const std::string& bytes)
+std::string Md5Digest(const std::string& bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1)
         return {};
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+std::string Md5Hex(const std::string& bytes)
+{
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kDigits[digest[i] >> 4];
-        hex += kDigits[digest[i] & 15];
+    for (const char byte : Md5Digest(bytes)) {
+        const auto value = static_cast<unsigned char>(byte);
+        hex += kDigits[value >> 4];
+        hex += kDigits[value & 15];
     }
     return hex;
 }

@@ -71,5 +71,7 @@ bool ReadWholeFile(const std::string& path, std::string* data);
 
 // The MD5 digest of the bytes in lower-case hexadecimal, as the services sign with it.
 std::string Md5Hex(const std::string& bytes);
+// The same digest as its 16 raw bytes; empty when it could not be made.
+std::string Md5Digest(const std::string& bytes);
 
 } // namespace services
