@@ -88,6 +88,8 @@ CStatsCollector::CStatsCollector(StatsCollectorOptions options) : m_options(std:
         std::fprintf(stderr, "stats_collector: cannot use the script %s\n", m_options.scriptPath.c_str());
         m_scriptRead = false;
     }
+    // One request per connection: a connection kept open would hold up the end.
+    m_http.Server().set_keep_alive_max_count(1);
     m_http.Server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Answer(request, response);
     });
