@@ -592,7 +592,8 @@ void AssetDescriptions()
     }
 }
 
-// What the stand-ins read: SDK requests, an update script, and an updater command line.
+// What the stand-ins read: SDK requests, an update script, a statistics event target, and an
+// updater command line.
 void Services()
 {
     Seed("sdk_request", "session.txt",
@@ -608,6 +609,8 @@ void Services()
          BytesOfText("{\"next_update\": {\"default\": {\"status\": 200, \"body\": \"{}\"}, \"versions\": "
                      "{\"1.0\": {\"status\": 200, \"body\": \"{\\\"files\\\": []}\"}}}, \"files\": "
                      "{\"/pkg/a.zip\": {\"status\": 500, \"head_length\": 4096, \"cut_after\": 10, \"pause_ms\": 50}}}"));
+    Seed("stats_target", "event.txt",
+         BytesOfText("/haymazeinc_pc_xj2.log?event=Heart;timestamp=1;userId=0;st1=a%20b&c&md5=GzGNb6NuD19TwyGnwu3lZA"));
     // Past the JSON reader's nesting limit, which it reports by throwing.
     const Bytes nested(1100, '[');
     for (const char* target : {"sdk_request", "service_script", "sdk_reply"})

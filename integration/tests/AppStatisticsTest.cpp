@@ -4,6 +4,7 @@
 
 #include "engine/core/TextConversion.h"
 #include "game/app/Value.h"
+#include "game/app/api/ProgressPlugin.h"
 #include "game/app/api/testing/RecordingServer.h"
 #include "game/app/testing/NullSocial.h"
 #include "game/app/testing/TestGameApplication.h"
@@ -153,6 +154,31 @@ INSTANTIATE_TEST_SUITE_P(Tags, AppStatisticsVersionTest,
                       VersionCase{"WithoutDash", "local7", "1.1.0.0-0.0.0.0-local7"},
                       VersionCase{"Empty", "", "1.1.0.0-0.0.0.0-"}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
+
+// A content plug-in that reports its content version.
+class CVersionedProgress : public game::api::IProgressPlugin {
+public:
+    void Update() override {}
+    bool IsContentUpdatePending() override { return false; }
+    void StartContentUpdate() override {}
+    bool IsContentUpdateFinished() override { return true; }
+    float GetProgress() override { return 1.0f; }
+    void OnGameInitialized() override {}
+    void StartContentDownload() override {}
+    void StartContentReinstall() override {}
+    game::Version GetVersion(const std::string&) override { return game::Version("3.4.5.6"); }
+};
+
+// With a content plug-in its version stands between the client's and the dictionaries'.
+TEST_F(AppStatisticsTest, VersionTakesTheContentPluginsVersion)
+{
+    CVersionedProgress progress;
+    app->progress = &progress;
+    CRecordingStatistics statistics;
+    statistics.OnVideoOfferHeart();
+    ASSERT_EQ(statistics.events.size(), 1u);
+    EXPECT_EQ(statistics.events[0]["ver"], "1.1.0.0-3.4.5.6-xj.5");
+}
 
 TEST_F(AppStatisticsTest, StoreIsDebugWithoutAPurchasePlugin)
 {

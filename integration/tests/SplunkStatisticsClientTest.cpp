@@ -3,6 +3,8 @@
 #include "integration/tests/StatisticsFixture.h"
 
 #include "netlib/src/IHttpOperation.h"
+#include "netlib/testing/TestCertificates.h"
+#include "netlib/testing/TrustTestCa.h"
 #include "services/stats_collector/StatsCollector.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +257,25 @@ TEST_F(SplunkStatisticsClientTest, AClosedPortLogsZeroOnTheWorkerThread)
     ASSERT_EQ(client.Threads().size(), 1u);
     EXPECT_NE(client.Threads()[0], std::this_thread::get_id());
     EXPECT_EQ(log.Count(StatLine("OnHttpRequestComplete 0")), 1u);
+}
+
+// An "https" address works the same, the collector's certificate checked against the CA
+// that netlib trusts for the test.
+TEST_F(SplunkStatisticsClientTest, SendsOverHttps)
+{
+    const netlib::testing::CTrustTestCa trust;
+    const std::string certificate = m_tree / "server.pem";
+    const std::string key = m_tree / "server.key";
+    ASSERT_TRUE(netlib::testing::WritePemFiles(netlib::testing::CTestCertificates::Get().Server(), certificate, key));
+    StartCollector({"--certificate", certificate, "--key", key});
+    CSplunkStatisticsClient client;
+    Prepare(client);
+    client.SetCollectorUrl("https://127.0.0.1:" + std::to_string(m_port) + "/");
+    client.SendEventMap({{"name", "Heart"}});
+    ASSERT_TRUE(WaitForRequests(1));
+    EXPECT_EQ(CollectorLines(), std::vector<std::string>{"/" + kFile + "?event=Heart;timestamp=1700000000;userId=0&md5="
+                                                         + Token() + "\ttoken ok"});
+    EXPECT_EQ(log.Count(StatLine("OnHttpRequestComplete 200")), 1u);
 }
 
 // Without an address the lines are written and nothing leaves: a client with one, sending
