@@ -8,6 +8,7 @@
 #include "gemkplatform/testing/TestEntry.h"
 #include "gemkplatform/tests/support/TempTree.h"
 #include "integration/tests/EngineLogFile.h"
+#include "integration/tests/WaitFor.h"
 #include "platform/os/tests/TestFolder.h"
 #include "services/common/testing/StandIn.h"
 
@@ -73,16 +74,7 @@ protected:
 
     // Waits, without frames, until the condition holds; false when it did not within ten
     // seconds.
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    static bool WaitFor(const std::function<bool()>& done) { return integration::test::WaitFor(done); }
 
     platform::os::test::CScopedCurrentFolder m_currentFolder;
     platform::os::test::CScopedEnvironment m_environment{{"XDG_DATA_HOME"}};

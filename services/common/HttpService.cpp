@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -93,6 +94,21 @@ bool CHttpService::Pause(std::chrono::milliseconds pause)
     return !m_stopping.wait_for(lock, pause, [this] { return m_stopped; });
 }
 
+namespace {
+
+// 0 lets the system pick; a test that reopens a port names it.
+bool ReadPort(const char* value, int* port)
+{
+    char* end = nullptr;
+    const long number = std::strtol(value, &end, 10);
+    if (*value == '\0' || *end != '\0' || number < 0 || number > 65535)
+        return false;
+    *port = static_cast<int>(number);
+    return true;
+}
+
+} // namespace
+
 bool ReadHttpServiceOption(const char* name, const char* value, HttpServiceOptions* options)
 {
     if (std::strcmp(name, "--log") == 0)
@@ -101,6 +117,8 @@ bool ReadHttpServiceOption(const char* name, const char* value, HttpServiceOptio
         options->certificatePath = value;
     else if (std::strcmp(name, "--key") == 0)
         options->keyPath = value;
+    else if (std::strcmp(name, "--port") == 0)
+        return ReadPort(value, &options->port);
     else
         return false;
     return true;

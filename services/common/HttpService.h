@@ -59,8 +59,8 @@ private:
     bool m_stopped = false;
 };
 
-// Takes the options every HTTP stand-in shares ("--log", "--certificate", "--key");
-// false for any other name.
+// Takes the options every HTTP stand-in shares ("--log", "--certificate", "--key",
+// "--port" from 0 to 65535); false for any other name and for a port that is no port.
 bool ReadHttpServiceOption(const char* name, const char* value, HttpServiceOptions* options);
 
 // A certificate and a key come together or not at all.

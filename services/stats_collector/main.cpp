@@ -7,7 +7,6 @@
 #include "services/stats_collector/StatsCollector.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -23,13 +22,6 @@ bool ReadOptions(int argc, char** argv, services::StatsCollectorOptions* options
             options->appKey = value;
         } else if (std::strcmp(name, "--script") == 0) {
             options->scriptPath = value;
-        } else if (std::strcmp(name, "--port") == 0) {
-            // 0, the default, lets the system pick.
-            char* end = nullptr;
-            const long port = std::strtol(value, &end, 10);
-            if (*value == '\0' || *end != '\0' || port < 0 || port > 65535)
-                return false;
-            options->http.port = static_cast<int>(port);
         } else if (!services::ReadHttpServiceOption(name, value, &options->http)) {
             return false;
         }

@@ -1,5 +1,6 @@
 #include "integration/StatisticsAppKey.h"
 #include "netlib/testing/TestCertificates.h"
+#include "platform/os/tests/TestFolder.h"
 #include "services/common/testing/StandIn.h"
 #include "services/stats_collector/StatsCollector.h"
 
@@ -21,25 +22,6 @@ const std::string kKey = integration::kDefaultStatisticsAppKey;
 const std::string kFile = "haymazeinc_pc_xj2.log";
 // base64 of MD5 of the default key, "/" and kFile, made apart from the code under test.
 const std::string kToken = "GzGNb6NuD19TwyGnwu3lZA";
-
-// A private folder below the build's test root, removed afterwards.
-class CScratch {
-public:
-    CScratch()
-    {
-        const char* root = std::getenv("ZJ_TEST_BINARY_DIR");
-        const fs::path base = fs::path(root ? root : fs::temp_directory_path().string()) / "test-tmp" / "stats-collector";
-        fs::create_directories(base);
-        std::string name = (base / "run-XXXXXX").string();
-        EXPECT_NE(mkdtemp(name.data()), nullptr);
-        m_path = name;
-    }
-    ~CScratch() { fs::remove_all(m_path); }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 struct TokenCase {
     const char* name;
@@ -115,8 +97,8 @@ protected:
         Start({"--script", Script().string()});
     }
 
-    fs::path Log() const { return m_scratch.Path() / "requests.log"; }
-    fs::path Script() const { return m_scratch.Path() / "script.json"; }
+    fs::path Log() const { return fs::path(m_scratch.Path()) / "requests.log"; }
+    fs::path Script() const { return fs::path(m_scratch.Path()) / "script.json"; }
     std::vector<std::string> LogLines() const { return services::testing::ReadLines(Log().string()); }
     static std::string Event(const std::string& name) { return "/" + kFile + "?event=" + name + "&md5=" + kToken; }
 
@@ -131,7 +113,7 @@ protected:
         return reply ? reply->status : 0;
     }
 
-    CScratch m_scratch;
+    platform::os::test::CTestFolder m_scratch;
     CChildProgram m_process;
     int m_port = 0;
     std::string m_body;
@@ -213,8 +195,8 @@ TEST_F(StatsCollectorTest, EndsWhenItsInputCloses)
 
 TEST_F(StatsCollectorTest, ServesHttpsWithACertificate)
 {
-    const std::string certificate = (m_scratch.Path() / "server.pem").string();
-    const std::string key = (m_scratch.Path() / "server.key").string();
+    const std::string certificate = (fs::path(m_scratch.Path()) / "server.pem").string();
+    const std::string key = (fs::path(m_scratch.Path()) / "server.key").string();
     ASSERT_TRUE(netlib::testing::WritePemFiles(netlib::testing::CTestCertificates::Get().Server(), certificate, key));
     Start({"--certificate", certificate, "--key", key});
     httplib::SSLClient client("127.0.0.1", m_port);
@@ -255,7 +237,7 @@ TEST_P(StatsCollectorRefusalTest, EndsWithoutServing)
     }
     ChildOptions options;
     options.arguments = arguments;
-    options.errorFile = (m_scratch.Path() / "errors.txt").string();
+    options.errorFile = (fs::path(m_scratch.Path()) / "errors.txt").string();
     ASSERT_TRUE(m_process.Start(ZJ_STATS_COLLECTOR, options));
     EXPECT_EQ(m_process.ReadLine(), "");
     EXPECT_EQ(m_process.Wait(), GetParam().status);
