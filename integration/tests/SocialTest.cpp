@@ -1,5 +1,6 @@
 #include "integration/Social.h"
 
+#include "engine/core/AppSettings.h"
 #include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "game/app/Value.h"
@@ -10,12 +11,14 @@
 #include "integration/sdk/tests/SdkWrapperProcess.h"
 #include "integration/tests/EventLog.h"
 #include "platform/crt/Rand.h"
+#include "platform/os/tests/TestFolder.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "services/common/testing/StandIn.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <memory>
 #include <set>
 #include <string>
@@ -110,6 +113,28 @@ TEST_F(SocialTest, LoginThenLogoutArriveOnePerUpdate)
     EXPECT_EQ(events->At(3).ToString(), R"({"id":"social_unregister_result","success":true})");
     EXPECT_EQ(events->At(4).ToString(),
               R"({"access_token":"win_auto_7368920","id":"social_check_login_result","success":true})");
+}
+
+// The settings are read from "game.xml" of the test's own folder, and go again afterwards.
+TEST_F(SocialTest, TheAccessTokenComesFromTheSettings)
+{
+    platform::os::test::CScopedCurrentFolder folder;
+    ASSERT_EQ(::chdir(m_tree.Root().c_str()), 0);
+    std::ofstream(m_tree / "game.xml", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings company=\"Co\" product=\"Farm\" version=\"100\" "
+           "social_access_token=\"tok-123\"/>\n";
+    zj::core::DestroyAppSettings();
+    {
+        CSocial social;
+        social.Login();
+        social.CheckLogin();
+        social.Update();
+        social.Update();
+    }
+    zj::core::DestroyAppSettings();
+    ASSERT_EQ(events->Size(), 2u);
+    EXPECT_EQ(events->At(0)["access_token"].AsString(), "tok-123");
+    EXPECT_EQ(events->At(1)["access_token"].AsString(), "tok-123");
 }
 
 TEST_F(SocialTest, MessagesAlternatePerKindWithSeededCodes)
