@@ -4,6 +4,7 @@
 
 #include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
+#include "filedownloader/tests/DownloadTestSupport.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "gemkplatform/testing/ScopedGemk.h"
 #include "gemkplatform/tests/support/TempTree.h"
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -31,6 +31,7 @@ using game::api::IDownloadFile;
 using game::api::extended::CDownloadFileExtFileDownloader;
 using Status = IDownloadFile::Status;
 using namespace std::chrono_literals;
+using filedownloader::test::Payload;
 
 // The test application whose debug output may come from the downloader's thread.
 class CThreadSafeDebugApplication : public game::test::CTestGameApplication {
@@ -52,15 +53,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;
 };
-
-std::string Payload(size_t size, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random() & 0xff);
-    return bytes;
-}
 
 std::string Sha1Name(const std::string& url)
 {
