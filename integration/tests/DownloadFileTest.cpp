@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,12 @@ TEST_F(DownloadFileTest, TheRequestNamesTheFolderAndTheTimeOut)
     EXPECT_EQ(status->GetProgressFirst(), 300u);
     EXPECT_EQ(status->GetProgressSecond(), 1000u);
     EXPECT_EQ(status->GetProgressThird(), 12u);
+    for (const float speed : {-3.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        file.progress.speed = speed;
+        EXPECT_EQ(status->GetProgressThird(), 0u) << speed;
+    }
+    file.progress.speed = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(status->GetProgressThird(), std::numeric_limits<uint64_t>::max());
     EXPECT_EQ(zj::core::ToUtf8(status->GetFilePath().GetText()), file.target.GetUtf8String());
     EXPECT_EQ(status->GetFilePath().GetKind(), 0);
     file.Change(filedownloader::kDownloadingDownloadState);
