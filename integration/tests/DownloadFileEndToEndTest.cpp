@@ -144,6 +144,28 @@ TEST_F(DownloadFileEndToEndTest, AMissingFileFailsWithNotFound)
     EXPECT_EQ(status->GetError(), Status::ErrorNotFound);
 }
 
+TEST_F(DownloadFileEndToEndTest, ADownloadOutlivingThePluginStillEndsHarmlessly)
+{
+    server.Handle("/slow", [this](const httplib::Request&, httplib::Response& response) {
+        server.Pause(300ms);
+        response.set_content("late body", "application/octet-stream");
+    });
+    std::shared_ptr<Status> kept;
+    {
+        CDownloadFileExtFileDownloader plugin(16);
+        kept = plugin.StartDownload(server.Url("/slow"), Folder(), "", Record());
+        ASSERT_NE(kept, nullptr);
+        plugin.StartDownload(server.Url("/slow?unkept"), Folder(), "", Record());
+        ASSERT_TRUE(server.WaitForArrivals(2, 10s));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (kept->GetState() == Status::StateRunning && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(kept->GetState(), Status::StateSucceeded) << "the handler ran after the plug-in had gone";
+    EXPECT_EQ(m_tree.Read("avatars/" + Sha1Name(server.Url("/slow"))), "late body");
+    EXPECT_TRUE(done.empty());
+}
+
 TEST_F(DownloadFileEndToEndTest, SeventeenDownloadsRunAtMostSixteenAtOnce)
 {
     constexpr int kFiles = 17;
