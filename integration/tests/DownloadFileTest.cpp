@@ -234,6 +234,11 @@ struct ErrorCase {
     int32_t expected;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out)
+{
+    *out << c.downloaderError << " -> " << c.expected;
+}
+
 class DownloadErrorTest : public DownloadFileTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(DownloadErrorTest, TheDownloadersErrorIsTranslated)
@@ -247,7 +252,11 @@ TEST_P(DownloadErrorTest, TheDownloadersErrorIsTranslated)
 
 INSTANTIATE_TEST_SUITE_P(Table, DownloadErrorTest,
     ::testing::Values(ErrorCase{0, 0}, ErrorCase{3, 1}, ErrorCase{2, 2}, ErrorCase{1, 3}, ErrorCase{4, 4},
-                      ErrorCase{5, 5}, ErrorCase{7, 4}, ErrorCase{-1, 4}));
+                      ErrorCase{5, 5}, ErrorCase{7, 4}, ErrorCase{-1, 4}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) {
+        const int error = info.param.downloaderError;
+        return std::string(error < 0 ? "Minus" : "") + std::to_string(error < 0 ? -error : error);
+    });
 
 TEST_F(DownloadFileTest, ARefusedDownloadFailsOnTheNextUpdateWithTheDefaults)
 {

@@ -328,9 +328,15 @@ TEST_F(SocialTest, AskingForThirteenAgainCompletesAtOnce)
 // The user's data from the SDK.
 
 struct NameCase {
+    const char* name;
     const char* user; // the wrapper's --user
     const char* nickname;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.nickname;
+}
 
 class SocialUserInfoTest : public SocialTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -362,10 +368,11 @@ TEST_P(SocialUserInfoTest, BuildsTheUserFromTheSdk)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SocialUserInfoTest,
-    ::testing::Values(NameCase{USER("\"firstName\": \"Ann\", \"lastName\": \"Lee\","), "Ann Lee"},
-                      NameCase{USER("\"firstName\": \"Ann\", \"lastName\": \"\","), "Ann"},
-                      NameCase{USER("\"firstName\": \"\", \"lastName\": \"Lee\","), "Lee"},
-                      NameCase{USER("\"firstName\": \"\", \"lastName\": \"\","), "nick"}));
+    ::testing::Values(NameCase{"Both", USER("\"firstName\": \"Ann\", \"lastName\": \"Lee\","), "Ann Lee"},
+                      NameCase{"FirstOnly", USER("\"firstName\": \"Ann\", \"lastName\": \"\","), "Ann"},
+                      NameCase{"LastOnly", USER("\"firstName\": \"\", \"lastName\": \"Lee\","), "Lee"},
+                      NameCase{"Neither", USER("\"firstName\": \"\", \"lastName\": \"\","), "nick"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 #undef USER
 
