@@ -7,6 +7,8 @@
 #include "game/app/ApplicationLink.h"
 #include "gemkplatform/src/entry/Entry.h"
 
+#include <limits>
+
 
 namespace game::api::extended {
 namespace {
@@ -54,8 +56,11 @@ uint64_t CDownloadFileExtFileDownloader::CStatus::GetProgressThird() const
     if (!m_download)
         return 0;
     const float speed = m_download->GetProgress().speed;
-    // A negative or unset speed would not fit the unsigned result.
-    return speed > 0.0f ? static_cast<uint64_t>(speed) : 0;
+    // Outside the unsigned 64-bit range (negative, not a number, too large) the conversion
+    // is undefined.
+    if (!(speed > 0.0f))
+        return 0;
+    return speed < 18446744073709551616.0f ? static_cast<uint64_t>(speed) : std::numeric_limits<uint64_t>::max();
 }
 
 int32_t CDownloadFileExtFileDownloader::CStatus::GetError() const

@@ -99,11 +99,17 @@ TEST_F(SocialManagerTest, NoPluginOrNoUserIdGivesAnEmptyId)
 }
 
 struct EndCase {
+    const char* name;
     const char* event;
     int state;       // afterwards
     bool keepsToken; // the access token stays
     const char* sent; // an event the manager raises, or ""
 };
+
+void PrintTo(const EndCase& c, std::ostream* out)
+{
+    *out << c.event;
+}
 
 class SocialManagerEndTest : public SocialManagerTest, public ::testing::WithParamInterface<EndCase> {};
 
@@ -125,14 +131,15 @@ TEST_P(SocialManagerEndTest, ResultsMoveTheLoginState)
 
 INSTANTIATE_TEST_SUITE_P(
     Events, SocialManagerEndTest,
-    ::testing::Values(EndCase{R"({"id": "social_logout_result", "success": true})", 1, false, ""},
-                      EndCase{R"({"id": "social_unregister_result", "success": true})", 1, false, ""},
-                      EndCase{R"({"id": "social_logout_result", "success": false})", 2, true, ""},
-                      EndCase{R"({"id": "social_login_result", "success": false})", 1, false, ""},
-                      EndCase{R"({"id": "social_user_info_result", "success": false, "code": 1})", 2, true,
+    ::testing::Values(EndCase{"Logout", R"({"id": "social_logout_result", "success": true})", 1, false, ""},
+                      EndCase{"Unregister", R"({"id": "social_unregister_result", "success": true})", 1, false, ""},
+                      EndCase{"FailedLogout", R"({"id": "social_logout_result", "success": false})", 2, true, ""},
+                      EndCase{"FailedLogin", R"({"id": "social_login_result", "success": false})", 1, false, ""},
+                      EndCase{"UserDataNeedsLogin", R"({"id": "social_user_info_result", "success": false, "code": 1})", 2, true,
                               "social_error_login_needed"},
-                      EndCase{R"({"id": "social_user_info_result", "success": false, "code": 2})", 1, true, ""},
-                      EndCase{R"({"id": "social_check_login_result", "success": false})", 2, true, ""}));
+                      EndCase{"UserDataFailed", R"({"id": "social_user_info_result", "success": false, "code": 2})", 1, true, ""},
+                      EndCase{"OtherEvent", R"({"id": "social_check_login_result", "success": false})", 2, true, ""}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SocialManagerTest, AFailedLogoutIsReportedAndChangesNothing)
 {
