@@ -623,8 +623,8 @@ void AssetDescriptions()
     }
 }
 
-// What the stand-ins read: SDK requests, an update script, a batch of account commands,
-// and an updater command line.
+// What the stand-ins read: SDK requests, an update script, a batch of account commands, a
+// statistics event target, and an updater command line.
 void Services()
 {
     Seed("sdk_request", "session.txt",
@@ -655,6 +655,8 @@ void Services()
                      "{\"cmd\": 156, \"data\": {\"blocker_id\": 0}}, {\"cmd\": 163, \"data\": {\"id\": 1, "
                      "\"delta\": 2}}, {\"cmd\": 164, \"data\": {\"id\": 1, \"price\": 1}}, "
                      "{\"cmd\": 171, \"data\": {\"blocker_id\": 1}}]}"));
+    Seed("stats_target", "event.txt",
+         BytesOfText("/haymazeinc_pc_xj2.log?event=Heart;timestamp=1;userId=0;st1=a%20b&c&md5=GzGNb6NuD19TwyGnwu3lZA"));
     // Past the JSON reader's nesting limit, which it reports by throwing.
     const Bytes nested(1100, '[');
     for (const char* target : {"sdk_request", "service_script", "sdk_reply", "account_commands"})

@@ -9,6 +9,7 @@
 #include "game/app/testing/TestGameApplication.h"
 #include "gemkplatform/testing/TestEntry.h"
 #include "gemkplatform/tests/support/TempTree.h"
+#include "integration/tests/WaitFor.h"
 #include "netlib/testing/TestCertificates.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "services/common/testing/StandIn.h"
@@ -94,16 +95,7 @@ protected:
 
     // Waits, without frames, until the condition holds; false when it did not within ten
     // seconds.
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    static bool WaitFor(const std::function<bool()>& done) { return integration::test::WaitFor(done); }
 
     // Frames until the condition holds; false when it did not within ten seconds.
     static bool Frames(game::api::IServer& server, const std::function<bool()>& done)

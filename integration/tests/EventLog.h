@@ -47,6 +47,8 @@ public:
         return found;
     }
     size_t Size() const { return m_events.size(); }
+    // The event that came as number index, from 0.
+    const game::Value& At(size_t index) const { return m_events.at(index); }
 
 private:
     const std::thread::id m_thread = std::this_thread::get_id();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -93,6 +94,21 @@ bool CHttpService::Pause(std::chrono::milliseconds pause)
     return !m_stopping.wait_for(lock, pause, [this] { return m_stopped; });
 }
 
+namespace {
+
+// 0 lets the system pick; a test that reopens a port names it.
+bool ReadPort(const char* value, int* port)
+{
+    char* end = nullptr;
+    const long number = std::strtol(value, &end, 10);
+    if (*value == '\0' || *end != '\0' || number < 0 || number > 65535)
+        return false;
+    *port = static_cast<int>(number);
+    return true;
+}
+
+} // namespace
+
 bool ReadHttpServiceOption(const char* name, const char* value, HttpServiceOptions* options)
 {
     if (std::strcmp(name, "--log") == 0)
@@ -101,6 +117,8 @@ bool ReadHttpServiceOption(const char* name, const char* value, HttpServiceOptio
         options->certificatePath = value;
     else if (std::strcmp(name, "--key") == 0)
         options->keyPath = value;
+    else if (std::strcmp(name, "--port") == 0)
+        return ReadPort(value, &options->port);
     else
         return false;
     return true;
@@ -120,17 +138,23 @@ bool ReadWholeFile(const std::string& path, std::string* data)
     return !in.bad();
 }
 
-std::string Md5Hex(const std::string& bytes)
+std::string Md5Digest(const std::string& bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1)
         return {};
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+std::string Md5Hex(const std::string& bytes)
+{
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kDigits[digest[i] >> 4];
-        hex += kDigits[digest[i] & 15];
+    for (const char byte : Md5Digest(bytes)) {
+        const auto value = static_cast<unsigned char>(byte);
+        hex += kDigits[value >> 4];
+        hex += kDigits[value & 15];
     }
     return hex;
 }

@@ -59,8 +59,8 @@ private:
     bool m_stopped = false;
 };
 
-// Takes the options every HTTP stand-in shares ("--log", "--certificate", "--key");
-// false for any other name.
+// Takes the options every HTTP stand-in shares ("--log", "--certificate", "--key",
+// "--port" from 0 to 65535); false for any other name and for a port that is no port.
 bool ReadHttpServiceOption(const char* name, const char* value, HttpServiceOptions* options);
 
 // A certificate and a key come together or not at all.
@@ -71,5 +71,7 @@ bool ReadWholeFile(const std::string& path, std::string* data);
 
 // The MD5 digest of the bytes in lower-case hexadecimal, as the services sign with it.
 std::string Md5Hex(const std::string& bytes);
+// The same digest as its 16 raw bytes; empty when it could not be made.
+std::string Md5Digest(const std::string& bytes);
 
 } // namespace services

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "game/app/Version.h"
 #include "game/app/api/Plugin.h"
+
+#include <string>
 
 namespace game::api {
 
@@ -21,6 +24,9 @@ public:
     virtual void StartContentDownload() = 0;
     // After the application released its resources for a reinstall of the content.
     virtual void StartContentReinstall() = 0;
+    // The version of the content the plug-in keeps under the name; the statistics report
+    // it. Zeros from a plug-in that keeps no versions.
+    virtual Version GetVersion(const std::string& /*name*/) { return Version(); }
 };
 
 } // namespace game::api
