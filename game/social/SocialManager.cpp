@@ -17,4 +17,14 @@ CSocialManager::~CSocialManager()
         link->receivers->Remove(this);
 }
 
+CSocialManager::SocialInfoList CSocialManager::GetFriendsWithSupportedDevice() const
+{
+    SocialInfoList found;
+    for (const std::shared_ptr<SocialInfo>& friendInfo : m_friends) {
+        if (friendInfo && friendInfo->HasSupportedDevice())
+            found.push_back(friendInfo);
+    }
+    return found;
+}
+
 } // namespace game
