@@ -164,7 +164,8 @@ TEST_F(ClientQuestsTest, DictionariesKeepTheFirstOfEqualIds)
     EXPECT_EQ(Quests().GetQuest(8).GetType(), Value::ValueTypeNull);
     EXPECT_EQ(Quests().GetQuestDialog(8).GetType(), Value::ValueTypeNull);
     Value ids(Value::ValueTypeArray);
-    for (const Value& quest : Quests().GetQuestsValue().AsList())
+    const Value quests = Quests().GetQuestsValue();
+    for (const Value& quest : quests.AsList())
         ids[ids.Size()] = quest["id"];
     EXPECT_EQ(ids.ToString(), "[1,2,3]");
 }
