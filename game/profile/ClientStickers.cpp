@@ -236,19 +236,23 @@ void CClientStickers::UpdateChangedFlag()
     }
 }
 
-const CClientStickers::Leaderboard& CClientStickers::GetGlobalLeaderboard()
+void CClientStickers::FillFakeRatingWithCheats()
 {
     CClientInfo* info = GetInfoClient();
-    if (info && info->IsCheatsEnabled() && GetGameHooks().fillFakeStickersLeaderboard)
-        GetGameHooks().fillFakeStickersLeaderboard();
+    const auto& fill = GetGameHooks().fillFakeStickersLeaderboard;
+    if (info && info->IsCheatsEnabled() && fill)
+        fill();
+}
+
+const CClientStickers::Leaderboard& CClientStickers::GetGlobalLeaderboard()
+{
+    FillFakeRatingWithCheats();
     return m_globalLeaderboard;
 }
 
 const CClientStickers::Leaderboard& CClientStickers::GetFriendsLeaderboard()
 {
-    CClientInfo* info = GetInfoClient();
-    if (info && info->IsCheatsEnabled() && GetGameHooks().fillFakeStickersLeaderboard)
-        GetGameHooks().fillFakeStickersLeaderboard();
+    FillFakeRatingWithCheats();
     return m_friendsLeaderboard;
 }
 

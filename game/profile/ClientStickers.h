@@ -96,6 +96,8 @@ public:
 private:
     void ApplyProfile(const Value& answer);
     void ClearAlbum();
+    // The cheat panel's made-up rating, written into both lists while cheats are on.
+    void FillFakeRatingWithCheats();
     bool SendLeaderboardRequest(bool friends, int32_t limit);
 
     // Every group read, so that a sticker whose group lost its id to a later one still
