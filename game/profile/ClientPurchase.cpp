@@ -106,7 +106,7 @@ void CClientPurchase::ReadPacks(const Value& dictionaries)
         package->id = entry["id"].AsInt();
         package->count = entry["count"].AsInt();
         package->real = entry["real"].AsInt();
-        package->permanent = entry["permanent"].AsInt() != 0;
+        package->permanent = entry["permanent"].AsBool();
         m_lifePackages.push_back(std::move(package));
     }
     std::string priceKey;

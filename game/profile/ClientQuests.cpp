@@ -40,12 +40,12 @@ Value IntsToValue(const std::vector<int32_t>& ints)
     return array;
 }
 
-// One bit per element, set for any value but 0.
+// One bit per element, set for any value but 0 (or false).
 std::vector<bool> ReadBits(const Value& array)
 {
     std::vector<bool> bits;
     for (const Value& element : array.AsList())
-        bits.push_back(element.AsInt() != 0);
+        bits.push_back(element.AsBool());
     return bits;
 }
 

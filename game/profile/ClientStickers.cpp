@@ -153,16 +153,16 @@ void CClientStickers::ApplyProfile(const Value& answer)
             if (!sticker)
                 continue;
             sticker->count = entry["count"].AsInt();
-            sticker->changed = entry["changed"].AsInt() != 0;
+            sticker->changed = entry["changed"].AsBool();
         }
     }
     const Value& flags = answer["flags"];
     if (flags.GetType() == Value::ValueTypeObject)
-        m_promoShown = flags["stickers_promo_show"].AsInt() != 0;
+        m_promoShown = flags["stickers_promo_show"].AsBool();
     if (IsArray(answer["stickers_groups"])) {
         for (const Value& entry : answer["stickers_groups"].AsList()) {
             if (StickerGroup* group = FindGroup(entry["group_id"].AsInt()))
-                group->flag = entry["flag"].AsInt() != 0;
+                group->flag = entry["flag"].AsBool();
         }
     }
 }

@@ -20,7 +20,8 @@ using profile::CClientPurchase;
 
 const char kPurchaseDictionaries[] = R"({
   "packages": {"lifes": [{"id": 1, "count": 5, "real": 10, "permanent": 0},
-                         {"id": 2, "count": 1, "real": 20, "permanent": 1}]},
+                         {"id": 2, "count": 1, "real": 20, "permanent": 1},
+                         {"id": 3, "count": 2, "real": 1, "permanent": true}]},
   "reals": [
     {"id": 101, "real": 100, "sum": 199, "days": 0, "profit": "+10%", "mode": "best",
      "sum_android": "1.99 EUR", "sum_ios": "1.49 USD"},
@@ -140,14 +141,15 @@ TEST_F(ClientPurchaseTest, PacksAreReadOnceTheDictionariesAreThere)
     server.SetDictionaries(DictionariesPlus(kPurchaseDictionaries));
     Frame();
     ASSERT_FALSE(Purchase().ArePacksNeeded());
-    ASSERT_EQ(Purchase().GetLifePackages().size(), 2u);
+    ASSERT_EQ(Purchase().GetLifePackages().size(), 3u);
     const auto permanent = Purchase().FindLifePackage(2);
     ASSERT_NE(permanent, nullptr);
     EXPECT_EQ(permanent->count, 1);
     EXPECT_EQ(permanent->real, 20);
     EXPECT_TRUE(permanent->permanent);
     EXPECT_FALSE(Purchase().FindLifePackage(1)->permanent);
-    EXPECT_EQ(Purchase().FindLifePackage(3), nullptr);
+    EXPECT_TRUE(Purchase().FindLifePackage(3)->permanent);
+    EXPECT_EQ(Purchase().FindLifePackage(4), nullptr);
 
     ASSERT_EQ(Purchase().GetMoneyPacks().size(), 3u);
     const auto best = Purchase().GetMoneyPack(0);

@@ -120,7 +120,8 @@ TEST_F(ClientStickersTest, ProfileAnswerSetsCountsFlagsAndGroups)
 {
     Value answer = Value::FromJson(test::kProfileAnswer);
     answer["stickers"] = Value::FromJson(R"([{"sticker_id": 5, "count": 3, "changed": 1},
-        {"sticker_id": 42, "count": 9, "changed": 1}, {"sticker_id": 2, "count": 2}])");
+        {"sticker_id": 42, "count": 9, "changed": 1}, {"sticker_id": 2, "count": 2},
+        {"sticker_id": 9, "count": 1, "changed": true}])");
     answer["flags"] = Value::FromJson(R"({"stickers_promo_show": 1})");
     answer["stickers_groups"] = Value::FromJson(R"([{"group_id": 2, "flag": 1}, {"group_id": 77, "flag": 1}])");
     LoadProfile(answer.ToString());
@@ -134,11 +135,15 @@ TEST_F(ClientStickersTest, ProfileAnswerSetsCountsFlagsAndGroups)
     EXPECT_TRUE(Stickers().FindGroup(2)->flag);
     EXPECT_FALSE(Stickers().FindGroup(1)->flag);
     EXPECT_TRUE(Stickers().HasChangedStickers());
-    // 3 x 7 + 2 x 10
+    // 3 x 7 + 2 x 10; sticker 8 has no score
     EXPECT_EQ(Stickers().GetTotalScore(), 41);
+
+    EXPECT_TRUE(Stickers().FindSticker(8)->changed);
 
     Stickers().MarkGroupSeen(2);
     EXPECT_FALSE(Stickers().FindSticker(4)->changed);
+    EXPECT_TRUE(Stickers().HasChangedStickers());
+    Stickers().MarkGroupSeen(3);
     EXPECT_FALSE(Stickers().HasChangedStickers());
 }
 
