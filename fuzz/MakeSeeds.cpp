@@ -340,6 +340,19 @@ void Packs()
                      "\"levels\": {\"ids\": [1], \"stars\": [2], \"bestTime\": [30]}, \"blockers\": "
                      "[[{\"user_id\": 4, \"locked\": false}]], \"levels_blocker_info\": [{\"id\": 1, "
                      "\"current\": 2}]}}"));
+    Seed("profile_quests_stickers", "sections.json",
+         BytesOfText("{\"dicts\": {\"quests\": [{\"id\": 1, \"quest_type\": 1, \"tasks\": [1, 2], "
+                     "\"task_values\": [[3, 0, 5], [0, 2]], \"goal_types\": [4], \"dialog\": 1}], "
+                     "\"quest_dialogs\": [{\"id\": 1, \"template\": 1, \"strings\": [1, 2, 3, 4], "
+                     "\"images\": [\"a\", \"b\"]}], \"goal_types\": [{\"id\": 4, \"value\": 3}], "
+                     "\"stickers\": [{\"id\": 2, \"chance\": 3, \"score\": 1}], \"packages\": {\"lifes\": "
+                     "[{\"id\": 1, \"count\": 5, \"real\": 10, \"permanent\": 1}]}, \"reals\": [{\"id\": 101, "
+                     "\"real\": 100, \"sum\": 199, \"mode\": \"best\", \"sum_android\": \"1.99\"}]}, "
+                     "\"answer\": {\"quests\": [{\"quest_id\": 1, \"created\": 5, \"completed_tasks\": "
+                     "[[0, 0, 5], [0]], \"showed_starting_tasks\": [1, 0]}], \"stickers\": [{\"sticker_id\": 2, "
+                     "\"count\": 3}], \"flags\": {\"stickers_promo_show\": 1}}, \"leaderboard\": {\"id\": 5, "
+                     "\"is_friends\": true, \"player\": {\"position\": 1, \"score\": 4}, \"list\": "
+                     "[{\"user_id\": 2, \"position\": 2, \"score\": 3}]}, \"validation\": {\"sq\": 1}}"));
     // The leading byte is the request kind: 4, a leaderboard.
     Seed("leaderboard_reply", "leaderboard.json",
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "

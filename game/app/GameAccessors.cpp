@@ -113,6 +113,18 @@ profile::CClientStickers* GetStickersClient()
     return profile ? profile->GetStickersClient() : nullptr;
 }
 
+profile::CClientPurchase* GetPurchaseClient()
+{
+    CProfile* profile = GetProfile();
+    return profile ? profile->GetPurchaseClient() : nullptr;
+}
+
+profile::CClientQuests* GetQuestsClient()
+{
+    CProfile* profile = GetProfile();
+    return profile ? profile->GetQuestsClient() : nullptr;
+}
+
 api::IServer* GetServer()
 {
     CGameApplication* application = CGameApplication::GetInstance();

@@ -24,6 +24,8 @@ class CClientMessages;
 class CClientTournament;
 class CClientLeaderboards;
 class CClientStickers;
+class CClientPurchase;
+class CClientQuests;
 } // namespace profile
 
 class CGameApplication;
@@ -46,6 +48,9 @@ profile::CClientMessages* GetMessagesClient();
 profile::CClientTournament* GetTournamentClient();
 profile::CClientLeaderboards* GetLeaderboardsClient();
 profile::CClientStickers* GetStickersClient();
+// The purchase section, which the purchase plug-in validates through.
+profile::CClientPurchase* GetPurchaseClient();
+profile::CClientQuests* GetQuestsClient();
 api::IServer* GetServer();
 CMessagesManager* GetMessagesManager();
 CNewsManager* GetNewsManager();

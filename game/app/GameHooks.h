@@ -7,6 +7,7 @@
 #include "engine/gui/BaseWindow.h"
 #include "engine/res/HeldPackages.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,12 @@ namespace game {
 
 class CSceneDataModel;
 class Value;
+namespace ui {
+class CWindow;
+}
+namespace profile {
+struct LifePackage;
+}
 
 struct CGameHooks {
     std::function<void()> registerGameWidgets;
@@ -36,6 +43,13 @@ struct CGameHooks {
     // The load window that stands in for a scene until its packages are loaded.
     std::function<zj::gui::CWindowPtr(int sceneType, const Value& params, const zj::res::CHolderList& packages)>
         createLoadWindow;
+
+    // The notices after a purchase: a new window (no reference taken yet) for the windows
+    // manager's queue, or null.
+    std::function<ui::CWindow*(int32_t packIndex, int32_t amount)> makeBuyDiamondsNotice;
+    std::function<ui::CWindow*(const std::shared_ptr<profile::LifePackage>& package)> makeBuyLivesNotice;
+    // Writes made-up entries into the sticker leaderboards; called only with cheats on.
+    std::function<void()> fillFakeStickersLeaderboard;
 };
 
 CGameHooks& GetGameHooks();

@@ -14,8 +14,11 @@
 #include "game/profile/ClientMessages.h"
 #include "game/profile/ClientNews.h"
 #include "game/profile/ClientPromocode.h"
+#include "game/profile/ClientPurchase.h"
+#include "game/profile/ClientQuests.h"
 #include "game/profile/ClientShop.h"
 #include "game/profile/ClientSocial.h"
+#include "game/profile/ClientStickers.h"
 #include "game/profile/ClientTournament.h"
 #include "game/profile/Protocol.h"
 #include "platform/os/File.h"
@@ -117,10 +120,12 @@ CProfile::CProfile()
 {
     m_protocol = new profile::CProtocol();
     m_localProfile = Value(Value::ValueTypeObject);
-    // The data-model order; the sections still missing here stay null at their places.
+    // The data-model order.
     m_info = new profile::CClientInfo(m_protocol);
     m_levels = new profile::CClientLevels(m_protocol);
+    m_purchase = new profile::CClientPurchase(m_protocol);
     m_shop = new profile::CClientShop(m_protocol);
+    m_quests = new profile::CClientQuests(m_protocol);
     m_promocode = new profile::CClientPromocode(m_protocol);
     m_social = new profile::CClientSocial(m_protocol);
     m_news = new profile::CClientNews(m_protocol);
@@ -129,6 +134,7 @@ CProfile::CProfile()
     m_bonusActions = new profile::CClientBonusActions(m_protocol);
     m_tournament = new profile::CClientTournament(m_protocol);
     m_leaderboards = new profile::CClientLeaderboards(m_protocol);
+    m_stickers = new profile::CClientStickers(m_protocol);
     if (CGameApplication* application = CGameApplication::GetInstance())
         application->AddEventReceiver(this);
     Normalize();
@@ -137,6 +143,9 @@ CProfile::CProfile()
 CProfile::~CProfile()
 {
     // Every section goes before the protocol it unregisters from.
+    delete m_stickers;
+    delete m_quests;
+    delete m_purchase;
     delete m_messages;
     delete m_promocode;
     delete m_shop;
@@ -148,6 +157,9 @@ CProfile::~CProfile()
     delete m_social;
     delete m_events;
     delete m_tournament;
+    m_stickers = nullptr;
+    m_quests = nullptr;
+    m_purchase = nullptr;
     m_messages = nullptr;
     m_promocode = nullptr;
     m_shop = nullptr;

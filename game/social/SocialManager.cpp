@@ -76,4 +76,14 @@ std::string CSocialManager::GetNetworkUserId() const
     return info.HasKey("user_id") ? info["user_id"].AsString() : std::string();
 }
 
+CSocialManager::SocialInfoList CSocialManager::GetFriendsWithSupportedDevice() const
+{
+    SocialInfoList found;
+    for (const std::shared_ptr<SocialInfo>& friendInfo : m_friends) {
+        if (friendInfo && friendInfo->HasSupportedDevice())
+            found.push_back(friendInfo);
+    }
+    return found;
+}
+
 } // namespace game

@@ -272,6 +272,15 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
         return CannedAnswer(command);
     case 14:
         return done;
+    case 8: {
+        // The tournament leaderboard answer names the tournament it was asked for.
+        const std::optional<Json::Value> answers = ReadDataFile(m_options.dataFolder, "answers.json");
+        if (!isObject || !answers || !answers->isObject() || !(*answers)["8"].isObject())
+            return ErrorAnswer("Unknown command", 404);
+        Json::Value leaderboard = (*answers)["8"];
+        leaderboard["id"] = data["id"].isInt() ? data["id"].asInt() : 0;
+        return leaderboard;
+    }
     default:
         return CannedAnswer(command);
     }

@@ -41,8 +41,12 @@ TEST_F(AccessorsTest, ReachTheProfilesSectionsAndTheApplicationsParts)
     ASSERT_NE(GetInfoClient(), nullptr);
     EXPECT_NE(GetLevelsClient(), nullptr);
     EXPECT_EQ(GetUserProfileInfo(), &profile->GetInfoClient()->GetUserProfileInfo());
-    // Not created in this build.
-    EXPECT_EQ(GetStickersClient(), nullptr);
+    EXPECT_EQ(GetStickersClient(), profile->GetStickersClient());
+    EXPECT_NE(GetStickersClient(), nullptr);
+    EXPECT_EQ(GetPurchaseClient(), profile->GetPurchaseClient());
+    EXPECT_NE(GetPurchaseClient(), nullptr);
+    EXPECT_EQ(GetQuestsClient(), profile->GetQuestsClient());
+    EXPECT_NE(GetQuestsClient(), nullptr);
     EXPECT_EQ(GetServer(), &server);
     app->server = nullptr;
     EXPECT_EQ(GetServer(), nullptr);

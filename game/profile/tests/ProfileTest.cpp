@@ -2,6 +2,7 @@
 #include "engine/core/BaseAudioManager.h"
 #include "game/app/EventReceiver.h"
 #include "game/profile/ClientLeaderboards.h"
+#include "game/profile/ClientPurchase.h"
 #include "game/profile/Profile.h"
 #include "game/profile/Protocol.h"
 #include "platform/os/FileOperations.h"
@@ -345,6 +346,8 @@ public:
     {
         if (auto* protocol = dynamic_cast<profile::CProtocol*>(receiver))
             registrations.push_back("protocol " + std::to_string(protocol->GetClientCount()));
+        else if (dynamic_cast<profile::CClientPurchase*>(receiver))
+            registrations.push_back("purchase");
         else if (auto* profile = dynamic_cast<CProfile*>(receiver))
             registrations.push_back("profile " + std::to_string(profile->GetProtocol()->GetClientCount()));
         CProfileTestApplication::AddEventReceiver(receiver);
@@ -363,8 +366,8 @@ TEST(ProfileConstructionTest, TheProtocolRegistersFirstAndTheProfileAfterItsSect
         // Without a settings folder nothing is written when the application goes.
         recorder.settingsPath.clear();
         CProfile profile;
-        // The info, levels, eight least and leaderboards sections of this build.
-        EXPECT_EQ(recorder.registrations, (std::vector<std::string>{"protocol 0", "profile 11"}));
+        // The purchase section registers itself while the fourteen sections are made.
+        EXPECT_EQ(recorder.registrations, (std::vector<std::string>{"protocol 0", "purchase", "profile 14"}));
         EXPECT_EQ(profile.GetLocalProfile().ToString(), kDefaults);
     }
     platform::window::SetWindowBackend(nullptr);
@@ -379,8 +382,9 @@ TEST_F(ProfileTest, HoldsTheSectionsOfThisBuild)
     EXPECT_NE(Profile().GetLeaderboardsClient(), nullptr);
     EXPECT_NE(Profile().GetInfoClient(), nullptr);
     EXPECT_NE(Profile().GetLevelsClient(), nullptr);
-    EXPECT_EQ(Profile().GetQuestsClient(), nullptr);
-    EXPECT_EQ(Profile().GetStickersClient(), nullptr);
+    EXPECT_NE(Profile().GetPurchaseClient(), nullptr);
+    EXPECT_NE(Profile().GetQuestsClient(), nullptr);
+    EXPECT_NE(Profile().GetStickersClient(), nullptr);
 }
 
 class LeaderboardsTest : public test::ProfileHostTest {

@@ -142,22 +142,27 @@ private:
     CGameApplication& m_application;
 };
 
-// misc.config is read once per run: it is put in a private working folder for the first
-// read, and the folder is left and removed again.
-inline void PrimeMiscConfig()
+// A project configuration file is read once per run: it is put in a private working
+// folder for the first read, and the folder is left and removed again.
+inline void PrimeProjectConfig(const std::string& fileName, const std::string& text)
 {
     namespace fs = std::filesystem;
-    if (GetProjectConfig("misc.config").GetType() == Value::ValueTypeObject)
+    if (GetProjectConfig(fileName).GetType() == Value::ValueTypeObject)
         return;
     const fs::path previous = fs::current_path();
-    std::string name = (fs::temp_directory_path() / "misc-config-XXXXXX").string();
+    std::string name = (fs::temp_directory_path() / "project-config-XXXXXX").string();
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     fs::create_directories(fs::path(name) / "project");
-    std::ofstream(fs::path(name) / "project" / "misc.config", std::ios::binary) << kMiscConfig;
+    std::ofstream(fs::path(name) / "project" / fileName, std::ios::binary) << text;
     fs::current_path(name);
-    GetProjectConfig("misc.config");
+    GetProjectConfig(fileName);
     fs::current_path(previous);
     fs::remove_all(name);
+}
+
+inline void PrimeMiscConfig()
+{
+    PrimeProjectConfig("misc.config", kMiscConfig);
 }
 
 class SectionTest : public ProfileHostTest {
@@ -230,6 +235,15 @@ protected:
             if (constants[index]["key"].AsString() == key)
                 constants[index]["value"] = value;
         }
+        return dictionaries;
+    }
+    // The fixture's dictionaries with the members of json added or replaced.
+    static Value DictionariesPlus(const std::string& json)
+    {
+        Value dictionaries = Value::FromJson(kDictionaries);
+        const Value added = Value::FromJson(json);
+        for (const auto& [key, value] : added.AsMap())
+            dictionaries[key] = value;
         return dictionaries;
     }
     // The deferred commands queued since the last flush, as the next batch carries them.

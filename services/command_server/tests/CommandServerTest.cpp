@@ -290,6 +290,21 @@ TEST_F(CommandServerTest, TheCashPartAnswersTheStoredPurchaseBonus)
     EXPECT_EQ(Command(R"({"cmd":13,"data":7})"), services::ErrorAnswer("Unknown command", 404));
 }
 
+// The leaderboard answers of the data set: 8 names the tournament asked for, 21 serves
+// both sticker lists.
+TEST_F(CommandServerTest, LeaderboardAnswersComeFromTheDataSet)
+{
+    const Json::Value shipped = Parse(ReadFile(Data() / "answers.json"));
+    Json::Value tournament = Command(R"({"cmd":8,"data":{"id":12,"type":3,"reward_type":1,"user_id":1}})");
+    EXPECT_EQ(tournament["id"].asInt(), 12);
+    tournament.removeMember("id");
+    EXPECT_EQ(tournament, shipped["8"]);
+    EXPECT_EQ(Command(R"({"cmd":8,"data":{"id":"x"}})")["id"].asInt(), 0);
+    EXPECT_EQ(Command(R"({"cmd":8,"data":null})"), services::ErrorAnswer("Unknown command", 404));
+    EXPECT_EQ(Command(R"({"cmd":21,"data":{"is_friends":true}})"), shipped["21"]);
+    EXPECT_TRUE(shipped["21"]["list"].isArray());
+}
+
 // A named port is the one it serves on and prints first.
 TEST(CommandServerPortTest, ServesOnTheNamedPort)
 {

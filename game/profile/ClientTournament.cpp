@@ -1,0 +1,44 @@
+#include "game/profile/ClientTournament.h"
+
+#include "game/app/GameAccessors.h"
+#include "game/profile/TournamentLeaderboards.h"
+#include "game/social/SocialManager.h"
+
+namespace game::profile {
+
+void CClientTournament::ProcessResponse(int command, const Value& requestData, const Value& answer)
+{
+    // The answer to 7 is the tournament state: it has no leaderboard to store.
+    if (command == kLeaderboardCommand)
+        GetTournamentLeaderboards().ApplyAnswer(answer, requestData["reward_type"].AsInt());
+}
+
+void CClientTournament::Reset()
+{
+    GetTournamentLeaderboards().Clear();
+}
+
+bool CClientTournament::IsScoresCacheExpired(int32_t storedAt) const
+{
+    return GetServerTime() > static_cast<int64_t>(storedAt) + m_scoresCacheLifetime;
+}
+
+bool CClientTournament::RequestLeaderboard(int32_t historyId, int32_t rewardType, int32_t type)
+{
+    Value data(Value::ValueTypeObject);
+    data["id"] = historyId;
+    data["type"] = type;
+    data["reward_type"] = rewardType;
+    data["user_id"] = GetUserId();
+    if (rewardType == kFriendsRewardType) {
+        Value friends(Value::ValueTypeArray);
+        if (CSocialManager* manager = GetSocialManager()) {
+            for (const auto& friendInfo : manager->GetFriendsWithSupportedDevice())
+                friends[friends.Size()] = friendInfo->GetGameId();
+        }
+        data["friends"] = friends;
+    }
+    return SendCommand(kLeaderboardCommand, data);
+}
+
+} // namespace game::profile
