@@ -1,28 +1,19 @@
 // The profile, its sections and the real command server plug-in against the command
 // server stand-in on 127.0.0.1, frame by frame through the test host.
-#include "game/profile/tests/SectionTestHost.h"
+#include "game/profile/endtoend/tests/StandInProfileTest.h"
 
-#include "engine/core/tests/SteppedTime.h"
 #include "game/app/EventReceiver.h"
-#include "game/app/testing/TestGameApplication.h"
 #include "game/level/LevelModel.h"
 #include "game/profile/ClientLeaderboards.h"
-#include "gemkplatform/testing/TestEntry.h"
-#include "integration/ServerOrvane.h"
-#include "platform/window/ScriptedWindowBackend.h"
-#include "services/common/testing/StandIn.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace game {
@@ -53,82 +44,32 @@ struct SLogged {
     Value request;
 };
 
-class ProfileEndToEndTest : public testing::Test {
+class ProfileEndToEndTest : public test::CStandInProfileTest {
 protected:
     void SetUp() override
     {
-        const char* root = std::getenv("ZJ_TEST_BINARY_DIR");
-        const fs::path base = fs::path(root ? root : fs::temp_directory_path().string()) / "test-tmp" / "profile-e2e";
-        fs::create_directories(base);
-        std::string name = (base / "run-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        m_scratch = name;
-        const fs::path data = m_scratch / "data";
-        fs::create_directories(data);
-        fs::copy_file(fs::path(ZJ_COMMAND_SERVER_DATA) / "servers.json", data / "servers.json");
-        fs::copy_file(fs::path(ZJ_COMMAND_SERVER_DATA) / "answers.json", data / "answers.json");
-        Value dicts(Value::ValueTypeObject);
-        dicts["server"] = "local";
-        dicts["time_update"] = "1";
-        dicts["dicts"] = Value::FromJson(test::kDictionaries);
+        CStandInProfileTest::SetUp();
+        Value dictionaries = Value::FromJson(test::kDictionaries);
         // The shop's rate, which the stand-in charges for stars.
-        Value& constants = dicts["dicts"]["constants"];
+        Value& constants = dictionaries["constants"];
         constants[constants.Size()] = Value::FromJson(R"({"key": "exchange_real_stars", "value": 10})");
-        std::ofstream(data / "dicts.json", std::ios::binary) << dicts.ToString();
-        std::ofstream(data / "profile.json", std::ios::binary) << NewPlayerProfile();
-        StartStandIn();
+        WriteDictionaries(dictionaries);
+        std::ofstream(Data() / "profile.json", std::ios::binary) << NewPlayerProfile();
+        StartStandIn(kStandInTime);
         // With the friend-key blockers on, as the stand-in keeps them.
         test::PrimeMiscConfig();
-
-        platform::window::SetWindowBackend(&m_backend);
         MakeApplication();
     }
 
-    void MakeApplication()
-    {
-        app = std::make_unique<test::CTestGameApplication>();
-        const std::string settings = (m_scratch / "settings").string();
-        app->settingsPath = std::u16string(settings.begin(), settings.end());
-        app->social = &social;
-        MakeServer();
-    }
     // The stand-in and the game both start again; the stand-in keeps its store, the game
     // its local profile file.
     void RestartBoth()
     {
-        app.reset();
-        m_server.reset();
-        m_standIn.reset();
-        StartStandIn();
+        StopStandIn();
+        StartStandIn(kStandInTime);
         MakeApplication();
     }
 
-    void TearDown() override
-    {
-        app.reset();
-        m_server.reset();
-        platform::window::SetWindowBackend(nullptr);
-        m_standIn.reset();
-        fs::remove_all(m_scratch);
-    }
-
-    void StartStandIn()
-    {
-        m_standIn = std::make_unique<services::testing::CHttpStandIn>("command_server");
-        ASSERT_TRUE(m_standIn->Start(ZJ_COMMAND_SERVER,
-                                     {"--data", (m_scratch / "data").string(), "--store",
-                                      (m_scratch / "store.json").string(), "--log", LogPath(), "--time",
-                                      std::to_string(kStandInTime)},
-                                     "", ""));
-    }
-    void MakeServer()
-    {
-        app->server = nullptr;
-        m_server = std::make_unique<api::extended::CServerOrvane>(m_standIn->Address());
-        app->server = m_server.get();
-    }
-
-    std::string LogPath() const { return (m_scratch / "requests.log").string(); }
     // The logged commands, in the order the stand-in took them.
     std::vector<SLogged> Commands() const
     {
@@ -153,41 +94,10 @@ protected:
         return commands;
     }
 
-    // Application frames until done holds; false after ten seconds.
-    bool Frames(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            app->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-    void LogIn()
-    {
-        ASSERT_TRUE(Frames([this] { return m_server->IsReady(); }));
-        ASSERT_TRUE(Profile().SocialLogin("vk/17", "17", kToken));
-        ASSERT_TRUE(Frames([this] { return Profile().IsProtocolLoaded(); }));
-        // The sections' first update with the answer.
-        app->Update();
-    }
+    void LogIn() { CStandInProfileTest::LogIn(kToken); }
 
-    CProfile& Profile() { return *app->GetProfile(); }
     profile::CClientInfo& Info() { return *Profile().GetInfoClient(); }
     profile::CClientLevels& Levels() { return *Profile().GetLevelsClient(); }
-
-    zj::test::CScopedTimeManager time;
-    gemk::testing::CScopedTestEntry entry;
-    test::CTestSocial social;
-    std::unique_ptr<test::CTestGameApplication> app;
-
-private:
-    fs::path m_scratch;
-    platform::window::CScriptedWindowBackend m_backend;
-    std::unique_ptr<services::testing::CHttpStandIn> m_standIn;
-    std::unique_ptr<api::extended::CServerOrvane> m_server;
 };
 
 TEST_F(ProfileEndToEndTest, LoginBatchAndScoresReachTheStandInSigned)
