@@ -3,6 +3,7 @@
 #include "engine/gui/ClipPrepareIterator.h"
 #include "engine/misc/anim/ClipGeometry.h"
 #include "qe/LevelDump.h"
+#include "qe/SceneObjectState.h"
 
 #include <cmath>
 
@@ -142,6 +143,25 @@ void CClipObject::Draw(zj::graphics::CRenderer& renderer)
 {
     Prime();
     m_clip.Draw(renderer);
+}
+
+void CClipObject::SaveState(CSceneObjectState& state)
+{
+    CSceneObject::SaveState(state);
+    if ((m_clipFlags & kClipAnimation) != 0)
+        state.Flags() = static_cast<int32_t>(static_cast<uint32_t>(state.Flags().Get()) | kStateFlag);
+}
+
+bool CClipObject::LoadState(CSceneObjectState& state)
+{
+    if (!CSceneObject::LoadState(state))
+        return false;
+    if ((static_cast<uint32_t>(state.Flags().Get()) & kStateFlag) != 0)
+        m_clipFlags |= kClipAnimation;
+    else
+        m_clipFlags &= static_cast<uint8_t>(~kClipAnimation);
+    Prime();
+    return true;
 }
 
 void CClipObject::PlayFromStart()
