@@ -427,6 +427,10 @@ void Levels()
     }
     zj::fs::DestroyDefaultFileAccessList();
     std::filesystem::remove_all(folder);
+
+    Seed("savable_state", "state.json",
+         BytesOfText("{\"i\": 3000000000, \"f\": 1e300, \"l\": 1099511627776, \"group\": {\"x\": true}, "
+                     "\"object\": {\"id\": 7, \"flags\": 1073741826, \"z\": -2.5}, \"savable_id\": 1}"));
 }
 
 // The localised texts in their three forms: a string file, its packed tables and a dump.
