@@ -129,12 +129,12 @@ TEST_F(PlayClipActionTest, ActionsOnARemovedObjectRunTheirTimeAndLeaveItAlone)
     Scene().RemoveObject(clip);
     Scene().Update();
     ASSERT_EQ(Scene().GetObjectCount(), objects - 1) << "the clip is gone";
-    for (int frame = 0; frame < 10; ++frame) {
+    for (int frame = 0; frame < 7; ++frame) {
         m_time.Step(10);
         list->Update();
     }
-    EXPECT_TRUE(m_recorder.done.empty()) << "not over yet";
-    m_time.Step(10);
+    EXPECT_TRUE(m_recorder.done.empty()) << "not over at 100 ms";
+    m_time.Step(1);
     list->Update();
     list->Update();
     EXPECT_EQ(m_recorder.done.size(), 3u) << "all three finished on time and called back";
