@@ -148,15 +148,14 @@ void CClipObject::Draw(zj::graphics::CRenderer& renderer)
 void CClipObject::SaveState(CSceneObjectState& state)
 {
     CSceneObject::SaveState(state);
-    if ((m_clipFlags & kClipAnimation) != 0)
-        state.Flags() = static_cast<int32_t>(static_cast<uint32_t>(state.Flags().Get()) | kStateFlag);
+    SetStateFlag(state, (m_clipFlags & kClipAnimation) != 0);
 }
 
 bool CClipObject::LoadState(CSceneObjectState& state)
 {
     if (!CSceneObject::LoadState(state))
         return false;
-    if ((static_cast<uint32_t>(state.Flags().Get()) & kStateFlag) != 0)
+    if (HasStateFlag(state))
         m_clipFlags |= kClipAnimation;
     else
         m_clipFlags &= static_cast<uint8_t>(~kClipAnimation);

@@ -39,6 +39,17 @@ bool CSceneObject::LoadState(CSceneObjectState& state)
     return true;
 }
 
+void CSceneObject::SetStateFlag(CSceneObjectState& state, bool on)
+{
+    const auto flags = static_cast<uint32_t>(state.Flags().Get());
+    state.Flags() = static_cast<int32_t>(on ? flags | kStateFlag : flags & ~kStateFlag);
+}
+
+bool CSceneObject::HasStateFlag(CSceneObjectState& state)
+{
+    return (static_cast<uint32_t>(state.Flags().Get()) & kStateFlag) != 0;
+}
+
 bool CSceneObject::OnTouch(const platform::POINT&) { return false; }
 
 bool CSceneObject::ReservedQuery(void*) { return false; }

@@ -114,6 +114,10 @@ protected:
     // Flags, alpha, scene, z and record; a copy of the render effect; a token of its own.
     CSceneObject(const CSceneObject& other);
 
+    // Clips and videos keep one bit of their own in the saved flags, as bit 30.
+    static void SetStateFlag(CSceneObjectState& state, bool on);
+    static bool HasStateFlag(CSceneObjectState& state);
+
     // The colour of a payload.
     static zj::graphics::CColor ColorOf(const dump::CStoredColor& stored);
 

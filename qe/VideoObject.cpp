@@ -113,15 +113,14 @@ void CVideoObject::Draw(zj::graphics::CRenderer& renderer)
 void CVideoObject::SaveState(CSceneObjectState& state)
 {
     CSceneObject::SaveState(state);
-    if ((m_videoFlags & kVideoPlay) != 0)
-        state.Flags() = static_cast<int32_t>(static_cast<uint32_t>(state.Flags().Get()) | kStateFlag);
+    SetStateFlag(state, (m_videoFlags & kVideoPlay) != 0);
 }
 
 bool CVideoObject::LoadState(CSceneObjectState& state)
 {
     if (!CSceneObject::LoadState(state))
         return false;
-    if ((static_cast<uint32_t>(state.Flags().Get()) & kStateFlag) != 0)
+    if (HasStateFlag(state))
         m_videoFlags |= kVideoPlay;
     else
         m_videoFlags &= static_cast<uint16_t>(~kVideoPlay);

@@ -29,6 +29,21 @@ void CAction::Update()
     m_lastUpdateTime = now;
 }
 
+bool CAction::UpdateTimed(uint32_t* elapsed, bool skipZero)
+{
+    CAction::Update();
+    if (IsFinished())
+        return false;
+    *elapsed = GetElapsed();
+    if (skipZero && *elapsed == 0)
+        return false;
+    if (IsOver()) {
+        Finish();
+        return false;
+    }
+    return true;
+}
+
 bool CAction::IsOver() const { return m_startTime + m_duration < GetClockTime(); }
 
 uint32_t CAction::GetElapsed() const { return GetClockTime() - m_startTime; }

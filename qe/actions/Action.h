@@ -55,6 +55,10 @@ public:
     void SetClock(zj::core::CClock* clock) { m_clock = clock; }
 
 protected:
+    // The update of the animating actions: the base update, then Finish once over. True
+    // when the caller should place its target at *elapsed ms: not finished, not over and,
+    // with skipZero, some time has passed.
+    bool UpdateTimed(uint32_t* elapsed, bool skipZero);
     // Moves the start alone (the speed forms start their time at construction, and a
     // sequence follows its current child).
     void SetStartTime(uint32_t time) { m_startTime = time; }

@@ -19,13 +19,9 @@ void CAlphaAction::Start(uint32_t time)
 
 void CAlphaAction::Update()
 {
-    CAction::Update();
-    if (IsFinished())
-        return;
-    if (IsOver())
-        Finish();
-    else
-        SetAlpha(ValueAt(GetElapsed()));
+    uint32_t elapsed = 0;
+    if (UpdateTimed(&elapsed, false))
+        SetAlpha(ValueAt(elapsed));
 }
 
 void CAlphaAction::ApplyEnd() { SetAlpha(m_to); }

@@ -24,16 +24,9 @@ void CPathAction::Start(uint32_t time)
 
 void CPathAction::Update()
 {
-    CAction::Update();
-    if (IsFinished())
+    uint32_t elapsed = 0;
+    if (!UpdateTimed(&elapsed, true))
         return;
-    const uint32_t elapsed = GetElapsed();
-    if (elapsed == 0)
-        return;
-    if (IsOver()) {
-        Finish();
-        return;
-    }
     // In float: the square of a long move's elapsed ms would overflow 32 bits.
     const auto t = static_cast<float>(elapsed);
     m_target.SetPosition({m_start.x + m_velocity.x * t + m_acceleration.x * t * t / 2,

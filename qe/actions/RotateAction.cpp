@@ -17,16 +17,9 @@ CRotateAction::CRotateAction(CSceneObject* object, int32_t degrees, uint32_t ms)
 
 void CRotateAction::Update()
 {
-    CAction::Update();
-    if (IsFinished())
+    uint32_t elapsed = 0;
+    if (!UpdateTimed(&elapsed, true))
         return;
-    const uint32_t elapsed = GetElapsed();
-    if (elapsed == 0)
-        return;
-    if (IsOver()) {
-        Finish();
-        return;
-    }
     if (CSceneObject* object = m_object.Get())
         object->SetAngle(m_start + m_rate * static_cast<float>(elapsed));
 }

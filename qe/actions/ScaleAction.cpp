@@ -42,17 +42,11 @@ void CScaleAction::Start(uint32_t time)
 
 void CScaleAction::Update()
 {
-    CAction::Update();
-    if (IsFinished())
+    uint32_t elapsed = 0;
+    if (!UpdateTimed(&elapsed, false) || GetClockTime() == 0)
         return;
-    if (IsOver()) {
-        Finish();
-        return;
-    }
-    if (GetClockTime() == 0)
-        return;
-    const auto elapsed = static_cast<float>(GetElapsed());
-    m_target.SetSize({m_start.x - m_rate.x * elapsed, m_start.y - m_rate.y * elapsed});
+    const auto t = static_cast<float>(elapsed);
+    m_target.SetSize({m_start.x - m_rate.x * t, m_start.y - m_rate.y * t});
 }
 
 void CScaleAction::ApplyEnd()

@@ -1,8 +1,6 @@
 // The action base and the action list: start and over times on a clock of stepped test
 // time, completion callbacks, stop requests, actions added from callbacks, clearing, and
 // the references the list holds.
-#include "engine/core/tests/SteppedTime.h"
-#include "engine/res/KeyStringValue.h"
 #include "qe/actions/ActionClock.h"
 #include "qe/actions/ActionList.h"
 #include "qe/actions/DelayAction.h"
@@ -15,18 +13,7 @@ namespace {
 
 using zj::misc::CRefPtr;
 
-class ActionListTest : public ::testing::Test {
-protected:
-    CRefPtr<CProbeAction> Probe(const std::string& name, uint32_t ms)
-    {
-        return CRefPtr<CProbeAction>(new CProbeAction(name, ms, m_clock, &m_journal));
-    }
-
-    zj::test::CScopedTimeManager m_time;
-    zj::core::CClock* m_clock = m_time.Get().CreateClock(zj::res::MakeKey("test"), nullptr);
-    CJournal m_journal;
-    CCallbackRecorder m_recorder;
-};
+using ActionListTest = CActionClockTest;
 
 TEST_F(ActionListTest, StartTakesNowAndOverIsPastStartPlusDuration)
 {

@@ -1,8 +1,12 @@
 #pragma once
 
-// Timed action tests: an action that journals its operations, and a recorder of
-// completion callbacks.
+// Timed action tests: an action that journals its operations, a recorder of completion
+// callbacks, and a fixture of probes on a clock of stepped test time.
+#include "engine/core/tests/SteppedTime.h"
+#include "engine/res/KeyStringValue.h"
 #include "qe/actions/Action.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -57,6 +61,20 @@ struct CCallbackRecorder {
 
     std::vector<CAction*> done;
     std::function<void(CAction*)> then;
+};
+
+// Probes on the clock "test" (under the root) of a stepped time manager.
+class CActionClockTest : public ::testing::Test {
+protected:
+    zj::misc::CRefPtr<CProbeAction> Probe(const std::string& name, uint32_t ms)
+    {
+        return zj::misc::CRefPtr<CProbeAction>(new CProbeAction(name, ms, m_clock, &m_journal));
+    }
+
+    zj::test::CScopedTimeManager m_time;
+    zj::core::CClock* m_clock = m_time.Get().CreateClock(zj::res::MakeKey("test"), nullptr);
+    CJournal m_journal;
+    CCallbackRecorder m_recorder;
 };
 
 } // namespace qe::actions::test

@@ -1,7 +1,5 @@
 // Sequences and parallel actions over journaling test actions in stepped test time:
 // durations, order, children skipped when their time has passed, finishing, aborting.
-#include "engine/core/tests/SteppedTime.h"
-#include "engine/res/KeyStringValue.h"
 #include "qe/actions/ActionList.h"
 #include "qe/actions/ParallelAction.h"
 #include "qe/actions/SequenceAction.h"
@@ -16,13 +14,8 @@ namespace {
 
 using zj::misc::CRefPtr;
 
-class CompositeActionsTest : public ::testing::Test {
+class CompositeActionsTest : public CActionClockTest {
 protected:
-    CRefPtr<CProbeAction> Probe(const std::string& name, uint32_t ms)
-    {
-        return CRefPtr<CProbeAction>(new CProbeAction(name, ms, m_clock, &m_journal));
-    }
-
     // Steps ms one millisecond at a time, updating the list each time.
     void Run(CActionList& list, uint32_t ms)
     {
@@ -38,11 +31,7 @@ protected:
         return std::find(m_journal.begin(), m_journal.end(), entry) != m_journal.end();
     }
 
-    zj::test::CScopedTimeManager m_time;
-    zj::core::CClock* m_clock = m_time.Get().CreateClock(zj::res::MakeKey("test"), nullptr);
     zj::core::CClock* m_other = m_time.Get().CreateClock(zj::res::MakeKey("other"), nullptr);
-    CJournal m_journal;
-    CCallbackRecorder m_recorder;
 };
 
 TEST_F(CompositeActionsTest, DurationsAndClocks)
