@@ -314,6 +314,9 @@ void Packs()
     Seed("resume_state", "two_blocks.fdstate", BytesOfText(state));
     Seed("resume_state", "complete.fdstate",
          BytesOfText("{\"version\":1,\"url\":\"http://127.0.0.1:8080/f\",\"length\":4096,\"written\":4096}"));
+    Seed("savable_state", "state.json",
+         BytesOfText("{\"i\": 3000000000, \"f\": 1e300, \"l\": 1099511627776, \"group\": {\"x\": true}, "
+                     "\"object\": {\"id\": 7, \"flags\": 1073741826, \"z\": -2.5}, \"savable_id\": 1}"));
     // The URL asked, then the first answer's headers.
     Seed("first_answer", "ranges_and_redirect.txt",
          BytesOfText("http://127.0.0.1:8080/d/f?x=1\nContent-Range: bytes 0-999/1000\nContent-Length: 1200\n"

@@ -3,6 +3,7 @@
 #include "engine/gui/ClipPrepareIterator.h"
 #include "engine/misc/anim/ClipGeometry.h"
 #include "qe/LevelDump.h"
+#include "qe/SceneObjectState.h"
 
 #include <cmath>
 
@@ -142,6 +143,24 @@ void CClipObject::Draw(zj::graphics::CRenderer& renderer)
 {
     Prime();
     m_clip.Draw(renderer);
+}
+
+void CClipObject::SaveState(CSceneObjectState& state)
+{
+    CSceneObject::SaveState(state);
+    SetStateFlag(state, (m_clipFlags & kClipAnimation) != 0);
+}
+
+bool CClipObject::LoadState(CSceneObjectState& state)
+{
+    if (!CSceneObject::LoadState(state))
+        return false;
+    if (HasStateFlag(state))
+        m_clipFlags |= kClipAnimation;
+    else
+        m_clipFlags &= static_cast<uint8_t>(~kClipAnimation);
+    Prime();
+    return true;
 }
 
 void CClipObject::PlayFromStart()

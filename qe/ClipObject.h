@@ -43,6 +43,9 @@ public:
     bool FinishLoading() override;
     void Unload() override;
     void Draw(zj::graphics::CRenderer& renderer) override;
+    // The saved flags carry the animation bit as bit 30; loading primes the clip.
+    void SaveState(CSceneObjectState& state) override;
+    bool LoadState(CSceneObjectState& state) override;
 
     // Plays from time 0 with the animation bit set.
     void PlayFromStart();

@@ -5,6 +5,7 @@
 #include "qe/ImageObject.h"
 #include "qe/Level.h"
 #include "qe/Scene.h"
+#include "qe/SceneObjectState.h"
 
 namespace qe {
 
@@ -125,6 +126,25 @@ void CGroupObject::Draw(zj::graphics::CRenderer& renderer)
         if (!(*child)->HasFlag(kHiddenFlags))
             (*child)->Render(renderer);
     }
+}
+
+void CGroupObject::SaveState(CSceneObjectState& state)
+{
+    CSceneObject::SaveState(state);
+    for (const std::unique_ptr<CSceneObject>& child : m_children)
+        child->SaveState(state.GetOrAddChildState(child->GetGuid()));
+}
+
+bool CGroupObject::LoadState(CSceneObjectState& state)
+{
+    if (!CSceneObject::LoadState(state))
+        return false;
+    for (const std::unique_ptr<CSceneObject>& child : m_children) {
+        CSceneObjectState* childState = state.FindChildState(child->GetGuid());
+        if (childState != nullptr && !child->LoadState(*childState))
+            return false;
+    }
+    return true;
 }
 
 CSceneObject* CGroupObject::FindChild(const zj::core::CKeyString& id) const

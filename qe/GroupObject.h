@@ -38,6 +38,12 @@ public:
     bool FinishLoading() override;
     void Unload() override;
     void Draw(zj::graphics::CRenderer& renderer) override;
+    // The group's own members, then each child into the state's child state of its guid
+    // (made when missing).
+    void SaveState(CSceneObjectState& state) override;
+    // The group's own members, then each child that has a child state; the first that
+    // fails ends it with false.
+    bool LoadState(CSceneObjectState& state) override;
 
     // The first child with the id, or null.
     CSceneObject* FindChild(const zj::core::CKeyString& id) const;

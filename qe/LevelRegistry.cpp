@@ -3,7 +3,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/SettingsGroup.h"
 #include "engine/core/TextConversion.h"
-#include "engine/core/TimeManager.h"
 #include "engine/diag/MessageBox.h"
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileRecords.h"
@@ -12,6 +11,7 @@
 #include "qe/LevelDumpWriter.h"
 #include "qe/MaskObjects.h"
 #include "qe/SceneObjectRegistry.h"
+#include "qe/actions/ActionClock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,8 +19,6 @@
 namespace qe {
 
 namespace {
-
-const zj::core::CKeyStringStorage<16> kActionsClock("qe_actions");
 
 void ListLevelFiles(std::vector<zj::fs::FileEntry>* files, const std::u16string& mask, bool recursive)
 {
@@ -166,9 +164,7 @@ CLevelRegistry& GetLevelRegistry()
 {
     // Kept to the end of the process, as the engine's other singletons are.
     static CLevelRegistry* registry = new CLevelRegistry();
-    zj::core::CTimeManager& time = zj::core::GetTimeManager();
-    if (time.FindClock(kActionsClock) == nullptr)
-        time.CreateClock(kActionsClock, &time.GetRootClock());
+    actions::GetActionsClock();
     return *registry;
 }
 

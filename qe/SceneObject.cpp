@@ -4,6 +4,7 @@
 #include "engine/graphics/RenderEffectLibrary.h"
 #include "engine/graphics/Renderer.h"
 #include "qe/LevelDump.h"
+#include "qe/SceneObjectState.h"
 
 namespace qe {
 
@@ -23,9 +24,31 @@ CSceneObject::CSceneObject(const CSceneObject& other)
 
 CSceneObject::~CSceneObject() = default;
 
-void CSceneObject::SaveState(CSceneObjectState&) {}
+void CSceneObject::SaveState(CSceneObjectState& state)
+{
+    state.Flags() = static_cast<int32_t>(m_flags & kSavedFlags);
+    state.Z() = m_z;
+}
 
-bool CSceneObject::LoadState(CSceneObjectState&) { return false; }
+bool CSceneObject::LoadState(CSceneObjectState& state)
+{
+    if (GetGuid() != state.GetGuid())
+        return false;
+    m_flags = (m_flags & ~kSavedFlags) | (static_cast<uint32_t>(state.Flags().Get()) & kSavedFlags);
+    m_z = state.Z();
+    return true;
+}
+
+void CSceneObject::SetStateFlag(CSceneObjectState& state, bool on)
+{
+    const auto flags = static_cast<uint32_t>(state.Flags().Get());
+    state.Flags() = static_cast<int32_t>(on ? flags | kStateFlag : flags & ~kStateFlag);
+}
+
+bool CSceneObject::HasStateFlag(CSceneObjectState& state)
+{
+    return (static_cast<uint32_t>(state.Flags().Get()) & kStateFlag) != 0;
+}
 
 bool CSceneObject::OnTouch(const platform::POINT&) { return false; }
 

@@ -42,6 +42,8 @@ public:
     static constexpr uint32_t kUntouchableFlags = kFlagNoTouch | kHiddenFlags;
     // Only in saved states of clips and videos: their animation or play bit.
     static constexpr uint32_t kStateFlag = 0x40000000;
+    // The flags a saved state keeps.
+    static constexpr uint32_t kSavedFlags = 0xFFFF;
 
     // Flags 0, no alpha, z 0, no record, no render effect.
     explicit CSceneObject(CScene& scene);
@@ -64,7 +66,8 @@ public:
     // Radians.
     virtual float GetAngle() const = 0;
     virtual void SetAngle(float radians) = 0;
-    // The saved "flags" and "z"; the state record comes with the savable game state.
+    // The low 16 flag bits into "flags" and the depth into "z"; loading restores them
+    // only from a state of the object's guid.
     virtual void SaveState(CSceneObjectState& state);
     virtual bool LoadState(CSceneObjectState& state);
     // False in every engine class; game objects handle taps here.
@@ -110,6 +113,10 @@ public:
 protected:
     // Flags, alpha, scene, z and record; a copy of the render effect; a token of its own.
     CSceneObject(const CSceneObject& other);
+
+    // Clips and videos keep one bit of their own in the saved flags, as bit 30.
+    static void SetStateFlag(CSceneObjectState& state, bool on);
+    static bool HasStateFlag(CSceneObjectState& state);
 
     // The colour of a payload.
     static zj::graphics::CColor ColorOf(const dump::CStoredColor& stored);

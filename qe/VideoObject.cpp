@@ -5,6 +5,7 @@
 #include "engine/graphics/VideosFactory.h"
 #include "qe/LevelDump.h"
 #include "qe/ObjectPlacement.h"
+#include "qe/SceneObjectState.h"
 
 #include <cmath>
 
@@ -107,6 +108,23 @@ void CVideoObject::Draw(zj::graphics::CRenderer& renderer)
     renderer.MultiplyTransform(transform);
     m_video->Draw(renderer, -w / 2, -h / 2, w, h, m_color);
     renderer.PopTransform();
+}
+
+void CVideoObject::SaveState(CSceneObjectState& state)
+{
+    CSceneObject::SaveState(state);
+    SetStateFlag(state, (m_videoFlags & kVideoPlay) != 0);
+}
+
+bool CVideoObject::LoadState(CSceneObjectState& state)
+{
+    if (!CSceneObject::LoadState(state))
+        return false;
+    if (HasStateFlag(state))
+        m_videoFlags |= kVideoPlay;
+    else
+        m_videoFlags &= static_cast<uint16_t>(~kVideoPlay);
+    return true;
 }
 
 bool CVideoObject::HitTest(const platform::POINT& point)

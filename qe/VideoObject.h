@@ -44,6 +44,9 @@ public:
     bool FinishLoading() override { return true; }
     void Unload() override {}
     void Draw(zj::graphics::CRenderer& renderer) override;
+    // The saved flags carry the play bit as bit 30.
+    void SaveState(CSceneObjectState& state) override;
+    bool LoadState(CSceneObjectState& state) override;
 
     // Asks the factory for the video (a looping one keeps the play bit).
     void Start();

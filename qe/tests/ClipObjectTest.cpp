@@ -18,17 +18,6 @@ using zj::misc::anim::test::ClipXml;
 using zj::misc::anim::test::Kp;
 using zj::res::MakeKey;
 
-// A 16 x 16 clip box whose red 8 x 8 image moves from the box's left half (t 0) to its
-// right half (t 100), played once, with a sound at its start. Drawn at (32, 32) unscaled the
-// image covers x 24 to 32 at the start and 32 to 40 at the end.
-std::string MovingClip()
-{
-    return ClipXml("<image id=\"m\" i_id=\"red\" vis=\"true\" at=\"0\">" +
-            Kp(0, 4, 8, 8, 8, 0, 0xFFFFFFFFu, "itpl=\"true\"") + Kp(100, 12, 8, 8, 8) +
-            "<sd k=\"0\" id=\"s_a\"/></image>",
-        0, 0, 16, 16);
-}
-
 // The same box with the red image held on its left half.
 std::string StillClip()
 {

@@ -34,6 +34,19 @@ inline platform::POINT Pt(int32_t x, int32_t y) { return platform::POINT{x, y}; 
 // An opaque white tint in the level files' colour text (alpha first).
 inline constexpr const char* kOpaque = "color=\"#255 255 255 255\"";
 
+// A 16 x 16 clip box whose red 8 x 8 image ("red") moves from the box's left half (t 0) to
+// its right half (t 100), played once, with a sound ("s_a") at its start. Drawn at (32, 32)
+// unscaled the image covers x 24 to 32 at the start and 32 to 40 at the end.
+inline std::string MovingClip()
+{
+    using zj::misc::anim::test::ClipXml;
+    using zj::misc::anim::test::Kp;
+    return ClipXml("<image id=\"m\" i_id=\"red\" vis=\"true\" at=\"0\">" +
+            Kp(0, 4, 8, 8, 8, 0, 0xFFFFFFFFu, "itpl=\"true\"") + Kp(100, 12, 8, 8, 8) +
+            "<sd k=\"0\" id=\"s_a\"/></image>",
+        0, 0, 16, 16);
+}
+
 class CSceneObjectTest : public zj::misc::anim::test::CClipContentTest {
 protected:
     CSceneObjectTest() : m_videos(zj::res::CreateVideosFactory()) {}
