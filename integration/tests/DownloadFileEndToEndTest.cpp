@@ -173,7 +173,8 @@ TEST_F(DownloadFileEndToEndTest, SeventeenDownloadsRunAtMostSixteenAtOnce)
     std::vector<std::string> urls;
     for (int i = 0; i < kFiles; ++i) {
         bodies.push_back(Payload(48 * 1024 + static_cast<size_t>(i), static_cast<uint32_t>(i)));
-        const std::string path = "/f" + std::to_string(i);
+        // No path is the start of another's, since requests are looked up by prefix.
+        const std::string path = "/f" + std::to_string(i) + ".bin";
         // Held a while before the answer, so that the log shows which ran side by side.
         server.Handle(path, [this, body = bodies.back()](const httplib::Request&, httplib::Response& response) {
             server.Pause(400ms);
@@ -190,7 +191,7 @@ TEST_F(DownloadFileEndToEndTest, SeventeenDownloadsRunAtMostSixteenAtOnce)
     std::vector<std::pair<Clock::time_point, int>> edges; // +1 a download begins, -1 it ends
     for (int i = 0; i < kFiles; ++i) {
         EXPECT_EQ(m_tree.Read("avatars/" + Sha1Name(urls[i])), bodies[i]) << i;
-        const auto requests = server.RequestsTo("/f" + std::to_string(i));
+        const auto requests = server.RequestsTo("/f" + std::to_string(i) + ".bin");
         ASSERT_FALSE(requests.empty()) << i;
         edges.emplace_back(requests.front().arrived, 1);
         edges.emplace_back(requests.back().answered, -1);
