@@ -1,4 +1,5 @@
 #include "GameTestSupport.h"
+#include "SceneHostSupport.h"
 
 #include "engine/core/GlobalKeys.h"
 #include "engine/core/TextConversion.h"
@@ -255,27 +256,13 @@ TEST_F(GameResourcesTest, AGameWindowLoadsItsLayoutFromTheGuiAsset)
     EXPECT_FALSE(unknown->FindChild(zj::res::MakeKey("buy"), true));
 }
 
-class CFinishingProgress : public api::IProgressPlugin {
-public:
-    void Update() override {}
-    bool IsContentUpdatePending() override { return true; }
-    void StartContentUpdate() override { ++updatesStarted; }
-    bool IsContentUpdateFinished() override { return finished; }
-    float GetProgress() override { return 0; }
-    void OnGameInitialized() override {}
-    void StartContentDownload() override {}
-    void StartContentReinstall() override {}
-
-    int updatesStarted = 0;
-    bool finished = false;
-};
-
 // The plug-in's content arrives as package files; once it reports them finished, every one
 // but the fonts' is registered, the dead base entries go and the base packages load again.
 TEST_F(GameResourcesTest, ContentReloadRegistersTheNewPackagesOnceFinished)
 {
     WriteBasePackages(false);
-    CFinishingProgress progress;
+    test::CFakeProgress progress;
+    progress.pending = true;
     Create();
     app->progress = &progress;
     ASSERT_TRUE(app->Init());
