@@ -67,8 +67,8 @@ float ReadDecimal(const std::string& text)
 // "name" of the group "billing" of "settings"; empty when missing.
 std::string ReadBillingName()
 {
-    const CSettingsGroup* settings = zj::core::GetAppSettings()->GetRoot().GetChild(Key("settings"), false);
-    const CSettingsGroup* billing = settings ? settings->GetChild(Key("billing"), false) : nullptr;
+    const CSettingsGroup* settings = zj::core::GetAppSettings()->GetRoot().FindChild(Key("settings"), false);
+    const CSettingsGroup* billing = settings ? settings->FindChild(Key("billing"), false) : nullptr;
     return billing ? billing->GetAttribute(Key("name")) : std::string();
 }
 
@@ -162,13 +162,13 @@ void CPurchasePlugin::CreateItems(const std::string& billingName)
         PURCHASE_LOG("InitStore: no social plug-in names the network; no purchase items");
         return;
     }
-    const CSettingsGroup* billing = root.GetChild(Key("billing"), false);
-    const CSettingsGroup* network = billing ? billing->GetChild(Key(social->GetNetworkName()), false) : nullptr;
+    const CSettingsGroup* billing = root.FindChild(Key("billing"), false);
+    const CSettingsGroup* network = billing ? billing->FindChild(Key(social->GetNetworkName()), false) : nullptr;
     if (!network)
         return;
     const CKeyStringStorage<256> storeKey = Key(billingName);
     for (const CSettingsGroup* entry = network->GetFirstChild(); entry; entry = entry->GetNextSibling()) {
-        const CSettingsGroup* store = billingName.empty() ? nullptr : entry->GetChild(storeKey, false);
+        const CSettingsGroup* store = billingName.empty() ? nullptr : entry->FindChild(storeKey, false);
         if (!store)
             continue;
         m_manager.CreateItem(entry->GetAttribute(Key("id")), ItemProperties(*entry, *store));
