@@ -81,6 +81,17 @@ bool IClientDataManager::GetSecondData(Value* data) const
     return true;
 }
 
+bool IClientDataManager::TakeNewData(Value* first, Value* second) const
+{
+    bool hasNew = false;
+    if (!QueryHasNewData(&hasNew) || !hasNew)
+        return false;
+    GetFirstData(first);
+    GetSecondData(second);
+    Acknowledge();
+    return true;
+}
+
 void IClientDataManager::NotifyPending(const Value& item) const
 {
     CallAll(m_pendingListeners, item);

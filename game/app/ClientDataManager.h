@@ -63,6 +63,9 @@ protected:
     // False, and *data untouched, when no getter is registered.
     bool GetFirstData(Value* data) const;
     bool GetSecondData(Value* data) const;
+    // When the query answers true: the getters' data into *first and *second (each only
+    // when registered), then the acknowledge call; answers whether there was new data.
+    bool TakeNewData(Value* first, Value* second) const;
     // Each walks the listeners registered when it starts: one added meanwhile is first
     // called by the next walk.
     void NotifyPending(const Value& item) const;

@@ -1,7 +1,7 @@
 #include "game/app/NewsManager.h"
 
 #include "game/app/Events.h"
-#include "game/app/GameApplication.h"
+#include "game/app/GameAccessors.h"
 #include "game/app/GameHooks.h"
 #include "game/app/api/Server.h"
 #include "game/profile/ClientNews.h"
@@ -16,15 +16,8 @@ namespace {
 
 profile::CClientNews* GetNewsSection()
 {
-    CGameApplication* application = CGameApplication::GetInstance();
-    CProfile* profile = application ? application->GetProfile() : nullptr;
+    CProfile* profile = GetProfile();
     return profile ? profile->GetNewsClient() : nullptr;
-}
-
-api::IServer* GetServerPlugin()
-{
-    CGameApplication* application = CGameApplication::GetInstance();
-    return application ? application->GetServer() : nullptr;
 }
 
 // The first element of an array whose "id" is id; null when there is none.
@@ -52,13 +45,7 @@ void CNewsManager::Update()
 {
     if (!GetNewsSection())
         return;
-    bool hasNew = false;
-    const bool newData = QueryHasNewData(&hasNew) && hasNew;
-    if (newData) {
-        GetFirstData(&m_newsItems);
-        GetSecondData(&m_newsStates);
-        Acknowledge();
-    }
+    const bool newData = TakeNewData(&m_newsItems, &m_newsStates);
     DropExpiredUpdateListeners();
     if (newData) {
         RebuildActiveNews();
@@ -99,7 +86,7 @@ void CNewsManager::MarkShowableNewsShown()
 
 bool CNewsManager::IsNewsShowable(int32_t newsId) const
 {
-    const api::IServer* server = GetServerPlugin();
+    const api::IServer* server = GetServer();
     const Value* item = FindById(m_newsItems, newsId);
     const Value* state = FindById(m_newsStates, newsId);
     if (!server || !item || !state)
@@ -112,7 +99,7 @@ bool CNewsManager::IsNewsShowable(int32_t newsId) const
 
 void CNewsManager::RebuildActiveNews()
 {
-    const api::IServer* server = GetServerPlugin();
+    const api::IServer* server = GetServer();
     if (!server)
         return;
     const int64_t now = server->GetServerTime();

@@ -1,13 +1,12 @@
 #include "game/app/QuestsManager.h"
 
 #include "game/app/ApplicationLink.h"
-#include "game/app/GameApplication.h"
+#include "game/app/GameAccessors.h"
 #include "game/app/api/Server.h"
 #include "game/profile/ClientInfo.h"
 #include "game/profile/ClientLevels.h"
 #include "game/profile/ClientQuests.h"
 #include "game/profile/LevelInfo.h"
-#include "game/profile/Profile.h"
 
 #include <map>
 
@@ -17,24 +16,26 @@ namespace {
 
 using profile::CClientQuests;
 
-CProfile* GetApplicationProfile()
-{
-    CGameApplication* application = CGameApplication::GetInstance();
-    return application ? application->GetProfile() : nullptr;
-}
-
-api::IServer* GetServerPlugin()
-{
-    CGameApplication* application = CGameApplication::GetInstance();
-    return application ? application->GetServer() : nullptr;
-}
-
 // Traces the type of one of the arrays; answers whether it is an array.
 bool TraceArrayType(const Value& value, const char* label)
 {
     const bool isArray = value.GetType() == Value::ValueTypeArray;
     DebugPrint("%s %s %s", "CQuestsManager::ProcessNewData", label, isArray ? "Value::ValueTypeArray" : "Error");
     return isArray;
+}
+
+// Asks the handlers in order until one shows the task and confirm accepts that; answers
+// whether one did.
+template <typename Confirm>
+bool AskHandlers(
+    const std::vector<std::weak_ptr<IQuestsManager::TaskHandler>>& handlers, const Value& quest, Confirm confirm)
+{
+    for (const std::weak_ptr<IQuestsManager::TaskHandler>& entry : handlers) {
+        const std::shared_ptr<IQuestsManager::TaskHandler> handler = LockCallable(entry);
+        if (handler && (*handler)(quest) && confirm())
+            return true;
+    }
+    return false;
 }
 
 Value MakeTaskValue(int32_t questId, int taskIndex)
@@ -91,17 +92,10 @@ bool CQuestsManager::ParseProgress(const Value& answer, SProgress* progress)
 
 void CQuestsManager::Update()
 {
-    CProfile* profile = GetApplicationProfile();
-    CClientQuests* quests = profile ? profile->GetQuestsClient() : nullptr;
+    CClientQuests* quests = GetQuestsClient();
     if (!quests)
         return;
-    bool hasNew = false;
-    const bool newData = QueryHasNewData(&hasNew) && hasNew;
-    if (newData) {
-        GetFirstData(&m_questInfo);
-        GetSecondData(&m_questStatus);
-        Acknowledge();
-    }
+    const bool newData = TakeNewData(&m_questInfo, &m_questStatus);
     DropExpired(m_progressProviders);
     DropExpiredUpdateListeners();
     DropExpired(m_startHandlers);
@@ -126,7 +120,7 @@ void CQuestsManager::RunChecks(CClientQuests& quests, bool newData)
 
 void CQuestsManager::ProcessNewData()
 {
-    if (!GetServerPlugin())
+    if (!GetServer())
         return;
     std::vector<int32_t> templateIds;
     if (TraceArrayType(m_questInfo, "Type of the \"m_questInfo\": ")) {
@@ -175,8 +169,7 @@ bool CQuestsManager::AnnounceTaskStarts(CClientQuests& quests)
 bool CQuestsManager::CanStartByLevel(CClientQuests& quests, int32_t questId)
 {
     const CClientQuests::QuestInfo* quest = quests.FindQuest(questId);
-    CProfile* profile = GetApplicationProfile();
-    const profile::CClientLevels* levels = profile ? profile->GetLevelsClient() : nullptr;
+    const profile::CClientLevels* levels = GetLevelsClient();
     if (!quest || !levels)
         return false;
     const int32_t required = quest->GetRequiredMission();
@@ -189,7 +182,7 @@ bool CQuestsManager::CanStartByLevel(CClientQuests& quests, int32_t questId)
 bool CQuestsManager::CanStartByTime(CClientQuests& quests, int32_t questId)
 {
     const CClientQuests::QuestInfo* quest = quests.FindQuest(questId);
-    const api::IServer* server = GetServerPlugin();
+    const api::IServer* server = GetServer();
     if (!quest || !server)
         return false;
     const int64_t now = server->GetServerTime();
@@ -210,17 +203,12 @@ bool CQuestsManager::IsStartDue(CClientQuests& quests, int32_t questId)
 
 bool CQuestsManager::AskStartHandlers(CClientQuests& quests, int32_t questId, const HandlerList& handlers)
 {
-    const Value quest = MakeQuestIdValue(questId);
-    for (const std::weak_ptr<TaskHandler>& entry : handlers) {
-        const std::shared_ptr<TaskHandler> handler = LockCallable(entry);
-        if (!handler || !(*handler)(quest))
-            continue;
+    return AskHandlers(handlers, MakeQuestIdValue(questId), [&] {
         // Looked up after the call: the handler may have changed the quests.
         const CClientQuests::QuestState* state = quests.FindQuestState(questId);
         quests.MarkTaskStartShown(questId, state ? state->GetCurrentTaskIndex() : 0);
         return true;
-    }
-    return false;
+    });
 }
 
 bool CQuestsManager::ApplyProgress(CClientQuests& quests)
@@ -290,14 +278,9 @@ bool CQuestsManager::ShowFinishedTasks(CClientQuests& quests, int32_t questId, c
             return shown;
         if (state->IsFinishedTaskShown(task))
             continue;
-        const Value value = MakeTaskValue(questId, task);
-        for (const std::weak_ptr<TaskHandler>& entry : handlers) {
-            const std::shared_ptr<TaskHandler> handler = LockCallable(entry);
-            if (handler && (*handler)(value) && quests.MarkTaskFinishShown(questId, task)) {
-                shown = true;
-                break;
-            }
-        }
+        const auto confirm = [&] { return quests.MarkTaskFinishShown(questId, task); };
+        if (AskHandlers(handlers, MakeTaskValue(questId, task), confirm))
+            shown = true;
     }
     *allReached = true;
     return shown;
@@ -319,8 +302,7 @@ void CQuestsManager::GiveQuestRewards(CClientQuests& quests, int32_t questId)
 
 void CQuestsManager::GiveReward(int32_t type, int32_t value)
 {
-    CProfile* profile = GetApplicationProfile();
-    profile::CClientInfo* info = profile ? profile->GetInfoClient() : nullptr;
+    profile::CClientInfo* info = GetInfoClient();
     if (!info)
         return;
     switch (type) {

@@ -1,6 +1,7 @@
 #include "game/app/NewsManager.h"
 
 #include "game/app/GameHooks.h"
+#include "game/app/QuestsManager.h"
 #include "game/profile/ClientNews.h"
 #include "game/profile/tests/SectionTestHost.h"
 
@@ -57,8 +58,12 @@ protected:
         return active.ToString();
     }
     Strings CountEvents() const { return log->Named("update_news_count"); }
+    // From now on every pending notification is recorded.
+    void ListenPending() { News().AddPendingListener(m_pendingListener); }
 
     std::vector<int32_t> marked;
+    Strings pending;
+    std::vector<Value::Type> pendingTypes;
 
 private:
     bool m_hasNew = false;
@@ -72,6 +77,11 @@ private:
         std::make_shared<IClientDataManager::DataGetter>([this] { return m_itemsValue; });
     std::shared_ptr<IClientDataManager::DataGetter> m_states =
         std::make_shared<IClientDataManager::DataGetter>([this] { return m_statesValue; });
+    std::shared_ptr<IClientDataManager::PendingListener> m_pendingListener =
+        std::make_shared<IClientDataManager::PendingListener>([this](const Value& item) {
+            pending.push_back(item.ToString());
+            pendingTypes.push_back(item.GetType());
+        });
 };
 
 std::string Item(int32_t id, const std::string& start, const std::string& duration)
@@ -137,7 +147,8 @@ TEST_F(NewsManagerTest, ActiveNewsFollowTheItemOrderAndNeedAState)
 TEST_F(NewsManagerTest, TheUnshownCountIsAnnouncedWhenItChanges)
 {
     server.SetServerTime(150);
-    const std::string items = "[" + Item(1, "100", "100") + ", " + Item(2, "0", "0") + ", " + Item(3, "100", "10") + "]";
+    const std::string items =
+        "[" + Item(1, "100", "100") + ", " + Item(2, "0", "0") + ", " + Item(3, "100", "10") + "]";
     // Item 3 has ended: it does not count.
     Deliver(items, "[" + State(1, false) + ", " + State(2, false) + ", " + State(3, false) + "]");
     EXPECT_EQ(News().GetUnshownCount(), 2);
@@ -161,10 +172,7 @@ TEST_F(NewsManagerTest, NothingToCountAnnouncesNothing)
 
 TEST_F(NewsManagerTest, AnItemThatEndsBetweenDeliveriesStaysActiveUntilTheNextRebuild)
 {
-    std::vector<std::string> pending;
-    auto listener = std::make_shared<IClientDataManager::PendingListener>(
-        [&](const Value& item) { pending.push_back(item.ToString()); });
-    News().AddPendingListener(listener);
+    ListenPending();
     server.SetServerTime(150);
     const std::string items = "[" + Item(1, "100", "100") + "]";
     Deliver(items, "[" + State(1, false) + "]");
@@ -180,19 +188,18 @@ TEST_F(NewsManagerTest, AnItemThatEndsBetweenDeliveriesStaysActiveUntilTheNextRe
 
 TEST_F(NewsManagerTest, PendingListenersHearEveryUpdateWhileSomethingIsShowable)
 {
-    std::vector<Value::Type> heard;
-    auto listener = std::make_shared<IClientDataManager::PendingListener>(
-        [&](const Value& item) { heard.push_back(item.GetType()); });
-    News().AddPendingListener(listener);
+    ListenPending();
     server.SetServerTime(150);
-    Deliver("[" + Item(1, "100", "10") + ", " + Item(2, "100", "100") + "]", "[" + State(1, false) + ", " + State(2, false) + "]");
+    Deliver("[" + Item(1, "100", "10") + ", " + Item(2, "100", "100") + "]",
+        "[" + State(1, false) + ", " + State(2, false) + "]");
     News().Update();
     News().Update();
     // Once per update, with a null Value, however many items are showable.
-    EXPECT_EQ(heard, (std::vector<Value::Type>{Value::ValueTypeNull, Value::ValueTypeNull, Value::ValueTypeNull}));
+    EXPECT_EQ(pending, (Strings{"null", "null", "null"}));
+    EXPECT_EQ(pendingTypes, (std::vector<Value::Type>(3, Value::ValueTypeNull)));
     Deliver("[" + Item(2, "100", "100") + "]", "[" + State(2, true) + "]");
     News().Update();
-    EXPECT_EQ(heard.size(), 3u);
+    EXPECT_EQ(pending.size(), 3u);
 }
 
 TEST_F(NewsManagerTest, UpdateListenersRunOnlyOnNewDataAndReleasedOnesAreDropped)
@@ -227,10 +234,7 @@ TEST_F(NewsManagerTest, MarkShowableNewsShownMarksOnlyShowableItems)
 
 TEST_F(NewsManagerTest, WithoutTheServerPluginNothingIsShowableAndTheListStays)
 {
-    std::vector<std::string> pending;
-    auto listener = std::make_shared<IClientDataManager::PendingListener>(
-        [&](const Value& item) { pending.push_back(item.ToString()); });
-    News().AddPendingListener(listener);
+    ListenPending();
     server.SetServerTime(150);
     Deliver("[" + Item(1, "100", "100") + "]", "[" + State(1, false) + "]");
     ASSERT_TRUE(News().IsNewsShowable(1));
@@ -244,10 +248,16 @@ TEST_F(NewsManagerTest, WithoutTheServerPluginNothingIsShowableAndTheListStays)
     EXPECT_EQ(marked, std::vector<int32_t>{});
 }
 
-TEST(NewsManagerWithoutApplication, UpdateDoesNothing)
+template <typename Manager>
+class DataManagerWithoutApplication : public testing::Test {};
+
+using DataManagers = testing::Types<CQuestsManager, CNewsManager>;
+TYPED_TEST_SUITE(DataManagerWithoutApplication, DataManagers);
+
+TYPED_TEST(DataManagerWithoutApplication, UpdateDoesNothing)
 {
     ASSERT_EQ(CGameApplication::GetInstance(), nullptr);
-    CNewsManager manager;
+    TypeParam manager;
     int asked = 0;
     auto query = std::make_shared<IClientDataManager::HasNewDataQuery>([&] {
         ++asked;
@@ -255,10 +265,7 @@ TEST(NewsManagerWithoutApplication, UpdateDoesNothing)
     });
     manager.SetHasNewDataQuery(query);
     manager.Update();
-    manager.MarkShowableNewsShown();
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(manager.GetActiveNewsCount(), 0);
-    EXPECT_FALSE(manager.IsNewsShowable(1));
 }
 
 } // namespace

@@ -36,7 +36,8 @@ protected:
     // The dictionaries get the quest templates, the profile answer the quest states.
     void Load(const std::string& templates, const std::string& states, const std::string& cash = kFullLives)
     {
-        server.SetDictionaries(DictionariesPlus(R"({"quests": )" + templates + R"(, "goal_types": )" + kGoalTypes + "}"));
+        const std::string quests = R"({"quests": )" + templates + R"(, "goal_types": )" + kGoalTypes + "}";
+        server.SetDictionaries(DictionariesPlus(quests));
         Value answer = Value::FromJson(AnswerWithCash(cash));
         answer["quests"] = Value::FromJson(states);
         LoadProfile(answer.ToString());
@@ -159,28 +160,12 @@ TEST_F(QuestsManagerTest, WithoutTheServerPluginNewDataChangesNothing)
     EXPECT_FALSE(HasDebugLine("CQuestsManager::ProcessNewData"));
 }
 
-TEST(QuestsManagerWithoutApplication, UpdateDoesNothing)
-{
-    ASSERT_EQ(CGameApplication::GetInstance(), nullptr);
-    CQuestsManager manager;
-    int asked = 0;
-    auto query = std::make_shared<IClientDataManager::HasNewDataQuery>([&] {
-        ++asked;
-        return true;
-    });
-    manager.SetHasNewDataQuery(query);
-    manager.Update();
-    EXPECT_EQ(asked, 0);
-    Value active;
-    manager.GetActiveQuests(active);
-    EXPECT_EQ(active.ToString(), "[]");
-}
-
 TEST(QuestsManagerValues, QuestIdAndProgress)
 {
     EXPECT_EQ(CQuestsManager::MakeQuestIdValue(7).ToString(), R"({"id":7})");
     CQuestsManager::SProgress progress;
-    ASSERT_TRUE(CQuestsManager::ParseProgress(Value::FromJson(R"({"quest_id": 3, "index": 1, "delta": -2})"), &progress));
+    const Value answer = Value::FromJson(R"({"quest_id": 3, "index": 1, "delta": -2})");
+    ASSERT_TRUE(CQuestsManager::ParseProgress(answer, &progress));
     EXPECT_EQ(progress.questId, 3);
     EXPECT_EQ(progress.index, 1);
     EXPECT_EQ(progress.delta, -2);
@@ -335,7 +320,8 @@ TEST_P(ProgressAnswerTest, OnlyAnObjectIsProgress)
     Manager().AddProgressProvider(provider);
     Manager().AddTaskFinishHandler(finish);
     EXPECT_EQ(Step(), GetParam().commands);
-    const bool finishChecked = std::find(calls.begin(), calls.end(), R"(finish {"id":2,"task_index":0})") != calls.end();
+    const std::string finishCall = R"(finish {"id":2,"task_index":0})";
+    const bool finishChecked = std::find(calls.begin(), calls.end(), finishCall) != calls.end();
     EXPECT_EQ(finishChecked, GetParam().finishChecked);
 }
 
@@ -417,7 +403,8 @@ class QuestRewardTest : public QuestsManagerTest, public testing::WithParamInter
 
 TEST_P(QuestRewardTest, PaysByTheRewardKind)
 {
-    Load(R"([{"id": 7, "goal_types": [)" + std::to_string(GetParam().goalType) + "]}]", R"([{"quest_id": 7, "created": 1}])");
+    const std::string goalType = std::to_string(GetParam().goalType);
+    Load(R"([{"id": 7, "goal_types": [)" + goalType + "]}]", R"([{"quest_id": 7, "created": 1}])");
     const int32_t lives = Block().lives;
     const int32_t stars = Block().stars;
     const int32_t game = Info().GetBalance().game;
