@@ -178,15 +178,19 @@ private:
     std::unique_ptr<qe::scripts::CCommandBase> m_tree;
 };
 
-// Installs recording blocks for kind while it lives, then puts the previous creator back.
+// Installs recording blocks (or the creator given, an empty one for none) for kind while
+// it lives, then puts the previous creator back.
 class CScopedBlockKind {
 public:
     CScopedBlockKind(sd::BlockKind kind, CJournal* journal)
-        : m_kind(kind)
-        , m_previous(qe::scripts::SetBlockCreator(
-              kind, [journal, kind](const uint8_t* record, qe::scripts::CSceneScript* script, uint32_t user) {
-                  return std::make_unique<CRecordingBlock>(record, script, user, journal, kind);
-              }))
+        : CScopedBlockKind(kind,
+                           [journal, kind](const uint8_t* record, qe::scripts::CSceneScript* script, uint32_t user) {
+                               return std::make_unique<CRecordingBlock>(record, script, user, journal, kind);
+                           })
+    {
+    }
+    CScopedBlockKind(sd::BlockKind kind, qe::scripts::BlockCreator creator)
+        : m_kind(kind), m_previous(qe::scripts::SetBlockCreator(kind, std::move(creator)))
     {
     }
     ~CScopedBlockKind() { qe::scripts::SetBlockCreator(m_kind, std::move(m_previous)); }
