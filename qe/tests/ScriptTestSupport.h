@@ -272,18 +272,20 @@ protected:
     }
     qe::scripts::CScriptSet* Set() const { return m_level != nullptr ? m_level->GetScriptSet() : nullptr; }
 
-    // The recording block of the id among the set's blocks, or null.
-    CRecordingBlock* FindBlock(const std::string& id) const
+    // The first block of the id among the set's blocks, or null.
+    qe::scripts::CBlockBase* FindAnyBlock(const std::string& id) const
     {
         for (int32_t s = 0; Set() != nullptr && s < Set()->GetSceneScriptCount(); ++s) {
             const qe::scripts::CSceneScript& script = *Set()->GetSceneScript(s);
             for (int32_t b = 0; b < script.GetBlockCount(); ++b) {
                 if (script.GetBlock(b)->GetName() == id)
-                    return dynamic_cast<CRecordingBlock*>(script.GetBlock(b));
+                    return script.GetBlock(b);
             }
         }
         return nullptr;
     }
+    // The recording block of the id, or null.
+    CRecordingBlock* FindBlock(const std::string& id) const { return dynamic_cast<CRecordingBlock*>(FindAnyBlock(id)); }
 
     CJournal m_journal;
     CScopedProbeType m_probes{&m_journal};
