@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "qe/SceneObjectState.h"
 #include "qe/scripts/CommandBase.h"
+#include "qe/scripts/Minigame.h"
 #include "qe/tests/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,46 @@ public:
         zj::core::GetLog().Write("test", 1, "open_scene %s=%s", name.c_str(), value.c_str());
     }
     void Update() override { Finish(); }
+};
+
+// A minigame that journals its calls as "<call> <name>" and names object for the overlay.
+class CTestMinigame : public qe::scripts::IMinigame {
+public:
+    CTestMinigame(std::string name, CJournal* journal, CSceneObject* object = nullptr)
+        : m_name(std::move(name)), m_journal(journal), m_object(object)
+    {
+    }
+    void Start() override { m_journal->push_back("start " + m_name); }
+    void Stop() override { m_journal->push_back("stop " + m_name); }
+    CSceneObject* GetSceneObject() override { return m_object; }
+    void SetSceneObject(CSceneObject* object) { m_object = object; }
+
+private:
+    std::string m_name;
+    CJournal* m_journal;
+    CSceneObject* m_object;
+};
+
+// Registers creator under name in the minigame registry while it lives, then puts the
+// previous creator back; the callback is cleared at the end.
+class CScopedMinigame {
+public:
+    CScopedMinigame(const std::string& name, qe::scripts::CMinigameRegistry::Creator creator)
+        : m_name(zj::res::MakeKey(name))
+        , m_previous(qe::scripts::CMinigameRegistry::GetInstance().Register(m_name, std::move(creator)))
+    {
+    }
+    ~CScopedMinigame()
+    {
+        qe::scripts::CMinigameRegistry::GetInstance().Register(m_name, std::move(m_previous));
+        qe::scripts::CMinigameRegistry::GetInstance().SetCreationCallback(nullptr, 0);
+    }
+    CScopedMinigame(const CScopedMinigame&) = delete;
+    CScopedMinigame& operator=(const CScopedMinigame&) = delete;
+
+private:
+    zj::res::CAssetKey m_name;
+    qe::scripts::CMinigameRegistry::Creator m_previous;
 };
 
 class CBlockTest : public CScriptTest {
