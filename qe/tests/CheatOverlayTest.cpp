@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qe::test {
 namespace {
@@ -120,9 +121,12 @@ protected:
         if (probe.x < 0 || probe.y < 0 || probe.x >= 64 || probe.y >= 64)
             continue;
         const uint32_t got = image.At(static_cast<uint32_t>(probe.x), static_cast<uint32_t>(probe.y));
-        if (got != probe.colour)
-            return ::testing::AssertionFailure() << std::hex << "0x" << got << " " << probe.what << " at " << std::dec
-                                                 << probe.x << ", " << probe.y << " of the square at " << x << ", " << y;
+        if (got != probe.colour) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "0x%08X %s at %d, %d of the square at %d, %d", got, probe.what, probe.x,
+                          probe.y, x, y);
+            return ::testing::AssertionFailure() << text;
+        }
     }
     return ::testing::AssertionSuccess();
 }
@@ -169,15 +173,16 @@ TEST_F(CheatOverlayTest, MarkPositionFollowsTheObjectsKind)
     scripts += ActionXml("X", "t", "t");
     Make(objects, scripts, false);
     // The clip's own position, which loading would take from the record.
-    static_cast<CClipObject*>(Object("clp"))->GetClip().SetPosition({40.5f, 30.9f});
+    static_cast<CClipObject*>(Object("clp"))->GetClip().SetPosition({12.5f, 56.9f});
     m_level->StartScripts();
-    EXPECT_EQ(Waiting(), "on_ar@38,43 on_clp@28,18 on_grp@38,2 on_img@18,28 on_vid@0,0");
+    EXPECT_EQ(Waiting(), "on_ar@38,43 on_clp@0,44 on_grp@38,2 on_img@18,28 on_vid@0,0");
     EXPECT_TRUE(SortedByBlock(Overlay(), false));
     EXPECT_EQ(Ready(), "X@48,48");
     Overlay().SetVisible(true);
     const CImage image = Render();
     EXPECT_TRUE(SquareAt(image, 0, 0, kDarkRed)) << "the video object's mark";
-    EXPECT_TRUE(SquareAt(image, 28, 18, kDarkRed)) << "the clip's mark";
+    // Neither square is covered by another, whatever order the marks are drawn in.
+    EXPECT_TRUE(SquareAt(image, 0, 44, kDarkRed)) << "the clip's mark";
 }
 
 TEST_F(CheatOverlayTest, BlockWithoutItsObjectIsReportedAndMarkedAtTheOrigin)
@@ -231,6 +236,8 @@ TEST_F(CheatOverlayTest, MinigameWithASceneObjectGetsAWaitingMark)
     block->Unblock();
     EXPECT_EQ(Waiting(), "M@20,20");
     EXPECT_EQ(Ready(), "");
+    Overlay().SetVisible(true);
+    EXPECT_TRUE(SquareAt(Render(), 20, 20, kDarkRed));
     block->Unblock();
     EXPECT_EQ(Waiting(), "M@20,20") << "one mark per block";
     game.SetSceneObject(nullptr);
