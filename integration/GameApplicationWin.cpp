@@ -25,13 +25,6 @@ std::string MakeAutoUserName(int32_t userId)
     return name;
 }
 
-// Deletes the plug-in of a slot, if any, and nulls the slot.
-template <typename T>
-void Delete(std::unique_ptr<T>& slot)
-{
-    slot.reset();
-}
-
 } // namespace
 
 const std::string& AutoUserNamePrefix()
@@ -55,14 +48,15 @@ CGameApplicationWin::~CGameApplicationWin()
     if (m_gemkCreated)
         gemk::DestroyGemk();
     m_gemkCreated = false;
-    Delete(m_eventReceiver);
-    Delete(m_statistics);
-    Delete(m_social);
-    Delete(m_versionManager);
+    m_purchase.reset();
+    m_eventReceiver.reset();
+    m_statistics.reset();
+    m_social.reset();
+    m_versionManager.reset();
     // Present only when Shutdown never ran; the engine then still needs its shell.
-    Delete(m_downloadFile);
-    Delete(m_translate);
-    Delete(m_server);
+    m_downloadFile.reset();
+    m_translate.reset();
+    m_server.reset();
     game::CGameApplication::Shutdown();
     ReleaseShell();
 }
@@ -91,19 +85,21 @@ void CGameApplicationWin::AddGestureRecognizers()
 // A slot that holds a plug-in already has it deleted before its replacement is made.
 void CGameApplicationWin::CreatePlugins()
 {
-    Delete(m_server);
+    m_server.reset();
     m_server = CreateServer();
-    Delete(m_translate);
+    m_translate.reset();
     m_translate = CreateTranslate();
-    Delete(m_downloadFile);
+    m_downloadFile.reset();
     m_downloadFile = CreateDownloadFile(kMaxActiveDownloads);
-    Delete(m_versionManager);
+    m_versionManager.reset();
     m_versionManager = CreateVersionManager();
-    Delete(m_social);
+    m_social.reset();
     m_social = CreateSocial();
-    Delete(m_statistics);
+    m_purchase.reset();
+    m_purchase = CreatePurchase();
+    m_statistics.reset();
     m_statistics = CreateStatistics();
-    Delete(m_eventReceiver);
+    m_eventReceiver.reset();
     m_eventReceiver = CreateEventReceiver();
 }
 
@@ -117,13 +113,14 @@ void CGameApplicationWin::OnShutdownApp(const game::Value& event)
 void CGameApplicationWin::Shutdown()
 {
     game::CGameApplication::Shutdown();
-    Delete(m_downloadFile);
-    Delete(m_translate);
-    Delete(m_server);
+    m_downloadFile.reset();
+    m_translate.reset();
+    m_server.reset();
     m_progressPlugin = nullptr;
-    Delete(m_versionManager);
-    Delete(m_social);
-    Delete(m_statistics);
+    m_versionManager.reset();
+    m_social.reset();
+    m_purchase.reset();
+    m_statistics.reset();
     ReleaseShell();
 }
 
@@ -137,11 +134,6 @@ void CGameApplicationWin::ReleaseShell()
 void CGameApplicationWin::DebugLog(const char* format, va_list args)
 {
     WriteDebugLine(format, args);
-}
-
-game::api::IPurchase* CGameApplicationWin::GetPurchase()
-{
-    return nullptr;
 }
 
 std::string CGameApplicationWin::GetUserNamePrefix()
@@ -198,6 +190,11 @@ std::unique_ptr<CVersionManager> CGameApplicationWin::CreateVersionManager()
 std::unique_ptr<CSocial> CGameApplicationWin::CreateSocial()
 {
     return std::make_unique<CSocial>();
+}
+
+std::unique_ptr<CPurchasePlugin> CGameApplicationWin::CreatePurchase()
+{
+    return std::make_unique<CPurchasePlugin>();
 }
 
 std::unique_ptr<CAppStatistics> CGameApplicationWin::CreateStatistics()

@@ -2,7 +2,7 @@
 
 // The game application of the desktop build: it fills the platform slots that the game
 // leaves open. It owns the platform shell and the plug-ins (command server, translations,
-// file downloads, version manager, social network, statistics and the event receiver
+// file downloads, version manager, social network, store, statistics and the event receiver
 // that closes the program on "shutdown_app" with the reason "exit"), answers the
 // platform questions (user name, locale, push token, folders, web addresses) and holds
 // the platform library's entry for its whole life.
@@ -12,6 +12,7 @@
 #include "game/app/Version.h"
 #include "integration/AppStatistics.h"
 #include "integration/DownloadFileExtFileDownloader.h"
+#include "integration/PurchasePlugin.h"
 #include "integration/Server.h"
 #include "integration/Social.h"
 #include "integration/Translate.h"
@@ -44,7 +45,7 @@ public:
     int GetConnectionType() override { return 3; }
     game::api::IServer* GetServer() override { return m_server.get(); }
     game::api::IDownloadFile* GetDownloadFile() override { return m_downloadFile.get(); }
-    game::api::IPurchase* GetPurchase() override;
+    game::api::IPurchase* GetPurchase() override { return m_purchase.get(); }
     game::api::ISocial* GetSocial() override { return m_social.get(); }
     game::api::ITranslate* GetTranslate() override { return m_translate.get(); }
     game::api::IProgressPlugin* GetProgressPlugin() override { return m_progressPlugin; }
@@ -87,6 +88,8 @@ protected:
         int32_t maxActiveDownloads);
     virtual std::unique_ptr<CVersionManager> CreateVersionManager();
     virtual std::unique_ptr<CSocial> CreateSocial();
+    // Asks the social plug-in for its network name: made after it.
+    virtual std::unique_ptr<CPurchasePlugin> CreatePurchase();
     virtual std::unique_ptr<CAppStatistics> CreateStatistics();
     virtual std::unique_ptr<game::CEventReceiver> CreateEventReceiver();
 
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<CSocial> m_social;
     std::unique_ptr<CAppStatistics> m_statistics;
     std::unique_ptr<game::CEventReceiver> m_eventReceiver;
+    std::unique_ptr<CPurchasePlugin> m_purchase;
     std::unique_ptr<zj::core::CStandaloneApplicationWindows> m_shell;
     bool m_gemkCreated = false;
 };
