@@ -15,8 +15,8 @@
 namespace integration {
 namespace {
 
-// A fixture opener called "xdg-open", first on PATH: it appends one line per start to a
-// record, its argument count and then each argument.
+// A fixture opener called "xdg-open", the only one on PATH: it appends one line per start
+// to a record, its argument count and then each argument (shell built-ins only).
 class UrlOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -25,7 +25,8 @@ protected:
         m_tree.Folder("empty");
         WriteOpener("#!/bin/sh\n{ printf '%s' \"$#\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; echo; } >> '" +
                     Record() + "'\n");
-        const std::string path = m_tree / "empty" + ":" + (m_tree / "bin") + ":/usr/bin:/bin";
+        // Only the test's folders: the system's own opener must not stand in for the fixture.
+        const std::string path = m_tree / "empty" + ":" + (m_tree / "bin");
         platform::os::test::CScopedEnvironment::Set("PATH", path.c_str());
     }
 
