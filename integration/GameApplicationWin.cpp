@@ -38,16 +38,13 @@ CGameApplicationWin::CGameApplicationWin(const zj::core::CKeyString& profile)
       m_clientVersion(kClientVersion), m_autoUserName(MakeAutoUserName(GetCommandLineUserId()))
 {
     gemk::detail::CreateGemk();
-    m_gemkCreated = true;
 }
 
 // The platform library's entry goes first, while the plug-ins left (after Shutdown only
 // the event receiver) still exist.
 CGameApplicationWin::~CGameApplicationWin()
 {
-    if (m_gemkCreated)
-        gemk::DestroyGemk();
-    m_gemkCreated = false;
+    gemk::DestroyGemk();
     m_purchase.reset();
     m_eventReceiver.reset();
     m_statistics.reset();

@@ -111,7 +111,6 @@ private:
     std::unique_ptr<game::CEventReceiver> m_eventReceiver;
     std::unique_ptr<CPurchasePlugin> m_purchase;
     std::unique_ptr<zj::core::CStandaloneApplicationWindows> m_shell;
-    bool m_gemkCreated = false;
 };
 
 // "win_auto", the prefix of the automatic user names: one string made on the first call
