@@ -23,7 +23,8 @@ protected:
     {
         m_tree.Folder("bin");
         m_tree.Folder("empty");
-        WriteOpener("#!/bin/sh\n{ printf '%s' \"$#\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; echo; } >> '" +
+        // The line is written in one piece, so that a reader never sees half of it.
+        WriteOpener("#!/bin/sh\nline=$#\nfor a in \"$@\"; do line=\"$line|$a\"; done\nprintf '%s\\n' \"$line\" >> '" +
                     Record() + "'\n");
         // Only the test's folders: the system's own opener must not stand in for the fixture.
         const std::string path = m_tree / "empty" + ":" + (m_tree / "bin");
@@ -36,7 +37,19 @@ protected:
         ::chmod((m_tree / "bin/xdg-open").c_str(), mode);
     }
     std::string Record() const { return m_tree / "opened.txt"; }
-    std::vector<std::string> Opened() const { return services::testing::ReadLines(Record()); }
+    // The whole lines of the record.
+    std::vector<std::string> Opened() const
+    {
+        std::string text = platform::os::test::ReadText(Record());
+        text.erase(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
     // Waits until the record holds count lines.
     bool WaitForOpened(size_t count) const
     {
