@@ -3,6 +3,8 @@
 #include "integration/purchase/PurchaseProperties.h"
 #include "integration/purchase/XjPurchase.h"
 
+#include <utility>
+
 namespace purchase {
 
 CPurchaseManager& CPurchaseManager::GetInstance()
@@ -20,6 +22,14 @@ void CPurchaseManager::RegisterCreators()
 {
     m_creators[CXjPurchase::kStoreName] = [this] { return std::make_unique<CXjPurchase>(*this, m_sdkClient); };
     m_creatorsRegistered = true;
+}
+
+void CPurchaseManager::SetStoreCreatorForTesting(const std::string& storeName, Creator creator)
+{
+    // The built-in creators first, so that they never replace the test's.
+    if (!m_creatorsRegistered)
+        RegisterCreators();
+    m_creators[storeName] = std::move(creator);
 }
 
 bool CPurchaseManager::Init(IPurchaseCallback* callback, const std::string& storeName, const std::string& initText)

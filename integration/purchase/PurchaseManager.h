@@ -62,6 +62,10 @@ public:
     // The back-end calls nothing back from now on (its callback is about to go).
     void ResetCallback();
 
+    // For tests: the back-ends of the store storeName are made by creator from now on (a
+    // test back-end, or one of a known store replaced).
+    void SetStoreCreatorForTesting(const std::string& storeName, Creator creator);
+
     CPurchaseBase* GetBackEnd() const { return m_backEnd.get(); }
     const std::string& GetStoreName() const { return m_storeName; }
 

@@ -93,6 +93,39 @@ TEST(PurchaseManagerStores, ASecondSelectionReplacesTheBackEndAndItsListener)
     manager.ResetCallback();
 }
 
+// A test back-end that says every item is owned and notes what it is asked.
+class COwningStore : public CPurchaseBase {
+public:
+    explicit COwningStore(std::vector<std::string>& calls) : m_calls(calls) {}
+    bool IsOwned(const Properties&) override { return true; }
+    void Buy(const Properties& item) override { m_calls.push_back("buy " + item.at(kPurchaseId)); }
+    void ReservedHook1(const Properties&) override {}
+    void ReservedHook2(const Properties&) override {}
+    void Consume(const Properties&) override {}
+    void RequestInfo(const Properties&) override {}
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
+// A test's creator serves a store of its own and replaces a built-in one, also when
+// set before the first selection.
+TEST_F(PurchaseManager, ATestCreatorMakesTheBackEndsOfItsStore)
+{
+    std::vector<std::string> calls;
+    for (const char* store : {"test_pc", "xj_pc"}) {
+        CPurchaseManager manager(m_client.get());
+        manager.SetStoreCreatorForTesting(store, [&calls] { return std::make_unique<COwningStore>(calls); });
+        ASSERT_TRUE(manager.Init(&m_callback, store, "")) << store;
+        EXPECT_NE(dynamic_cast<COwningStore*>(manager.GetBackEnd()), nullptr) << store;
+        manager.CreateItem("1", {{kPurchaseId, "coins"}});
+        EXPECT_TRUE(manager.IsOwned("1"));
+        EXPECT_TRUE(manager.Buy("1"));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"buy coins", "buy coins"}));
+    EXPECT_EQ(m_peer.CountOf("SellProduct"), 0u);
+}
+
 TEST_F(PurchaseManager, CreateItemReplacesAnItemOfTheSameName)
 {
     const auto first = m_manager->CreateItem("1", {{kPurchaseId, "a"}});
