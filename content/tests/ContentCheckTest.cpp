@@ -3,6 +3,7 @@
 #include "ContentTestSupport.h"
 
 #include "engine/app/tests/BackBufferReader.h"
+#include "engine/core/AppSettings.h"
 #include "engine/core/SettingsGroup.h"
 #include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
@@ -225,6 +226,15 @@ protected:
         Start(GetParam());
     }
 };
+
+TEST_P(ContentCheck, TheSettingsAskForBinaryModeAndTitleTheWindow)
+{
+    const zj::core::CAppSettings* settings = zj::core::GetAppSettings();
+    EXPECT_FALSE(settings->IsLiveResourceProfile());
+    EXPECT_EQ(std::string(settings->GetDefaultResourceProfile().GetText()), "xj");
+    EXPECT_EQ(zj::core::WideToUtf8(app->GetTitle()), "Meadow 1.1.0");
+    EXPECT_EQ(app->GetThousandSeparator(), u' ');
+}
 
 TEST_P(ContentCheck, EveryPackageRegistersFromTheGamePackAndLoads)
 {
