@@ -42,7 +42,8 @@ public:
             if (command == 'M')
                 command = 'L'; // further pairs after M are lines, as SVG has it
         }
-        return true;
+        // A path step that draws nothing is a mistake in the recipe.
+        return !path->Empty() || Fail(error, "no drawing commands");
     }
 
 private:
