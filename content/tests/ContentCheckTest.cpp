@@ -28,7 +28,9 @@
 #include "engine/res/SoundGroups.h"
 #include "engine/res/StringsFactory.h"
 #include "engine/res/XmlPackage.h"
+#include "integration/AppLocale.h"
 #include "game/app/ConfigManager.h"
+#include "game/app/SceneManager.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
@@ -130,7 +132,9 @@ protected:
         platform::window::SetWindowBackend(nullptr);
     }
 
-    void Start(const char* profile)
+    // The application made and initialised over the program folder; with scenePackages
+    // the packages of the waiting window and the splash are loaded at once as well.
+    void Start(const char* profile, bool scenePackages = true)
     {
         zj::core::CKeyStringStorage<88> name;
         name.Assign(zj::core::CKeyString::kNarrow, profile);
@@ -142,7 +146,7 @@ protected:
             platform::DispatchMessageW(&message);
         app->GetRenderer().SetSourceSize(static_cast<uint32_t>(kDesignWidth), static_cast<uint32_t>(kDesignHeight));
         m_scenePackages = std::make_unique<zj::res::CHeldPackages>();
-        for (const std::string& id : kScenePackages)
+        for (const std::string& id : scenePackages ? kScenePackages : std::vector<std::string>())
             EXPECT_EQ(zj::res::GetResourceManager()->LoadPackage(MakeKey(id), m_scenePackages.get()), 0) << id;
         for (const std::weak_ptr<zj::res::CPackage>& held : m_scenePackages->GetPackages()) {
             if (std::shared_ptr<zj::res::CPackage> package = held.lock())
@@ -648,6 +652,70 @@ TEST(ContentStringTables, BothLanguagesHoldTheSameIds)
     EXPECT_EQ(english, russian);
     EXPECT_EQ(ReadStringTable("en").at(1272), "Play");
     EXPECT_EQ(ReadStringTable("ru").at(1272), "Играть");
+}
+
+// Start-up as the program does it: the first frames after GameInit, which requested the
+// splash scene.
+class ContentBoot : public CContentFixture {
+protected:
+    bool HasDebugLine(const std::string& text) const
+    {
+        return std::any_of(app->debugLines.begin(), app->debugLines.end(),
+            [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+};
+
+TEST_F(ContentBoot, TheFirstFramesLoadTheSplashPackageAndTheVectorFonts)
+{
+    Start("xj", false);
+    for (int frame = 0; frame < 3; ++frame) {
+        app->UpdateFrame();
+        app->RenderFrame();
+    }
+    EXPECT_TRUE(HasDebugLine("CSceneManager::SwitchToScene SceneType 1"));
+    EXPECT_FALSE(HasDebugLine("ContentDownloader: Unknown package state"));
+    EXPECT_EQ(app->GetSceneManager()->GetRequestedScene(), 1);
+    const std::shared_ptr<zj::res::CPackage> splash = Package("splash");
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->GetState(), zj::res::CPackage::kStateLoaded);
+    for (const char* font : {"dialog_vfont", "monster_vfont"})
+        EXPECT_NE(zj::res::GetFontsFactory()->GetFont(MakeKey(font)), nullptr) << font;
+    const std::string log = m_log.Text();
+    for (const char* fault : {"is not registered", "Can't load config", "Can not find any level", "Abnormal usage"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+}
+
+// The Russian edition's settings in the shared data folder for one test.
+class CScopedRussianSettings {
+public:
+    CScopedRussianSettings()
+        : m_path(ProgramFolder() / "shared" / "Orvane Tovarin" / "Meadow" / "win.game.xml")
+    {
+        fs::create_directories(m_path.parent_path());
+        fs::copy_file(fs::path(MEADOW_CONTENT_SOURCE) / "win.game.xml", m_path, fs::copy_options::overwrite_existing);
+        zj::core::DestroyAppSettings();
+    }
+    ~CScopedRussianSettings()
+    {
+        std::error_code ignored;
+        fs::remove(m_path, ignored);
+        zj::core::DestroyAppSettings();
+    }
+
+private:
+    fs::path m_path;
+};
+
+TEST_F(ContentBoot, TheRussianSettingsAndLanguageGiveTheRussianProfileAndTable)
+{
+    CScopedRussianSettings settings;
+    CScopedLanguage language("ru_RU.UTF-8");
+    const std::string profile = integration::ResourceProfileFor(integration::ReadAppLocale());
+    EXPECT_EQ(profile, "xj_ru");
+    Start(profile.c_str(), false);
+    EXPECT_EQ(Text(zj::res::GetResourceManager()->GetProfile()), "xj_ru");
+    EXPECT_EQ(zj::core::WideToUtf8(zj::res::GetStringsFactory()->GetString(1272)), "Играть");
+    app.reset();
 }
 
 } // namespace
