@@ -182,6 +182,17 @@ protected:
         return ids;
     }
 
+    // The Image assets of every package.
+    std::set<std::string> AllImages() const
+    {
+        std::set<std::string> images;
+        for (const std::vector<std::string>* ids : {&kBasePackages, &kScenePackages}) {
+            for (const std::string& id : *ids)
+                images.merge(AssetsOf(id, "Image"));
+        }
+        return images;
+    }
+
     // One frame with the pictures, read back.
     apptest::CBackBufferReader Draw(std::vector<CPictureWidget::CPicture> pictures)
     {
@@ -331,11 +342,7 @@ TEST_P(ContentCheck, TheStartWindowShowsItsSimpleScreenAndTheButtonsTheirTexts)
 
 TEST_P(ContentCheck, EveryImageTheLayoutsNameIsAnImageOfAPackage)
 {
-    std::set<std::string> images;
-    for (const std::string& id : kBasePackages)
-        images.merge(AssetsOf(id, "Image"));
-    for (const std::string& id : kScenePackages)
-        images.merge(AssetsOf(id, "Image"));
+    const std::set<std::string> images = AllImages();
     const CSettingsGroup* templates = zj::res::GetGuiFactory()->GetTemplates(MakeKey("start_layouts"));
     ASSERT_NE(templates, nullptr);
     std::vector<const CSettingsGroup*> roots = {templates};
@@ -454,11 +461,7 @@ TEST_P(ContentCheck, TheSplashShowsImagesOfItsPackageForSomeTime)
 
 TEST_P(ContentCheck, EveryNineSliceImageIsAnImageOfAPackage)
 {
-    std::set<std::string> images;
-    for (const std::string& id : kBasePackages)
-        images.merge(AssetsOf(id, "Image"));
-    for (const std::string& id : kScenePackages)
-        images.merge(AssetsOf(id, "Image"));
+    const std::set<std::string> images = AllImages();
     const Value& slices = game::CConfigManager::GetInstance()->GetScale9Images();
     ASSERT_GT(slices.Size(), 0);
     for (const auto& [name, margins] : slices.AsMap()) {

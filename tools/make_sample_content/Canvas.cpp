@@ -76,45 +76,48 @@ CCanvas::CCanvas(int width, int height)
 {
 }
 
+// Calls paint(x, y, coverage, pixel offset) for every pixel the mask covers, opacity
+// included.
+template <typename PaintPixel>
+void CCanvas::ForEachCovered(const CMask& mask, float opacity, PaintPixel paint)
+{
+    for (int y = mask.minY; y <= mask.maxY; ++y) {
+        for (int x = mask.minX; x <= mask.maxX; ++x) {
+            const float coverage = mask.At(x, y) * opacity;
+            if (coverage > 0)
+                paint(x, y, coverage, (static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) * 4);
+        }
+    }
+}
+
 void CCanvas::Paint(const CMask& mask, const CPaint& paint, float opacity)
 {
     if (mask.Empty())
         return;
-    for (int y = mask.minY; y <= mask.maxY; ++y) {
-        for (int x = mask.minX; x <= mask.maxX; ++x) {
-            const float coverage = mask.At(x, y) * opacity;
-            if (coverage <= 0)
-                continue;
-            // Colours are taken at pixel centres.
-            const CColour colour = paint.At(x + 0.5, y + 0.5);
-            const float a = std::min(1.0f, coverage * colour.a);
-            float* pixel = &m_pixels[(static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) * 4];
-            pixel[0] = colour.r * a + pixel[0] * (1 - a);
-            pixel[1] = colour.g * a + pixel[1] * (1 - a);
-            pixel[2] = colour.b * a + pixel[2] * (1 - a);
-            pixel[3] = a + pixel[3] * (1 - a);
-        }
-    }
+    ForEachCovered(mask, opacity, [&](int x, int y, float coverage, size_t at) {
+        // Colours are taken at pixel centres.
+        const CColour colour = paint.At(x + 0.5, y + 0.5);
+        const float a = std::min(1.0f, coverage * colour.a);
+        float* pixel = &m_pixels[at];
+        pixel[0] = colour.r * a + pixel[0] * (1 - a);
+        pixel[1] = colour.g * a + pixel[1] * (1 - a);
+        pixel[2] = colour.b * a + pixel[2] * (1 - a);
+        pixel[3] = a + pixel[3] * (1 - a);
+    });
 }
 
 void CCanvas::Composite(const CCanvas& layer, const CMask& mask, float opacity)
 {
     if (mask.Empty() || layer.m_width != m_width || layer.m_height != m_height)
         return;
-    for (int y = mask.minY; y <= mask.maxY; ++y) {
-        for (int x = mask.minX; x <= mask.maxX; ++x) {
-            const float coverage = mask.At(x, y) * opacity;
-            if (coverage <= 0)
-                continue;
-            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)) * 4;
-            const float* from = &layer.m_pixels[at];
-            float* to = &m_pixels[at];
-            const float a = from[3] * coverage;
-            for (int c = 0; c < 3; ++c)
-                to[c] = from[c] * coverage + to[c] * (1 - a);
-            to[3] = a + to[3] * (1 - a);
-        }
-    }
+    ForEachCovered(mask, opacity, [&](int, int, float coverage, size_t at) {
+        const float* from = &layer.m_pixels[at];
+        float* to = &m_pixels[at];
+        const float a = from[3] * coverage;
+        for (int c = 0; c < 3; ++c)
+            to[c] = from[c] * coverage + to[c] * (1 - a);
+        to[3] = a + to[3] * (1 - a);
+    });
 }
 
 void CCanvas::Adjust(const CAdjustment& adjustment)

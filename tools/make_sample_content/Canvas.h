@@ -63,6 +63,8 @@ public:
 
 private:
     static constexpr int kBleedPasses = 3;
+    template <typename PaintPixel>
+    void ForEachCovered(const CMask& mask, float opacity, PaintPixel paint);
     void BleedIntoClear(std::vector<uint8_t>& bytes) const;
 
     int m_width;
