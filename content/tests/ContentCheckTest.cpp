@@ -464,11 +464,14 @@ TEST_P(ContentCheck, EveryNineSliceImageIsAnImageOfAPackage)
     const std::set<std::string> images = AllImages();
     const Value& slices = game::CConfigManager::GetInstance()->GetScale9Images();
     ASSERT_GT(slices.Size(), 0);
-    for (const auto& [name, margins] : slices.AsMap()) {
+    // x, y, width and height of the centre that stretches.
+    for (const auto& [name, centre] : slices.AsMap()) {
         EXPECT_EQ(images.count(name), 1u) << name;
-        ASSERT_EQ(margins.Size(), 4) << name;
-        for (const Value& margin : margins.AsList())
-            EXPECT_GE(margin.AsInt(), 0) << name;
+        ASSERT_EQ(centre.Size(), 4) << name;
+        EXPECT_GE(centre[0].AsInt(), 0) << name;
+        EXPECT_GE(centre[1].AsInt(), 0) << name;
+        EXPECT_GT(centre[2].AsInt(), 0) << name;
+        EXPECT_GT(centre[3].AsInt(), 0) << name;
     }
 }
 
