@@ -604,6 +604,11 @@ struct CLanguageCase {
     const char* table;
 };
 
+void PrintTo(const CLanguageCase& language, std::ostream* out)
+{
+    *out << language.profile << " " << language.lang;
+}
+
 class ContentStrings : public CContentFixture, public testing::WithParamInterface<CLanguageCase> {
 protected:
     void SetUp() override
