@@ -1,22 +1,13 @@
 #include "tools/make_sample_content/Canvas.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 
 namespace zj::tools::sample {
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 CColour Mix(const CColour& a, const CColour& b, float t)
 {
@@ -33,11 +24,13 @@ bool ParseColour(const std::string& text, CColour* colour)
         return false;
     float channels[4] = {0, 0, 0, 1};
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        const int high = HexDigit(text[i + 1]);
-        const int low = HexDigit(text[i + 2]);
-        if (high < 0 || low < 0)
+        // Two hex digits a channel; from_chars alone would also take a sign.
+        const char* first = text.data() + i + 1;
+        unsigned value = 0;
+        if (!std::isxdigit(static_cast<unsigned char>(first[0])) || !std::isxdigit(static_cast<unsigned char>(first[1])) ||
+            std::from_chars(first, first + 2, value, 16).ptr != first + 2)
             return false;
-        channels[i / 2] = static_cast<float>(high * 16 + low) / 255.0f;
+        channels[i / 2] = static_cast<float>(value) / 255.0f;
     }
     *colour = {channels[0], channels[1], channels[2], channels[3]};
     return true;
