@@ -222,6 +222,10 @@ void CApplication::DestroyServices()
         Trace("game pack");
         zj::fs::GetGamePackManager().UnregisterPackages(kGamePackName);
     }
+    // The cursor pictures give their textures back while the graphics factory can still
+    // free the surfaces under them.
+    Trace("cursor manager");
+    zj::gui::CCursorManager::Destroy();
     Trace("factories");
     CallFactoryHooks({EFactory::Shaders, EFactory::Gui, EFactory::Clips, EFactory::Particles, EFactory::Fonts,
                          EFactory::Videos, EFactory::Sounds, EFactory::AlphaMasks, EFactory::Graphics,
@@ -241,8 +245,6 @@ void CApplication::DestroyServices()
     zj::fs::DestroyFileManager();
     Trace("registry marker");
     zj::gui::ReleaseWidgetRegistryMarker();
-    Trace("cursor manager");
-    zj::gui::CCursorManager::Destroy();
     Trace("thread pool");
     zj::mt::DestroyThreadPool();
 }

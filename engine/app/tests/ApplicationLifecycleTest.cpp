@@ -59,11 +59,11 @@ TEST_F(ApplicationLifecycle, ServicesAreBuiltAndTornDownInTheirOrders)
 
     app->Shutdown();
     const std::vector<std::string> shutdown = {"widget roots", "device resources", "window", "cursor clip",
-        "frame limiter", "audio manager", "held packages", "unload all", "factories", "destroy shaders", "destroy gui",
-        "destroy clips", "destroy particles", "destroy fonts", "destroy videos", "destroy sounds", "destroy alpha masks",
-        "destroy graphics", "destroy strings", "destroy files", "game pack manager", "asset profiles",
-        "resource manager", "settings", "access list", "file manager", "registry marker", "cursor manager",
-        "thread pool"};
+        "frame limiter", "audio manager", "held packages", "unload all", "cursor manager", "factories",
+        "destroy shaders", "destroy gui", "destroy clips", "destroy particles", "destroy fonts", "destroy videos",
+        "destroy sounds", "destroy alpha masks", "destroy graphics", "destroy strings", "destroy files",
+        "game pack manager", "asset profiles", "resource manager", "settings", "access list", "file manager",
+        "registry marker", "thread pool"};
     EXPECT_EQ(trace, shutdown);
     EXPECT_EQ(zj::sound::GetAudioManager(), nullptr);
     const std::vector<long> positions = log.Positions({"[app][0]: shutdown...", "[app][1]: shutdown complete..."});
