@@ -105,16 +105,6 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-CLogTail::CLogTail() : m_start(ReadAll().size())
-{
-}
-
-std::string CLogTail::Text() const
-{
-    const std::string all = ReadAll();
-    return all.size() > m_start ? all.substr(m_start) : std::string();
-}
-
 std::string CLogTail::ReadAll()
 {
     zj::core::GetLog().Flush();

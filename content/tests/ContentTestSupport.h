@@ -4,6 +4,7 @@
 // working folder, with the user's, shared and temporary data folders inside it, the
 // interface language English unless a test says otherwise, and the log opened in the
 // user data folder from the start.
+#include "engine/diag/tests/LogTail.h"
 #include "platform/os/tests/TestFolder.h"
 
 #include <filesystem>
@@ -24,15 +25,12 @@ std::filesystem::path StagingFolder();
 std::string ReadFile(const std::filesystem::path& path);
 
 // The log's lines written since it was made.
-class CLogTail {
+class CLogTail : public zj::test::CLogTailOf {
 public:
-    CLogTail();
-    std::string Text() const;
-    bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+    CLogTail() : CLogTailOf(&ReadAll) {}
 
 private:
     static std::string ReadAll();
-    size_t m_start;
 };
 
 // The interface language for one scope, through LANG (the other locale variables are

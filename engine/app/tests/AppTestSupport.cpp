@@ -63,6 +63,7 @@ void WriteSettings(const std::string& extra)
 
 std::string CLogTail::ReadAll()
 {
+    zj::core::GetLog().Flush();
     std::ifstream in(ProgramFolder() / "data" / "Co" / "Product" / "log.zjlog", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -10,6 +10,7 @@
 #include "engine/core/GlobalKeys.h"
 #include "engine/core/Log.h"
 #include "engine/core/TimeManager.h"
+#include "engine/diag/tests/LogTail.h"
 #include "engine/gui/BaseWindow.h"
 #include "engine/sound/openal/AudioManager.h"
 #include "platform/window/ScriptedWindowBackend.h"
@@ -32,22 +33,14 @@ std::filesystem::path ProgramFolder();
 void WriteSettings(const std::string& extra = "");
 
 // What the engine log holds from now on.
-class CLogTail {
+class CLogTail : public zj::test::CLogTailOf {
 public:
-    CLogTail() : m_start(ReadAll().size()) {}
-    std::string Text() const
-    {
-        zj::core::GetLog().Flush();
-        const std::string all = ReadAll();
-        return all.size() > m_start ? all.substr(m_start) : std::string();
-    }
-    bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+    CLogTail() : CLogTailOf(&ReadAll) {}
     // The positions of the texts in the log, in the order given; -1 for a missing one.
     std::vector<long> Positions(const std::vector<std::string>& texts) const;
 
 private:
     static std::string ReadAll();
-    size_t m_start;
 };
 
 // The audio manager that knows no sounds, counting what the application asks of it.

@@ -2,6 +2,7 @@
 
 #include "engine/core/KeyString.h"
 #include "engine/core/Log.h"
+#include "engine/diag/tests/LogTail.h"
 #include "platform/os/Folders.h"
 
 #include <fstream>
@@ -21,26 +22,17 @@ inline CTestKey Key(const std::string& text)
 
 // What the engine log writes from now on (its start-up file, which this test program
 // keeps in a private temporary folder).
-class CLogTail {
+class CLogTail : public CLogTailOf {
 public:
-    CLogTail() : m_start((zj::core::GetLog(), ReadAll().size())) {}
-
-    std::string Text() const
-    {
-        const std::string all = ReadAll();
-        return all.size() > m_start ? all.substr(m_start) : std::string();
-    }
-
-    bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+    CLogTail() : CLogTailOf(&ReadAll) {}
 
 private:
     static std::string ReadAll()
     {
+        zj::core::GetLog().Flush();
         std::ifstream in(platform::os::GetUserTempFolder() + "startup.zjlog", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-
-    size_t m_start;
 };
 
 } // namespace zj::test

@@ -99,16 +99,6 @@ void RemoveFile(const fs::path& folder, const std::string& relative)
     fs::remove(folder / relative, ignored);
 }
 
-CLogTail::CLogTail() : m_start(ReadAll().size())
-{
-}
-
-std::string CLogTail::Text() const
-{
-    const std::string all = ReadAll();
-    return all.size() > m_start ? all.substr(m_start) : std::string();
-}
-
 std::string CLogTail::ReadAll()
 {
     zj::core::GetLog().Flush();

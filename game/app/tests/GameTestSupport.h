@@ -5,6 +5,7 @@
 // data folder accepted by the settings; the tail of the engine log; files written into
 // either folder; and a plain engine application over the scripted window back end.
 #include "engine/app/Application.h"
+#include "engine/diag/tests/LogTail.h"
 #include "platform/window/ScriptedWindowBackend.h"
 
 #include <filesystem>
@@ -22,15 +23,12 @@ void WriteFile(const std::filesystem::path& folder, const std::string& relative,
 void RemoveFile(const std::filesystem::path& folder, const std::string& relative);
 
 // What the engine log writes from now on, read back from its file.
-class CLogTail {
+class CLogTail : public zj::test::CLogTailOf {
 public:
-    CLogTail();
-    std::string Text() const;
-    bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+    CLogTail() : CLogTailOf(&ReadAll) {}
 
 private:
     static std::string ReadAll();
-    size_t m_start;
 };
 
 // A plain engine application for one scope, so that the process has one.
