@@ -4,21 +4,14 @@ namespace game {
 
 namespace {
 
-// The function when its owner still holds it and it is not empty.
-template <typename F>
-std::shared_ptr<F> LockCallable(const std::weak_ptr<F>& weak)
-{
-    std::shared_ptr<F> function = weak.lock();
-    return function && *function ? function : nullptr;
-}
-
-// Each listener is locked just for its own call, so one released by an earlier listener
-// is skipped; by index, since a listener may add another (reached in the same pass).
+// Walks a copy, so a listener that adds another cannot move the vector under the walk;
+// each is locked just for its own call, so one released by an earlier listener is skipped.
 template <typename F, typename... Args>
 void CallAll(const std::vector<std::weak_ptr<F>>& listeners, const Args&... args)
 {
-    for (size_t i = 0; i < listeners.size(); ++i) {
-        if (const std::shared_ptr<F> function = LockCallable(listeners[i]))
+    const std::vector<std::weak_ptr<F>> snapshot = listeners;
+    for (const std::weak_ptr<F>& listener : snapshot) {
+        if (const std::shared_ptr<F> function = LockCallable(listener))
             (*function)(args...);
     }
 }
@@ -88,6 +81,17 @@ bool IClientDataManager::GetSecondData(Value* data) const
     return true;
 }
 
+bool IClientDataManager::TakeNewData(Value* first, Value* second) const
+{
+    bool hasNew = false;
+    if (!QueryHasNewData(&hasNew) || !hasNew)
+        return false;
+    GetFirstData(first);
+    GetSecondData(second);
+    Acknowledge();
+    return true;
+}
+
 void IClientDataManager::NotifyPending(const Value& item) const
 {
     CallAll(m_pendingListeners, item);
@@ -96,6 +100,11 @@ void IClientDataManager::NotifyPending(const Value& item) const
 void IClientDataManager::NotifyUpdate() const
 {
     CallAll(m_updateListeners);
+}
+
+void IClientDataManager::DropExpiredUpdateListeners()
+{
+    DropExpired(m_updateListeners);
 }
 
 } // namespace game

@@ -7,11 +7,30 @@
 #include "game/app/Value.h"
 #include "game/app/api/Plugin.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace game {
+
+// A registered function when its owner still holds it and it is not empty.
+template <typename F>
+std::shared_ptr<F> LockCallable(const std::weak_ptr<F>& weak)
+{
+    std::shared_ptr<F> function = weak.lock();
+    return function && *function ? function : nullptr;
+}
+
+// Forgets the registrations whose owners released their functions.
+template <typename F>
+void DropExpired(std::vector<std::weak_ptr<F>>& entries)
+{
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                      [](const std::weak_ptr<F>& entry) { return entry.expired(); }),
+        entries.end());
+}
 
 class IClientDataManager : public api::IPlugin {
 public:
@@ -32,6 +51,9 @@ public:
     virtual void AddPendingListener(const std::shared_ptr<PendingListener>& listener);
     virtual void AddUpdateListener(const std::shared_ptr<UpdateListener>& listener);
 
+    // The update listeners kept, released ones included until they are dropped.
+    size_t GetUpdateListenerCount() const { return m_updateListeners.size(); }
+
 protected:
     // What the derived managers call. Each locks its function for the call, so the owner
     // cannot free it meanwhile; a released (or empty) function is skipped.
@@ -41,8 +63,15 @@ protected:
     // False, and *data untouched, when no getter is registered.
     bool GetFirstData(Value* data) const;
     bool GetSecondData(Value* data) const;
+    // When the query answers true: the getters' data into *first and *second (each only
+    // when registered), then the acknowledge call; answers whether there was new data.
+    bool TakeNewData(Value* first, Value* second) const;
+    // Each walks the listeners registered when it starts: one added meanwhile is first
+    // called by the next walk.
     void NotifyPending(const Value& item) const;
     void NotifyUpdate() const;
+    // Forgets the update listeners whose owners released them.
+    void DropExpiredUpdateListeners();
 
 private:
     std::weak_ptr<HasNewDataQuery> m_hasNewDataQuery;

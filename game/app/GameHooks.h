@@ -19,6 +19,7 @@ namespace ui {
 class CWindow;
 }
 namespace profile {
+class CClientNews;
 struct LifePackage;
 }
 
@@ -50,6 +51,8 @@ struct CGameHooks {
     std::function<ui::CWindow*(const std::shared_ptr<profile::LifePackage>& package)> makeBuyLivesNotice;
     // Writes made-up entries into the sticker leaderboards; called only with cheats on.
     std::function<void()> fillFakeStickersLeaderboard;
+    // Tells the server, through the news section, that the player has seen the news item.
+    std::function<void(profile::CClientNews& news, int32_t newsId)> markNewsShown;
 };
 
 CGameHooks& GetGameHooks();

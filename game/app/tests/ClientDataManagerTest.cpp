@@ -115,5 +115,20 @@ TEST_F(ClientDataManagerTest, ListenerReleasingAnotherDuringTheCallIsSafe)
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "first"}));
 }
 
+TEST_F(ClientDataManagerTest, ListenerAddedDuringANotificationIsFirstCalledByTheNext)
+{
+    auto added = Make<IClientDataManager::UpdateListener>([this] { calls.push_back("added"); });
+    auto adding = Make<IClientDataManager::UpdateListener>([&] {
+        calls.push_back("adding");
+        if (manager.GetUpdateListenerCount() == 1)
+            manager.AddUpdateListener(added);
+    });
+    manager.AddUpdateListener(adding);
+    manager.Update();
+    EXPECT_EQ(calls, (std::vector<std::string>{"adding"}));
+    manager.Update();
+    EXPECT_EQ(calls, (std::vector<std::string>{"adding", "adding", "added"}));
+}
+
 } // namespace
 } // namespace game

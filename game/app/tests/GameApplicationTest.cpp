@@ -293,8 +293,9 @@ TEST_F(GameApplicationTest, GameInitRunsOnce)
 }
 
 // One frame's order: the managers, "game_start" (first frame only), the receivers'
-// updates, then the seven plug-in slots read before any plug-in update. The profile's
-// protocol, updated first, reads the server slot once and keeps the plug-in.
+// updates, then the seven plug-in slots read before any plug-in update, then the quests
+// manager, whose first data reads the server slot. The profile's protocol, updated first,
+// reads the server slot once and keeps the plug-in.
 TEST_F(GameApplicationTest, FrameUpdatesInOrder)
 {
     std::vector<std::string> record;
@@ -314,7 +315,7 @@ TEST_F(GameApplicationTest, FrameUpdatesInOrder)
     app->Update();
     const std::vector<std::string> expected = {"server read", "queued shown", "first game_start", "second game_start", "first update", "second update",
         "server read", "download read", "purchase read", "social read", "translate read", "progress read",
-        "version read", "progress update", "progress read"};
+        "version read", "progress update", "server read", "progress read"};
     EXPECT_EQ(record, expected);
     record.clear();
     app->Update();
