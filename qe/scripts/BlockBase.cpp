@@ -1,6 +1,9 @@
 #include "qe/scripts/BlockBase.h"
 
 #include "engine/core/Log.h"
+#include "qe/Scene.h"
+#include "qe/SceneObject.h"
+#include "qe/SceneObjectState.h"
 #include "qe/scripts/SceneScript.h"
 #include "qe/scripts/ScriptDumpFormat.h"
 
@@ -32,6 +35,48 @@ void CBlockBase::SetDependents(std::unique_ptr<CBlockBase*[]> dependents, int32_
 {
     m_dependents = std::move(dependents);
     m_dependentCount = m_dependents != nullptr ? count : 0;
+}
+
+void CBlockBase::SaveState(CSceneObjectState& state)
+{
+    state.Flags() = static_cast<int32_t>(m_flags);
+}
+
+bool CBlockBase::LoadState(CSceneObjectState& state)
+{
+    m_flags = static_cast<uint32_t>(state.Flags().Get());
+    return true;
+}
+
+bool CBlockBase::LoadStateAndAnnounce(CSceneObjectState& state)
+{
+    CBlockBase::LoadState(state);
+    if (HasFlag(kFlagComplete))
+        Complete(true);
+    return true;
+}
+
+bool CBlockBase::IsNamed(const CSceneObject* object, const zj::core::CKeyString& id)
+{
+    return object != nullptr && object->GetId().Equals(zj::core::CKeyString::kNarrow, id);
+}
+
+CSceneObject* CBlockBase::FindSceneObject(const zj::core::CKeyString& id) const
+{
+    const CScene* scene = GetScene();
+    return scene != nullptr ? scene->FindObject(id) : nullptr;
+}
+
+void CBlockBase::BeginCommand()
+{
+    if (m_context != nullptr)
+        m_context->BeginCommand();
+}
+
+void CBlockBase::EndCommand()
+{
+    if (m_context != nullptr)
+        m_context->EndCommand();
 }
 
 CScene* CBlockBase::GetScene() const

@@ -6,6 +6,12 @@
 
 namespace qe {
 class CScene;
+class CSceneObject;
+class CSceneObjectState;
+} // namespace qe
+
+namespace zj::core {
+class CKeyString;
 }
 
 namespace qe::scripts {
@@ -26,7 +32,7 @@ public:
     CBlockBase(const CBlockBase&) = delete;
     CBlockBase& operator=(const CBlockBase&) = delete;
 
-    // The virtual operations in slot order; the state slots come with the block kinds.
+    // The virtual operations in slot order.
     // Advances the running command tree, once per frame.
     virtual void Update() = 0;
     // The first look at the block when the set starts.
@@ -40,6 +46,11 @@ public:
     virtual void OnInputComplete(CBlockBase* block, bool restoring) = 0;
     virtual void Block() = 0;
     virtual void Unblock() = 0;
+    // Stores the flags word in the state's "flags".
+    virtual void SaveState(CSceneObjectState& state);
+    // Takes the flags word back from the state's "flags" and announces nothing; the kinds
+    // that re-announce a restored completion add that. Always true.
+    virtual bool LoadState(CSceneObjectState& state);
 
     // Tells every dependent in order, restoring passed on, then logs the completion. A
     // completion announced while this block's previous one is still being announced
@@ -62,6 +73,20 @@ public:
     uint32_t GetFlags() const { return m_flags; }
 
 protected:
+    bool HasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
+    void SetFlag(uint32_t flag) { m_flags |= flag; }
+    void ClearFlag(uint32_t flag) { m_flags &= ~flag; }
+    // LoadState of the kinds that re-announce: the base restore, then a restored
+    // completion is announced with restoring true.
+    bool LoadStateAndAnnounce(CSceneObjectState& state);
+    // Whether object is there and its id (empty without a record) is id.
+    static bool IsNamed(const CSceneObject* object, const zj::core::CKeyString& id);
+    // The object of the block's scene with the id, or null.
+    CSceneObject* FindSceneObject(const zj::core::CKeyString& id) const;
+    // A command tree of this block started or ended: forwarded to the scene script.
+    void BeginCommand();
+    void EndCommand();
+
     uint32_t m_flags = 0;
 
 private:

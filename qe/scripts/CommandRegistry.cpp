@@ -5,6 +5,7 @@
 #include "qe/scripts/FadeCommands.h"
 #include "qe/scripts/GroupCommands.h"
 #include "qe/scripts/MediaCommands.h"
+#include "qe/scripts/RegistryEntry.h"
 #include "qe/scripts/ScriptDumpFormat.h"
 
 #include <utility>
@@ -42,13 +43,7 @@ CCommandRegistry& CCommandRegistry::GetInstance()
 
 CommandCreator CCommandRegistry::Register(const std::string& name, CommandCreator creator)
 {
-    const auto found = m_creators.find(name);
-    CommandCreator previous = found != m_creators.end() ? std::move(found->second) : CommandCreator();
-    if (creator)
-        m_creators[name] = std::move(creator);
-    else if (found != m_creators.end())
-        m_creators.erase(found);
-    return previous;
+    return ReplaceEntry(m_creators, name, std::move(creator));
 }
 
 std::unique_ptr<CCommandBase> CCommandRegistry::Create(const uint8_t* record, CScene* scene, uint32_t user) const

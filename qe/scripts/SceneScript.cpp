@@ -1,7 +1,11 @@
 #include "qe/scripts/SceneScript.h"
 
+#include "qe/scripts/ActionBlock.h"
 #include "qe/scripts/BlockBase.h"
 #include "qe/scripts/BlockKinds.h"
+#include "qe/scripts/EnvironmentBlock.h"
+#include "qe/scripts/SceneBlock.h"
+#include "qe/scripts/SceneEventBlock.h"
 #include "qe/scripts/ScriptSet.h"
 
 namespace qe::scripts {
@@ -35,17 +39,40 @@ bool CSceneScript::AcceptsInput() const
     return m_set != nullptr && !m_set->IsBusy();
 }
 
-bool CSceneScript::OnInput(CSceneObject*, const zj::core::CKeyString&)
+template <class T, class F>
+bool CSceneScript::AnyOfKind(dump::BlockKind kind, F&& take) const
 {
-    if (!AcceptsInput())
-        return false;
-    // The passes over the action, environment and scene blocks come with those kinds.
+    const CKindRange& range = m_kinds[kind];
+    for (int32_t i = range.first; i < range.first + range.count; ++i) {
+        auto* block = dynamic_cast<T*>(m_blocks[static_cast<size_t>(i)].get());
+        if (block != nullptr && take(*block))
+            return true;
+    }
     return false;
 }
 
-void CSceneScript::OnSceneEvent(bool) {}
+bool CSceneScript::OnInput(CSceneObject* object, const zj::core::CKeyString& item)
+{
+    if (!AcceptsInput())
+        return false;
+    return AnyOfKind<CActionBlock>(dump::kActionBlock,
+                                   [&](CActionBlock& block) { return block.TryCorrectTap(object, item); }) ||
+           AnyOfKind<CActionBlock>(dump::kActionBlock,
+                                   [&](CActionBlock& block) { return block.TryIncorrectTap(object, item); }) ||
+           AnyOfKind<CActionBlock>(dump::kActionBlock,
+                                   [&](CActionBlock& block) { return block.TryAlternativeTap(object, item); }) ||
+           AnyOfKind<CEnvironmentBlock>(dump::kEnvironmentBlock,
+                                        [&](CEnvironmentBlock& block) { return block.TryTap(object, item); }) ||
+           AnyOfKind<CSceneBlock>(dump::kSceneBlock, [&](CSceneBlock& block) { return block.TryTap(object); });
+}
 
-void CSceneScript::DrawDebugOverlay(zj::graphics::CRenderer&) {}
+void CSceneScript::OnSceneEvent(bool opened)
+{
+    AnyOfKind<CSceneEventBlock>(dump::kSceneEventBlock, [opened](CSceneEventBlock& block) {
+        block.OnSceneEvent(opened);
+        return false;
+    });
+}
 
 void CSceneScript::EvaluateBlocks()
 {

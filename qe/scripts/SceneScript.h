@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qe/Scene.h"
+#include "qe/scripts/CheatOverlay.h"
 #include "qe/scripts/ScriptDumpFormat.h"
 
 #include <array>
@@ -10,7 +11,10 @@
 
 namespace qe::scripts {
 
+class CActionBlock;
 class CBlockBase;
+class CMinigameBlock;
+class CSceneBlock;
 class CScriptSet;
 
 // The script of one scene: the blocks of its scene script record, kind after kind. The
@@ -25,10 +29,20 @@ public:
     CSceneScript(const CSceneScript&) = delete;
     CSceneScript& operator=(const CSceneScript&) = delete;
 
-    // Refused without a set or while the set is busy; the block passes come with the kinds.
+    // Refused without a set or while the set is busy. Offered to every action block as a
+    // correct tap, then as an incorrect one, then as an alternative one, so that a correct
+    // tap on any block wins; then to the environment blocks and the scene blocks. True at
+    // the first block that takes it.
     bool OnInput(CSceneObject* object, const zj::core::CKeyString& item) override;
+    // To every scene event block in order.
     void OnSceneEvent(bool opened) override;
-    void DrawDebugOverlay(zj::graphics::CRenderer& renderer) override;
+    void DrawDebugOverlay(zj::graphics::CRenderer& renderer) override { m_overlay.Draw(renderer); }
+
+    // A block became ready or unready: its mark on the overlay follows.
+    void ReportReadiness(CActionBlock* block, bool ready) { m_overlay.OnActionReadiness(block, ready); }
+    void ReportReadiness(CMinigameBlock* block, bool ready) { m_overlay.OnMinigameReadiness(block, ready); }
+    void ReportReadiness(CSceneBlock* block, bool ready) { m_overlay.OnSceneBlockReadiness(block, ready); }
+    CCheatOverlay& GetOverlay() { return m_overlay; }
 
     // False without a set and while any command tree of the level runs.
     bool AcceptsInput() const;
@@ -48,6 +62,11 @@ public:
     int32_t GetCount(dump::BlockKind kind) const { return m_kinds[kind].count; }
 
 private:
+    // The blocks of kind that are of class T, in order; blocks made by another creator
+    // installed for the kind are passed over.
+    template <class T, class F>
+    bool AnyOfKind(dump::BlockKind kind, F&& take) const;
+
     struct CKindRange {
         int32_t first = 0;
         int32_t count = 0;
@@ -57,6 +76,7 @@ private:
     CScriptSet* m_set;
     std::array<CKindRange, dump::kBlockKindCount> m_kinds{};
     std::vector<std::unique_ptr<CBlockBase>> m_blocks;
+    CCheatOverlay m_overlay{this};
     uint64_t m_guid;
 };
 

@@ -148,6 +148,7 @@ public:
     uint32_t Count() const { return m_count; }
     uint64_t Guid(uint32_t index) const { return ReadU64(m_at + kGuidSize * index); }
     bool Contains(uint64_t guid) const;
+    const uint8_t* Data() const { return m_at; }
     const uint8_t* End() const { return m_at + kGuidSize * m_count; }
 
 private:

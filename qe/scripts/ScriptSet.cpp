@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "qe/Level.h"
 #include "qe/scripts/BlockBase.h"
+#include "qe/scripts/GroupBlocks.h"
 #include "qe/scripts/SceneScript.h"
 #include "qe/scripts/ScriptDumpFormat.h"
 
@@ -12,8 +13,9 @@ namespace qe::scripts {
 
 namespace {
 
-// Gives every block the blocks that depend on it, in array order (itself included).
-void WireDependents(const std::vector<CBlockBase*>& blocks)
+// Gives every block the blocks that depend on it, in array order (itself included); a
+// group or cycle then finds its members among all blocks.
+void Wire(const std::vector<CBlockBase*>& blocks)
 {
     for (CBlockBase* block : blocks) {
         std::vector<CBlockBase*> dependents;
@@ -21,11 +23,13 @@ void WireDependents(const std::vector<CBlockBase*>& blocks)
             if (other->DependsOn(*block))
                 dependents.push_back(other);
         }
-        if (dependents.empty())
-            continue;
-        std::unique_ptr<CBlockBase*[]> array(new CBlockBase*[dependents.size()]);
-        std::copy(dependents.begin(), dependents.end(), array.get());
-        block->SetDependents(std::move(array), static_cast<int32_t>(dependents.size()));
+        if (!dependents.empty()) {
+            std::unique_ptr<CBlockBase*[]> array(new CBlockBase*[dependents.size()]);
+            std::copy(dependents.begin(), dependents.end(), array.get());
+            block->SetDependents(std::move(array), static_cast<int32_t>(dependents.size()));
+        }
+        if (auto* members = dynamic_cast<CMembersBlock*>(block))
+            members->WireMembers(blocks.data(), static_cast<int32_t>(blocks.size()));
     }
 }
 
@@ -51,7 +55,7 @@ CScriptSet::CScriptSet(const uint8_t* levelRecord, CLevel* level, uint32_t user)
             blocks.push_back(script->GetBlock(b));
         m_sceneScripts.push_back(std::move(script));
     }
-    WireDependents(blocks);
+    Wire(blocks);
 }
 
 CScriptSet::~CScriptSet()

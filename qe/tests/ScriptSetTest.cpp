@@ -100,6 +100,8 @@ TEST_F(ScriptSetTest, RecordOfAnUnknownSceneIsSkippedWithItsLine)
 
 TEST_F(ScriptSetTest, KindsWithoutACreatorHaveNoBlocks)
 {
+    const CScopedBlockKind noGroups(sd::kGroupBlock, qe::scripts::BlockCreator());
+    const CScopedBlockKind noCycles(sd::kCycleBlock, qe::scripts::BlockCreator());
     WriteLevel({{"s1", "g1", "",
                  ("<group id=\"g\" guid=\"g\"/>" + OrBlock("o", "o", {}) + "<cycle id=\"c\" guid=\"c\"/>").c_str()}});
     ASSERT_NE(CreateLevel(), nullptr);

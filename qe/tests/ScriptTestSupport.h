@@ -178,15 +178,19 @@ private:
     std::unique_ptr<qe::scripts::CCommandBase> m_tree;
 };
 
-// Installs recording blocks for kind while it lives, then puts the previous creator back.
+// Installs recording blocks (or the creator given, an empty one for none) for kind while
+// it lives, then puts the previous creator back.
 class CScopedBlockKind {
 public:
     CScopedBlockKind(sd::BlockKind kind, CJournal* journal)
-        : m_kind(kind)
-        , m_previous(qe::scripts::SetBlockCreator(
-              kind, [journal, kind](const uint8_t* record, qe::scripts::CSceneScript* script, uint32_t user) {
-                  return std::make_unique<CRecordingBlock>(record, script, user, journal, kind);
-              }))
+        : CScopedBlockKind(kind,
+                           [journal, kind](const uint8_t* record, qe::scripts::CSceneScript* script, uint32_t user) {
+                               return std::make_unique<CRecordingBlock>(record, script, user, journal, kind);
+                           })
+    {
+    }
+    CScopedBlockKind(sd::BlockKind kind, qe::scripts::BlockCreator creator)
+        : m_kind(kind), m_previous(qe::scripts::SetBlockCreator(kind, std::move(creator)))
     {
     }
     ~CScopedBlockKind() { qe::scripts::SetBlockCreator(m_kind, std::move(m_previous)); }
@@ -268,18 +272,20 @@ protected:
     }
     qe::scripts::CScriptSet* Set() const { return m_level != nullptr ? m_level->GetScriptSet() : nullptr; }
 
-    // The recording block of the id among the set's blocks, or null.
-    CRecordingBlock* FindBlock(const std::string& id) const
+    // The first block of the id among the set's blocks, or null.
+    qe::scripts::CBlockBase* FindAnyBlock(const std::string& id) const
     {
         for (int32_t s = 0; Set() != nullptr && s < Set()->GetSceneScriptCount(); ++s) {
             const qe::scripts::CSceneScript& script = *Set()->GetSceneScript(s);
             for (int32_t b = 0; b < script.GetBlockCount(); ++b) {
                 if (script.GetBlock(b)->GetName() == id)
-                    return dynamic_cast<CRecordingBlock*>(script.GetBlock(b));
+                    return script.GetBlock(b);
             }
         }
         return nullptr;
     }
+    // The recording block of the id, or null.
+    CRecordingBlock* FindBlock(const std::string& id) const { return dynamic_cast<CRecordingBlock*>(FindAnyBlock(id)); }
 
     CJournal m_journal;
     CScopedProbeType m_probes{&m_journal};
