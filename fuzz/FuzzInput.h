@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace zj::fuzz {
 
@@ -44,6 +45,37 @@ public:
 private:
     std::unique_ptr<uint64_t[]> m_words;
     size_t m_size;
+};
+
+// A command line from the input: its arguments separated by NUL bytes (at most 16),
+// after the program's name; the texts stay alive while the result is used.
+class CArguments {
+public:
+    CArguments(const char* program, const uint8_t* data, size_t size)
+    {
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        for (size_t at = 0; at <= text.size() && m_words.size() < 16;) {
+            size_t end = text.find('\0', at);
+            if (end == std::string::npos)
+                end = text.size();
+            m_words.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        m_argv.push_back(program);
+        for (const std::string& word : m_words)
+            m_argv.push_back(word.c_str());
+    }
+    CArguments(const CArguments&) = delete;
+    CArguments& operator=(const CArguments&) = delete;
+
+    int Count() const { return static_cast<int>(m_argv.size()); }
+    const char* const* Values() const { return m_argv.data(); }
+    // The arguments after the program's name; there is always one.
+    const std::vector<std::string>& Words() const { return m_words; }
+
+private:
+    std::vector<std::string> m_words;
+    std::vector<const char*> m_argv;
 };
 
 // A file of this process's own, rewritten with each input, removed at exit.

@@ -679,6 +679,8 @@ void Services()
         Seed(target, "nested.json", nested);
     const char arguments[] = "meadow\0farm_1\0" "5555\0/games/meadow\0https://127.0.0.1:8443/";
     Seed("updater_arguments", "arguments.txt", Bytes(arguments, arguments + sizeof arguments - 1));
+    const char commandLine[] = "x\0user_id=42;\0https://example.org/a?b=c";
+    Seed("command_line", "arguments.txt", Bytes(commandLine, commandLine + sizeof commandLine - 1));
 }
 
 // A nine-slice layout: slices 10, 10, 10, 10 of a 30 x 30 source into 75 x 30 tiled,

@@ -102,12 +102,12 @@ void ResetSignals()
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-// The grandchild: runs the program or reports why it could not.
-[[noreturn]] void ExecProgram(const char* path, int reportFd)
+// The grandchild: runs the program or reports why it could not. argv is made before
+// the fork, since nothing may allocate in the child of a threaded process.
+[[noreturn]] void ExecProgram(const char* path, char* const* argv, int reportFd)
 {
     CloseDescriptorsAbove2Except(reportFd);
     ResetSignals();
-    char* const argv[] = {const_cast<char*>(path), nullptr};
     execve(path, argv, environ);
     const int error = errno;
     ssize_t ignored = write(reportFd, &error, sizeof(error));
@@ -163,7 +163,18 @@ bool IsProgramFile(const std::string& path)
 
 bool StartDetached(const std::string& programPath)
 {
+    return StartDetached(programPath, {});
+}
+
+bool StartDetached(const std::string& programPath, const std::vector<std::string>& arguments)
+{
     const std::string path = ToNativePath(programPath);
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return false;
@@ -181,7 +192,7 @@ bool StartDetached(const std::string& programPath)
         setsid();
         const pid_t grandchild = fork();
         if (grandchild == 0)
-            ExecProgram(path.c_str(), report[1]);
+            ExecProgram(path.c_str(), argv.data(), report[1]);
         if (grandchild < 0) {
             const int error = errno;
             ssize_t ignored = write(report[1], &error, sizeof(error));
@@ -203,6 +214,34 @@ bool StartDetached(const std::string& programPath)
         return false;
     }
     return true;
+}
+
+std::string FindProgramOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    if (!name.empty() && name.find('/') == std::string::npos && path != nullptr) {
+        const std::string folders = path;
+        for (size_t start = 0; start <= folders.size();) {
+            size_t end = folders.find(':', start);
+            if (end == std::string::npos)
+                end = folders.size();
+            const std::string folder = folders.substr(start, end - start);
+            if (!folder.empty() && folder.front() == '/') {
+                const std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name;
+                if (IsProgramFile(candidate))
+                    return candidate;
+            }
+            start = end + 1;
+        }
+    }
+    errno = ENOENT;
+    return {};
+}
+
+bool StartDetachedFromPath(const std::string& name, const std::vector<std::string>& arguments)
+{
+    const std::string program = FindProgramOnPath(name);
+    return !program.empty() && StartDetached(program, arguments);
 }
 
 } // namespace platform::os

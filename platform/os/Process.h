@@ -34,5 +34,16 @@ bool IsProgramFile(const std::string& path);
 // descriptors 0 to 2 inherited; the caller is never left with a zombie. False when the
 // program cannot be executed, with the reason in GetLastError().
 bool StartDetached(const std::string& programPath);
+// The same, with arguments after argv[0], each handed over as it stands.
+bool StartDetached(const std::string& programPath, const std::vector<std::string>& arguments);
+
+// The first program file (IsProgramFile) called name in the folders of PATH, tried in
+// order. Only absolute folders count: an empty or relative entry would let the current
+// folder decide which program runs. name is a bare file name; one holding "/" is never
+// looked up. Empty, with ENOENT in GetLastError(), when there is none.
+std::string FindProgramOnPath(const std::string& name);
+
+// StartDetached of the program that FindProgramOnPath finds for name.
+bool StartDetachedFromPath(const std::string& name, const std::vector<std::string>& arguments);
 
 } // namespace platform::os

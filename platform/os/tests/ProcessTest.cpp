@@ -114,14 +114,15 @@ TEST(IsProgramFile, FollowsLinksAndAcceptsBackslashes)
 }
 
 // Starts the program with standard output on a pipe and returns everything it wrote.
-std::string StartAndCollect(const std::string& program, bool* started)
+template <typename Start>
+std::string CollectOutput(Start start, bool* started)
 {
     int pipe[2];
     EXPECT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
     const int savedOut = ::dup(1);
     ::dup2(pipe[1], 1);
     ::close(pipe[1]);
-    *started = StartDetached(program);
+    *started = start();
     const int error = errno;
     ::dup2(savedOut, 1);
     ::close(savedOut);
@@ -129,6 +130,11 @@ std::string StartAndCollect(const std::string& program, bool* started)
     ::close(pipe[0]);
     errno = error;
     return output;
+}
+
+std::string StartAndCollect(const std::string& program, bool* started)
+{
+    return CollectOutput([&] { return StartDetached(program); }, started);
 }
 
 std::map<std::string, std::string> ParseReport(const std::string& report)
@@ -178,6 +184,83 @@ TEST(StartDetached, MissingOrNonExecutableFileFails)
     EXPECT_EQ(GetLastError(), EACCES);
     EXPECT_EQ(StartAndCollect(folder.Path(), &started), "");
     EXPECT_FALSE(started);
+}
+
+TEST(StartDetached, HandsEachArgumentOverAsItStands)
+{
+    bool started = false;
+    const std::vector<std::string> arguments = {"args", "https://example.org/a?b=c&d", "two words", "; rm -rf x", ""};
+    const std::string output =
+        CollectOutput([&] { return StartDetached(test::FixtureProgram(), arguments); }, &started);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(output, "argv0 " + test::FixtureProgram() + "\narg https://example.org/a?b=c&d\narg two words\n"
+                      "arg ; rm -rf x\narg \n");
+}
+
+// A folder of PATH for the lookup tests, with programs and other files in it.
+class FindProgramOnPathTest : public ::testing::Test {
+protected:
+    std::string Program(const std::string& folder, const std::string& name)
+    {
+        ::mkdir((m_folder / folder).c_str(), 0700);
+        const std::string path = m_folder / folder + "/" + name;
+        test::WriteText(path, "#!/bin/sh\n");
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+    std::string Folder(const std::string& name) const { return m_folder / name; }
+
+    CTestFolder m_folder;
+    test::CScopedEnvironment m_path{"PATH"};
+};
+
+TEST_F(FindProgramOnPathTest, TakesTheFirstAbsoluteFolderHoldingAProgram)
+{
+    Program("late", "opener");
+    const std::string early = Program("early", "opener");
+    ::mkdir(Folder("plain").c_str(), 0700);
+    test::WriteText(Folder("plain") + "/opener", "not a program");
+    const std::string path = Folder("missing") + ":" + Folder("plain") + ":" + Folder("early") + "/:" + Folder("late");
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(FindProgramOnPath("opener"), Folder("early") + "/opener");
+    EXPECT_TRUE(IsProgramFile(early));
+}
+
+TEST_F(FindProgramOnPathTest, NeverLetsTheCurrentFolderDecide)
+{
+    Program("here", "opener");
+    const test::CScopedCurrentFolder restore;
+    ASSERT_EQ(::chdir(Folder("here").c_str()), 0);
+    for (const char* path : {"", ":", ".", "here/..:.", "::"}) {
+        ::setenv("PATH", path, 1);
+        EXPECT_EQ(FindProgramOnPath("opener"), "") << '"' << path << '"';
+        EXPECT_EQ(GetLastError(), ENOENT);
+    }
+    ::unsetenv("PATH");
+    EXPECT_EQ(FindProgramOnPath("opener"), "");
+}
+
+TEST_F(FindProgramOnPathTest, LooksUpOnlyBareNames)
+{
+    Program("bin", "opener");
+    ::setenv("PATH", m_folder.Path().c_str(), 1);
+    for (const char* name : {"bin/opener", "/bin/sh", "./opener", ""})
+        EXPECT_EQ(FindProgramOnPath(name), "") << name;
+}
+
+TEST_F(FindProgramOnPathTest, StartsTheProgramFoundWithItsArguments)
+{
+    ::mkdir(Folder("bin").c_str(), 0700);
+    const std::string copy = test::CopyFixture(Folder("bin"), "zjfx-opener");
+    ::setenv("PATH", (Folder("empty") + ":" + Folder("bin")).c_str(), 1);
+    bool started = false;
+    const std::string output =
+        CollectOutput([] { return StartDetachedFromPath("zjfx-opener", {"args", "http://x"}); }, &started);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(output, "argv0 " + copy + "\narg http://x\n");
+    EXPECT_EQ(CollectOutput([] { return StartDetachedFromPath("zjfx-none", {"args"}); }, &started), "");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(GetLastError(), ENOENT);
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // a close request from another X client ends the loop and the program cleanly.
 #include "tools/zjdemo/DemoApplication.h"
 
-#include "XClient.h"
-#include "XvfbDisplay.h"
+#include "platform/window/testing/XClient.h"
+#include "platform/window/testing/XvfbDisplay.h"
 
 #include "engine/app/tests/BackBufferReader.h"
 #include "engine/app/tests/TestFolder.h"
@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+namespace xtest = platform::window::test;
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -68,7 +70,7 @@ protected:
     platform::os::test::CScopedEnvironment m_environment{"XDG_DATA_HOME", "TMPDIR", "DISPLAY", "SDL_VIDEODRIVER"};
     const fs::path m_startFolder = fs::current_path();
     fs::path m_folder;
-    demotest::CXvfbDisplay m_display;
+    xtest::CXvfbDisplay m_display;
 };
 
 TEST_F(DemoEndToEnd, PacedFramesShowTheLetterboxedPictureAndACloseRequestEndsTheLoop)
@@ -105,7 +107,7 @@ TEST_F(DemoEndToEnd, PacedFramesShowTheLetterboxedPictureAndACloseRequestEndsThe
 
     POINT origin{0, 0};
     ASSERT_TRUE(ClientToScreen(demo.GetShell().GetMainWindow(), &origin));
-    const std::vector<uint32_t> screen = demotest::ReadScreen(m_display.GetName(), origin.x, origin.y,
+    const std::vector<uint32_t> screen = xtest::ReadScreen(m_display.GetName(), origin.x, origin.y,
         static_cast<int>(back.width), static_cast<int>(back.height));
     ASSERT_EQ(screen.size(), back.pixels.size());
     for (const CProbe& probe : probes)
@@ -113,7 +115,7 @@ TEST_F(DemoEndToEnd, PacedFramesShowTheLetterboxedPictureAndACloseRequestEndsThe
             back.At(probe.x, probe.y))
             << probe.x << "," << probe.y;
 
-    ASSERT_TRUE(demotest::RequestClose(m_display.GetName(), "Demo 2.3"));
+    ASSERT_TRUE(xtest::RequestClose(m_display.GetName(), "Demo 2.3"));
 
     demo.stopAt = demo.frames + 600; // ten seconds at the frame limit, should the request be lost
     demo.RunSystemIntegration();

@@ -1,7 +1,7 @@
 // The demo program as a user starts it, in a folder of its own: without a usable display
 // it says so and ends, and when its X server goes away it ends by itself.
-#include "XClient.h"
-#include "XvfbDisplay.h"
+#include "platform/window/testing/XClient.h"
+#include "platform/window/testing/XvfbDisplay.h"
 
 #include "engine/app/tests/TestFolder.h"
 #include "platform/os/tests/TestFolder.h"
@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+namespace xtest = platform::window::test;
 
 namespace fs = std::filesystem;
 
@@ -140,15 +142,15 @@ protected:
 // What a user sees on the first start: no error, the profile of the demo's content.
 TEST_F(DemoProgram, ACleanStartLogsNoErrorAndNamesItsProfile)
 {
-    demotest::CXvfbDisplay server;
+    xtest::CXvfbDisplay server;
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
     ASSERT_TRUE(m_program->Start({"DISPLAY=" + server.GetName()}));
     const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
-    while (!demotest::HasWindow(server.GetName(), "Lost 1.0") && m_program->IsRunning()
+    while (!xtest::HasWindow(server.GetName(), "Lost 1.0") && m_program->IsRunning()
            && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // waiting for the window, not timing
-    ASSERT_TRUE(demotest::RequestClose(server.GetName(), "Lost 1.0")) << m_program->Errors();
+    ASSERT_TRUE(xtest::RequestClose(server.GetName(), "Lost 1.0")) << m_program->Errors();
     const CEnded ended = m_program->WaitForEnd();
     ASSERT_TRUE(ended.ended);
     EXPECT_EQ(ended.exitCode, 0);
@@ -185,15 +187,15 @@ TEST_F(DemoProgram, WithoutAUsableDisplayItSaysSoAndEnds)
 
 TEST_F(DemoProgram, WhenItsXServerGoesAwayItEndsByItself)
 {
-    demotest::CXvfbDisplay server;
+    xtest::CXvfbDisplay server;
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
     ASSERT_TRUE(m_program->Start({"DISPLAY=" + server.GetName()}));
     const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
-    while (!demotest::HasWindow(server.GetName(), "Lost 1.0") && m_program->IsRunning()
+    while (!xtest::HasWindow(server.GetName(), "Lost 1.0") && m_program->IsRunning()
            && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // waiting for the window, not timing
-    ASSERT_TRUE(demotest::HasWindow(server.GetName(), "Lost 1.0")) << m_program->Errors();
+    ASSERT_TRUE(xtest::HasWindow(server.GetName(), "Lost 1.0")) << m_program->Errors();
 
     server.Stop();
     const CEnded ended = m_program->WaitForEnd();

@@ -1,4 +1,4 @@
-#include "XvfbDisplay.h"
+#include "platform/window/testing/XvfbDisplay.h"
 
 #include <X11/Xlib.h>
 
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace demotest {
+namespace platform::window::test {
 
 namespace {
 
@@ -95,4 +95,4 @@ void CXvfbDisplay::Stop()
     m_pid = -1;
 }
 
-} // namespace demotest
+} // namespace platform::window::test

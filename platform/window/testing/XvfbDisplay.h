@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace demotest {
+namespace platform::window::test {
 
 class CXvfbDisplay {
 public:
@@ -24,4 +24,4 @@ private:
     std::string m_name;
 };
 
-} // namespace demotest
+} // namespace platform::window::test

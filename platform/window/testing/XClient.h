@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace demotest {
+namespace platform::window::test {
 
 // The screen's pixels (0x00RRGGBB) of a rectangle, empty when they cannot be read.
 std::vector<uint32_t> ReadScreen(const std::string& display, int x, int y, int width, int height);
@@ -17,4 +17,4 @@ bool HasWindow(const std::string& display, const std::string& title);
 // Sends WM_DELETE_WINDOW to the top-level window of that title; false when there is none.
 bool RequestClose(const std::string& display, const std::string& title);
 
-} // namespace demotest
+} // namespace platform::window::test

@@ -1,9 +1,9 @@
-#include "XClient.h"
+#include "platform/window/testing/XClient.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace demotest {
+namespace platform::window::test {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool RequestClose(const std::string& name, const std::string& title)
     return window != 0;
 }
 
-} // namespace demotest
+} // namespace platform::window::test

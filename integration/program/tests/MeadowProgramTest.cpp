@@ -1,0 +1,272 @@
+// meadowmain as a user runs it, under a private X server, with the local stand-ins
+// started by the test on ephemeral ports. Each run has a program folder of its own: the
+// program linked in, the content linked, and a "game.xml" naming the test's stand-ins.
+#include "platform/os/tests/TestFolder.h"
+#include "platform/window/testing/XClient.h"
+#include "platform/window/testing/XvfbDisplay.h"
+#include "services/common/testing/StandIn.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace xtest = platform::window::test;
+using services::testing::CChildProgram;
+using services::testing::CClosedPort;
+using services::testing::ChildOptions;
+
+// A bound for a hang or a freeze, never a measure of speed.
+constexpr auto kBound = std::chrono::seconds(60);
+constexpr char kTitle[] = "Meadow 1.1.0";
+constexpr char kFirstScene[] = "CSceneManager::SwitchToScene SceneType 1\n";
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Waits until the condition holds; false when it did not within the bound.
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + kBound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // waiting, not timing
+    }
+    return true;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class MeadowProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* root = std::getenv("ZJ_TEST_BINARY_DIR");
+        const fs::path base = fs::absolute(root != nullptr && *root != 0 ? root : ".") / "test-tmp" / "meadowmain";
+        fs::create_directories(base);
+        std::string name = (base / "run-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        m_root = fs::canonical(name);
+        for (const char* folder : {"program", "data", "tmp", "elsewhere"})
+            fs::create_directories(m_root / folder);
+        MakeProgramFolder();
+        std::string error;
+        ASSERT_TRUE(m_display.Start(&error)) << error;
+    }
+
+    void TearDown() override
+    {
+        if (m_game.IsRunning())
+            m_game.Kill();
+        for (CChildProgram* standIn : {&m_commandServer, &m_statsCollector, &m_sdkWrapper}) {
+            if (standIn->IsRunning()) {
+                EXPECT_EQ(standIn->Terminate(), 0) << "a stand-in did not end cleanly";
+            }
+        }
+        m_display.Stop();
+        if (!HasFailure()) {
+            std::error_code ignored;
+            fs::remove_all(m_root, ignored);
+        }
+    }
+
+    // The built program hard-linked (copied across file systems), every content entry
+    // linked, and no settings yet.
+    void MakeProgramFolder() const
+    {
+        const fs::path built = fs::path(MEADOWMAIN).parent_path();
+        std::error_code linkError;
+        fs::create_hard_link(MEADOWMAIN, Program(), linkError);
+        if (linkError)
+            fs::copy_file(MEADOWMAIN, Program());
+        for (const fs::directory_entry& entry : fs::directory_iterator(built)) {
+            const std::string name = entry.path().filename();
+            if (name != "meadowmain" && name != "game.xml" && name != "OrvaneSDKData.bin")
+                fs::create_symlink(entry.path(), ProgramFolder() / name);
+        }
+    }
+
+    fs::path ProgramFolder() const { return m_root / "program"; }
+    fs::path Program() const { return ProgramFolder() / "meadowmain"; }
+    fs::path UserData() const { return m_root / "data" / "Orvane Tovarin" / "Meadow"; }
+    std::string Errors() const { return ReadText(m_root / "stderr.txt"); }
+
+    static int Start(CChildProgram* program, const char* path, std::vector<std::string> arguments)
+    {
+        ChildOptions options;
+        options.arguments = std::move(arguments);
+        return services::testing::StartStandIn(program, path, options);
+    }
+
+    void StartCommandServer()
+    {
+        m_commandServerPort = Start(&m_commandServer, ZJ_COMMAND_SERVER,
+            {"--data", ZJ_COMMAND_SERVER_DATA, "--store", (m_root / "store.json").string(), "--log", CommandLog()});
+        ASSERT_GT(m_commandServerPort, 0);
+    }
+    void StartStatsCollector()
+    {
+        m_statsPort = Start(&m_statsCollector, ZJ_STATS_COLLECTOR, {"--log", (m_root / "stats.log").string()});
+        ASSERT_GT(m_statsPort, 0);
+    }
+    void StartSdkWrapper()
+    {
+        const int port = Start(&m_sdkWrapper, ZJ_SDK_WRAPPER,
+            {"--port-file", (ProgramFolder() / "OrvaneSDKData.bin").string(), "--products",
+                ReadText(fs::path(ZJ_SDK_WRAPPER_DATA) / "products.json"), "--user",
+                ReadText(fs::path(ZJ_SDK_WRAPPER_DATA) / "user.json"), "--log", (m_root / "sdk.log").string()});
+        ASSERT_GT(port, 0);
+    }
+    // The port file of a wrapper that is not there.
+    void NameClosedSdkPort() const
+    {
+        WriteText(ProgramFolder() / "OrvaneSDKData.bin", std::to_string(m_closed.Port()) + "\n");
+    }
+
+    // The program's settings with the stand-ins' addresses; a stand-in not started is
+    // named by a port where nothing answers.
+    void WriteSettings() const
+    {
+        const int closed = m_closed.Port();
+        std::string settings = ReadText(fs::path(MEADOWMAIN).parent_path() / "game.xml");
+        settings = Replace(settings, "127.0.0.1:28080/",
+            "127.0.0.1:" + std::to_string(m_commandServerPort > 0 ? m_commandServerPort : closed) + "/");
+        settings = Replace(settings, "127.0.0.1:28081/",
+            "127.0.0.1:" + std::to_string(m_statsPort > 0 ? m_statsPort : closed) + "/");
+        WriteText(ProgramFolder() / "game.xml", settings);
+    }
+
+    // Started from another folder, with its own data and temporary folders.
+    void StartGame()
+    {
+        WriteSettings();
+        // The session bus library under SDL keeps its connection data for the whole run by design.
+        WriteText(m_root / "lsan.supp", "leak:libdbus-1.so\n");
+        ChildOptions options;
+        options.folder = (m_root / "elsewhere").string();
+        options.outputFile = (m_root / "stdout.txt").string();
+        options.errorFile = (m_root / "stderr.txt").string();
+        options.environment = {{"XDG_DATA_HOME", (m_root / "data").string()}, {"TMPDIR", (m_root / "tmp").string()},
+            {"XDG_RUNTIME_DIR", std::nullopt}, {"ALSOFT_DRIVERS", "null"},
+            {"LSAN_OPTIONS", "suppressions=" + (m_root / "lsan.supp").string()}};
+        ASSERT_TRUE(m_game.Start(Program().string(), options));
+    }
+
+    bool Running() { return m_game.IsRunning(); }
+    bool HasDebugLine(const std::string& line) const { return Errors().find(line) != std::string::npos; }
+
+    // The window is up, the first scene requested, the program in its own folder.
+    void ExpectStarted()
+    {
+        ASSERT_TRUE(WaitFor([&] { return xtest::HasWindow(m_display.GetName(), kTitle) || !Running(); }));
+        ASSERT_TRUE(Running()) << Errors();
+        ASSERT_TRUE(WaitFor([&] { return HasDebugLine(kFirstScene) || !Running(); })) << Errors();
+        ASSERT_TRUE(Running()) << Errors();
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(m_game.Pid()) + "/cwd"), ProgramFolder());
+    }
+
+    // A real WM_DELETE_WINDOW from the test's own X connection ends it with status 0.
+    void ExpectClosesCleanly()
+    {
+        ASSERT_TRUE(Running()) << Errors();
+        ASSERT_TRUE(xtest::RequestClose(m_display.GetName(), kTitle));
+        ASSERT_TRUE(WaitFor([&] { return !Running(); })) << "no end within the bound: " << Errors();
+        EXPECT_EQ(m_game.Wait(), 0) << Errors();
+        EXPECT_TRUE(fs::exists(UserData() / "profile.local")) << Errors();
+    }
+
+    std::string CommandLog() const { return (m_root / "commands.log").string(); }
+    // The route keys of the command server's log, with the locale after "lang".
+    std::vector<std::string> CommandRoutes() const
+    {
+        std::vector<std::string> routes;
+        for (const std::string& line : services::testing::ReadLines(CommandLog())) {
+            const size_t target = line.find('\t');
+            const size_t route = line.find('\t', target + 1);
+            std::string key = line.substr(route + 1, line.find('\t', route + 1) - route - 1);
+            if (key == "lang")
+                key = line.substr(line.find("lang=", target), line.find('\t', target + 1) - line.find("lang=", target));
+            if (routes.empty() || routes.back() != key)
+                routes.push_back(key);
+        }
+        return routes;
+    }
+
+    fs::path m_root;
+    platform::os::test::CScopedEnvironment m_environment{"DISPLAY", "SDL_VIDEODRIVER"};
+    xtest::CXvfbDisplay m_display;
+    CClosedPort m_closed;
+    CChildProgram m_commandServer;
+    CChildProgram m_statsCollector;
+    CChildProgram m_sdkWrapper;
+    CChildProgram m_game;
+    int m_commandServerPort = 0;
+    int m_statsPort = 0;
+};
+
+TEST_F(MeadowProgram, WithEveryStandInItTalksToTheServerReachesTheFirstSceneAndClosesCleanly)
+{
+    StartCommandServer();
+    StartStatsCollector();
+    StartSdkWrapper();
+    StartGame();
+    ExpectStarted();
+    const std::vector<std::string> expected{"servers", "time", "dicts", "lang=en"};
+    ASSERT_TRUE(WaitFor([&] { return CommandRoutes().size() >= expected.size() || !Running(); }));
+    const std::vector<std::string> routes = CommandRoutes();
+    ASSERT_GE(routes.size(), expected.size()) << ReadText(CommandLog());
+    EXPECT_EQ(std::vector<std::string>(routes.begin(), routes.begin() + 4), expected) << ReadText(CommandLog());
+    ExpectClosesCleanly();
+}
+
+TEST_F(MeadowProgram, WithoutTheSdkWrapperItStillStartsAndCloses)
+{
+    StartCommandServer();
+    StartStatsCollector();
+    NameClosedSdkPort();
+    StartGame();
+    ExpectStarted();
+    ASSERT_TRUE(WaitFor([&] { return CommandRoutes().size() >= 4 || !Running(); })) << ReadText(CommandLog());
+    ExpectClosesCleanly();
+}
+
+TEST_F(MeadowProgram, WithoutTheCommandServerItAnswersTheCloseWhileRetrying)
+{
+    StartStatsCollector();
+    StartSdkWrapper();
+    StartGame();
+    ExpectStarted();
+    // The plug-in has failed a series of attempts and goes on trying.
+    ASSERT_TRUE(WaitFor([&] { return HasDebugLine("ReceiveEvent server_error\n") || !Running(); })) << Errors();
+    ExpectClosesCleanly();
+}
+
+} // namespace
