@@ -10,11 +10,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -155,13 +157,17 @@ protected:
     // named by a port where nothing answers.
     void WriteSettings() const
     {
+        WriteText(ProgramFolder() / "game.xml", WithStandInPorts(ReadText(fs::path(MEADOWMAIN).parent_path() / "game.xml")));
+    }
+
+    // Settings text with the stand-ins' addresses in place of the local-play ones.
+    std::string WithStandInPorts(std::string settings) const
+    {
         const int closed = m_closed.Port();
-        std::string settings = ReadText(fs::path(MEADOWMAIN).parent_path() / "game.xml");
         settings = Replace(settings, "127.0.0.1:28080/",
             "127.0.0.1:" + std::to_string(m_commandServerPort > 0 ? m_commandServerPort : closed) + "/");
-        settings = Replace(settings, "127.0.0.1:28081/",
+        return Replace(settings, "127.0.0.1:28081/",
             "127.0.0.1:" + std::to_string(m_statsPort > 0 ? m_statsPort : closed) + "/");
-        WriteText(ProgramFolder() / "game.xml", settings);
     }
 
     // Started from another folder, with its own data and temporary folders.
@@ -177,6 +183,8 @@ protected:
         options.environment = {{"XDG_DATA_HOME", (m_root / "data").string()}, {"TMPDIR", (m_root / "tmp").string()},
             {"XDG_RUNTIME_DIR", std::nullopt}, {"ALSOFT_DRIVERS", "null"},
             {"LSAN_OPTIONS", "suppressions=" + (m_root / "lsan.supp").string()}};
+        for (const auto& [name, value] : m_extraEnvironment)
+            options.environment[name] = value;
         ASSERT_TRUE(m_game.Start(Program().string(), options));
     }
 
@@ -230,6 +238,8 @@ protected:
     CChildProgram m_game;
     int m_commandServerPort = 0;
     int m_statsPort = 0;
+    // More of the program's environment, set or (nullopt) removed.
+    std::map<std::string, std::optional<std::string>> m_extraEnvironment;
 };
 
 TEST_F(MeadowProgram, WithEveryStandInItTalksToTheServerReachesTheFirstSceneAndClosesCleanly)
@@ -267,6 +277,57 @@ TEST_F(MeadowProgram, WithoutTheCommandServerItAnswersTheCloseWhileRetrying)
     // The plug-in has failed a series of attempts and goes on trying.
     ASSERT_TRUE(WaitFor([&] { return HasDebugLine("ReceiveEvent server_error\n") || !Running(); })) << Errors();
     ExpectClosesCleanly();
+}
+
+// What the sample content must never make the program say while it starts.
+const char* const kContentFaults[] = {"is not registered", "Can't load config: ",
+    "ContentDownloader: Unknown package state [splash]", "Can not find any level",
+    "Abnormal usage of resources subsystem"};
+
+TEST_F(MeadowProgram, TheSampleContentLoadsWithNoMissingPackageConfigOrLevel)
+{
+    StartCommandServer();
+    StartStatsCollector();
+    StartSdkWrapper();
+    StartGame();
+    ExpectStarted();
+    // Frames go on after the first scene's request while the program talks to the server.
+    ASSERT_TRUE(WaitFor([&] { return CommandRoutes().size() >= 4 || !Running(); })) << ReadText(CommandLog());
+    ExpectClosesCleanly();
+    const std::string log = ReadText(UserData() / "log.zjlog");
+    const std::string debug = Errors();
+    for (const char* fault : kContentFaults) {
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+        EXPECT_EQ(debug.find(fault), std::string::npos) << fault << "\n" << debug;
+    }
+    EXPECT_NE(log.find("Init resource system for profile 'xj'."), std::string::npos) << log;
+}
+
+// The Russian edition: its settings replace game.xml from the shared data folder, whose
+// root the user alone may write to.
+TEST_F(MeadowProgram, WithTheRussianSettingsInTheSharedFolderItTakesTheRussianProfile)
+{
+    StartCommandServer();
+    StartStatsCollector();
+    StartSdkWrapper();
+    const fs::path shared = m_root / "shared";
+    fs::create_directories(shared / "Orvane Tovarin" / "Meadow");
+    fs::permissions(shared, fs::perms::owner_all);
+    WriteText(shared / "Orvane Tovarin" / "Meadow" / "win.game.xml",
+        WithStandInPorts(ReadText(fs::path(MEADOW_CONTENT_SOURCE) / "win.game.xml")));
+    m_extraEnvironment = {{"ZJ_SHARED_DATA_HOME", shared.string()}, {"LANG", "ru_RU.UTF-8"}, {"LANGUAGE", std::nullopt},
+        {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}};
+    StartGame();
+    ExpectStarted();
+    ASSERT_TRUE(WaitFor([&] { return CommandRoutes().size() >= 4 || !Running(); })) << ReadText(CommandLog());
+    const std::vector<std::string> routes = CommandRoutes();
+    EXPECT_NE(std::find(routes.begin(), routes.end(), "lang=ru"), routes.end()) << ReadText(CommandLog());
+    ExpectClosesCleanly();
+    const std::string log = ReadText(UserData() / "log.zjlog");
+    // The locale "ru" of the replacing settings chose the profile.
+    EXPECT_NE(log.find("Init resource system for profile 'xj_ru'."), std::string::npos) << log;
+    for (const char* fault : kContentFaults)
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
 }
 
 } // namespace
