@@ -74,18 +74,6 @@ protected:
         parent->AddChild(button);
         return button;
     }
-    void Frame(uint32_t ms = 16)
-    {
-        time.Step(ms);
-        app->GetWidgetManager().Update();
-    }
-    test::CFrame Render()
-    {
-        app->RenderFrame();
-        test::CFrame frame;
-        EXPECT_TRUE(frame.Read());
-        return frame;
-    }
     size_t Presses() const
     {
         return static_cast<size_t>(std::count_if(parent->events.begin(), parent->events.end(),

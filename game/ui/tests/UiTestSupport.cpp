@@ -180,6 +180,20 @@ CFrame CUiTest::Draw(const zj::gui::CWidgetPtr& widget)
     return frame;
 }
 
+void CUiTest::Frame(uint32_t ms)
+{
+    time.Step(ms);
+    app->GetWidgetManager().Update();
+}
+
+CFrame CUiTest::Render()
+{
+    app->RenderFrame();
+    CFrame frame;
+    EXPECT_TRUE(frame.Read());
+    return frame;
+}
+
 const char* const kEffectsConfig = R"({"button_bounce": {"time": 2, "scale_percent": 5},
     "pulse": {"time": 1, "vertical": 10, "horizontal": 10},
     "press": {"time": 0.3, "scale_low": 0.8, "scale_high": 1},

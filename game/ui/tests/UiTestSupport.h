@@ -74,6 +74,10 @@ protected:
 
     // One frame of the host with the widget as the root window's only child, read back.
     CFrame Draw(const zj::gui::CWidgetPtr& widget);
+    // One frame's update: the clock moves on by ms, then the widget tree updates.
+    void Frame(uint32_t ms = 16);
+    // The current tree drawn as it stands, read back.
+    CFrame Render();
 
     zj::test::CScopedTimeManager time;
     platform::window::CScriptedWindowBackend backend;

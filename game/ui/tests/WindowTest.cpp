@@ -82,19 +82,6 @@ protected:
         picture->SetSize(w, h);
         return picture;
     }
-    // One frame: the clock moves on, the widget tree updates.
-    void Frame(uint32_t ms = 16)
-    {
-        time.Step(ms);
-        app->GetWidgetManager().Update();
-    }
-    test::CFrame Render()
-    {
-        app->RenderFrame();
-        test::CFrame frame;
-        EXPECT_TRUE(frame.Read());
-        return frame;
-    }
     // The sounds playing now: a stopped instance stops playing.
     std::set<std::string> Playing()
     {
