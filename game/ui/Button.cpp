@@ -12,10 +12,9 @@
 #include "game/ui/AnimatedValues.h"
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
+#include "game/ui/LayoutText.h"
 
 #include <cmath>
-#include <locale>
-#include <sstream>
 
 namespace game::ui {
 
@@ -27,28 +26,6 @@ using zj::res::MakeKey;
 
 constexpr int32_t kHandCursor = 101;
 constexpr uint32_t kAncestorBlocked = zj::gui::CBaseWidget::kHidden | zj::gui::CBaseWidget::kDisabled;
-
-// The leading decimal number of the text in the C locale; 0 with none.
-float LeadingNumber(const std::string& text)
-{
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
-    float value = 0;
-    if (!(stream >> value))
-        return 0;
-    return value;
-}
-
-// "{x;y}" or "x;y": braces trimmed from both ends, split at ';', missing numbers 0.
-void ReadNumberPair(std::string text, float& x, float& y)
-{
-    const size_t first = text.find_first_not_of("{}");
-    const size_t last = text.find_last_not_of("{}");
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    const size_t separator = text.find(';');
-    x = LeadingNumber(text.substr(0, separator));
-    y = separator == std::string::npos ? 0 : LeadingNumber(text.substr(separator + 1));
-}
 
 // The entry of "effects.config" with that name; the shared null when there is none.
 const Value& EffectEntry(const std::string& name)
