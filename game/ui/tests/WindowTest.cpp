@@ -659,11 +659,19 @@ TEST_F(HudTest, AWindowTakesTheHudAtTheEndOfItsShowAndGivesItBackWhenItCloses)
     EXPECT_EQ(hud->GetPosition(false).x, 10.0f - 25);
     EXPECT_EQ(hud->GetPosition(false).y, 20.0f - 15);
     ExpectHudOnce(*root, hud);
+    // On the screen where it was, (50, 50) to (80, 70), and above the owner's dimming now.
+    const test::CFrame taken = Render();
+    EXPECT_TRUE(test::Near(taken.At(51, 51), 0x0000FFu, 2)) << std::hex << taken.At(51, 51);
+    EXPECT_TRUE(test::Near(taken.At(78, 68), 0x0000FFu, 2));
+    EXPECT_FALSE(test::Near(taken.At(82, 60), 0x0000FFu, 60));
     child->Close(true);
     EXPECT_EQ(hud->GetParent(), owner.get());
     EXPECT_EQ(hud->GetPosition(false).x, 10.0f);
     EXPECT_EQ(hud->GetPosition(false).y, 20.0f);
     ExpectHudOnce(*root, hud);
+    const test::CFrame returned = Render();
+    EXPECT_NE(returned.At(51, 51) & 0xFFu, 0u);
+    EXPECT_EQ(returned.At(82, 60) & 0xFFu, 0u);
 }
 
 TEST_F(HudTest, AWindowWithoutTheHudPutsTheOwnersBlackoutInFrontOfIt)
