@@ -1,6 +1,7 @@
 // The nine-slice layout and the layout number readers. The input gives the four slices
 // and the source size as floats (any bits, NaN and infinities included), the destination
-// size (each side at most 2048), the centre mode and two texts. Every quad must be finite
+// size (each side at most 2048), the centre mode and two texts, read as number lists and
+// as number pairs. Every quad must be finite
 // and lie inside the destination; every run must end.
 #include "game/ui/LayoutText.h"
 #include "game/ui/NineSlice.h"
@@ -82,5 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     game::ParseLeadingInt(second);
     Check(game::SplitNumberList(first, "{}", "{}").size() <= first.size() + 1);
     game::SplitNumberList(second, second.substr(0, 2), second.substr(0, 1));
+    float x = 0;
+    float y = 0;
+    game::ReadNumberPair(first, x, y);
+    Check(std::isfinite(x) && std::isfinite(y));
     return 0;
 }

@@ -444,6 +444,17 @@ TEST_P(ContentCheck, EveryConfigParsesToTheShapeItsReaderExpects)
         for (const Value& sticker : group["stickers"].AsList())
             EXPECT_EQ(sticker["image"].GetType(), Value::ValueTypeString);
     }
+    // Every button effect is an object of numbers, and the named ones the layouts use exist.
+    const Value effects = load("effects.config");
+    ASSERT_EQ(effects.GetType(), Value::ValueTypeObject);
+    for (const auto& [name, effect] : effects.AsMap()) {
+        ASSERT_EQ(effect.GetType(), Value::ValueTypeObject) << name;
+        for (const auto& [key, number] : effect.AsMap())
+            EXPECT_TRUE(number.GetType() == Value::ValueTypeInt || number.GetType() == Value::ValueTypeFloat)
+                << name << "." << key;
+    }
+    for (const char* name : {"button_bounce", "button_idle_pulse", "button_press"})
+        EXPECT_TRUE(effects.HasKey(name)) << name;
     const std::string log = m_log.Text();
     EXPECT_EQ(log.find("Can't load config"), std::string::npos) << log;
 }

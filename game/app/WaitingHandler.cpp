@@ -71,7 +71,7 @@ void CWaitingHandler::OnStart(zj::gui::CBaseWidget*)
         Trace("wnd == nullptr");
         application->SetRootWindow(zj::gui::CWindowPtr(window.get()));
     }
-    window->PlayShowHideAnimation(true);
+    window->PlayShowHideAnimation(true, false);
     if (!g_splash_shown_flag) {
         Trace("!g_splash_shown_flag");
         window->AddFlags(kHiddenFlag);

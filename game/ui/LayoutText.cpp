@@ -1,6 +1,10 @@
 #include "game/ui/LayoutText.h"
 
+#include <cmath>
 #include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
 
 namespace game {
 
@@ -50,6 +54,31 @@ std::vector<int32_t> SplitNumberList(std::string_view text, std::string_view tri
             return numbers;
         text.remove_prefix(cut + 1);
     }
+}
+
+namespace {
+
+// The leading decimal number of the text in the C locale; 0 with none.
+float LeadingNumber(std::string_view text)
+{
+    std::istringstream stream{std::string(text)};
+    stream.imbue(std::locale::classic());
+    float value = 0;
+    if (!(stream >> value) || !std::isfinite(value))
+        return 0;
+    return value;
+}
+
+} // namespace
+
+void ReadNumberPair(std::string_view text, float& x, float& y)
+{
+    const size_t first = text.find_first_not_of("{}");
+    const size_t last = text.find_last_not_of("{}");
+    text = first == std::string_view::npos ? std::string_view() : text.substr(first, last - first + 1);
+    const size_t separator = text.find(';');
+    x = LeadingNumber(text.substr(0, separator));
+    y = separator == std::string_view::npos ? 0 : LeadingNumber(text.substr(separator + 1));
 }
 
 } // namespace game

@@ -17,4 +17,8 @@ int32_t ParseLeadingInt(std::string_view text);
 // with "{}" at both ends gives 1, 2, 3, 4. k separators give k + 1 numbers.
 std::vector<int32_t> SplitNumberList(std::string_view text, std::string_view trimEnd, std::string_view trimStart);
 
+// "{x;y}" or "x;y": braces trimmed from both ends, split at the first ";", each piece read
+// as its leading decimal number in the C locale; a missing or unreadable number is 0.
+void ReadNumberPair(std::string_view text, float& x, float& y);
+
 } // namespace game

@@ -4,6 +4,7 @@
 #include "engine/gui/ClipWidget.h"
 #include "engine/gui/DragBoxWidget.h"
 #include "engine/gui/Widget.h"
+#include "game/ui/Button.h"
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
 #include "game/ui/LayoutText.h"
@@ -163,6 +164,11 @@ std::vector<ui::CLabel*> FindLabels(const std::string& path, CBaseWidget* root)
 std::vector<ui::CImage*> FindImages(const std::string& path, CBaseWidget* root)
 {
     return FindWidgetsOfType<ui::CImage>(path, root);
+}
+
+std::vector<ui::CButton*> FindButtons(const std::string& path, CBaseWidget* root)
+{
+    return FindWidgetsOfType<ui::CButton>(path, root);
 }
 
 std::vector<zj::gui::CClipWidget*> FindClipWidgets(const std::string& path, CBaseWidget* root)

@@ -26,6 +26,7 @@ class CDragBoxWidget;
 namespace game {
 
 namespace ui {
+class CButton;
 class CImage;
 class CLabel;
 class CWidget;
@@ -48,6 +49,7 @@ std::vector<T*> FindWidgetsOfType(const std::string& path, zj::gui::CBaseWidget*
 
 std::vector<ui::CLabel*> FindLabels(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<ui::CImage*> FindImages(const std::string& path, zj::gui::CBaseWidget* root);
+std::vector<ui::CButton*> FindButtons(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<zj::gui::CClipWidget*> FindClipWidgets(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<zj::gui::CDragBoxWidget*> FindDragBoxWidgets(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<ui::CWidget*> FindGameWidgets(const std::string& path, zj::gui::CBaseWidget* root);

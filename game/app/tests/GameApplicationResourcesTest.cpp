@@ -245,7 +245,8 @@ TEST_F(GameResourcesTest, AGameWindowLoadsItsLayoutFromTheGuiAsset)
     EXPECT_FLOAT_EQ(shop->GetPosition(false).y, 30);
     const auto buy = shop->FindChild(zj::res::MakeKey("buy"), false);
     ASSERT_TRUE(buy);
-    EXPECT_FLOAT_EQ(buy->GetPosition(false).x, 5);
+    // The load arranges the layout, so the child sits where the box put it; the layout's place is kept.
+    EXPECT_FLOAT_EQ(buy->GetLayoutPosition().x, 5);
     const auto title = shop->FindChild(zj::res::MakeKey("title"), false);
     ASSERT_TRUE(title);
     EXPECT_NE(dynamic_cast<zj::gui::CLabelWidget*>(title.get()), nullptr);

@@ -77,7 +77,7 @@ public:
     void RequestAgain()
     {
         CGameApplication::GetInstance()->GetSceneManager()->SwitchToScene(sceneType, params);
-        Close();
+        Close(false);
     }
     int sceneType;
     Value params;

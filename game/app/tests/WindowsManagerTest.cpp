@@ -73,7 +73,7 @@ TEST_F(WindowsManagerTest, WaitsWithoutARootAndWhileTheRootCloses)
     const zj::misc::CRefPtr<CRecordingWindow> closing = Window("root");
     SetRoot(closing);
     record.clear();
-    closing->Close();
+    closing->Close(false);
     ASSERT_TRUE(closing->IsClosing());
     manager.Update();
     EXPECT_TRUE(record.empty());
@@ -111,27 +111,55 @@ TEST_F(WindowsManagerTest, DestructionReleasesOnlyTheQueuesReferences)
     EXPECT_TRUE(record.empty());
 }
 
-TEST_F(WindowsManagerTest, GameWindowClosesThroughItsOwnerOrFlagsItselfRemoved)
+// A game window closes over frames: hidden at the next update, flagged removed at the one
+// after, then closed and released by its owner's update.
+TEST_F(WindowsManagerTest, GameWindowClosesThroughItsOwnerOverFrames)
 {
     const zj::misc::CRefPtr<CRecordingWindow> root = Window("root");
-    const zj::misc::CRefPtr<CRecordingWindow> child = Window("child");
+    zj::misc::CRefPtr<CRecordingWindow> child = Window("child");
     EXPECT_STREQ(child->GetName().GetText(), "child");
     EXPECT_FALSE(child->IsLayoutLoaded());
     root->ShowModal(child);
     ASSERT_EQ(root->GetModalWindow(), child);
+    root->UpdateTree();
     root->OnBack();
     EXPECT_EQ(record, (std::vector<std::string>{"child shown", "root back", "child back"}));
-    EXPECT_EQ(root->GetModalWindow(), nullptr);
     EXPECT_TRUE(child->IsClosing());
-    EXPECT_EQ(child->GetFlags() & 8u, 0u);
-
-    root->PlayShowHideAnimation(true);
     EXPECT_FALSE(root->IsClosing());
-    root->PlayShowHideAnimation(false);
+    root->UpdateTree();
+    EXPECT_EQ(child->GetFlags() & 9u, 1u);
+    root->UpdateTree();
+    EXPECT_EQ(child->GetFlags() & 8u, 8u);
+    root->UpdateTree();
+    EXPECT_EQ(root->GetModalWindow(), nullptr);
+    EXPECT_EQ(child->GetRefCount(), 1u);
+    child.reset();
+    // The child's close callback closed the root after it.
     EXPECT_TRUE(root->IsClosing());
-    EXPECT_EQ(root->GetFlags() & 8u, 8u);
     root->SetDimOwner(false);
     EXPECT_FALSE(root->GetDimOwner());
+}
+
+// A root game window on its way out, frame by frame, never gets the queued window; its
+// successor does.
+TEST_F(WindowsManagerTest, QueuedWindowWaitsUntilTheClosingRootIsGone)
+{
+    const zj::misc::CRefPtr<CRecordingWindow> root = Window("root");
+    SetRoot(root);
+    CWindowsManager& manager = *app->GetWindowsManager();
+    manager.EnqueueWindow(Window("queued").get());
+    root->Close(false);
+    record.clear();
+    for (int frame = 0; frame < 3; ++frame) {
+        root->UpdateTree();
+        manager.Update();
+    }
+    EXPECT_EQ(root->GetFlags() & 8u, 8u);
+    EXPECT_TRUE(record.empty());
+    SetRoot(Window("next"));
+    record.clear();
+    manager.Update();
+    EXPECT_EQ(record, std::vector<std::string>{"queued shown"});
 }
 
 } // namespace

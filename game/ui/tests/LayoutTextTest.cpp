@@ -60,5 +60,24 @@ TEST(LayoutTextTest, SplitNumberListTrimsThenSplitsAtSemicolons)
         EXPECT_EQ(SplitNumberList(c.text, c.trimEnd, c.trimStart), c.expected) << '"' << c.text << '"';
 }
 
+TEST(LayoutTextTest, ReadNumberPairTrimsBracesAndReadsLeadingNumbers)
+{
+    const struct {
+        const char* text;
+        float x;
+        float y;
+    } cases[] = {
+        {"{0.25;0.75}", 0.25f, 0.75f}, {"0.25;0.75", 0.25f, 0.75f}, {"{1}", 1, 0}, {"", 0, 0},
+        {"{}", 0, 0}, {"abc;2.5px", 0, 2.5f}, {"{-1;+3}", -1, 3}, {"1e99;1;2", 0, 1},
+    };
+    for (const auto& c : cases) {
+        float x = -7;
+        float y = -7;
+        ReadNumberPair(c.text, x, y);
+        EXPECT_FLOAT_EQ(x, c.x) << c.text;
+        EXPECT_FLOAT_EQ(y, c.y) << c.text;
+    }
+}
+
 } // namespace
 } // namespace game

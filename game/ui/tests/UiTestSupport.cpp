@@ -9,6 +9,7 @@
 #include "engine/res/ResourceManager.h"
 #include "game/app/ConfigManager.h"
 #include "game/app/tests/GameTestSupport.h"
+#include "game/ui/Button.h"
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
 #include "game/ui/Widget.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kRegistered[] = {"image", "label", "widget"};
+const char* const kRegistered[] = {"button", "image", "label", "widget"};
 
 std::string Folder()
 {
@@ -48,6 +49,7 @@ CWidgetRegistryGuard::CWidgetRegistryGuard()
         m_saved[name] = found != registry.end() ? std::optional(found->second) : std::nullopt;
     }
     const zj::core::CKeyString& empty = zj::core::CSettingsGroup::GetEmptyKey();
+    registry[zj::res::MakeKey("button")] = [&empty] { return new CButton(empty, 0, 0); };
     registry[zj::res::MakeKey("image")] = [&empty] { return new CImage(empty, empty, 0, 0); };
     registry[zj::res::MakeKey("label")] = [] { return new CLabel(); };
     registry[zj::res::MakeKey("widget")] = [&empty] { return new CWidget(empty, 0, 0); };
@@ -178,7 +180,24 @@ CFrame CUiTest::Draw(const zj::gui::CWidgetPtr& widget)
     return frame;
 }
 
-const char* const kEffectsConfig = R"({"button_bounce": {"time": 2, "scale_percent": 5}})";
+void CUiTest::Frame(uint32_t ms)
+{
+    time.Step(ms);
+    app->GetWidgetManager().Update();
+}
+
+CFrame CUiTest::Render()
+{
+    app->RenderFrame();
+    CFrame frame;
+    EXPECT_TRUE(frame.Read());
+    return frame;
+}
+
+const char* const kEffectsConfig = R"({"button_bounce": {"time": 2, "scale_percent": 5},
+    "pulse": {"time": 1, "vertical": 10, "horizontal": 10},
+    "press": {"time": 0.3, "scale_low": 0.8, "scale_high": 1},
+    "not_object": 3})";
 
 void WriteEffectsConfig()
 {

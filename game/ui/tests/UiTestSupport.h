@@ -29,7 +29,7 @@ class CFont;
 
 namespace game::ui::test {
 
-// Registers "image", "label" and "widget" creators of the game's classes for layout tests and puts
+// Registers "button", "image", "label" and "widget" creators of the game's classes for layout tests and puts
 // back at its end the entries it found (none: the names are removed again).
 class CWidgetRegistryGuard {
 public:
@@ -74,6 +74,10 @@ protected:
 
     // One frame of the host with the widget as the root window's only child, read back.
     CFrame Draw(const zj::gui::CWidgetPtr& widget);
+    // One frame's update: the clock moves on by ms, then the widget tree updates.
+    void Frame(uint32_t ms = 16);
+    // The current tree drawn as it stands, read back.
+    CFrame Render();
 
     zj::test::CScopedTimeManager time;
     platform::window::CScriptedWindowBackend backend;
