@@ -156,8 +156,9 @@ TEST_F(ListBoxWidgetTest, AFullBoxPassesItemsToItsSlave)
         EXPECT_EQ(slave->GetItems().size(), c.inSlave);
         for (size_t i = 0; i < items.size(); ++i)
             EXPECT_EQ(items[i]->GetParent(), i < c.inBox ? box.get() : slave.get()) << i;
-        if (c.inSlave > 0)
+        if (c.inSlave > 0) {
             EXPECT_EQ(items[c.inBox]->GetPosition(false).y, 0);
+        }
     }
 }
 
@@ -180,10 +181,7 @@ TEST_F(ListBoxWidgetTest, TheSlaveIsADirectSiblingAddedBeforeTheBox)
         parent->RemoveAllChildren(false);
         LoadParent(c.layout);
         const BoxPtr box = Box("box");
-        if (c.found)
-            EXPECT_EQ(box->GetSlave(), Box("s").get());
-        else
-            EXPECT_EQ(box->GetSlave(), nullptr);
+        EXPECT_EQ(box->GetSlave(), c.found ? Box("s").get() : nullptr);
     }
 }
 

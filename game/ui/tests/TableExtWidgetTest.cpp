@@ -48,10 +48,13 @@ protected:
         }
         return items;
     }
-    // The scrolling table of the drag cases: 1 column, 5 rows, 100 x 100.
-    TablePtr ScrollingTable()
+    // The scrolling table of the drag cases: 1 column, 5 visible rows, 100 x 100; rows
+    // for the items to come stack them all in the column.
+    TablePtr ScrollingTable(int32_t rows = 5)
     {
-        return Table("rows='5' columns='1' vertical_scroll='true' width='100' height='100'");
+        TablePtr table = Table("rows='5' columns='1' vertical_scroll='true' width='100' height='100'");
+        table->SetRows(rows);
+        return table;
     }
     static std::vector<float> Ys(const std::vector<CRecordingItemPtr>& items)
     {
@@ -218,7 +221,7 @@ void Fling(CTableExtWidget& table, zj::test::CScopedTimeManager& time)
 
 TEST_F(TableExtWidgetTest, AFlingSlowsToAStopAfterTwoSecondsAndStepsAtMostFiftyTimesASecond)
 {
-    TablePtr table = ScrollingTable();
+    TablePtr table = ScrollingTable(40);
     Fill(*table, 40);
     Fling(*table, time);
     EXPECT_FLOAT_EQ(table->GetSpeed(), 400);
@@ -249,7 +252,7 @@ TEST_F(TableExtWidgetTest, AFlingSlowsToAStopAfterTwoSecondsAndStepsAtMostFiftyT
 
 TEST_F(TableExtWidgetTest, ANewDragBeginDoesNotStopAFling)
 {
-    TablePtr table = ScrollingTable();
+    TablePtr table = ScrollingTable(40);
     Fill(*table, 40);
     Fling(*table, time);
     for (int i = 0; i < 10; ++i)
@@ -264,7 +267,7 @@ TEST_F(TableExtWidgetTest, ANewDragBeginDoesNotStopAFling)
 
 TEST_F(TableExtWidgetTest, AFingerThatRestsBeforeLiftingFlingsFromTheRelease)
 {
-    TablePtr table = ScrollingTable();
+    TablePtr table = ScrollingTable(100);
     Fill(*table, 100);
     table->OnPan({50, 300}, 0, kBegin, 0);
     time.Step(100);
@@ -358,7 +361,7 @@ TEST_F(TableExtWidgetTest, AScrollingTableDrawsInsideItsRectangleOnly)
 
 TEST_F(TableExtWidgetTest, APanFromTheGestureRecogniserScrollsTheTable)
 {
-    TablePtr table = ScrollingTable();
+    TablePtr table = ScrollingTable(10);
     table->SetPositionXY(10, 10);
     Fill(*table, 10);
     auto recogniser = std::make_shared<zj::gui::gestures::CDragGestureRecognizer>();
