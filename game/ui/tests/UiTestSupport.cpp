@@ -12,6 +12,8 @@
 #include "game/ui/Button.h"
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
+#include "game/ui/ListBoxWidget.h"
+#include "game/ui/TableExtWidget.h"
 #include "game/ui/Widget.h"
 #include "platform/window/WinUser.h"
 
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kRegistered[] = {"button", "image", "label", "widget"};
+const char* const kRegistered[] = {"button", "image", "label", "listbox_widget", "table_extwidget", "widget"};
 
 std::string Folder()
 {
@@ -52,6 +54,8 @@ CWidgetRegistryGuard::CWidgetRegistryGuard()
     registry[zj::res::MakeKey("button")] = [&empty] { return new CButton(empty, 0, 0); };
     registry[zj::res::MakeKey("image")] = [&empty] { return new CImage(empty, empty, 0, 0); };
     registry[zj::res::MakeKey("label")] = [] { return new CLabel(); };
+    registry[zj::res::MakeKey("listbox_widget")] = [] { return new game::CListBoxWidget(); };
+    registry[zj::res::MakeKey("table_extwidget")] = [] { return new game::CTableExtWidget(); };
     registry[zj::res::MakeKey("widget")] = [&empty] { return new CWidget(empty, 0, 0); };
 }
 

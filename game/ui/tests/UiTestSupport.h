@@ -29,7 +29,7 @@ class CFont;
 
 namespace game::ui::test {
 
-// Registers "button", "image", "label" and "widget" creators of the game's classes for layout tests and puts
+// Registers "button", "image", "label", "listbox_widget", "table_extwidget" and "widget" creators of the game's classes for layout tests and puts
 // back at its end the entries it found (none: the names are removed again).
 class CWidgetRegistryGuard {
 public:
