@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct CPoolCase {
     // The keys the creator was given, in order.
     std::vector<int> createdKeys;
 };
+
+void PrintTo(const CPoolCase& c, std::ostream* out) { *out << c.name; }
 
 int EvenOdd(int key) { return key % 2 == 0 ? 0 : 1; }
 
