@@ -87,7 +87,18 @@ float Distance(const platform::POINT& a, const platform::POINT& b)
 
 int32_t CTableDrag::Now() { return zj::core::GetTimeManager().GetTime(); }
 
-bool CTableDrag::OnPan(const platform::POINT& point, int32_t state, float& offset, const CScrollUpdate& scroll)
+bool CTableDrag::OnPan(
+    CWidget& table, bool scrollable, const CPan& pan, float& offset, const CScrollUpdate& scroll)
+{
+    // The second pass is the game widget's walk alone; in the first the children come first.
+    if (pan.pass != 0)
+        return table.CWidget::OnPan(pan.point, pan.velocity, pan.state, pan.pass);
+    if (table.CWidget::OnPan(pan.point, pan.velocity, pan.state, pan.pass) || !scrollable)
+        return true;
+    return Drag(pan.point, pan.state, offset, scroll);
+}
+
+bool CTableDrag::Drag(const platform::POINT& point, int32_t state, float& offset, const CScrollUpdate& scroll)
 {
     const int32_t now = Now();
     switch (state) {
@@ -168,11 +179,7 @@ void CTableInfiniteWidget::Load(const zj::core::CSettingsGroup& node, const zj::
 
 bool CTableInfiniteWidget::OnPan(const platform::POINT& point, float velocity, int32_t state, int pass)
 {
-    if (pass != 0)
-        return CWidget::OnPan(point, velocity, state, pass);
-    if (CWidget::OnPan(point, velocity, state, pass) || !m_scrollable)
-        return true;
-    return m_drag.OnPan(point, state, m_offset, [this] { UpdateScroll(); });
+    return m_drag.OnPan(*this, m_scrollable, {point, velocity, state, pass}, m_offset, [this] { UpdateScroll(); });
 }
 
 void CTableInfiniteWidget::Update()
@@ -394,11 +401,7 @@ void CTableInfiniteWidgetEx::Load(const zj::core::CSettingsGroup& node, const zj
 
 bool CTableInfiniteWidgetEx::OnPan(const platform::POINT& point, float velocity, int32_t state, int pass)
 {
-    if (pass != 0)
-        return CWidget::OnPan(point, velocity, state, pass);
-    if (CWidget::OnPan(point, velocity, state, pass) || !m_scrollable)
-        return true;
-    return m_drag.OnPan(point, state, m_offset, [this] { UpdateScroll(); });
+    return m_drag.OnPan(*this, m_scrollable, {point, velocity, state, pass}, m_offset, [this] { UpdateScroll(); });
 }
 
 void CTableInfiniteWidgetEx::Update()

@@ -21,9 +21,16 @@ namespace game::ui {
 class CTableDrag {
 public:
     using CScrollUpdate = std::function<void()>;
+    struct CPan {
+        platform::POINT point;
+        float velocity;
+        int32_t state;
+        int pass;
+    };
 
-    // The pan after the children declined it, on a scrollable table; true when consumed.
-    bool OnPan(const platform::POINT& point, int32_t state, float& offset, const CScrollUpdate& scroll);
+    // The table's pan: offered to its children first; a table that cannot scroll takes it
+    // without effect. True when consumed.
+    bool OnPan(CWidget& table, bool scrollable, const CPan& pan, float& offset, const CScrollUpdate& scroll);
     // One fling step when due: at most every 20 ms, decelerating at 200 pixels per second².
     void Fling(float& offset, const CScrollUpdate& scroll);
     void Stop() { m_speed = 0; }
@@ -32,6 +39,8 @@ public:
     bool IsDragging() const { return m_dragging; }
 
 private:
+    // The pan that the children declined, on a scrollable table.
+    bool Drag(const platform::POINT& point, int32_t state, float& offset, const CScrollUpdate& scroll);
     static int32_t Now();
     void Sample(const platform::POINT& point, int32_t now);
 
