@@ -10,8 +10,12 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/tests/GameTestSupport.h"
 #include "game/ui/Button.h"
+#include "game/ui/Checkbox.h"
+#include "game/ui/ClipSliderWidget.h"
+#include "game/ui/Edit.h"
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
+#include "game/ui/Slider.h"
 #include "game/ui/Widget.h"
 #include "platform/window/WinUser.h"
 
@@ -24,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kRegistered[] = {"button", "image", "label", "widget"};
+const char* const kRegistered[] = {"button", "checkbox", "clip_slider", "edit", "image", "label", "slider", "widget"};
 
 std::string Folder()
 {
@@ -50,8 +54,12 @@ CWidgetRegistryGuard::CWidgetRegistryGuard()
     }
     const zj::core::CKeyString& empty = zj::core::CSettingsGroup::GetEmptyKey();
     registry[zj::res::MakeKey("button")] = [&empty] { return new CButton(empty, 0, 0); };
+    registry[zj::res::MakeKey("checkbox")] = [&empty] { return new CCheckbox(empty, 0, 0); };
+    registry[zj::res::MakeKey("clip_slider")] = [] { return new CClipSliderWidget(); };
+    registry[zj::res::MakeKey("edit")] = [] { return new CEdit(); };
     registry[zj::res::MakeKey("image")] = [&empty] { return new CImage(empty, empty, 0, 0); };
     registry[zj::res::MakeKey("label")] = [] { return new CLabel(); };
+    registry[zj::res::MakeKey("slider")] = [] { return new CSlider(); };
     registry[zj::res::MakeKey("widget")] = [&empty] { return new CWidget(empty, 0, 0); };
 }
 
@@ -117,6 +125,14 @@ void CUiTest::AddGuiAsset(const std::string& id, const std::string& guiXml)
         zj::graphics::test::XmlDocument("<GUITemplates/>"));
     zj::graphics::test::WriteAssetFile(
         Folder(), "Gui", id, "file=\"" + id + ".layout.xml\" templates_file=\"" + id + ".tpl.xml\">");
+    m_ids.push_back(id);
+}
+
+void CUiTest::AddClip(const std::string& id, const std::string& clipXml)
+{
+    zj::graphics::test::WriteContentFile(Folder(), std::string(zj::graphics::test::kCollection) + id + ".clip.xml",
+        zj::graphics::test::XmlDocument(clipXml));
+    zj::graphics::test::WriteAssetFile(Folder(), "Clip", id, "file=\"" + id + ".clip.xml\">");
     m_ids.push_back(id);
 }
 

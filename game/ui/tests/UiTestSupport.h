@@ -29,7 +29,7 @@ class CFont;
 
 namespace game::ui::test {
 
-// Registers "button", "image", "label" and "widget" creators of the game's classes for layout tests and puts
+// Registers "button", "checkbox", "clip_slider", "edit", "image", "label", "slider" and "widget" creators of the game's classes for layout tests and puts
 // back at its end the entries it found (none: the names are removed again).
 class CWidgetRegistryGuard {
 public:
@@ -60,6 +60,8 @@ protected:
     void AddTestFont();
     // A GUI asset of one layout file: guiXml is its whole "GUI" element.
     void AddGuiAsset(const std::string& id, const std::string& guiXml);
+    // A clip asset: clipXml is its whole "Clip" element.
+    void AddClip(const std::string& id, const std::string& clipXml);
     void AddStrings(const std::vector<std::pair<int, std::string>>& texts);
     // A file below "project/"; the configuration store is released so that the next
     // lookup reads it.
