@@ -10,6 +10,7 @@
 #include "engine/gui/Window.h"
 #include "engine/gui/WidgetRegistry.h"
 #include "game/app/testing/TestGameApplication.h"
+#include "game/ui/Widget.h"
 #include "platform/window/ScriptedWindowBackend.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,22 @@ public:
 
 private:
     std::map<std::string, std::optional<zj::gui::CWidgetCreator>> m_saved;
+};
+
+// A game widget that records the named events its children send, with their senders.
+class CRecordingParent : public game::ui::CWidget {
+public:
+    CRecordingParent() : game::ui::CWidget(zj::core::CSettingsGroup::GetEmptyKey(), 0, 0) {}
+    void OnEvent(const char* name, zj::gui::CBaseWidget* sender) override { events.emplace_back(name, sender); }
+    size_t Count(const std::string& name) const
+    {
+        size_t count = 0;
+        for (const auto& event : events)
+            count += event.first == name ? 1 : 0;
+        return count;
+    }
+
+    std::vector<std::pair<std::string, zj::gui::CBaseWidget*>> events;
 };
 
 // A frame read back: 0x00RRGGBB at (x, y).
