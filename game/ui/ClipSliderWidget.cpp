@@ -1,5 +1,7 @@
 #include "game/ui/ClipSliderWidget.h"
 
+#include "engine/core/SettingsGroup.h"
+
 #include <cmath>
 
 namespace game::ui {

@@ -6,6 +6,7 @@
 // (PNG pictures, the test font, strings) written before the host starts; frames drawn
 // through the host and read back from the device; and a guard of the widget registry.
 #include "engine/app/tests/BackBufferReader.h"
+#include "engine/core/SettingsGroup.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/gui/Window.h"
 #include "engine/gui/WidgetRegistry.h"
