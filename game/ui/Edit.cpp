@@ -1,8 +1,8 @@
 #include "game/ui/Edit.h"
 
-#include "engine/gui/LayoutBox.h"
-#include "engine/gui/WidgetAttributes.h"
+#include "engine/core/SettingsGroup.h"
 #include "engine/res/StringsFactory.h"
+#include "game/ui/Label.h"
 
 namespace game::ui {
 
@@ -27,16 +27,7 @@ void CEdit::InstallFilter()
 void CEdit::Load(const zj::core::CSettingsGroup& node, const zj::core::CSettingsGroup& templates)
 {
     zj::gui::CEditWidget::Load(node, templates);
-    if (!zj::gui::FindWidgetAttribute(node, "minwidth") || !zj::gui::FindWidgetAttribute(node, "minheight"))
-        return;
-    float width = 0;
-    float height = 0;
-    if (zj::gui::ReadAttributeFloat(node, "minwidth", width) & zj::gui::ReadAttributeFloat(node, "minheight", height)) {
-        if (CLayoutBoxPtr box = GetLayoutBox())
-            box->SetMinSize(width, height);
-        UpdateLayoutFlat();
-        ArrangeLayoutFlat();
-    }
+    ReadMinLayoutSize(node, *this);
 }
 
 void CEdit::SetText(const std::u16string& text)

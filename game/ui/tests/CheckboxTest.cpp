@@ -19,32 +19,18 @@ using CheckboxPtr = zj::misc::CRefPtr<CCheckbox>;
 
 constexpr uint32_t kGreen = 0x0000FF00u;
 
-class CheckboxTest : public test::CUiTest {
+class CheckboxTest : public test::CParentWindowTest {
 protected:
     void SetUp() override
     {
-        CUiTest::SetUp();
+        CParentWindowTest::SetUp();
         AddImage("tick", 10, 10, [](int, int) { return 0xFF00FF00u; });
         AddGuiAsset("kit",
             "<GUI><widget id='checkbox' width='20' height='20'>"
             "<button id='tick_button' width='20' height='20'/><image id='tick_image' image='tick' x='5' y='5'/>"
             "</widget></GUI>");
         Start();
-        window = new CWindow(zj::res::EmptyKey());
-        window->SetSize(200, 150);
-        parent = new test::CRecordingParent;
-        parent->SetPositionXY(50, 50);
-        parent->SetSize(100, 60);
-        window->AddChild(parent);
-        root->ShowModal(window);
-        Frame();
-    }
-    void TearDown() override
-    {
-        root->CloseModal();
-        parent.reset();
-        window.reset();
-        CUiTest::TearDown();
+        OpenWindow(50, 50, 100, 60);
     }
 
     // The check boxes made after it start with the kit's parts.
@@ -77,8 +63,6 @@ protected:
     }
 
     test::CWidgetRegistryGuard registry;
-    zj::misc::CRefPtr<CWindow> window;
-    zj::misc::CRefPtr<test::CRecordingParent> parent;
 };
 
 TEST_F(CheckboxTest, StartsWithTheAssetsPartsAndAHiddenTick)

@@ -15,27 +15,14 @@ namespace {
 
 using EditPtr = zj::misc::CRefPtr<CEdit>;
 
-class EditTest : public test::CUiTest {
+class EditTest : public test::CParentWindowTest {
 protected:
     void SetUp() override
     {
-        CUiTest::SetUp();
+        CParentWindowTest::SetUp();
         AddStrings({{12, "Twelve"}});
         Start();
-        window = new CWindow(zj::res::EmptyKey());
-        window->SetSize(200, 150);
-        parent = new test::CRecordingParent;
-        parent->SetSize(200, 150);
-        window->AddChild(parent);
-        root->ShowModal(window);
-        Frame();
-    }
-    void TearDown() override
-    {
-        root->CloseModal();
-        parent.reset();
-        window.reset();
-        CUiTest::TearDown();
+        OpenWindow(0, 0, 200, 150);
     }
 
     // An edit of the layout in the parent, focused through the window.
@@ -55,9 +42,6 @@ protected:
         for (const char character : characters)
             app->GetWidgetManager().OnChar(static_cast<unsigned char>(character), 0, 0);
     }
-
-    zj::misc::CRefPtr<CWindow> window;
-    zj::misc::CRefPtr<test::CRecordingParent> parent;
 };
 
 TEST_F(EditTest, TypedCharactersPassTheAllowedCharacters)

@@ -27,11 +27,11 @@ using ClipWidgetPtr = zj::misc::CRefPtr<zj::gui::CClipWidget>;
 
 constexpr float kTolerance = 1e-3f;
 
-class SliderTest : public test::CUiTest {
+class SliderTest : public test::CParentWindowTest {
 protected:
     void SetUp() override
     {
-        CUiTest::SetUp();
+        CParentWindowTest::SetUp();
         AddImage("thumb", 20, 20, [](int, int) { return 0xFFFFFFFFu; });
         AddImage("white", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
         AddGuiAsset("kit",
@@ -45,20 +45,7 @@ protected:
                 Kp(1000, 16, 16, 32, 32, 0, 0xFF0000FFu) + "</image></Clip>");
         Start();
         ASSERT_EQ(zj::res::GetResourceManager()->LoadAsset(MakeKey("kit")), zj::core::kResultOk);
-        window = new CWindow(zj::res::EmptyKey());
-        window->SetSize(200, 150);
-        parent = new test::CRecordingParent;
-        parent->SetSize(200, 150);
-        window->AddChild(parent);
-        root->ShowModal(window);
-        Frame();
-    }
-    void TearDown() override
-    {
-        root->CloseModal();
-        parent.reset();
-        window.reset();
-        CUiTest::TearDown();
+        OpenWindow(0, 0, 200, 150);
     }
 
     static SliderPtr Slider(const std::string& attributes)
@@ -83,8 +70,6 @@ protected:
     }
 
     test::CWidgetRegistryGuard registry;
-    zj::misc::CRefPtr<CWindow> window;
-    zj::misc::CRefPtr<test::CRecordingParent> parent;
 };
 
 TEST_F(SliderTest, APressTakesTheValueUnderItAndPlacesTheThumb)

@@ -210,6 +210,27 @@ CFrame CUiTest::Render()
     return frame;
 }
 
+void CParentWindowTest::OpenWindow(float parentX, float parentY, float parentWidth, float parentHeight)
+{
+    window = new game::ui::CWindow(zj::res::EmptyKey());
+    window->SetSize(root->GetSize().x, root->GetSize().y);
+    parent = new CRecordingParent;
+    parent->SetPositionXY(parentX, parentY);
+    parent->SetSize(parentWidth, parentHeight);
+    window->AddChild(parent);
+    root->ShowModal(window);
+    Frame();
+}
+
+void CParentWindowTest::TearDown()
+{
+    if (root)
+        root->CloseModal();
+    parent.reset();
+    window.reset();
+    CUiTest::TearDown();
+}
+
 const char* const kEffectsConfig = R"({"button_bounce": {"time": 2, "scale_percent": 5},
     "pulse": {"time": 1, "vertical": 10, "horizontal": 10},
     "press": {"time": 0.3, "scale_low": 0.8, "scale_high": 1},

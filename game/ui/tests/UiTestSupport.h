@@ -12,6 +12,7 @@
 #include "engine/gui/WidgetRegistry.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "game/ui/Widget.h"
+#include "game/ui/Window.h"
 #include "platform/window/ScriptedWindowBackend.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,18 @@ private:
     std::vector<std::string> m_ids;
     std::vector<std::string> m_strings;
     std::vector<std::string> m_fonts;
+};
+
+// A UI test whose widgets live in a recording parent inside a game window, shown as the
+// root's modal child, so that input scripted through the widget manager reaches them.
+class CParentWindowTest : public CUiTest {
+protected:
+    // After Start: the window covers the root; the parent has the given place and size.
+    void OpenWindow(float parentX, float parentY, float parentWidth, float parentHeight);
+    void TearDown() override;
+
+    zj::misc::CRefPtr<game::ui::CWindow> window;
+    zj::misc::CRefPtr<CRecordingParent> parent;
 };
 
 // The binary's one "project/effects.config". The project configuration keeps a file's first
