@@ -1,5 +1,6 @@
 #include "game/ui/Slider.h"
 
+#include "engine/core/SettingsGroup.h"
 #include "engine/gui/WidgetAttributes.h"
 #include "engine/res/KeyStringValue.h"
 
