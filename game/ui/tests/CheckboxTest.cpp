@@ -166,7 +166,7 @@ TEST_F(CheckboxTest, ALayoutOfTheRegistryMakesACheckboxWithItsParts)
 // hears it; nothing is shown or hidden.
 TEST_F(CheckboxTest, WithoutATickTheStateStillFlipsAndIsSent)
 {
-    const CheckboxPtr checkbox = Checkbox("<checkbox><button id='tick_button' width='20' height='20'/></checkbox>");
+    const CheckboxPtr checkbox = Checkbox("<checkbox width='20' height='20'><button id='tick_button' width='20' height='20'/></checkbox>");
     EXPECT_EQ(checkbox->GetTick(), nullptr);
     Click(65, 65);
     EXPECT_TRUE(checkbox->IsChecked());

@@ -108,8 +108,9 @@ TEST_F(EditTest, MinimumSizeNeedsBothAttributes)
         float height;
     } cases[] = {
         {"minwidth='150' minheight='30'", 150, 30},
-        {"minwidth='150'", 0, 0},
-        {"minheight='30'", 0, 0},
+        // One alone leaves the box the layout's size.
+        {"minwidth='150'", 100, 20},
+        {"minheight='30'", 100, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attributes);

@@ -37,12 +37,16 @@ protected:
         AddGuiAsset("kit",
             "<GUI><widget id='slider' vertical='false' width='200' height='20'><image id='thumb' image='thumb'/>"
             "</widget></GUI>");
-        // A 32 x 32 clip, red until 400 ms and blue from then on.
+        // A 32 x 32 clip, red until 400 ms and blue from then on (interpolated segments that
+        // hold one colour, the change within the last millisecond).
         const std::string box = "p=\"16 16\" py=\"" + Corners(32, 32) + "\"";
+        std::string keypoints;
+        for (const auto& [ms, colour] : {std::pair{0, 0xFFFF0000u}, {399, 0xFFFF0000u}, {400, 0xFF0000FFu},
+                 {1000, 0xFF0000FFu}})
+            keypoints += Kp(ms, 16, 16, 32, 32, 0, colour, "itpl=\"true\"");
         AddClip("indicator",
             "<Clip x=\"0\" y=\"0\" w=\"32\" h=\"32\"><image id=\"i\" i_id=\"white\" vis=\"true\" " + box + ">" +
-                Kp(0, 16, 16, 32, 32, 0, 0xFFFF0000u) + Kp(400, 16, 16, 32, 32, 0, 0xFF0000FFu) +
-                Kp(1000, 16, 16, 32, 32, 0, 0xFF0000FFu) + "</image></Clip>");
+                keypoints + "</image></Clip>");
         Start();
         ASSERT_EQ(zj::res::GetResourceManager()->LoadAsset(MakeKey("kit")), zj::core::kResultOk);
         OpenWindow(0, 0, 200, 150);
@@ -240,6 +244,7 @@ TEST_F(SliderTest, AClipSliderShowsItsValueInTheIndicatorClip)
     const ClipWidgetPtr indicator = Indicator(100, 10);
     const zj::misc::CRefPtr<CClipSliderWidget> slider(new CClipSliderWidget);
     parent->AddChild(slider);
+    indicator->GetClip().Pause();
     ASSERT_FALSE(indicator->GetClip().GetObjects().empty());
     for (const auto& object : indicator->GetClip().GetObjects())
         EXPECT_NE(object->GetState(), zj::misc::anim::CClipObject::kPlaying);
