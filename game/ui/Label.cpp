@@ -37,17 +37,22 @@ CLabel::CLabel() : m_separator(DefaultSeparator())
 void CLabel::Load(const zj::core::CSettingsGroup& node, const zj::core::CSettingsGroup& templates)
 {
     zj::gui::CLabelWidget::Load(node, templates);
-    if (zj::gui::FindWidgetAttribute(node, "minwidth") && zj::gui::FindWidgetAttribute(node, "minheight")) {
-        float width = 0;
-        float height = 0;
-        if (zj::gui::ReadAttributeFloat(node, "minwidth", width) & zj::gui::ReadAttributeFloat(node, "minheight", height)) {
-            if (CLayoutBoxPtr box = GetLayoutBox())
-                box->SetMinSize(width, height);
-            UpdateLayoutFlat();
-            ArrangeLayoutFlat();
-        }
-    }
+    ReadMinLayoutSize(node, *this);
     zj::gui::ReadAttributeFloat(node, "angle", m_angle);
+}
+
+void ReadMinLayoutSize(const zj::core::CSettingsGroup& node, zj::gui::CBaseWidget& widget)
+{
+    if (!zj::gui::FindWidgetAttribute(node, "minwidth") || !zj::gui::FindWidgetAttribute(node, "minheight"))
+        return;
+    float width = 0;
+    float height = 0;
+    if (zj::gui::ReadAttributeFloat(node, "minwidth", width) & zj::gui::ReadAttributeFloat(node, "minheight", height)) {
+        if (const zj::gui::CBaseWidget::CLayoutBoxPtr box = widget.GetLayoutBox())
+            box->SetMinSize(width, height);
+        widget.UpdateLayoutFlat();
+        widget.ArrangeLayoutFlat();
+    }
 }
 
 void CLabel::Render(zj::graphics::CRenderer& renderer)

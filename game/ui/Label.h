@@ -49,4 +49,8 @@ private:
     float m_angle = 0;
 };
 
+// "minwidth" with "minheight", both present and read, become the widget's minimum layout
+// size, and its box is measured and arranged again; one alone does nothing.
+void ReadMinLayoutSize(const zj::core::CSettingsGroup& node, zj::gui::CBaseWidget& widget);
+
 } // namespace game::ui

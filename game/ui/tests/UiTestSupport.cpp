@@ -10,9 +10,13 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/tests/GameTestSupport.h"
 #include "game/ui/Button.h"
+#include "game/ui/Checkbox.h"
+#include "game/ui/ClipSliderWidget.h"
+#include "game/ui/Edit.h"
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
 #include "game/ui/ListBoxWidget.h"
+#include "game/ui/Slider.h"
 #include "game/ui/TableExtWidget.h"
 #include "game/ui/Widget.h"
 #include "platform/window/WinUser.h"
@@ -26,7 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kRegistered[] = {"button", "image", "label", "listbox_widget", "table_extwidget", "widget"};
+const char* const kRegistered[] = {"button", "checkbox", "clip_slider", "edit", "image", "label", "listbox_widget",
+    "slider", "table_extwidget", "widget"};
 
 std::string Folder()
 {
@@ -52,10 +57,14 @@ CWidgetRegistryGuard::CWidgetRegistryGuard()
     }
     const zj::core::CKeyString& empty = zj::core::CSettingsGroup::GetEmptyKey();
     registry[zj::res::MakeKey("button")] = [&empty] { return new CButton(empty, 0, 0); };
+    registry[zj::res::MakeKey("checkbox")] = [&empty] { return new CCheckbox(empty, 0, 0); };
+    registry[zj::res::MakeKey("clip_slider")] = [] { return new CClipSliderWidget(); };
+    registry[zj::res::MakeKey("edit")] = [] { return new CEdit(); };
     registry[zj::res::MakeKey("image")] = [&empty] { return new CImage(empty, empty, 0, 0); };
     registry[zj::res::MakeKey("label")] = [] { return new CLabel(); };
     registry[zj::res::MakeKey("listbox_widget")] = [] { return new game::CListBoxWidget(); };
     registry[zj::res::MakeKey("table_extwidget")] = [] { return new game::CTableExtWidget(); };
+    registry[zj::res::MakeKey("slider")] = [] { return new CSlider(); };
     registry[zj::res::MakeKey("widget")] = [&empty] { return new CWidget(empty, 0, 0); };
 }
 
@@ -121,6 +130,14 @@ void CUiTest::AddGuiAsset(const std::string& id, const std::string& guiXml)
         zj::graphics::test::XmlDocument("<GUITemplates/>"));
     zj::graphics::test::WriteAssetFile(
         Folder(), "Gui", id, "file=\"" + id + ".layout.xml\" templates_file=\"" + id + ".tpl.xml\">");
+    m_ids.push_back(id);
+}
+
+void CUiTest::AddClip(const std::string& id, const std::string& clipXml)
+{
+    zj::graphics::test::WriteContentFile(Folder(), std::string(zj::graphics::test::kCollection) + id + ".clip.xml",
+        zj::graphics::test::XmlDocument(clipXml));
+    zj::graphics::test::WriteAssetFile(Folder(), "Clip", id, "file=\"" + id + ".clip.xml\">");
     m_ids.push_back(id);
 }
 
@@ -196,6 +213,27 @@ CFrame CUiTest::Render()
     CFrame frame;
     EXPECT_TRUE(frame.Read());
     return frame;
+}
+
+void CParentWindowTest::OpenWindow(float parentX, float parentY, float parentWidth, float parentHeight)
+{
+    window = new game::ui::CWindow(zj::res::EmptyKey());
+    window->SetSize(root->GetSize().x, root->GetSize().y);
+    parent = new CRecordingParent;
+    parent->SetPositionXY(parentX, parentY);
+    parent->SetSize(parentWidth, parentHeight);
+    window->AddChild(parent);
+    root->ShowModal(window);
+    Frame();
+}
+
+void CParentWindowTest::TearDown()
+{
+    if (root)
+        root->CloseModal();
+    parent.reset();
+    window.reset();
+    CUiTest::TearDown();
 }
 
 const char* const kEffectsConfig = R"({"button_bounce": {"time": 2, "scale_percent": 5},

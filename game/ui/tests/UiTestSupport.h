@@ -6,10 +6,13 @@
 // (PNG pictures, the test font, strings) written before the host starts; frames drawn
 // through the host and read back from the device; and a guard of the widget registry.
 #include "engine/app/tests/BackBufferReader.h"
+#include "engine/core/SettingsGroup.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/gui/Window.h"
 #include "engine/gui/WidgetRegistry.h"
 #include "game/app/testing/TestGameApplication.h"
+#include "game/ui/Widget.h"
+#include "game/ui/Window.h"
 #include "platform/window/ScriptedWindowBackend.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +32,7 @@ class CFont;
 
 namespace game::ui::test {
 
-// Registers "button", "image", "label", "listbox_widget", "table_extwidget" and "widget" creators of the game's classes for layout tests and puts
+// Registers the game's creators of the widget names that layout tests use and puts
 // back at its end the entries it found (none: the names are removed again).
 class CWidgetRegistryGuard {
 public:
@@ -40,6 +43,22 @@ public:
 
 private:
     std::map<std::string, std::optional<zj::gui::CWidgetCreator>> m_saved;
+};
+
+// A game widget that records the named events its children send, with their senders.
+class CRecordingParent : public game::ui::CWidget {
+public:
+    CRecordingParent() : game::ui::CWidget(zj::core::CSettingsGroup::GetEmptyKey(), 0, 0) {}
+    void OnEvent(const char* name, zj::gui::CBaseWidget* sender) override { events.emplace_back(name, sender); }
+    size_t Count(const std::string& name) const
+    {
+        size_t count = 0;
+        for (const auto& event : events)
+            count += event.first == name ? 1 : 0;
+        return count;
+    }
+
+    std::vector<std::pair<std::string, zj::gui::CBaseWidget*>> events;
 };
 
 // A frame read back: 0x00RRGGBB at (x, y).
@@ -60,6 +79,8 @@ protected:
     void AddTestFont();
     // A GUI asset of one layout file: guiXml is its whole "GUI" element.
     void AddGuiAsset(const std::string& id, const std::string& guiXml);
+    // A clip asset: clipXml is its whole "Clip" element.
+    void AddClip(const std::string& id, const std::string& clipXml);
     void AddStrings(const std::vector<std::pair<int, std::string>>& texts);
     // A file below "project/"; the configuration store is released so that the next
     // lookup reads it.
@@ -88,6 +109,18 @@ private:
     std::vector<std::string> m_ids;
     std::vector<std::string> m_strings;
     std::vector<std::string> m_fonts;
+};
+
+// A UI test whose widgets live in a recording parent inside a game window, shown as the
+// root's modal child, so that input scripted through the widget manager reaches them.
+class CParentWindowTest : public CUiTest {
+protected:
+    // After Start: the window covers the root; the parent has the given place and size.
+    void OpenWindow(float parentX, float parentY, float parentWidth, float parentHeight);
+    void TearDown() override;
+
+    zj::misc::CRefPtr<game::ui::CWindow> window;
+    zj::misc::CRefPtr<CRecordingParent> parent;
 };
 
 // The binary's one "project/effects.config". The project configuration keeps a file's first
