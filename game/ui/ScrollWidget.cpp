@@ -136,7 +136,9 @@ CDragHandler::CPoint CScrollWidget::GetPosition()
 void CScrollWidget::ArrangeChildren(int32_t perRow)
 {
     SetPositionXY(m_viewportX, m_viewportTop);
-    const CChildList& children = GetChildIterator();
+    // The engine keeps children front to back; rows follow the drawing order, which is the
+    // order of adding among children of one layer (the layout's order).
+    const CChildList children(GetChildIterator().rbegin(), GetChildIterator().rend());
     float x = 0;
     float y = 0;
     int32_t inRow = 0;

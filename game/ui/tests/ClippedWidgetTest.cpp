@@ -116,6 +116,18 @@ TEST_F(ClippedWidgetTest, InsideAnActiveClipTheTwoIntersect)
     ExpectOnlyInside(Draw(zj::gui::CWidgetPtr(outer.get())), 10, 10, 30, 30);
 }
 
+TEST_F(ClippedWidgetTest, ALayoutElementMakesOne)
+{
+    test::CWidgetRegistryGuard registry;
+    const zj::misc::CRefPtr<CWidget> parent(new CWidget(zj::res::EmptyKey(), 0, 0));
+    const zj::gui::test::CLayout layout("<widget><clipped_widget id='cells' clip_rect='{1;2;3;4}'/></widget>");
+    parent->Load(layout.Node(), zj::core::CSettingsGroup::GetEmptyGroup());
+    const auto* cells = dynamic_cast<CClippedWidget*>(parent->FindChild(zj::res::MakeKey("cells"), false).get());
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->GetClipQuad()[2].x, 4);
+    EXPECT_EQ(cells->GetClipQuad()[2].y, 6);
+}
+
 TEST_F(ClippedWidgetTest, ACopyKeepsTheQuad)
 {
     const ClippedPtr widget = Make("clip_rect='{10;10;30;20}'");

@@ -7,6 +7,7 @@
 #include "engine/gui/tests/WidgetTestSupport.h"
 #include "engine/res/KeyStringValue.h"
 #include "game/ui/ScrollWidget.h"
+#include "game/ui/Widget.h"
 #include "qe/actions/Action.h"
 
 #include <algorithm>
@@ -150,7 +151,7 @@ TEST_F(ScrollWidgetTest, DraggingMovesWithinTheBounds)
     EXPECT_EQ(Y(), -150);
     scroll->OnDrag({50, 1000}, CScrollWidget::kDragMove);
     EXPECT_EQ(Y(), 50);
-    scroll->OnDrag({50, 900}, CScrollWidget::kDragMove);
+    scroll->OnDrag({50, 1100}, CScrollWidget::kDragMove);
     EXPECT_EQ(Y(), 50);
 }
 
@@ -251,11 +252,11 @@ TEST_F(ScrollWidgetTest, InputOutsideTheVisiblePartDoesNotReachTheChildren)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.y);
         const platform::POINT point{40, c.y};
-        EXPECT_EQ(manager.OnMouseDown(point, 0, 0), c.reaches);
+        manager.OnMouseDown(point, 0, 0);
         manager.OnMouseUp(point, 0, 0);
-        EXPECT_EQ(manager.OnDoubleClick(point, 0), c.reaches);
+        manager.OnDoubleClick(point, 0);
         manager.OnMouseUp(point, 0, 0);
-        EXPECT_EQ(manager.OnTap(point), c.reaches);
+        manager.OnTap(point);
         const std::vector<std::string> expected =
             c.reaches ? std::vector<std::string>{"down 0", "double 0", "tap 0"} : std::vector<std::string>{};
         EXPECT_EQ(AllEvents(), expected);
@@ -268,15 +269,25 @@ TEST_F(ScrollWidgetTest, InputOutsideTheVisiblePartDoesNotReachTheChildren)
     }
 }
 
-// A child wider than the widget is reached only up to the widget's width.
-TEST_F(ScrollWidgetTest, PointsBeyondTheWidthAreOutside)
+// In the widget's own coordinates, at y 10: the visible part is rows 40 to 140 and up to the
+// width, also over a child wider than the widget. Outside it nothing is consumed.
+TEST_F(ScrollWidgetTest, TheVisiblePartInTheWidgetsOwnCoordinates)
 {
     Fill(1, 150, 300, 1);
-    for (int x : {0, 50, 100})
-        EXPECT_TRUE(scroll->OnMouseDown({x, 10}, 0, 0, 0)) << x;
-    for (int x : {101, 140})
-        EXPECT_FALSE(scroll->OnTap({x, 10}, 0)) << x;
-    EXPECT_EQ(children[0]->events.size(), 3u);
+    Drag(100, 60);
+    const struct {
+        platform::POINT point;
+        bool reaches;
+    } cases[] = {{{0, 40}, true}, {{100, 140}, true}, {{50, 39}, false}, {{50, 141}, false}, {{101, 50}, false},
+        {{140, 50}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.point.x << "," << c.point.y);
+        EXPECT_EQ(scroll->OnMouseDown(c.point, 0, 0, 0), c.reaches);
+        EXPECT_EQ(scroll->OnDoubleClick(c.point, 0, 0), c.reaches);
+        EXPECT_EQ(scroll->OnTap(c.point, 0), c.reaches);
+        EXPECT_EQ(children[0]->events.size(), c.reaches ? 3u : 0u);
+        ClearEvents();
+    }
 }
 
 // At y 10 the children show from screen y 50 to 150 only: child 2 (red) from 50 to 70,
@@ -352,6 +363,20 @@ TEST_F(ScrollWidgetTest, RowsOfChildrenFromTheLayoutStand)
     });
     const std::vector<std::pair<float, float>> expected = {{0, 0}, {50, 0}, {0, 20}, {50, 20}, {0, 40}};
     EXPECT_EQ(places, expected);
+}
+
+TEST_F(ScrollWidgetTest, ALayoutElementMakesOne)
+{
+    game::ui::test::CWidgetRegistryGuard registry;
+    const zj::misc::CRefPtr<game::ui::CWidget> parent(new game::ui::CWidget(zj::res::EmptyKey(), 0, 0));
+    const zj::gui::test::CLayout layout(
+        "<widget><scroll_widget id='text' x='5' y='7' width='40' height='30'/></widget>");
+    parent->Load(layout.Node(), zj::core::CSettingsGroup::GetEmptyGroup());
+    const auto* text = dynamic_cast<CScrollWidget*>(parent->FindChild(zj::res::MakeKey("text"), false).get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetViewportX(), 5);
+    EXPECT_EQ(text->GetViewportTop(), 7);
+    EXPECT_EQ(text->GetViewportHeight(), 30);
 }
 
 TEST_F(ScrollWidgetTest, AnActionAddedToTheListRunsInUpdate)

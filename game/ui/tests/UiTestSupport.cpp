@@ -10,8 +10,10 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/tests/GameTestSupport.h"
 #include "game/ui/Button.h"
+#include "game/ui/ClippedWidget.h"
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
+#include "game/ui/ScrollWidget.h"
 #include "game/ui/Widget.h"
 #include "platform/window/WinUser.h"
 
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kRegistered[] = {"button", "image", "label", "widget"};
+const char* const kRegistered[] = {"button", "clipped_widget", "image", "label", "scroll_widget", "widget"};
 
 std::string Folder()
 {
@@ -50,8 +52,10 @@ CWidgetRegistryGuard::CWidgetRegistryGuard()
     }
     const zj::core::CKeyString& empty = zj::core::CSettingsGroup::GetEmptyKey();
     registry[zj::res::MakeKey("button")] = [&empty] { return new CButton(empty, 0, 0); };
+    registry[zj::res::MakeKey("clipped_widget")] = [] { return new CClippedWidget(); };
     registry[zj::res::MakeKey("image")] = [&empty] { return new CImage(empty, empty, 0, 0); };
     registry[zj::res::MakeKey("label")] = [] { return new CLabel(); };
+    registry[zj::res::MakeKey("scroll_widget")] = [] { return new game::CScrollWidget(); };
     registry[zj::res::MakeKey("widget")] = [&empty] { return new CWidget(empty, 0, 0); };
 }
 

@@ -29,8 +29,9 @@ class CFont;
 
 namespace game::ui::test {
 
-// Registers "button", "image", "label" and "widget" creators of the game's classes for layout tests and puts
-// back at its end the entries it found (none: the names are removed again).
+// Registers "button", "clipped_widget", "image", "label", "scroll_widget" and "widget"
+// creators of the game's classes for layout tests and puts back at its end the entries it
+// found (none: the names are removed again).
 class CWidgetRegistryGuard {
 public:
     CWidgetRegistryGuard();
