@@ -255,7 +255,8 @@ TEST_F(TimeProgressBarTest, ACallbackMayStartTheBarAgainWithANewCallback)
     Frames(6);
     EXPECT_EQ(log, std::vector<std::string>{first});
     EXPECT_TRUE(bar->IsRunning());
-    Frames(6);
+    // Half a unit more, and the update that sees it reached.
+    Frames(8);
     EXPECT_EQ(log, (std::vector<std::string>{first, "second"}));
     EXPECT_EQ(bar->GetValue(), 0.0f);
     Frames(3);
