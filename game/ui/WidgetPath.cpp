@@ -8,6 +8,7 @@
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
 #include "game/ui/LayoutText.h"
+#include "game/ui/ProgressBar.h"
 #include "game/ui/Widget.h"
 
 #include <cmath>
@@ -169,6 +170,11 @@ std::vector<ui::CImage*> FindImages(const std::string& path, CBaseWidget* root)
 std::vector<ui::CButton*> FindButtons(const std::string& path, CBaseWidget* root)
 {
     return FindWidgetsOfType<ui::CButton>(path, root);
+}
+
+std::vector<ui::CProgressBar*> FindProgressBars(const std::string& path, CBaseWidget* root)
+{
+    return FindWidgetsOfType<ui::CProgressBar>(path, root);
 }
 
 std::vector<zj::gui::CClipWidget*> FindClipWidgets(const std::string& path, CBaseWidget* root)

@@ -29,6 +29,7 @@ namespace ui {
 class CButton;
 class CImage;
 class CLabel;
+class CProgressBar;
 class CWidget;
 }
 
@@ -50,6 +51,8 @@ std::vector<T*> FindWidgetsOfType(const std::string& path, zj::gui::CBaseWidget*
 std::vector<ui::CLabel*> FindLabels(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<ui::CImage*> FindImages(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<ui::CButton*> FindButtons(const std::string& path, zj::gui::CBaseWidget* root);
+// Time bars too: they are progress bars.
+std::vector<ui::CProgressBar*> FindProgressBars(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<zj::gui::CClipWidget*> FindClipWidgets(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<zj::gui::CDragBoxWidget*> FindDragBoxWidgets(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<ui::CWidget*> FindGameWidgets(const std::string& path, zj::gui::CBaseWidget* root);
