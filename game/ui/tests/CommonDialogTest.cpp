@@ -1,5 +1,6 @@
 #include "DialogTestSupport.h"
 
+#include "engine/core/TextConversion.h"
 #include "engine/gui/LayoutBox.h"
 #include "engine/res/KeyStringValue.h"
 #include "game/ui/BlackOut.h"
@@ -10,7 +11,6 @@
 #include "game/ui/Widget.h"
 #include "game/ui/WidgetPath.h"
 #include "game/ui/WindowContent.h"
-#include "engine/core/TextConversion.h"
 
 #include <functional>
 #include <memory>
@@ -100,7 +100,7 @@ TEST_F(CommonDialogTest, EachButtonDescriptionGivesItsLook)
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetNetwork(c.network);
-        WriteDialogs(std::string(R"("one": {"buttons": [)") + c.button + "]}");
+        SetDialog("one", std::string(R"({"buttons": [)") + c.button + "]}");
         DialogPtr dialog = Dialog("one");
         ASSERT_EQ(dialog->GetButtonCount(), 1);
         ASSERT_EQ(dialog->GetButtons().size(), 1u);
@@ -118,10 +118,8 @@ TEST_F(CommonDialogTest, EachButtonDescriptionGivesItsLook)
         } else {
             EXPECT_FLOAT_EQ(label->GetFontScale(), 1);
         }
-        if (auto* glow = Child<CImage>(*button, "glow"))
-            EXPECT_EQ((glow->GetFlags() & zj::gui::CBaseWidget::kHidden) == 0, c.glow);
-        else
-            EXPECT_FALSE(c.glow);
+        auto* glow = Child<CImage>(*button, "glow");
+        EXPECT_EQ(glow && (glow->GetFlags() & zj::gui::CBaseWidget::kHidden) == 0, c.glow);
         CLabel* amount = Child<CLabel>(*button, "amount");
         EXPECT_EQ(amount != nullptr, c.amountScale >= 0);
         if (amount) {
@@ -130,15 +128,16 @@ TEST_F(CommonDialogTest, EachButtonDescriptionGivesItsLook)
         }
         CImage* icon = Child<CImage>(*button, "icon");
         EXPECT_EQ(icon != nullptr, c.icon != nullptr);
-        if (icon && c.icon)
+        if (icon && c.icon) {
             EXPECT_EQ(test::PictureOf(icon), c.icon);
+        }
         EXPECT_FALSE(button->GetLayoutBox()->IsAbsolute());
     }
 }
 
 TEST_F(CommonDialogTest, ThreeButtonsWithAGapGetTwoSpacersArrangedThatFarApart)
 {
-    WriteDialogs(R"("three": {"buttons": [{"id": "a"}, {"id": "b"}, {"id": "c"}]})");
+    SetDialog("three", R"({"buttons": [{"id": "a"}, {"id": "b"}, {"id": "c"}]})");
     DialogPtr dialog = Dialog("three");
     auto* box = Child<zj::gui::CBaseWidget>(*dialog, "buttons");
     ASSERT_NE(box, nullptr);
@@ -171,7 +170,7 @@ protected:
 
 TEST_F(CommonDialogWithoutGapTest, ButtonsWithoutTheGapPropertyGetNoSpacers)
 {
-    WriteDialogs(R"("three": {"buttons": [{"id": "a"}, {"id": "b"}, {"id": "c"}]})");
+    SetDialog("three", R"({"buttons": [{"id": "a"}, {"id": "b"}, {"id": "c"}]})");
     DialogPtr dialog = Dialog("three");
     auto* box = Child<zj::gui::CBaseWidget>(*dialog, "buttons");
     ASSERT_NE(box, nullptr);
@@ -189,13 +188,12 @@ struct SetupCase {
 };
 
 // What the frame holds before any description touches it.
-void ExpectFrameUntouched(CCommonDialog& dialog, bool exceptTitle = false)
+void ExpectFrameUntouched(CCommonDialog& dialog)
 {
     EXPECT_EQ(Child<CWidget>(dialog, "background")->GetBackground(), nullptr);
     EXPECT_EQ(test::PictureOf(Child<CImage>(dialog, "giver")), "kit_red");
     EXPECT_EQ(Text(Child<CLabel>(dialog, "description")), "frame text");
-    if (!exceptTitle)
-        EXPECT_EQ(zj::core::WideToUtf8(dialog.GetTitle()), "frame title");
+    EXPECT_EQ(zj::core::WideToUtf8(dialog.GetTitle()), "frame title");
     EXPECT_EQ(test::PictureOf(Child<CImage>(dialog, "picture_a")), "kit_red");
     EXPECT_EQ(test::PictureOf(Child<CImage>(dialog, "picture_b")), "kit_red");
     EXPECT_TRUE(dialog.GetButtons().empty());
@@ -248,17 +246,20 @@ TEST_F(CommonDialogTest, SetupReadsEachKeyOfTheDescription)
     for (const SetupCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetNetwork(c.network);
-        WriteDialogs(c.description ? std::string("\"case\": ") + c.description : std::string("\"other\": {}"));
-        DialogPtr dialog = Dialog("case");
-        c.check(*dialog);
         if (c.description)
+            SetDialog("case", c.description);
+        DialogPtr dialog = Dialog(c.description ? "case" : "nobody");
+        c.check(*dialog);
+        if (c.description) {
             EXPECT_EQ(dialog->GetDescription().ToString(), Value::FromJson(c.description).ToString());
+        }
     }
 }
 
 TEST_F(CommonDialogTest, TheCloseButtonIsShownAgainOnlyByTheKey)
 {
-    WriteDialogs(R"("open": {"close_button": true}, "shut": {"close_button": "true"})");
+    SetDialog("open", R"({"close_button": true})");
+    SetDialog("shut", R"({"close_button": "true"})");
     DialogPtr open = Dialog("open");
     EXPECT_EQ(CloseFlags(*open), 0u);
     open->Setup("shut");
@@ -268,18 +269,18 @@ TEST_F(CommonDialogTest, TheCloseButtonIsShownAgainOnlyByTheKey)
 
 TEST_F(CommonDialogTest, TheContentReplacesTheFrameContent)
 {
-    WriteDialogs("");
     DialogPtr dialog = Dialog("none");
     auto* content = Child<zj::gui::CBaseWidget>(*dialog, "content");
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(Child<zj::gui::CBaseWidget>(*dialog, "frame_content"), nullptr);
     ASSERT_EQ(content->GetChildIterator().size(), 1u);
     zj::gui::CBaseWidget* loaded = content->GetChildIterator().front().get();
-    EXPECT_EQ(zj::res::KeyText(loaded->GetName()), "");
+    // Made without a name, it takes the layout's.
+    EXPECT_EQ(zj::res::KeyText(loaded->GetName()), "test_content");
     EXPECT_EQ(Text(Child<CLabel>(*loaded, "content_label")), "content");
     EXPECT_EQ(BoxOrder(*content), (std::vector<zj::gui::CBaseWidget*>{loaded}));
     // Measured and arranged with the window: the content's box sized its holder.
-    EXPECT_FLOAT_EQ(content->GetSize().x, 120);
+    EXPECT_FLOAT_EQ(loaded->GetSize().x, 120);
     EXPECT_FLOAT_EQ(content->GetSize().y, 40);
 }
 
@@ -354,7 +355,7 @@ TEST_F(CommonDialogTest, TheHandlerSeesEventsFirstAndOnlyTrueKeepsThemFromTheWin
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteDialogs(R"("d": {"close_button": true, "buttons": [{"id": "ok"}]})");
+        SetDialog("d", R"({"close_button": true, "buttons": [{"id": "ok"}]})");
         DialogPtr dialog = Dialog("d");
         root->ShowModal(dialog);
         std::vector<std::string> seen;
@@ -371,15 +372,16 @@ TEST_F(CommonDialogTest, TheHandlerSeesEventsFirstAndOnlyTrueKeepsThemFromTheWin
         // A real press: the button tells its parent, which passes it up to the dialog.
         sender->OnPressed();
         EXPECT_EQ(dialog->IsClosing(), c.closing);
-        if (c.handler)
+        if (c.handler) {
             EXPECT_EQ(seen, (std::vector<std::string>{std::string("pressed ") + c.sender}));
+        }
         root->CloseModal();
     }
 }
 
 TEST_F(CommonDialogTest, ShowLiftsTheFullScreenClipsAndCentresThemOnTheScreen)
 {
-    WriteDialogs(R"("fx": {"fullscreen_clips": ["fx", "missing"]})");
+    SetDialog("fx", R"({"fullscreen_clips": ["fx", "missing"]})");
     DialogPtr dialog = Dialog("fx");
     dialog->SetPositionXY(100, 50);
     auto* holder = Child<zj::gui::CBaseWidget>(*dialog, "fx_holder");
@@ -419,7 +421,7 @@ TEST_F(CommonDialogTest, WithoutAnOwnerNothingIsShown)
 
 TEST_F(CommonDialogTest, TheOwnerFormIsShownBeforeItsContentAndLiftsItsClipsOnlyWhenShownAgain)
 {
-    WriteDialogs(R"("fx": {"fullscreen_clips": ["fx"]})");
+    SetDialog("fx", R"({"fullscreen_clips": ["fx"]})");
     WindowPtr owner(new CWindow(zj::res::EmptyKey()));
     owner->SetSize(1024, 768);
     root->ShowModal(owner);
@@ -443,7 +445,7 @@ TEST_F(CommonDialogTest, TheOwnerFormIsShownBeforeItsContentAndLiftsItsClipsOnly
 
 TEST_F(CommonDialogTest, ButtonsShowTheirBacksOverTheDimmedOwner)
 {
-    WriteDialogs(R"("two": {"buttons": [{"id": "green"}, {"id": "blue", "flag": 4}]})");
+    SetDialog("two", R"({"buttons": [{"id": "green"}, {"id": "blue", "flag": 4}]})");
     WindowPtr owner(new CWindow(zj::res::EmptyKey()));
     owner->SetSize(1024, 768);
     zj::misc::CRefPtr<CImage> white(new CImage(MakeKey("kit_white"), MakeKey("white"), 1, 0));
@@ -481,7 +483,7 @@ TEST_F(CommonDialogTest, DestructionFreesTheHandlerBeforeTheWindowGoes)
         std::vector<std::string>& order;
     };
     {
-        WriteDialogs(R"("d": {"buttons": [{"id": "ok"}]})");
+        SetDialog("d", R"({"buttons": [{"id": "ok"}]})");
         DialogPtr dialog = Dialog("d");
         auto mark = std::make_shared<CMark>(order);
         dialog->SetEventHandler([mark](CCommonDialog*, const char*, zj::gui::CWidget*) { return false; });

@@ -3,11 +3,18 @@
 #include "engine/graphics/Texture.h"
 #include "engine/res/KeyStringValue.h"
 #include "engine/res/ResourceManager.h"
+#include "game/app/ConfigManager.h"
+#include "game/app/Value.h"
+#include "game/app/tests/GameTestSupport.h"
 #include "game/ui/Image.h"
 
 namespace game::ui::test {
 
+const char* const kDialogsConfig = R"({"common": {}})";
+
 namespace {
+
+constexpr const char* kConfigFile = "windows.config";
 
 std::string Frame(const CDialogKitOptions& options)
 {
@@ -23,28 +30,28 @@ std::string Frame(const CDialogKitOptions& options)
         "<widget id='buttons' orient='horizontal' height='24'/>"
         "<image id='picture_a' image='kit_red'/>"
         "<image id='picture_b' image='kit_red'/>"
-        "<widget id='fx_holder' x='30' y='40' width='60' height='60' abs_pos='true'>"
+        "<widget id='fx_holder' x='30' y='40' width='60' height='60' abs_pos='true' align='start'>"
         "<widget id='fx' width='50' height='50'/></widget>"
         "</window>";
 }
 
-// A look: the button takes its back's size; the label has a size, so that fitting its font
+// A look: the button takes its back's size (its parts are placed, not flowed); the label has a size, so that fitting its font
 // without a font leaves the scale alone, and an automatic scale mode, which only a fixed
 // scale turns off.
 std::string Look(const std::string& id, const std::string& extra)
 {
     return "<button id='" + id + "'><properties look='" + id +
         "' green_back='kit_green' blue_back='kit_blue' label_normal_scale='0.75' label_big_scale='1.5'/>"
-        "<label id='label' text='Look' width='50' height='20' auto_scale='full'/>"
-        "<image id='glow' image='kit_white' hidden='true'/>" +
+        "<label id='label' text='Look' width='50' height='20' auto_scale='full' abs_pos='true'/>"
+        "<image id='glow' image='kit_white' width='8' height='8' hidden='true' abs_pos='true'/>" +
         extra + "</button>";
 }
 
 std::string Kit(const CDialogKitOptions& options)
 {
     return "<GUI>" + Frame(options) + Look("common_button", "") +
-        Look("common_button_buy", "<label id='amount' text='10' width='30' height='20' auto_scale='full'/>") +
-        Look("common_button_icon", "<image id='icon' image='kit_red'/>") +
+        Look("common_button_buy", "<label id='amount' text='10' width='30' height='20' auto_scale='full' abs_pos='true'/>") +
+        Look("common_button_icon", "<image id='icon' image='kit_red' width='8' height='8' abs_pos='true'/>") +
         "<button id='custom_look' width='70' height='30' abs_pos='true'><properties look='custom_look'/>"
         "<image id='icon' image='kit_red'/><label id='label' text='Custom' width='50' height='20'/></button>"
         "<widget id='test_content' width='120' height='40'><label id='content_label' text='content' width='80' "
@@ -68,6 +75,15 @@ void CDialogTest::SetUp()
 
 void CDialogTest::TearDown()
 {
+    // Put back in the reverse order, so a name set twice gets its first value back.
+    game::Value& common = game::GetProjectConfig(kConfigFile)["common"];
+    for (auto it = m_savedDialogs.rbegin(); it != m_savedDialogs.rend(); ++it) {
+        if (it->second)
+            common[it->first] = *it->second;
+        else
+            common.RemoveKey(it->first);
+    }
+    m_savedDialogs.clear();
     if (m_savedMapping)
         CStringsMapping::GetInstance() = *m_savedMapping;
     m_savedMapping.reset();
@@ -84,6 +100,7 @@ void CDialogTest::StartDialogs(uint32_t width, uint32_t height)
             [colour](int, int) { return colour; });
     }
     AddLayouts("dialog_kit", Kit(options));
+    game::test::WriteFile(game::test::ProgramFolder(), std::string("project/") + kConfigFile, kDialogsConfig);
     Start(width, height);
     for (const std::string& id : m_layouts)
         ASSERT_EQ(zj::res::GetResourceManager()->LoadAsset(zj::res::MakeKey(id)), zj::core::kResultOk) << id;
@@ -95,9 +112,14 @@ void CDialogTest::AddLayouts(const std::string& id, const std::string& guiXml)
     m_layouts.push_back(id);
 }
 
-void CDialogTest::WriteDialogs(const std::string& commonMembers)
+void CDialogTest::SetDialog(const std::string& name, const std::string& json)
 {
-    WriteProjectFile("windows.config", "{\"common\": {" + commonMembers + "}}");
+    game::Value& common = game::GetProjectConfig(kConfigFile)["common"];
+    ASSERT_EQ(common.GetType(), game::Value::ValueTypeObject) << "windows.config is not read";
+    m_savedDialogs.emplace_back(name, std::nullopt);
+    if (common.HasKey(name))
+        m_savedDialogs.back().second = common[name];
+    common[name] = game::Value::FromJson(json);
 }
 
 void CDialogTest::SetNetwork(const std::string& name)

@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 
 #include "game/app/StringsMapping.h"
+#include "game/app/Value.h"
 
 #include <cstdint>
 #include <optional>
@@ -60,8 +61,10 @@ protected:
     void StartDialogs(uint32_t width = 1024, uint32_t height = 768);
     // A GUI asset of one layout file ("GUI" element), loaded when the dialogs start.
     void AddLayouts(const std::string& id, const std::string& guiXml);
-    // "project/windows.config" as {"common": commonMembers}.
-    void WriteDialogs(const std::string& commonMembers);
+    // The description "common" / name of "windows.config", from now to the end of the test.
+    // The configuration keeps its first parse of the file for the process, so the file
+    // holds the binary's one text (kDialogsConfig) and tests change the parsed value.
+    void SetDialog(const std::string& name, const std::string& json);
     // The strings mapping's network from now to the end of the test.
     void SetNetwork(const std::string& name);
 
@@ -71,8 +74,13 @@ protected:
 
 private:
     std::vector<std::string> m_layouts;
+    // Descriptions set by the test, with the ones they replaced.
+    std::vector<std::pair<std::string, std::optional<game::Value>>> m_savedDialogs;
     std::optional<CStringsMapping> m_savedMapping;
 };
+
+// The binary's one "project/windows.config": {"common": {}}.
+extern const char* const kDialogsConfig;
 
 // The id of the picture an image shows, or "" without one.
 std::string PictureOf(const CImage* image);
