@@ -196,7 +196,9 @@ void CCommonDialog::AddButton(const Value& description)
 
 void CCommonDialog::OnEvent(const char* name, zj::gui::CBaseWidget* sender)
 {
-    if (m_eventHandler && m_eventHandler(this, name, dynamic_cast<zj::gui::CWidget*>(sender)))
+    // A copy runs: a handler may replace itself while it runs.
+    if (const CEventHandler handler = m_eventHandler;
+        handler && handler(this, name, dynamic_cast<zj::gui::CWidget*>(sender)))
         return;
     CWindow::OnEvent(name, sender);
 }

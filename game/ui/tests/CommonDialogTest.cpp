@@ -53,6 +53,11 @@ protected:
         dialog->Setup(name);
         return dialog;
     }
+    DialogPtr ThreeButtons()
+    {
+        SetDialog("three", R"({"buttons": [{"id": "a"}, {"id": "b"}, {"id": "c"}]})");
+        return Dialog("three");
+    }
 };
 
 struct ButtonCase {
@@ -137,8 +142,7 @@ TEST_F(CommonDialogTest, EachButtonDescriptionGivesItsLook)
 
 TEST_F(CommonDialogTest, ThreeButtonsWithAGapGetTwoSpacersArrangedThatFarApart)
 {
-    SetDialog("three", R"({"buttons": [{"id": "a"}, {"id": "b"}, {"id": "c"}]})");
-    DialogPtr dialog = Dialog("three");
+    DialogPtr dialog = ThreeButtons();
     auto* box = Child<zj::gui::CBaseWidget>(*dialog, "buttons");
     ASSERT_NE(box, nullptr);
     const std::vector<CButton*>& buttons = dialog->GetButtons();
@@ -170,8 +174,7 @@ protected:
 
 TEST_F(CommonDialogWithoutGapTest, ButtonsWithoutTheGapPropertyGetNoSpacers)
 {
-    SetDialog("three", R"({"buttons": [{"id": "a"}, {"id": "b"}, {"id": "c"}]})");
-    DialogPtr dialog = Dialog("three");
+    DialogPtr dialog = ThreeButtons();
     auto* box = Child<zj::gui::CBaseWidget>(*dialog, "buttons");
     ASSERT_NE(box, nullptr);
     const std::vector<CButton*>& buttons = dialog->GetButtons();
@@ -377,6 +380,29 @@ TEST_F(CommonDialogTest, TheHandlerSeesEventsFirstAndOnlyTrueKeepsThemFromTheWin
         }
         root->CloseModal();
     }
+}
+
+TEST_F(CommonDialogTest, AHandlerMayReplaceItselfWhileItRuns)
+{
+    DialogPtr dialog = Dialog("none");
+    std::vector<std::string> calls;
+    auto state = std::make_shared<std::string>("first");
+    dialog->SetEventHandler([&calls, state](CCommonDialog* self, const char*, zj::gui::CWidget*) {
+        self->SetEventHandler([&calls](CCommonDialog*, const char*, zj::gui::CWidget*) {
+            calls.emplace_back("second");
+            return true;
+        });
+        // The first handler's captures are still alive here.
+        calls.push_back(*state);
+        return true;
+    });
+    state.reset();
+    auto* ok = Child<CButton>(*dialog, "close_button");
+    ASSERT_NE(ok, nullptr);
+    dialog->OnEvent("pressed", ok);
+    dialog->OnEvent("pressed", ok);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(dialog->IsClosing());
 }
 
 TEST_F(CommonDialogTest, ShowLiftsTheFullScreenClipsAndCentresThemOnTheScreen)
