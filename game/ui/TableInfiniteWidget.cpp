@@ -2,10 +2,10 @@
 
 #include "engine/core/SettingsGroup.h"
 #include "engine/core/TimeManager.h"
-#include "engine/graphics/Renderer.h"
 #include "engine/gui/LayoutBox.h"
 #include "engine/gui/WidgetAttributes.h"
 #include "engine/res/KeyStringValue.h"
+#include "game/ui/ClippedWidget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,30 +23,11 @@ constexpr float kMaxSpeed = 2000;
 constexpr float kDeceleration = 200;
 constexpr float kMinFlingStep = 0.02f;
 
-// The rows' container: draws itself and its children only inside the table's rectangle.
-class CCellContainer : public CWidget {
-public:
-    CCellContainer() : CWidget(zj::res::EmptyKey(), 0, 0) {}
-    zj::gui::CBaseWidget* Clone() override { return nullptr; }
-
-    void SetClipQuad(const zj::misc::CVector2 quad[4]) { std::copy(quad, quad + 4, m_quad); }
-    void Render(zj::graphics::CRenderer& renderer) override
-    {
-        renderer.PushState();
-        renderer.ClipToRect(m_quad);
-        CWidget::Render(renderer);
-        renderer.PopState();
-    }
-
-private:
-    zj::misc::CVector2 m_quad[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
-};
-
 // A container the size of the table, clipped to it, made the table's child with its box
 // in the table's.
 zj::misc::CRefPtr<CWidget> MakeContainer(CWidget& table)
 {
-    zj::misc::CRefPtr<CCellContainer> container(new CCellContainer);
+    zj::misc::CRefPtr<CClippedWidget> container(new CClippedWidget);
     const zj::core::CSettingsGroup node(zj::res::MakeKey("widget"));
     container->Load(node, zj::core::CSettingsGroup::GetEmptyGroup());
     const zj::misc::CVector2 size = table.GetSize();
