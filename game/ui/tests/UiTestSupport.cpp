@@ -9,10 +9,7 @@
 #include "engine/res/ResourceManager.h"
 #include "game/app/ConfigManager.h"
 #include "game/app/tests/GameTestSupport.h"
-#include "game/ui/Button.h"
-#include "game/ui/Image.h"
-#include "game/ui/Label.h"
-#include "game/ui/Widget.h"
+#include "game/ui/TypeRegistration.h"
 #include "platform/window/WinUser.h"
 
 #include <cstdlib>
@@ -23,8 +20,6 @@ namespace game::ui::test {
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kRegistered[] = {"button", "image", "label", "widget"};
 
 std::string Folder()
 {
@@ -44,15 +39,12 @@ void WriteSettingsFile(const std::string& attributes)
 CWidgetRegistryGuard::CWidgetRegistryGuard()
 {
     zj::gui::CWidgetRegistryMap& registry = zj::gui::WidgetRegistry();
-    for (const char* name : kRegistered) {
-        const auto found = registry.find(zj::res::MakeKey(name));
-        m_saved[name] = found != registry.end() ? std::optional(found->second) : std::nullopt;
+    for (const SWidgetTypeRow& row : WidgetTypeRows()) {
+        const auto found = registry.find(zj::res::MakeKey(row.name));
+        m_saved[row.name] = found != registry.end() ? std::optional(found->second) : std::nullopt;
     }
-    const zj::core::CKeyString& empty = zj::core::CSettingsGroup::GetEmptyKey();
-    registry[zj::res::MakeKey("button")] = [&empty] { return new CButton(empty, 0, 0); };
-    registry[zj::res::MakeKey("image")] = [&empty] { return new CImage(empty, empty, 0, 0); };
-    registry[zj::res::MakeKey("label")] = [] { return new CLabel(); };
-    registry[zj::res::MakeKey("widget")] = [&empty] { return new CWidget(empty, 0, 0); };
+    RegisterGameWidgets();
+    RegisterUpgradeWidgets();
 }
 
 CWidgetRegistryGuard::~CWidgetRegistryGuard()

@@ -29,8 +29,9 @@ class CFont;
 
 namespace game::ui::test {
 
-// Registers "button", "image", "label" and "widget" creators of the game's classes for layout tests and puts
-// back at its end the entries it found (none: the names are removed again).
+// Registers the game's widget types for layout tests, as the game's start-up does, and puts
+// back at its end the entries it found under every game type name (none: the name is
+// removed again).
 class CWidgetRegistryGuard {
 public:
     CWidgetRegistryGuard();
