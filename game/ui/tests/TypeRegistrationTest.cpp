@@ -116,7 +116,7 @@ std::set<std::string> RegisteredWidgetNames()
 {
     std::set<std::string> names;
     for (const auto& entry : zj::gui::WidgetRegistry())
-        names.insert(zj::res::KeyText(entry.first));
+        names.emplace(zj::res::KeyText(entry.first));
     return names;
 }
 
@@ -297,8 +297,9 @@ TEST_F(TypeRegistrationTest, AfterStartUpRowsWithoutACreatorAreUnknownOrTheEngin
     }
     for (CRowRange<SSceneClassRow> rows : {GameObjectRows(), MapClassRows()}) {
         for (const SSceneClassRow& row : rows) {
-            if (!row.creator)
+            if (!row.creator) {
                 EXPECT_EQ(qe::SceneObjectRegistry().count(row.name), 0u) << row.name;
+            }
         }
     }
 }
@@ -329,7 +330,7 @@ TEST_F(TypeRegistrationTest, RunningTheOperationsAgainChangesNothing)
     const auto snapshot = [&scene] {
         std::map<std::string, std::type_index> classes;
         for (const auto& [name, creator] : zj::gui::WidgetRegistry())
-            classes.emplace("widget " + zj::res::KeyText(name), MadeType(creator));
+            classes.emplace("widget " + std::string(zj::res::KeyText(name)), MadeType(creator));
         for (const auto& [name, creator] : qe::SceneObjectRegistry())
             classes.emplace("scene " + name, MadeType(creator, scene));
         return classes;
@@ -369,7 +370,7 @@ TEST_F(TypeRegistrationTest, ALayoutMakesTheRegisteredClassesAndSkipsUnknownName
         {"booster_cell", "e"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element);
-        const std::vector<zj::gui::CBaseWidget*> found = ui::FindWidgetsByPath(c.id, window.get());
+        const std::vector<zj::gui::CBaseWidget*> found = FindWidgetsByPath(c.id, window.get());
         if (const std::type_info* expected = ExpectedType(c.element)) {
             ASSERT_EQ(found.size(), 1u);
             EXPECT_EQ(typeid(*found[0]), *expected);
