@@ -341,6 +341,46 @@ TEST_F(TypeRegistrationTest, RunningTheOperationsAgainChangesNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
+// The layout tests' guard registers as start-up does and then gives back, under every
+// game type name, what it found there: another creator, or no entry at all.
+TEST_F(TypeRegistrationTest, TheWidgetRegistryGuardPutsBackEveryNameItFound)
+{
+    Start();
+    static int markerCalls = 0;
+    markerCalls = 0;
+    const zj::gui::CWidgetCreator marker = [] {
+        ++markerCalls;
+        return static_cast<zj::gui::CWidget*>(nullptr);
+    };
+    const CRowRange<SWidgetTypeRow> rows = WidgetTypeRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i % 2 == 0)
+            zj::gui::WidgetRegistry()[MakeKey(rows[i].name)] = marker;
+        else
+            zj::gui::WidgetRegistry().erase(MakeKey(rows[i].name));
+    }
+    {
+        ui::test::CWidgetRegistryGuard guard;
+        for (const SKitType& row : kKitTypes) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(MadeType(zj::gui::WidgetRegistry().at(MakeKey(row.name))), std::type_index(*row.type));
+        }
+        EXPECT_EQ(markerCalls, 0);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const auto found = zj::gui::WidgetRegistry().find(MakeKey(rows[i].name));
+        if (i % 2 == 0) {
+            ASSERT_NE(found, zj::gui::WidgetRegistry().end());
+            const int before = markerCalls;
+            EXPECT_EQ(found->second(), nullptr);
+            EXPECT_EQ(markerCalls, before + 1);
+        } else {
+            EXPECT_EQ(found, zj::gui::WidgetRegistry().end());
+        }
+    }
+}
+
 // The scene creator form is qe's creator type, and its object belongs to the scene.
 TEST_F(TypeRegistrationTest, TheSceneCreatorFormMakesItsClassForTheScene)
 {
