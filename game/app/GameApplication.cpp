@@ -36,6 +36,7 @@
 #include "game/app/api/VersionManagerBase.h"
 #include "game/profile/Profile.h"
 #include "game/social/SocialManager.h"
+#include "game/ui/TypeRegistration.h"
 #include "qe/LevelRegistry.h"
 
 namespace game {
@@ -155,16 +156,15 @@ bool CGameApplication::Init()
     m_profile->Load();
     zj::mt::CThreadPool::GetInstance()->Start();
     DebugPrint("Use locale: \"%s\"", GetLocale().c_str());
-    const CGameHooks& hooks = GetGameHooks();
-    CallHook(hooks.registerGameWidgets);
-    CallHook(hooks.registerGameObjects);
-    CallHook(hooks.registerMapClasses);
-    CallHook(hooks.registerUpgradeWidgets);
+    RegisterGameWidgets();
+    RegisterGameObjects();
+    RegisterMapClasses();
+    RegisterUpgradeWidgets();
     ReleaseHeldPackages();
     g_appClock = zj::core::GetTimeManager().CreateClock(zj::core::CKeyStringStorage<24>("app"), nullptr);
     delete m_messagesManager;
     m_messagesManager = new CMessagesManager();
-    CallHook(hooks.tutorialRegistryGetInstance);
+    CallHook(GetGameHooks().tutorialRegistryGetInstance);
     GameInit();
     zj::gui::CCursorManager::Instance().SetUseSystemCursor(m_profile->GetUseSystemCursor());
     m_profile->SetSoundVolume(m_profile->GetSoundVolume());

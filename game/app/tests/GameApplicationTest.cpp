@@ -183,7 +183,7 @@ TEST_F(GameApplicationTest, FailingEngineInitStopsBeforeAnyGameStep)
     Create();
     app->GetShell().prepare = false;
     int hookCalls = 0;
-    GetGameHooks().registerGameWidgets = [&] { ++hookCalls; };
+    GetGameHooks().tutorialRegistryGetInstance = [&] { ++hookCalls; };
     EXPECT_FALSE(app->Init());
     EXPECT_EQ(hookCalls, 0);
     EXPECT_TRUE(app->debugLines.empty());
@@ -197,10 +197,6 @@ TEST_F(GameApplicationTest, InitLogsCallsTheHooksInOrderAndMakesTheClock)
     Create();
     std::vector<std::string> calls;
     CGameHooks& hooks = GetGameHooks();
-    hooks.registerGameWidgets = [&] { calls.push_back("widgets"); };
-    hooks.registerGameObjects = [&] { calls.push_back("objects"); };
-    hooks.registerMapClasses = [&] { calls.push_back("map"); };
-    hooks.registerUpgradeWidgets = [&] { calls.push_back("upgrades"); };
     hooks.tutorialRegistryGetInstance = [&] { calls.push_back("tutorials"); };
     hooks.initWindowNameList = [&] {
         calls.push_back(HasLine("CGameApplication::GameInit") ? "window names in GameInit" : "window names");
@@ -208,7 +204,7 @@ TEST_F(GameApplicationTest, InitLogsCallsTheHooksInOrderAndMakesTheClock)
     app->settingsPath = u"s\u00e9ttings";
     ASSERT_TRUE(app->Init());
     EXPECT_EQ(calls,
-        (std::vector<std::string>{"widgets", "objects", "map", "upgrades", "tutorials", "window names in GameInit"}));
+        (std::vector<std::string>{"tutorials", "window names in GameInit"}));
     const std::vector<std::string> expected = {"Client version: 1.2.3.4", "Setting path: s\xC3\xA9ttings",
         "Cache path: cache", "Use locale: \"ko\"", "CGameApplication::GameInit"};
     std::vector<size_t> positions;

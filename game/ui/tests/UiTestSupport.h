@@ -32,8 +32,9 @@ class CFont;
 
 namespace game::ui::test {
 
-// Registers the game's creators of the widget names that layout tests use and puts
-// back at its end the entries it found (none: the names are removed again).
+// Registers the game's widget types for layout tests, as the game's start-up does, and puts
+// back at its end the entries it found under every game type name (none: the name is
+// removed again).
 class CWidgetRegistryGuard {
 public:
     CWidgetRegistryGuard();
