@@ -51,23 +51,24 @@ std::string Pages(int count)
     return pages;
 }
 
-const char* const kButtons = "<widget id=\"page1\" x=\"10\" y=\"4\" width=\"20\" height=\"20\"/>"
-                             "<widget id=\"page2\" x=\"80\" y=\"6\" width=\"20\" height=\"20\"/>"
-                             "<widget id=\"page3\" x=\"150\" y=\"8\" width=\"20\" height=\"20\"/>";
+const char* const kButtons = "<widget abs_pos=\"true\" id=\"page1\" x=\"10\" y=\"4\" width=\"20\" height=\"20\"/>"
+                             "<widget abs_pos=\"true\" id=\"page2\" x=\"80\" y=\"6\" width=\"20\" height=\"20\"/>"
+                             "<widget abs_pos=\"true\" id=\"page3\" x=\"150\" y=\"8\" width=\"20\" height=\"20\"/>";
 
 // The window: the drag box "table" over the pages, the page buttons and the marker in
 // "dots", and the two arrows.
-std::string Layout(const std::string& pages, const std::string& buttons = kButtons)
+std::string Layout(const std::string& pages, const std::string& buttons = kButtons, const std::string& table = "")
 {
-    return "<window width=\"300\" height=\"260\"><drag_box_widget id=\"table\" width=\"300\" height=\"200\">"
+    return "<window width=\"300\" height=\"260\"><drag_box_widget id=\"table\" width=\"300\" height=\"200\" " + table +
+        ">"
            "<inner_box><box_widget orient=\"horizontal\">" +
         pages +
         "</box_widget></inner_box></drag_box_widget>"
-        "<box_widget id=\"dots\" x=\"60\" y=\"220\" width=\"180\" height=\"30\">" +
+        "<box_widget id=\"dots\" abs_pos=\"true\" x=\"60\" y=\"220\" width=\"180\" height=\"30\">" +
         buttons +
-        "<widget id=\"active\" x=\"50\" y=\"50\" width=\"20\" height=\"20\"/></box_widget>"
-        "<widget id=\"slide_left\" x=\"0\" y=\"220\" width=\"40\" height=\"40\"/>"
-        "<widget id=\"slide_right\" x=\"260\" y=\"220\" width=\"40\" height=\"40\"/></window>";
+        "<widget abs_pos=\"true\" id=\"active\" x=\"50\" y=\"50\" width=\"20\" height=\"20\"/></box_widget>"
+        "<widget abs_pos=\"true\" id=\"slide_left\" x=\"0\" y=\"220\" width=\"40\" height=\"40\"/>"
+        "<widget abs_pos=\"true\" id=\"slide_right\" x=\"260\" y=\"220\" width=\"40\" height=\"40\"/></window>";
 }
 
 class PagedWindowTest : public ui::test::CUiTest {
@@ -131,7 +132,8 @@ TEST_F(PagedWindowTest, InitPagesSetsUpEveryPageAndOpensTheFirstAtOnce)
     window->InitPages(3, 1);
     ASSERT_NE(window->GetTable(), nullptr);
     EXPECT_EQ(window->GetContent(), window->GetTable()->GetChildIterator().front().get());
-    const std::vector<std::pair<int32_t, std::string>> setups = {{1, "window_1"}, {2, "window_2"}, {3, "window_3"}};
+    // In the content's list order, where a later child of the layout comes first.
+    const std::vector<std::pair<int32_t, std::string>> setups = {{3, "window_3"}, {2, "window_2"}, {1, "window_1"}};
     EXPECT_EQ(window->setups, setups);
     EXPECT_EQ(ContentX(window), -300.0f);
     EXPECT_EQ(window->heard, (CHeard{{"window_2", -300.0f}}));
@@ -219,7 +221,10 @@ TEST_F(PagedWindowTest, OnlyPressedFromASenderIsHandled)
 
 TEST_F(PagedWindowTest, ADragReleasedOnAPageBoundaryChangesThePageWithoutMovingTheContent)
 {
-    const CWindowPtr window = Open();
+    // The controller's many small steps leave the content a few float steps off where the
+    // finger was, which is off the boundary; a controller that settles at its first step
+    // lands exactly.
+    const CWindowPtr window = Open(Layout(Pages(3), kButtons, "error=\"1000\""));
     window->InitPages(3, 0);
     Frame();
     window->heard.clear();
@@ -251,14 +256,17 @@ TEST_F(PagedWindowTest, ADragReleasedBetweenPagesSnapsOntoThePageTheDragBoxRepor
     window->heard.clear();
     Glide(window, 280, -210);
     Glide(window, 250, -210);
-    EXPECT_EQ(ContentX(window), -420.0f);
+    EXPECT_NEAR(ContentX(window), -420.0f, 1e-3);
     EXPECT_TRUE(window->heard.empty());
     Frame();
     // The drag box reports the page whose start lies in it: window_3 at 180. The page
     // is heard of first where the drag left it, then snapped, in the same update.
     EXPECT_EQ(window->GetActivePage(), 2);
     EXPECT_EQ(ContentX(window), -600.0f);
-    EXPECT_EQ(window->heard, (CHeard{{"window_3", -420.0f}, {"window_3", -600.0f}}));
+    ASSERT_EQ(window->heard.size(), 2u);
+    EXPECT_EQ(window->heard[0].first, "window_3");
+    EXPECT_NEAR(window->heard[0].second, -420.0f, 1e-3);
+    EXPECT_EQ(window->heard[1], (std::pair<std::string, float>{"window_3", -600.0f}));
     for (int frame = 0; frame < 5; ++frame)
         Frame();
     EXPECT_EQ(ContentX(window), -600.0f);
@@ -303,14 +311,17 @@ TEST_F(PagedWindowTest, ThePageCountLimitsTheSetUpAndNamesWithoutANumberGive0)
         std::vector<std::pair<int32_t, std::string>> setups;
     };
     const Case cases[] = {
-        {2, Pages(3), {{1, "window_1"}, {2, "window_2"}}},
-        {4, Pages(3), {{1, "window_1"}, {2, "window_2"}, {3, "window_3"}}},
+        {2, Pages(3), {{3, "window_3"}, {2, "window_2"}}},
+        {4, Pages(3), {{3, "window_3"}, {2, "window_2"}, {1, "window_1"}}},
         {3, "<box_widget id=\"window_3\" width=\"300\" height=\"200\"/><box_widget id=\"cover\" width=\"300\" height=\"200\"/>",
-            {{3, "window_3"}, {0, "cover"}}},
+            {{0, "cover"}, {3, "window_3"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         const CWindowPtr window = Open(Layout(c.pages));
+        // The list order: the child added last is in front.
+        ASSERT_EQ(NameOf(Child(window, "table")->GetChildIterator().front()->GetChildIterator().front().get()),
+            c.setups.front().second);
         window->InitPages(c.count, 0);
         EXPECT_EQ(window->setups, c.setups);
     }
@@ -345,9 +356,10 @@ TEST_F(PagedWindowTest, WithoutACurrentPageAtInitPagesNoDragEverSnaps)
 {
     const CWindowPtr window = Open();
     // No page starts inside the box: the drag box reports none.
-    zj::gui::CWidget& content = *window->GetTable()->GetChildIterator().front();
-    content.SetPositionXY(-700, 0);
-    ASSERT_FALSE(window->GetTable()->GetCurrentPage());
+    auto* table = dynamic_cast<zj::gui::CDragBoxWidget*>(Child(window, "table").get());
+    ASSERT_NE(table, nullptr);
+    table->GetChildIterator().front()->SetPositionXY(-700, 0);
+    ASSERT_FALSE(table->GetCurrentPage());
     window->InitPages(3, 0);
     EXPECT_EQ(window->GetPageSize().x, 0.0f);
     EXPECT_EQ(ContentX(window), 0.0f);
