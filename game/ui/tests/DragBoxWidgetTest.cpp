@@ -89,6 +89,16 @@ protected:
         return window;
     }
 
+    // Opened on page 0 and updated once, with nothing heard yet.
+    CWindowPtr OpenOnFirstPage(const std::string& xml = Layout(Pages(3)))
+    {
+        CWindowPtr window = Open(xml);
+        window->InitPages(3, 0);
+        Frame();
+        window->heard.clear();
+        return window;
+    }
+
     static zj::gui::CWidgetPtr Child(const CWindowPtr& window, const char* name)
     {
         return window->FindChildWidget(MakeKey(name), true);
@@ -209,9 +219,7 @@ TEST_F(PagedWindowTest, OnPage0TheLeftArrowIsHiddenAndDisabledAndTheRightShown)
 
 TEST_F(PagedWindowTest, OnlyPressedFromASenderIsHandled)
 {
-    const CWindowPtr window = Open();
-    window->InitPages(3, 0);
-    window->heard.clear();
+    const CWindowPtr window = OpenOnFirstPage();
     window->OnEvent("released", Child(window, "slide_right").get());
     window->OnEvent("pressed", nullptr);
     window->OnEvent(nullptr, Child(window, "slide_right").get());
@@ -224,10 +232,7 @@ TEST_F(PagedWindowTest, ADragReleasedOnAPageBoundaryChangesThePageWithoutMovingT
     // The controller's many small steps leave the content a few float steps off where the
     // finger was, which is off the boundary; a controller that settles at its first step
     // lands exactly.
-    const CWindowPtr window = Open(Layout(Pages(3), kButtons, "error=\"1000\""));
-    window->InitPages(3, 0);
-    Frame();
-    window->heard.clear();
+    const CWindowPtr window = OpenOnFirstPage(Layout(Pages(3), kButtons, "error=\"1000\""));
     // Two drags of 150 in a row: the box is 300 wide, so one pan moves at most 299.
     Glide(window, 250, -150);
     Glide(window, 250, -150);
@@ -250,10 +255,7 @@ TEST_F(PagedWindowTest, ADragReleasedOnAPageBoundaryChangesThePageWithoutMovingT
 
 TEST_F(PagedWindowTest, ADragReleasedBetweenPagesSnapsOntoThePageTheDragBoxReports)
 {
-    const CWindowPtr window = Open();
-    window->InitPages(3, 0);
-    Frame();
-    window->heard.clear();
+    const CWindowPtr window = OpenOnFirstPage();
     Glide(window, 280, -210);
     Glide(window, 250, -210);
     EXPECT_NEAR(ContentX(window), -420.0f, 1e-3);
@@ -276,10 +278,7 @@ TEST_F(PagedWindowTest, ADragReleasedBetweenPagesSnapsOntoThePageTheDragBoxRepor
 
 TEST_F(PagedWindowTest, WhileTheContentMovesNothingIsSettled)
 {
-    const CWindowPtr window = Open();
-    window->InitPages(3, 0);
-    Frame();
-    window->heard.clear();
+    const CWindowPtr window = OpenOnFirstPage();
     PanAt(window, 250, 1);
     PanAt(window, 100, 2);
     PanAt(window, 100, 3);
