@@ -39,20 +39,30 @@ void FinishObject(CSceneObject& object)
     }
 }
 
-// The engine class of a dump type code made with the scene, loaded from record.
+// The registered class of ctype when it is of the element's engine class T, else T: a
+// class named on an element of another kind would be filled from a record of another
+// layout. The refused object is deleted here.
 template <class T>
-std::unique_ptr<CSceneObject> LoadAs(std::unique_ptr<CSceneObject> object, CScene& scene,
-                                     const zj::core::CKeyString& ctype, const uint8_t* record)
+std::unique_ptr<CSceneObject> CreateOfKind(CScene& scene, const char* kind, const zj::core::CKeyString& ctype)
 {
-    T* typed = dynamic_cast<T*>(object.get());
-    if (typed == nullptr) {
-        // A creator registered for another kind of record: the record's layout decides.
-        zj::core::GetLog().Write("qe", 3, "object type '%s' does not fit its record, using base type",
-                                 ctype.GetText());
-        object = std::make_unique<T>(scene);
-        typed = static_cast<T*>(object.get());
+    if (ctype.GetLength() == 0)
+        return std::make_unique<T>(scene);
+    std::unique_ptr<CSceneObject> object = scene.CreateObjectByType(ctype);
+    if (object == nullptr) {
+        zj::core::GetLog().Write("qe", 3, "object type is not registered: '%s', using base type", ctype.GetText());
+    } else if (dynamic_cast<T*>(object.get()) == nullptr) {
+        zj::core::GetLog().Write("qe", 3, "object type '%s' does not fit a %s element, using base type",
+                                 ctype.GetText(), kind);
+        object.reset();
     }
-    typed->LoadFromRecord(record);
+    return object != nullptr ? std::move(object) : std::make_unique<T>(scene);
+}
+
+// The object of a typed creation, which is always of the engine class T, loaded from record.
+template <class T>
+std::unique_ptr<CSceneObject> LoadAs(std::unique_ptr<CSceneObject> object, const uint8_t* record)
+{
+    static_cast<T&>(*object).LoadFromRecord(record);
     return object;
 }
 
@@ -111,47 +121,29 @@ std::unique_ptr<CSceneObject> CScene::CreateObjectByType(const zj::core::CKeyStr
     return found->second(*this);
 }
 
-std::unique_ptr<CSceneObject> CScene::CreateTyped(uint32_t type, const zj::core::CKeyString& ctype)
-{
-    if (ctype.GetLength() != 0) {
-        std::unique_ptr<CSceneObject> object = CreateObjectByType(ctype);
-        if (object != nullptr)
-            return object;
-        zj::core::GetLog().Write("qe", 3, "object type is not registered: '%s', using base type", ctype.GetText());
-    }
-    switch (type) {
-    case dump::kTypeGroup: return std::make_unique<CGroupObject>(*this);
-    case dump::kTypeArea: return std::make_unique<CAreaObject>(*this);
-    case dump::kTypeImage: return std::make_unique<CImageObject>(*this);
-    case dump::kTypeClip: return std::make_unique<CClipObject>(*this);
-    case dump::kTypeVideo: return std::make_unique<CVideoObject>(*this);
-    default: return nullptr;
-    }
-}
-
 std::unique_ptr<CSceneObject> CScene::CreateGroupObject(const zj::core::CKeyString& ctype)
 {
-    return CreateTyped(dump::kTypeGroup, ctype);
+    return CreateOfKind<CGroupObject>(*this, "group", ctype);
 }
 
 std::unique_ptr<CSceneObject> CScene::CreateAreaObject(const zj::core::CKeyString& ctype)
 {
-    return CreateTyped(dump::kTypeArea, ctype);
+    return CreateOfKind<CAreaObject>(*this, "area", ctype);
 }
 
 std::unique_ptr<CSceneObject> CScene::CreateImageObject(const zj::core::CKeyString& ctype)
 {
-    return CreateTyped(dump::kTypeImage, ctype);
+    return CreateOfKind<CImageObject>(*this, "image", ctype);
 }
 
 std::unique_ptr<CSceneObject> CScene::CreateClipObject(const zj::core::CKeyString& ctype)
 {
-    return CreateTyped(dump::kTypeClip, ctype);
+    return CreateOfKind<CClipObject>(*this, "clip", ctype);
 }
 
 std::unique_ptr<CSceneObject> CScene::CreateVideoObject(const zj::core::CKeyString& ctype)
 {
-    return CreateTyped(dump::kTypeVideo, ctype);
+    return CreateOfKind<CVideoObject>(*this, "video", ctype);
 }
 
 std::unique_ptr<CSceneObject> CScene::CreateObjectFromRecord(const uint8_t*& cursor)
@@ -162,11 +154,11 @@ std::unique_ptr<CSceneObject> CScene::CreateObjectFromRecord(const uint8_t*& cur
     const zj::core::CKeyString& ctype = view.Ctype();
     std::unique_ptr<CSceneObject> object;
     switch (type) {
-    case dump::kTypeGroup: object = LoadAs<CGroupObject>(CreateGroupObject(ctype), *this, ctype, record); break;
-    case dump::kTypeArea: object = LoadAs<CAreaObject>(CreateAreaObject(ctype), *this, ctype, record); break;
-    case dump::kTypeImage: object = LoadAs<CImageObject>(CreateImageObject(ctype), *this, ctype, record); break;
-    case dump::kTypeClip: object = LoadAs<CClipObject>(CreateClipObject(ctype), *this, ctype, record); break;
-    case dump::kTypeVideo: object = LoadAs<CVideoObject>(CreateVideoObject(ctype), *this, ctype, record); break;
+    case dump::kTypeGroup: object = LoadAs<CGroupObject>(CreateGroupObject(ctype), record); break;
+    case dump::kTypeArea: object = LoadAs<CAreaObject>(CreateAreaObject(ctype), record); break;
+    case dump::kTypeImage: object = LoadAs<CImageObject>(CreateImageObject(ctype), record); break;
+    case dump::kTypeClip: object = LoadAs<CClipObject>(CreateClipObject(ctype), record); break;
+    case dump::kTypeVideo: object = LoadAs<CVideoObject>(CreateVideoObject(ctype), record); break;
     default: return nullptr;
     }
     cursor = dump::NextObjectRecord(record);

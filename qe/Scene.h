@@ -60,8 +60,9 @@ public:
     {
         return CreateObjectByType(type);
     }
-    // The engine class for an empty ctype, else the registered class; a ctype that no
-    // creator answers is logged and gets the engine class.
+    // The engine class for an empty ctype, else the registered class when it is of that
+    // engine class; a ctype that no creator answers, or whose class is of another kind, is
+    // logged and gets the engine class.
     std::unique_ptr<CSceneObject> CreateGroupObject(const zj::core::CKeyString& ctype);
     std::unique_ptr<CSceneObject> CreateAreaObject(const zj::core::CKeyString& ctype);
     std::unique_ptr<CSceneObject> CreateImageObject(const zj::core::CKeyString& ctype);
@@ -169,7 +170,6 @@ private:
 
     using ObjectList = std::vector<std::unique_ptr<CSceneObject>>;
 
-    std::unique_ptr<CSceneObject> CreateTyped(uint32_t type, const zj::core::CKeyString& ctype);
     void Queue(CSceneObject* object, CSceneObject* anchor, bool after);
     bool ApplyAdditions();
     bool ApplyRemovals();

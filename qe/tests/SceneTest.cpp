@@ -637,6 +637,107 @@ TEST_F(SceneTest, RecordsGiveEngineRegisteredOrFallbackClasses)
         << log.Text();
 }
 
+// A clip class of the game's kind: counts its instances, and its clones are of its class.
+class CKindClip : public CClipObject {
+public:
+    explicit CKindClip(CScene& scene) : CClipObject(scene) { ++made; }
+    CKindClip(const CKindClip& other) : CClipObject(other) { ++made; }
+    ~CKindClip() override { ++destroyed; }
+    std::unique_ptr<CSceneObject> Clone() const override { return std::make_unique<CKindClip>(*this); }
+
+    static inline int made = 0;
+    static inline int destroyed = 0;
+};
+
+// A scene-object type registered while it lives; the entry found before is put back.
+class CScopedObjectType {
+public:
+    CScopedObjectType(const std::string& name, SceneObjectCreator creator) : m_name(name)
+    {
+        CSceneObjectRegistry& registry = SceneObjectRegistry();
+        const auto found = registry.find(name);
+        if (found != registry.end())
+            m_saved = found->second;
+        registry[name] = std::move(creator);
+    }
+    ~CScopedObjectType()
+    {
+        if (m_saved)
+            SceneObjectRegistry()[m_name] = m_saved;
+        else
+            SceneObjectRegistry().erase(m_name);
+    }
+    CScopedObjectType(const CScopedObjectType&) = delete;
+    CScopedObjectType& operator=(const CScopedObjectType&) = delete;
+
+private:
+    std::string m_name;
+    SceneObjectCreator m_saved;
+};
+
+TEST_F(SceneTest, AClassIsKeptOnlyOnAnElementOfItsKind)
+{
+    const bool registeredBefore = SceneObjectRegistry().count("test_clip_kind") != 0;
+    {
+        const CScopedObjectType kind("test_clip_kind", [](CScene& s) { return std::make_unique<CKindClip>(s); });
+        CKindClip::made = CKindClip::destroyed = 0;
+        const CLogWatch log;
+        CScene* scene = LoadScene("<clip id=\"c\" ctype=\"test_clip_kind\"/><image id=\"i\" ctype=\"test_clip_kind\"/>"
+                                  "<group id=\"g\" ctype=\"map_levels_blocker\"/>");
+        ASSERT_NE(scene, nullptr);
+        ASSERT_EQ(scene->GetPrototypeCount(), 3u);
+        const std::type_info* classes[] = {&typeid(CKindClip), &typeid(CImageObject), &typeid(CGroupObject)};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(typeid(*scene->GetPrototype(i)), *classes[i]) << i;
+            EXPECT_EQ(typeid(*scene->GetObject(i)), *classes[i]) << i;
+        }
+        EXPECT_EQ(log.Count(LogLine("qe", 3, "object type 'test_clip_kind' does not fit a image element, using base type")),
+                  1)
+            << log.Text();
+        EXPECT_EQ(log.Count("does not fit"), 1) << log.Text();
+        EXPECT_EQ(log.Count(LogLine("qe", 3, "object type is not registered: 'map_levels_blocker', using base type")), 1)
+            << log.Text();
+        // The clip's prototype and object live on; the object refused for the image is gone.
+        EXPECT_EQ(CKindClip::made, 3);
+        EXPECT_EQ(CKindClip::destroyed, 1);
+    }
+    EXPECT_EQ(SceneObjectRegistry().count("test_clip_kind") != 0, registeredBefore);
+}
+
+TEST_F(SceneTest, EveryTypedCreationChecksTheKind)
+{
+    CScene* scene = LoadScene("");
+    ASSERT_NE(scene, nullptr);
+    const CScopedObjectType kind("test_clip_kind", [](CScene& s) { return std::make_unique<CKindClip>(s); });
+    using Create = std::unique_ptr<CSceneObject> (CScene::*)(const zj::core::CKeyString&);
+    struct Case {
+        const char* kind;
+        Create create;
+        const std::type_info& engineClass;
+    };
+    const Case cases[] = {{"group", &CScene::CreateGroupObject, typeid(CGroupObject)},
+                          {"area", &CScene::CreateAreaObject, typeid(CAreaObject)},
+                          {"image", &CScene::CreateImageObject, typeid(CImageObject)},
+                          {"video", &CScene::CreateVideoObject, typeid(CVideoObject)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CKindClip::made = CKindClip::destroyed = 0;
+        const CLogWatch log;
+        const std::unique_ptr<CSceneObject> object = (scene->*c.create)(Key("test_clip_kind"));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(typeid(*object), c.engineClass);
+        EXPECT_EQ(log.Count(LogLine("qe", 3, std::string("object type 'test_clip_kind' does not fit a ") + c.kind +
+                                                 " element, using base type")),
+                  1)
+            << log.Text();
+        EXPECT_EQ(CKindClip::made, 1);
+        EXPECT_EQ(CKindClip::destroyed, 1);
+    }
+    const CLogWatch log;
+    EXPECT_EQ(typeid(*scene->CreateClipObject(Key("test_clip_kind"))), typeid(CKindClip));
+    EXPECT_EQ(log.Count("does not fit"), 0);
+}
+
 TEST_F(SceneTest, NestedGroupsLoadTheirChildrenAndTheCursorMovesPastThem)
 {
     CScene* scene = LoadScene("<group id=\"outer\"><image id=\"i1\"/><group id=\"inner\"><clip id=\"c1\"/>"
