@@ -109,15 +109,13 @@ void CDragBoxWidget::SetupPages()
 {
     if (!m_table || !m_content)
         return;
-    // A copy: filling a page must not disturb the walk.
+    // A copy: filling a page must not disturb the walk. The child list holds the layout's
+    // last page in front, so it is walked from the back: pages are filled in layout order and
+    // a page count below the children's fills the first pages, not the last.
     const zj::gui::CBaseWidget::CChildList pages = m_content->GetChildIterator();
     int32_t done = 0;
-    for (const zj::gui::CWidgetPtr& page : pages) {
-        if (done >= m_pageCount)
-            break;
-        SetupPage(GetPageNumber(page.get()), page.get());
-        ++done;
-    }
+    for (auto page = pages.rbegin(); page != pages.rend() && done < m_pageCount; ++page, ++done)
+        SetupPage(GetPageNumber(page->get()), page->get());
 }
 
 void CDragBoxWidget::Update()

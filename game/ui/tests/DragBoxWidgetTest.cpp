@@ -142,8 +142,8 @@ TEST_F(PagedWindowTest, InitPagesSetsUpEveryPageAndOpensTheFirstAtOnce)
     window->InitPages(3, 1);
     ASSERT_NE(window->GetTable(), nullptr);
     EXPECT_EQ(window->GetContent(), window->GetTable()->GetChildIterator().front().get());
-    // In the content's list order, where a later child of the layout comes first.
-    const std::vector<std::pair<int32_t, std::string>> setups = {{3, "window_3"}, {2, "window_2"}, {1, "window_1"}};
+    // In layout order, whatever order the engine keeps its children in.
+    const std::vector<std::pair<int32_t, std::string>> setups = {{1, "window_1"}, {2, "window_2"}, {3, "window_3"}};
     EXPECT_EQ(window->setups, setups);
     EXPECT_EQ(ContentX(window), -300.0f);
     EXPECT_EQ(window->heard, (CHeard{{"window_2", -300.0f}}));
@@ -310,17 +310,14 @@ TEST_F(PagedWindowTest, ThePageCountLimitsTheSetUpAndNamesWithoutANumberGive0)
         std::vector<std::pair<int32_t, std::string>> setups;
     };
     const Case cases[] = {
-        {2, Pages(3), {{3, "window_3"}, {2, "window_2"}}},
-        {4, Pages(3), {{3, "window_3"}, {2, "window_2"}, {1, "window_1"}}},
+        {2, Pages(3), {{1, "window_1"}, {2, "window_2"}}},
+        {4, Pages(3), {{1, "window_1"}, {2, "window_2"}, {3, "window_3"}}},
         {3, "<box_widget id=\"window_3\" width=\"300\" height=\"200\"/><box_widget id=\"cover\" width=\"300\" height=\"200\"/>",
-            {{0, "cover"}, {3, "window_3"}}},
+            {{3, "window_3"}, {0, "cover"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         const CWindowPtr window = Open(Layout(c.pages));
-        // The list order: the child added last is in front.
-        ASSERT_EQ(NameOf(Child(window, "table")->GetChildIterator().front()->GetChildIterator().front().get()),
-            c.setups.front().second);
         window->InitPages(c.count, 0);
         EXPECT_EQ(window->setups, c.setups);
     }
