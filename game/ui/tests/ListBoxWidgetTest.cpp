@@ -51,12 +51,7 @@ protected:
     }
     std::vector<CRecordingItemPtr> Add(CListBoxWidget& box, int count, float width = 30, float height = 20)
     {
-        std::vector<CRecordingItemPtr> items;
-        for (int i = 0; i < count; ++i) {
-            items.push_back(MakeItem(width, height));
-            box.AddItem(items.back());
-        }
-        return items;
+        return ui::test::AddItems(box, count, width, height);
     }
     static bool Holds(const CListBoxWidget& box, const zj::gui::CWidgetPtr& item)
     {

@@ -52,4 +52,16 @@ inline CRecordingItemPtr MakeItem(float width, float height, const std::string& 
     return CRecordingItemPtr(new CRecordingItem(width, height, name, eventMask));
 }
 
+// count items of width x height added in turn to a container with AddItem.
+template <class TContainer>
+std::vector<CRecordingItemPtr> AddItems(TContainer& container, int count, float width, float height)
+{
+    std::vector<CRecordingItemPtr> items;
+    for (int i = 0; i < count; ++i) {
+        items.push_back(MakeItem(width, height));
+        container.AddItem(items.back());
+    }
+    return items;
+}
+
 } // namespace game::ui::test

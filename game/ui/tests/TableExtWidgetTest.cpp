@@ -41,12 +41,7 @@ protected:
     // count items of width x height added to the table.
     std::vector<CRecordingItemPtr> Fill(CTableExtWidget& table, int count, float width = 100, float height = 20)
     {
-        std::vector<CRecordingItemPtr> items;
-        for (int i = 0; i < count; ++i) {
-            items.push_back(MakeItem(width, height));
-            table.AddItem(items.back());
-        }
-        return items;
+        return ui::test::AddItems(table, count, width, height);
     }
     // The scrolling table of the drag cases: 1 column, 5 visible rows, 100 x 100; rows
     // for the items to come stack them all in the column.
