@@ -32,6 +32,22 @@ CPopupTest::CPopupTest()
         {"server_busy_window", Content("server_busy_window", kButtons)},
         {"wifi_template", Content("wifi_template", std::string(kButtons) +
             "<widget id='box'><checkbox id='wifi' width='20' height='20'/></widget>")},
+        {"rate_app_widget", Content("rate_app_widget", "<button id='rate_now' width='20' height='20'/>"
+            "<button id='never_ask' width='20' height='20'/><button id='ask_later' width='20' height='20'/>")},
+        {"new_update", Content("new_update", kButtons)},
+        {"comming_soon_window", Content("comming_soon_window", "<button id='yes' width='20' height='20'/>"
+            "<label id='soon_label' text='soon' width='20' height='20'/>")},
+        {"guest_notification", Content("guest_notification",
+            "<button id='mossa_login' width='20' height='20' hidden='true' disabled='true'/>"
+            "<label id='present_for_login_text' text='Get %d crystals' width='80' height='20'/>")},
+        {"rules_20_window", "<window id='rules_20_window' width='200' height='100'/>"},
+        {"faq_window", "<window id='faq_window' width='200' height='200'><widget id='content' width='200' "
+            "height='200'><drag_box_widget id='items' width='200' height='200' orient='vertical'>"
+            "<widget id='list' orient='vertical'><widget id='group' orient='vertical'>"
+            "<widget id='first_item' width='100' height='20'/><widget id='second_item' width='100' height='30'/>"
+            "</widget></widget></drag_box_widget></widget></window>"},
+        {"wait_window", "<window id='wait_window' width='60' height='60'>"
+            "<image id='spinner' image='kit_red' width='60' height='60'/></window>"},
     };
 }
 
