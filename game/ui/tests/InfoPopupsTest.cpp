@@ -275,14 +275,16 @@ TEST_F(InfoPopupsTest, RulesWindowKeepsATickedChoiceAtItsClose)
     }
 }
 
-TEST_F(InfoPopupsTest, FaqWindowLaysOutItsItemsAtConstruction)
+TEST_F(InfoPopupsTest, FaqWindowItemsAreLaidOutAfterConstruction)
 {
     WindowPtr faq(new CFaqWindow());
     const auto second = faq->FindChild(MakeKey("second_item"), true);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->GetPosition(false).y, 20);
-    const auto group = faq->FindChild(MakeKey("group"), true);
-    EXPECT_EQ(group->GetSize().y, 50);
+    // The items stretch to the group, which the list stretches: only a deep layout after
+    // the whole tree is loaded gives them the list's width.
+    EXPECT_EQ(second->GetSize().x, 200);
+    EXPECT_EQ(faq->FindChild(MakeKey("first_item"), true)->GetSize().x, 200);
 }
 
 TEST_F(InfoPopupsTest, WaitWindowNeverDimsItsOwner)

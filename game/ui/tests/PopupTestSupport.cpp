@@ -43,9 +43,9 @@ CPopupTest::CPopupTest()
         {"rules_20_window", "<window id='rules_20_window' width='200' height='100'/>"},
         {"faq_window", "<window id='faq_window' width='200' height='200'><widget id='content' width='200' "
             "height='200'><drag_box_widget id='items' width='200' height='200' orient='vertical'>"
-            "<widget id='list' orient='vertical'><widget id='group' orient='vertical'>"
-            "<widget id='first_item' width='100' height='20'/><widget id='second_item' width='100' height='30'/>"
-            "</widget></widget></drag_box_widget></widget></window>"},
+            "<widget id='list' orient='vertical' width='200'><widget id='group' orient='vertical' align='stretch'>"
+            "<widget id='first_item' height='20' align='stretch'/><widget id='second_item' height='30' "
+            "align='stretch'/></widget></widget></drag_box_widget></widget></window>"},
         {"wait_window", "<window id='wait_window' width='60' height='60'>"
             "<image id='spinner' image='kit_red' width='60' height='60'/></window>"},
     };
