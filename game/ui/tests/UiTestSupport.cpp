@@ -146,7 +146,7 @@ void CUiTest::SetSettings(const std::string& attributes)
 void CUiTest::Start(uint32_t width, uint32_t height)
 {
     zj::graphics::test::WriteLiveCollection(Folder(), m_ids);
-    app = std::make_unique<game::test::CTestGameApplication>();
+    app = MakeApplication();
     ASSERT_TRUE(app->Init());
     ASSERT_TRUE(app->ChangeScreenMode(false, true, width, height));
     platform::MSG message{};
@@ -163,6 +163,11 @@ void CUiTest::Start(uint32_t width, uint32_t height)
     app->SetRootWindow(root);
     // The root comes in at the manager's next update.
     app->GetWidgetManager().Update();
+}
+
+std::unique_ptr<game::test::CTestGameApplication> CUiTest::MakeApplication()
+{
+    return std::make_unique<game::test::CTestGameApplication>();
 }
 
 zj::fonts::CFont* CUiTest::TestFont() const

@@ -92,6 +92,8 @@ protected:
     // The host made and initialised with a window of width x height pixels over a design
     // of the same size, the content served live and the strings and fonts loaded.
     void Start(uint32_t width = 200, uint32_t height = 150);
+    // The host Start makes; a fixture with a host of its own gives it here.
+    virtual std::unique_ptr<game::test::CTestGameApplication> MakeApplication();
     zj::fonts::CFont* TestFont() const;
 
     // One frame of the host with the widget as the root window's only child, read back.

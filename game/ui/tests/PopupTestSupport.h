@@ -1,0 +1,71 @@
+#pragma once
+
+// What the tests of the popups share: the dialog kit of the common dialog's tests, with the
+// popups' own content layouts and windows, over a host that runs the real profile and
+// protocol on the recording command server, answers the connection kind the test sets,
+// counts its rate and map back-key calls, and holds a settable social double; the
+// profile lives in a settings folder of the test's own.
+#include "DialogTestSupport.h"
+
+#include "game/app/api/testing/RecordingServer.h"
+#include "game/app/testing/NullSocial.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace game {
+class CProfile;
+}
+
+namespace game::ui::test {
+
+class CPopupTestApplication : public game::test::CTestGameApplication {
+public:
+    int GetConnectionType() override { return connectionType; }
+    void RateApp() override { ++rateAppCalls; }
+    void OnMapBackKey() override { ++mapBackKeys; }
+
+    int connectionType = 3;
+    int rateAppCalls = 0;
+    int mapBackKeys = 0;
+};
+
+// A social plug-in whose login state the test sets.
+class CTestSocial : public game::test::CNullSocial {
+public:
+    bool IsLoggedIn() const override { return loggedIn; }
+    bool loggedIn = false;
+};
+
+class CPopupTest : public CDialogTest {
+protected:
+    CPopupTest();
+    void SetUp() override;
+    void TearDown() override;
+    std::unique_ptr<game::test::CTestGameApplication> MakeApplication() override;
+
+    CPopupTestApplication& Host() { return *m_host; }
+    CProfile& Profile();
+    // One application frame (profile, scenes, windows, plug-ins), then the widget tree's.
+    void RunFrame(uint32_t ms = 16);
+    // "pressed" from the descendant of that name; a name the window lacks gives a stray
+    // widget of that name as sender.
+    void Press(zj::gui::CBaseWidget& window, const std::string& sender);
+    // The window shown as the root's modal child.
+    zj::gui::CBaseWindow* RootModal() const;
+    // The bytes of "profile.local" in the test's settings folder, or "" without the file.
+    std::string LocalProfileText() const;
+
+    // The popups' layouts by id, put into one GUI asset at the start; a fixture may change
+    // them in its constructor.
+    std::map<std::string, std::string> popupLayouts;
+    game::test::CRecordingServer server;
+    CTestSocial social;
+
+private:
+    CPopupTestApplication* m_host = nullptr;
+    std::string m_settings;
+};
+
+} // namespace game::ui::test
