@@ -9,11 +9,11 @@
 #include "engine/core/SettingsGroup.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/gui/Window.h"
-#include "engine/gui/WidgetRegistry.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "game/ui/Widget.h"
 #include "game/ui/Window.h"
 #include "platform/window/ScriptedWindowBackend.h"
+#include "WidgetRegistryGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -31,19 +31,6 @@ class CFont;
 }
 
 namespace game::ui::test {
-
-// Registers the game's creators of the widget names that layout tests use and puts
-// back at its end the entries it found (none: the names are removed again).
-class CWidgetRegistryGuard {
-public:
-    CWidgetRegistryGuard();
-    ~CWidgetRegistryGuard();
-    CWidgetRegistryGuard(const CWidgetRegistryGuard&) = delete;
-    CWidgetRegistryGuard& operator=(const CWidgetRegistryGuard&) = delete;
-
-private:
-    std::map<std::string, std::optional<zj::gui::CWidgetCreator>> m_saved;
-};
 
 // A game widget that records the named events its children send, with their senders.
 class CRecordingParent : public game::ui::CWidget {
