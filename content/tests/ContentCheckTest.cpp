@@ -32,16 +32,22 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/SceneManager.h"
 #include "game/app/testing/TestGameApplication.h"
+#include "game/ui/Button.h"
+#include "game/ui/CommonDialog.h"
+#include "game/ui/Window.h"
+#include "game/ui/tests/WidgetRegistryGuard.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
 #include "qe/Level.h"
 #include "qe/LevelRegistry.h"
 #include "qe/Scene.h"
+#include "tools/make_sample_content/PngFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -218,9 +224,9 @@ protected:
         return frame.At(static_cast<int>(x * kWindowWidth / kDesignWidth), static_cast<int>(y * kWindowHeight / kDesignHeight));
     }
 
-    const CSettingsGroup* Element(const char* asset, const char* id)
+    const CSettingsGroup* Element(const char* asset, const char* id, const char* tag = "widget")
     {
-        return zj::res::GetGuiFactory()->FindGuiElement(MakeKey(asset), MakeKey("widget"), id, false);
+        return zj::res::GetGuiFactory()->FindGuiElement(MakeKey(asset), MakeKey(tag), id, false);
     }
 
     zj::test::CScopedTimeManager m_time;
@@ -285,7 +291,12 @@ struct CLayoutCase {
     const char* asset;
     const char* element;
     std::vector<CChildLookup> children;
+    // The element's own name in the layout file.
+    const char* tag = "widget";
 };
+
+// What every button look of the common dialog holds.
+const std::vector<CChildLookup> kLookChildren = {{"label", "label", true}, {"image", "glow", true}};
 
 const CLayoutCase kLayouts[] = {
     {"gui_common_layouts", "load_window", {}},
@@ -296,13 +307,26 @@ const CLayoutCase kLayouts[] = {
             {"label", "count_money", false, "button", "map"}, {"button", "guest", true},
             {"widget", "progress_download", true}, {"progressbar", "progress", true},
             {"label", "progress_label", false, "widget", "progress_download"}, {"label", "text_download", true}}},
+    {"dialog_layouts", "common_dialog",
+        {{"widget", "content", true}, {"widget", "background", true}, {"image", "giver", true},
+            {"label", "description", true}, {"label", "title_label", true}, {"widget", "regular_close", true},
+            {"button", "close_button", false, "widget", "regular_close"}, {"widget", "buttons", true}}},
+    {"dialog_layouts", "common_button", kLookChildren, "button"},
+    {"dialog_layouts", "common_button_icon", {{"label", "label", true}, {"image", "glow", true}, {"image", "icon", true}},
+        "button"},
+    {"dialog_layouts", "common_button_buy", {{"label", "label", true}, {"image", "glow", true}, {"label", "amount", true}},
+        "button"},
+    {"dialog_layouts", "no_internet", {}},
+    {"dialog_layouts", "server_busy_window", {}},
+    {"dialog_layouts", "new_update", {}},
+    {"dialog_layouts", "wait_window", {{"image", "spinner", true}, {"label", "text_wait", true}}},
 };
 
 TEST_P(ContentCheck, EveryLayoutElementHoldsTheChildrenItsWindowLooksUp)
 {
     for (const CLayoutCase& layout : kLayouts) {
         SCOPED_TRACE(layout.element);
-        const CSettingsGroup* element = Element(layout.asset, layout.element);
+        const CSettingsGroup* element = Element(layout.asset, layout.element, layout.tag);
         ASSERT_NE(element, nullptr);
         for (const CChildLookup& child : layout.children) {
             const CSettingsGroup* parent = element;
@@ -347,7 +371,7 @@ TEST_P(ContentCheck, EveryImageTheLayoutsNameIsAnImageOfAPackage)
     ASSERT_NE(templates, nullptr);
     std::vector<const CSettingsGroup*> roots = {templates};
     for (const CLayoutCase& layout : kLayouts)
-        roots.push_back(Element(layout.asset, layout.element));
+        roots.push_back(Element(layout.asset, layout.element, layout.tag));
     for (const CSettingsGroup* root : roots) {
         ASSERT_NE(root, nullptr);
         Walk(*root, [&](const CSettingsGroup& node) {
@@ -579,16 +603,174 @@ TEST_P(ContentCheck, TheRenderEffectAndTheSoundGroupLoad)
     EXPECT_EQ(log.Text().find("[sound]"), std::string::npos) << log.Text();
 }
 
+// The look a button description of "windows.config" loads, as the common dialog picks it.
+std::string LookOf(const Value& button)
+{
+    if (button["widget"].GetType() == Value::ValueTypeString)
+        return button["widget"].AsString();
+    if (button["icon"].GetType() == Value::ValueTypeString)
+        return "common_button_icon";
+    return (button["flag"].AsInt() & 8) ? "common_button_buy" : "common_button";
+}
+
+TEST_P(ContentCheck, TheDialogFrameCentresAndGrowsInAndTheLooksNameTheirBacksAndScales)
+{
+    const CSettingsGroup* frame = Element("dialog_layouts", "common_dialog");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetAttribute(MakeKey("autocenter")), "true");
+    EXPECT_EQ(frame->GetAttribute(MakeKey("animateshow")), "true");
+    const CSettingsGroup* close = FindChild(*frame, "widget", "regular_close", true);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->GetAttribute(MakeKey("hidden")), "true");
+    const std::set<std::string> images = AllImages();
+    for (const char* look : {"common_button", "common_button_icon", "common_button_buy"}) {
+        SCOPED_TRACE(look);
+        const CSettingsGroup* button = Element("dialog_layouts", look, "button");
+        ASSERT_NE(button, nullptr);
+        const CSettingsGroup* properties = button->GetChild(MakeKey("properties"), false);
+        ASSERT_NE(properties, nullptr);
+        for (const char* back : {"green_back", "blue_back"})
+            EXPECT_EQ(images.count(properties->GetAttribute(MakeKey(back))), 1u) << back;
+        for (const char* scale : {"label_normal_scale", "label_big_scale"})
+            EXPECT_GT(std::atof(properties->GetAttribute(MakeKey(scale)).c_str()), 0.5) << scale;
+        // Shown only for a purchase or when the description asks.
+        EXPECT_EQ(FindChild(*button, "image", "glow", true)->GetAttribute(MakeKey("hidden")), "true");
+    }
+}
+
+TEST_P(ContentCheck, EveryDialogOfTheWindowsConfigHasItsLayoutsAndButtonLooks)
+{
+    const Value config = game::CConfigManager::LoadConfig(u"project/windows.config");
+    const Value& common = config["common"];
+    ASSERT_EQ(common.GetType(), Value::ValueTypeObject);
+    for (const char* name : {"no_internet", "server_busy_window", "new_update"})
+        EXPECT_TRUE(common.HasKey(name)) << name;
+    const zj::res::CGuiFactory* factory = zj::res::GetGuiFactory();
+    for (const auto& [name, description] : common.AsMap()) {
+        SCOPED_TRACE(name);
+        // The content layout of the dialog's name.
+        EXPECT_NE(factory->FindTemplateRecord(MakeKey(name)), nullptr);
+        ASSERT_EQ(description["buttons"].GetType(), Value::ValueTypeArray);
+        EXPECT_GT(description["buttons"].Size(), 0);
+        for (const Value& button : description["buttons"].AsList()) {
+            EXPECT_EQ(button["id"].GetType(), Value::ValueTypeString);
+            EXPECT_NE(factory->FindTemplateRecord(MakeKey(LookOf(button))), nullptr) << LookOf(button);
+        }
+    }
+    // The busy dialog closes through the common handling of its one button.
+    ASSERT_EQ(common["server_busy_window"]["buttons"].Size(), 1);
+    EXPECT_EQ(common["server_busy_window"]["buttons"][0]["id"].AsString(), "close_button");
+}
+
+// The folder of this test program, where its pictures for a person go.
+fs::path OutputFolder()
+{
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path() : program.parent_path();
+}
+
+// The frame's rectangle of pixels as a PNG.
+void WritePng(const apptest::CBackBufferReader& frame, int left, int top, int width, int height, const fs::path& path)
+{
+    left = std::clamp(left, 0, static_cast<int>(frame.width) - 1);
+    top = std::clamp(top, 0, static_cast<int>(frame.height) - 1);
+    width = std::clamp(width, 1, static_cast<int>(frame.width) - left);
+    height = std::clamp(height, 1, static_cast<int>(frame.height) - top);
+    std::vector<uint8_t> rgba;
+    rgba.reserve(static_cast<size_t>(width) * height * 4);
+    for (int y = top; y < top + height; ++y) {
+        for (int x = left; x < left + width; ++x) {
+            const uint32_t colour = frame.At(x, y);
+            rgba.insert(rgba.end(), {static_cast<uint8_t>(Red(colour)), static_cast<uint8_t>(Green(colour)),
+                                        static_cast<uint8_t>(Blue(colour)), 255});
+        }
+    }
+    const std::vector<uint8_t> bytes = zj::tools::sample::EncodePng(width, height, rgba);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.good()) << path;
+}
+
+// The design point at the centre of a widget on the screen.
+zj::misc::CVector2 CentreOf(zj::gui::CBaseWidget& widget)
+{
+    const zj::misc::CVector2 at = widget.GetScreenPosition(true);
+    const zj::misc::CVector2 size = widget.GetSize();
+    return {at.x + size.x / 2, at.y + size.y / 2};
+}
+
+TEST_P(ContentCheck, TheNoConnectionDialogShowsItsParchmentAndGreenPlank)
+{
+    game::ui::test::CWidgetRegistryGuard registry;
+    zj::misc::CRefPtr<game::ui::CWindow> window(new game::ui::CWindow(MakeKey("load_window")));
+    ASSERT_TRUE(window->IsLayoutLoaded());
+    m_root->ShowModal(window);
+    zj::misc::CRefPtr<game::ui::CCommonDialog> dialog(new game::ui::CCommonDialog(MakeKey("no_internet")));
+    ASSERT_TRUE(dialog->IsLayoutLoaded());
+    dialog->Setup("no_internet");
+    window->ShowModal(dialog);
+    EXPECT_TRUE(dialog->IsAnimating());
+    for (int step = 0; step < 200 && dialog->IsAnimating(); ++step) {
+        m_time.Step(16);
+        app->GetWidgetManager().Update();
+    }
+    EXPECT_FALSE(dialog->IsAnimating());
+    // The owner's dimming is complete as well.
+    m_time.Step(400);
+    app->GetWidgetManager().Update();
+    const apptest::CBackBufferReader frame = Draw({});
+
+    zj::gui::CWidgetPtr parchment = dialog->FindChildWidget(MakeKey("frame"), true);
+    ASSERT_NE(parchment, nullptr);
+    const std::vector<game::ui::CButton*>& buttons = dialog->GetButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(Text(buttons[0]->GetName()), "ok");
+    const zj::misc::CVector2 frameCentre = CentreOf(*parchment);
+    const zj::misc::CVector2 buttonCentre = CentreOf(*buttons[0]);
+    const uint32_t paper = At(frame, frameCentre.x, frameCentre.y);
+    EXPECT_LE(Distance(paper, 0xF3E2B8), 16) << Hex(paper);
+    const uint32_t plank = At(frame, buttonCentre.x, buttonCentre.y);
+    EXPECT_GT(Green(plank), Red(plank) + 40) << Hex(plank);
+    EXPECT_GT(Green(plank), Blue(plank) + 40) << Hex(plank);
+
+    const zj::misc::CVector2 origin = parchment->GetScreenPosition(true);
+    const zj::misc::CVector2 size = parchment->GetSize();
+    const float scale = kWindowWidth / kDesignWidth;
+    WritePng(frame, static_cast<int>(origin.x * scale), static_cast<int>(origin.y * scale),
+        static_cast<int>(size.x * scale), static_cast<int>(size.y * scale),
+        OutputFolder() / ("no_internet_dialog_" + std::string(GetParam()) + ".png"));
+    window->CloseModal();
+    m_root->CloseModal();
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, ContentCheck, testing::Values("xj", "xj_ru"));
 
-// The ids the layouts and the start screen's settings show: "$<id>" texts and the
-// download labels.
+// The ids of the "$<id>" texts anywhere in value.
+void CollectStringRefs(const Value& value, std::set<int32_t>& ids)
+{
+    if (value.GetType() == Value::ValueTypeString) {
+        const std::string& text = value.AsString();
+        if (text.size() > 1 && text[0] == '$')
+            ids.insert(std::atoi(text.c_str() + 1));
+    } else if (value.GetType() == Value::ValueTypeArray) {
+        for (const Value& item : value.AsList())
+            CollectStringRefs(item, ids);
+    } else if (value.GetType() == Value::ValueTypeObject) {
+        for (const auto& [key, item] : value.AsMap())
+            CollectStringRefs(item, ids);
+    }
+}
+
+// The ids the layouts, the dialogs' descriptions and the start screen's settings show:
+// "$<id>" texts and the download labels.
 std::set<int32_t> UsedStringIds()
 {
     std::set<int32_t> ids;
+    CollectStringRefs(game::CConfigManager::LoadConfig(u"project/windows.config"), ids);
     for (const CLayoutCase& layout : kLayouts) {
         const CSettingsGroup* element =
-            zj::res::GetGuiFactory()->FindGuiElement(MakeKey(layout.asset), MakeKey("widget"), layout.element, false);
+            zj::res::GetGuiFactory()->FindGuiElement(MakeKey(layout.asset), MakeKey(layout.tag), layout.element, false);
         EXPECT_NE(element, nullptr) << layout.element;
         if (element == nullptr)
             continue;
@@ -645,6 +827,8 @@ TEST_P(ContentStrings, EveryUsedIdShowsTheTextOfTheLanguagesTable)
     const std::set<int32_t> used = UsedStringIds();
     EXPECT_EQ(used.count(1272), 1u);
     EXPECT_EQ(used.count(2000), 1u);
+    for (int32_t id = 2100; id <= 2107; ++id)
+        EXPECT_EQ(used.count(id), 1u) << id;
     for (int32_t id : used) {
         const std::string shown = zj::core::WideToUtf8(zj::res::GetStringsFactory()->GetString(id));
         EXPECT_EQ(shown.find("is not found"), std::string::npos) << id;

@@ -9,7 +9,6 @@
 #include "engine/res/ResourceManager.h"
 #include "game/app/ConfigManager.h"
 #include "game/app/tests/GameTestSupport.h"
-#include "game/ui/TypeRegistration.h"
 #include "platform/window/WinUser.h"
 
 #include <cstdlib>
@@ -35,28 +34,6 @@ void WriteSettingsFile(const std::string& attributes)
 }
 
 } // namespace
-
-CWidgetRegistryGuard::CWidgetRegistryGuard()
-{
-    zj::gui::CWidgetRegistryMap& registry = zj::gui::WidgetRegistry();
-    for (const SWidgetTypeRow& row : WidgetTypeRows()) {
-        const auto found = registry.find(zj::res::MakeKey(row.name));
-        m_saved[row.name] = found != registry.end() ? std::optional(found->second) : std::nullopt;
-    }
-    RegisterGameWidgets();
-    RegisterUpgradeWidgets();
-}
-
-CWidgetRegistryGuard::~CWidgetRegistryGuard()
-{
-    zj::gui::CWidgetRegistryMap& registry = zj::gui::WidgetRegistry();
-    for (const auto& [name, creator] : m_saved) {
-        if (creator)
-            registry[zj::res::MakeKey(name)] = *creator;
-        else
-            registry.erase(zj::res::MakeKey(name));
-    }
-}
 
 void CUiTest::SetUp()
 {

@@ -9,11 +9,11 @@
 #include "engine/core/SettingsGroup.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/gui/Window.h"
-#include "engine/gui/WidgetRegistry.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "game/ui/Widget.h"
 #include "game/ui/Window.h"
 #include "platform/window/ScriptedWindowBackend.h"
+#include "WidgetRegistryGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -31,20 +31,6 @@ class CFont;
 }
 
 namespace game::ui::test {
-
-// Registers the game's widget types for layout tests, as the game's start-up does, and puts
-// back at its end the entries it found under every game type name (none: the name is
-// removed again).
-class CWidgetRegistryGuard {
-public:
-    CWidgetRegistryGuard();
-    ~CWidgetRegistryGuard();
-    CWidgetRegistryGuard(const CWidgetRegistryGuard&) = delete;
-    CWidgetRegistryGuard& operator=(const CWidgetRegistryGuard&) = delete;
-
-private:
-    std::map<std::string, std::optional<zj::gui::CWidgetCreator>> m_saved;
-};
 
 // A game widget that records the named events its children send, with their senders.
 class CRecordingParent : public game::ui::CWidget {
