@@ -266,7 +266,9 @@ TEST(Bounds, NoListenerAtAllMakesTheCallFail)
     SproutClientSDK client(portFile.Options(200, kHour));
     Json::Value result;
     EXPECT_FALSE(client.Call("SproutClientSDKUserInfo", "GetFirstName", Json::Value(Json::objectValue), &result));
-    EXPECT_FALSE(client.IsReachable());
+    // The call may have failed waiting for the poll's own exchange, which marks the client
+    // unreachable only when its time runs out.
+    EXPECT_TRUE(WaitUntil([&] { return !client.IsReachable(); }));
 }
 
 TEST(Bounds, AWrapperStartedLaterIsReached)
