@@ -27,14 +27,6 @@ constexpr const char* kResetName = "reset_profile_confiramtion";
 constexpr const char* kNoLoginName = "no_google_play_games_login";
 constexpr const char* kAchievements = "achievements_button";
 
-// The sender's name of a "pressed" event, or "" for any other event.
-std::string_view PressedName(const char* name, zj::gui::CBaseWidget* sender)
-{
-    if (!name || std::strcmp(name, "pressed") != 0 || !sender)
-        return {};
-    return zj::res::KeyText(sender->GetName());
-}
-
 void SwitchToLogoutScene(const Value& params)
 {
     if (CSceneManager* scenes = GetSceneManager())
@@ -65,7 +57,7 @@ CLogoutConfirmationWindow::CLogoutConfirmationWindow() : ui::CCommonDialog(MakeK
 
 void CLogoutConfirmationWindow::OnEvent(const char* name, zj::gui::CBaseWidget* sender)
 {
-    const std::string_view pressed = PressedName(name, sender);
+    const std::string_view pressed = ui::PressedName(name, sender);
     if (!CloseOnNo(*this, pressed) && pressed == "yes")
         SwitchToLogoutScene(Value());
 }
@@ -77,7 +69,7 @@ CRestartGameWindow::CRestartGameWindow() : ui::CCommonDialog(MakeKey(kResetName)
 
 void CRestartGameWindow::OnEvent(const char* name, zj::gui::CBaseWidget* sender)
 {
-    const std::string_view pressed = PressedName(name, sender);
+    const std::string_view pressed = ui::PressedName(name, sender);
     if (CloseOnNo(*this, pressed) || pressed != "yes")
         return;
     Value params(Value::ValueTypeObject);
@@ -93,7 +85,7 @@ CNoGooglePlayGamesLoginWindow::CNoGooglePlayGamesLoginWindow() : ui::CCommonDial
 
 void CNoGooglePlayGamesLoginWindow::OnEvent(const char* name, zj::gui::CBaseWidget* sender)
 {
-    if (PressedName(name, sender) == "ok")
+    if (ui::PressedName(name, sender) == "ok")
         OnBack();
     ui::CCommonDialog::OnEvent(name, sender);
 }
@@ -152,7 +144,7 @@ void CGooglePlayWindow::OnEvent(const char* name, zj::gui::CBaseWidget* sender)
             ShowModal(zj::gui::CWindowPtr(new CWaitWindow()));
             plugin->Login();
         }
-    } else if (PressedName(name, sender) == kAchievements) {
+    } else if (ui::PressedName(name, sender) == kAchievements) {
         plugin->ShowAchievements();
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/core/TextConversion.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/LayoutBox.h"
+#include "engine/res/KeyStringValue.h"
 #include "game/app/ConfigManager.h"
 #include "game/app/GameAccessors.h"
 #include "game/app/StringsMapping.h"
@@ -231,6 +232,13 @@ void CCommonDialog::LiftFullscreenClips()
         const zj::misc::CVector2 size = clip->GetSize();
         clip->SetPositionXY(screenSize.x / 2 - origin.x - size.x / 2, screenSize.y / 2 - origin.y - size.y / 2);
     }
+}
+
+std::string_view PressedName(const char* name, zj::gui::CBaseWidget* sender)
+{
+    if (!name || std::strcmp(name, "pressed") != 0 || !sender)
+        return {};
+    return zj::res::KeyText(sender->GetName());
 }
 
 } // namespace game::ui

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace game::ui {
@@ -57,5 +58,9 @@ private:
     std::vector<zj::res::CAssetKey> m_fullscreenClips;
     CEventHandler m_eventHandler;
 };
+
+// The sender's name of a "pressed" event, or "" for any other event: the popups' own
+// handling picks its buttons by it.
+std::string_view PressedName(const char* name, zj::gui::CBaseWidget* sender);
 
 } // namespace game::ui

@@ -28,9 +28,7 @@ bool g_noConnectionAlive = false;
 
 bool IsCloseButton(const char* name, zj::gui::CBaseWidget* sender)
 {
-    if (!name || std::strcmp(name, "pressed") != 0 || !sender)
-        return false;
-    const std::string_view id = zj::res::KeyText(sender->GetName());
+    const std::string_view id = ui::PressedName(name, sender);
     return id == "ok" || id == "close_button";
 }
 

@@ -33,14 +33,6 @@ constexpr const char* kComingSoonContent = "comming_soon_window";
 constexpr const char* kComingSoonName = "coming_soon";
 constexpr const char* kGuestName = "guest_notification";
 
-// The sender's name of a "pressed" event, or "" for any other event.
-std::string_view PressedName(const char* name, zj::gui::CBaseWidget* sender)
-{
-    if (!name || std::strcmp(name, "pressed") != 0 || !sender)
-        return {};
-    return zj::res::KeyText(sender->GetName());
-}
-
 void SetRateAppCompleted()
 {
     if (CProfile* profile = GetProfile())
@@ -56,7 +48,7 @@ CRateAppDialog::CRateAppDialog() : ui::CCommonDialog(MakeKey(kRateName))
 
 void CRateAppDialog::OnEvent(const char* name, zj::gui::CBaseWidget* sender)
 {
-    const std::string_view pressed = PressedName(name, sender);
+    const std::string_view pressed = ui::PressedName(name, sender);
     if (pressed == "rate_now") {
         SetRateAppCompleted();
         if (CGameApplication* application = GetGameApplication())
@@ -79,7 +71,7 @@ CUpdateVersionWindow::CUpdateVersionWindow(std::function<void()> action)
 
 void CUpdateVersionWindow::OnEvent(const char* name, zj::gui::CBaseWidget* sender)
 {
-    const std::string_view pressed = PressedName(name, sender);
+    const std::string_view pressed = ui::PressedName(name, sender);
     if ((pressed == "ok" || pressed == "close_button") && m_action)
         m_action();
 }
@@ -91,7 +83,7 @@ CComingSoonWindow::CComingSoonWindow() : ui::CCommonDialog(MakeKey(kComingSoonCo
 
 void CComingSoonWindow::OnEvent(const char* name, zj::gui::CBaseWidget* sender)
 {
-    const std::string_view pressed = PressedName(name, sender);
+    const std::string_view pressed = ui::PressedName(name, sender);
     if (pressed == "yes" || pressed == "close_button")
         OnBack();
 }
@@ -110,7 +102,7 @@ CGuestNotificationPopup::CGuestNotificationPopup() : ui::CCommonDialog(MakeKey(k
 void CGuestNotificationPopup::OnEvent(const char* name, zj::gui::CBaseWidget* sender)
 {
     ui::CCommonDialog::OnEvent(name, sender);
-    if (PressedName(name, sender) != "mossa_login")
+    if (ui::PressedName(name, sender) != "mossa_login")
         return;
     if (CSceneManager* scenes = GetSceneManager())
         scenes->SwitchToScene(CSceneManager::kSceneLogout, Value("login"));
