@@ -36,6 +36,7 @@
 #include "game/app/api/VersionManagerBase.h"
 #include "game/profile/Profile.h"
 #include "game/social/SocialManager.h"
+#include "game/ui/SceneWindows.h"
 #include "game/ui/TypeRegistration.h"
 #include "qe/LevelRegistry.h"
 
@@ -160,6 +161,7 @@ bool CGameApplication::Init()
     RegisterGameObjects();
     RegisterMapClasses();
     RegisterUpgradeWidgets();
+    RegisterSceneWindows(GetGameHooks());
     ReleaseHeldPackages();
     g_appClock = zj::core::GetTimeManager().CreateClock(zj::core::CKeyStringStorage<24>("app"), nullptr);
     delete m_messagesManager;

@@ -1,0 +1,26 @@
+#include "game/ui/SceneWindows.h"
+
+#include "game/app/GameHooks.h"
+
+#include <utility>
+
+namespace game {
+
+namespace {
+
+template <typename Function, typename Creator>
+void FillIfEmpty(Function& entry, Creator&& creator)
+{
+    if (!entry)
+        entry = std::forward<Creator>(creator);
+}
+
+} // namespace
+
+void RegisterSceneWindows(CGameHooks& hooks)
+{
+    // One line per scene window, added as each window is built.
+    (void)hooks;
+}
+
+} // namespace game
