@@ -50,6 +50,9 @@ public:
     void OnGameInitialized() override { m_record.push_back("OnGameInitialized"); }
     void StartContentDownload() override { m_record.push_back("StartContentDownload"); }
     void StartContentReinstall() override { m_record.push_back("StartContentReinstall"); }
+    void Prepare() override {}
+    bool IsBusy() override { return false; }
+    bool DownloadPackages(const CPackageIdSet&, std::function<void()>) override { return false; }
 
     bool pending = false;
     bool finished = false;
@@ -63,6 +66,7 @@ public:
     void Update() override {}
     void OnActivated() override { ++activations; }
     void OnMapEntered() override {}
+    void OnSocialLogin() override {}
     int activations = 0;
 };
 

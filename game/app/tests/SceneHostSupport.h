@@ -107,6 +107,9 @@ public:
     void OnGameInitialized() override {}
     void StartContentDownload() override {}
     void StartContentReinstall() override {}
+    void Prepare() override {}
+    bool IsBusy() override { return false; }
+    bool DownloadPackages(const CPackageIdSet&, std::function<void()>) override { return false; }
     bool pending = false;
     bool finished = false;
     int updatesStarted = 0;
@@ -117,6 +120,7 @@ public:
     void Update() override {}
     void OnActivated() override {}
     void OnMapEntered() override { ++mapsEntered; }
+    void OnSocialLogin() override {}
     int mapsEntered = 0;
 };
 
