@@ -1,6 +1,7 @@
 #include "game/ui/SceneWindows.h"
 
 #include "game/app/GameHooks.h"
+#include "game/ui/StartComicsWindow.h"
 
 #include <utility>
 
@@ -20,7 +21,7 @@ void FillIfEmpty(Function& entry, Creator&& creator)
 void RegisterSceneWindows(CGameHooks& hooks)
 {
     // One line per scene window, added as each window is built.
-    (void)hooks;
+    FillIfEmpty(hooks.createStartComicsWindow, [] { return zj::gui::CWindowPtr(new CStartComicsWindow()); });
 }
 
 } // namespace game
