@@ -49,6 +49,8 @@ protected:
         Queued();
         comics = ComicsPtr(new CStartComicsWindow);
         app->SetRootWindow(comics);
+        // Taken in without a frame's time.
+        time.Step(0);
         app->GetWidgetManager().Update();
     }
     void TearDown() override

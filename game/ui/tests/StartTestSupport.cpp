@@ -59,7 +59,9 @@ void CStartRoadTest::AnswerLogin(const std::string& levels)
     const int login = LastCommand(0);
     ASSERT_GE(login, 0);
     ASSERT_TRUE(server.Answer(static_cast<size_t>(login), Value::FromJson(R"({"user_id": 8})")));
+    // The answer arrives at the end of a frame; the sections ask for their data in the next.
     const size_t before = server.GetSentCount();
+    RunFrame();
     RunFrame();
     Value answer = Value::FromJson(R"({"cash": {"life": 3, "max_life": 5, "real_game": 10}})");
     if (!levels.empty())
