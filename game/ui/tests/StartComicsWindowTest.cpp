@@ -143,11 +143,12 @@ protected:
 TEST_P(ComicsWithoutEndTest, TheFirstTapEndsTheComics)
 {
     EXPECT_EQ(comics->GetDuration(), -1);
+    // A frame plays, with or without a clip to set.
+    RunFrame(100);
+    EXPECT_EQ(comics->GetElapsed(), 100);
     EXPECT_TRUE(Tap());
     EXPECT_TRUE(Removed());
     EXPECT_EQ(Scenes().GetRequestedScene(), CSceneManager::kSceneMap);
-    RunFrame(100);
-    EXPECT_EQ(comics->GetElapsed(), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ComicsWithoutEndTest, testing::Values("comics_loop", ""),
