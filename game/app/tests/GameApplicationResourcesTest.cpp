@@ -262,7 +262,7 @@ TEST_F(GameResourcesTest, AGameWindowLoadsItsLayoutFromTheGuiAsset)
 TEST_F(GameResourcesTest, ContentReloadRegistersTheNewPackagesOnceFinished)
 {
     WriteBasePackages(false);
-    test::CFakeProgress progress;
+    test::CFakeProgressPlugin progress;
     progress.pending = true;
     Create();
     app->progress = &progress;
