@@ -198,10 +198,12 @@ protected:
 
     // The parsed "user_agreement_settings" of "misc.config" from now to the end of the test:
     // the configuration keeps its first parse of a file for the process, so the test
-    // changes the parsed value.
+    // changes the parsed value. Whichever test reads the file first, it holds the sections
+    // that the others change.
     Value& AgreementSettings()
     {
-        WriteProjectFile("misc.config", R"({"config": {}})");
+        WriteProjectFile("misc.config",
+            R"({"config": {"wifi_settings": {"check_connection": false}, "user_agreement_settings": {}}})");
         Value& config = GetProjectConfig("misc.config");
         EXPECT_EQ(config.GetType(), Value::ValueTypeObject) << "misc.config is not read";
         Value& section = config["config"];
