@@ -48,7 +48,7 @@ std::vector<T*> FindWidgetsOfType(const std::string& path, zj::gui::CBaseWidget*
     return found;
 }
 
-// The matches of the path, in the order found, each once.
+// Every match once, whatever its class, in the order found.
 std::vector<zj::gui::CBaseWidget*> FindWidgetsUnique(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<ui::CLabel*> FindLabels(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<ui::CImage*> FindImages(const std::string& path, zj::gui::CBaseWidget* root);
