@@ -23,17 +23,19 @@ const char* const kConfigFile = "project/splash.config";
 // No frame moves the splash clock further, so a long (loading) frame cuts no phase short.
 constexpr int32_t kMaxFrameStep = 50;
 
-// The whole file through the default access list; false when none maps it.
+// The whole file through the default access list; false when none maps it or it is longer
+// than the JSON reader takes, before anything is copied.
 bool ReadWholeFile(const char* name, std::string* text)
 {
     const std::string path(name);
     zj::fs::CDataBlock block;
     if (!zj::fs::GetDefaultFileAccessList().MapFile(zj::fs::CPath(std::u16string(path.begin(), path.end())), &block))
         return false;
-    if (block.size > 0)
+    const bool fits = block.size <= Value::kMaxJsonBytes;
+    if (fits && block.size > 0)
         text->assign(reinterpret_cast<const char*>(block.data), block.size);
     zj::fs::CDataBlock::Release(&block);
-    return true;
+    return fits;
 }
 
 } // namespace

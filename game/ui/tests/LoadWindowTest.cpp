@@ -10,7 +10,6 @@
 #include "game/app/SceneManager.h"
 #include "game/app/tests/SceneHostSupport.h"
 #include "game/profile/Profile.h"
-#include "game/profile/Protocol.h"
 #include "game/ui/ConnectionPopups.h"
 #include "game/ui/LoadWindow.h"
 #include "game/ui/SceneWindows.h"
@@ -100,15 +99,6 @@ protected:
     size_t Switches()
     {
         return static_cast<size_t>(std::count(Host().debugLines.begin(), Host().debugLines.end(), kSwitchLine));
-    }
-    // A command that the server answers with an error of that code.
-    void ErrorAnswer(int code)
-    {
-        const size_t index = server.GetSentCount();
-        ASSERT_TRUE(Profile().GetProtocol()->Send(2, Value(1)));
-        ASSERT_TRUE(server.Answer(index, Value::FromJson(
-            R"({"error": true, "message": "down", "code": )" + std::to_string(code) + "}")));
-        server.Update();
     }
 
     zj::res::CHolderList held = std::make_shared<zj::res::CHeldPackages>();

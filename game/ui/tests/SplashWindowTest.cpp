@@ -206,17 +206,34 @@ TEST_F(SplashWindowTest, TheConfigurationIsTraced)
     EXPECT_TRUE(HasLine("Splash count:2, fade id:500, fade out:500 show:1000"));
 }
 
-TEST_F(SplashWindowTest, WithoutTheFileTheFirstFrameSwitches)
+TEST_F(SplashWindowTest, WithoutAListTheFirstFrameSwitches)
 {
-    game::test::RemoveFile(game::test::ProgramFolder(), "project/splash.config");
-    app->debugLines.clear();
-    Open();
-    EXPECT_TRUE(HasLine("Can't load file: \"project/splash.config\""));
-    EXPECT_EQ(Switches(), 0u);
-    Frame(100);
-    EXPECT_EQ(splash->GetState(), CSplashWindow::kFinished);
-    EXPECT_EQ(Switches(), 1u);
-    EXPECT_EQ(splash->GetNextIndex(), 0);
+    const struct {
+        const char* name;
+        const char* text; // null: no file
+        const char* line;
+    } cases[] = {
+        {"no file", nullptr, "Can't load file: \"project/splash.config\""},
+        {"not JSON", "{\"list\": [", "Splash count:0, fade id:0, fade out:0 show:0"},
+        {"list not an array", R"({"config": {"show": 7}, "list": "logo_red"})", "Splash count:0, fade id:0, fade out:0 show:7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text)
+            WriteProjectFile("splash.config", c.text);
+        else
+            game::test::RemoveFile(game::test::ProgramFolder(), "project/splash.config");
+        app->debugLines.clear();
+        Open();
+        EXPECT_TRUE(HasLine(c.line));
+        EXPECT_EQ(Switches(), 0u);
+        Frame(100);
+        EXPECT_EQ(splash->GetState(), CSplashWindow::kFinished);
+        EXPECT_EQ(Switches(), 1u);
+        EXPECT_EQ(splash->GetNextIndex(), 0);
+        root->CloseModal();
+        splash.reset();
+    }
 }
 
 TEST_F(SplashWindowTest, TheLogoIsDrawnOverTheGround)
