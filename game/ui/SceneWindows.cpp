@@ -1,6 +1,8 @@
 #include "game/ui/SceneWindows.h"
 
 #include "game/app/GameHooks.h"
+#include "game/ui/LoadWindow.h"
+#include "game/ui/SplashWindow.h"
 
 #include <utility>
 
@@ -20,7 +22,10 @@ void FillIfEmpty(Function& entry, Creator&& creator)
 void RegisterSceneWindows(CGameHooks& hooks)
 {
     // One line per scene window, added as each window is built.
-    (void)hooks;
+    FillIfEmpty(hooks.createSplashWindow, [] { return zj::gui::CWindowPtr(new CSplashWindow()); });
+    FillIfEmpty(hooks.createLoadWindow, [](int sceneType, const Value& params, const zj::res::CHolderList& packages) {
+        return zj::gui::CWindowPtr(new CLoadWindow(sceneType, params, packages));
+    });
 }
 
 } // namespace game

@@ -3,7 +3,6 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/Events.h"
 #include "game/profile/Profile.h"
-#include "game/profile/Protocol.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ConnectionPopups.h"
 
@@ -64,15 +63,6 @@ protected:
         if (code >= 0)
             EventParam(event, "code") = code;
         SendEvent(event);
-    }
-    // A command that the server answers with an error of that code.
-    void ErrorAnswer(int code)
-    {
-        const size_t index = server.GetSentCount();
-        ASSERT_TRUE(Profile().GetProtocol()->Send(2, Value(1)));
-        ASSERT_TRUE(server.Answer(index, Value::FromJson(
-            R"({"error": true, "message": "busy", "code": )" + std::to_string(code) + "}")));
-        server.Update();
     }
     void MakeError(ErrorBy by, int code)
     {

@@ -56,6 +56,8 @@ protected:
     zj::gui::CBaseWindow* RootModal() const;
     // The bytes of "profile.local" in the test's settings folder, or "" without the file.
     std::string LocalProfileText() const;
+    // A command that the server answers, at once, with an error of that code.
+    void ErrorAnswer(int code);
 
     // The popups' layouts by id, put into one GUI asset at the start; a fixture may change
     // them in its constructor.

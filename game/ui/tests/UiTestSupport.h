@@ -9,6 +9,7 @@
 #include "engine/core/SettingsGroup.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/gui/Window.h"
+#include "game/app/GameHooks.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "game/ui/Widget.h"
 #include "game/ui/Window.h"
@@ -95,6 +96,7 @@ protected:
     zj::misc::CRefPtr<zj::gui::CWindow> root;
 
 private:
+    game::CGameHooks m_hooks;
     std::vector<std::string> m_ids;
     std::vector<std::string> m_strings;
     std::vector<std::string> m_fonts;
