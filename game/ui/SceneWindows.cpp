@@ -1,6 +1,8 @@
 #include "game/ui/SceneWindows.h"
 
 #include "game/app/GameHooks.h"
+#include "game/app/Value.h"
+#include "game/ui/SceneTransitionWindows.h"
 
 #include <utility>
 
@@ -20,7 +22,10 @@ void FillIfEmpty(Function& entry, Creator&& creator)
 void RegisterSceneWindows(CGameHooks& hooks)
 {
     // One line per scene window, added as each window is built.
-    (void)hooks;
+    FillIfEmpty(hooks.createLogoutSceneWindow,
+                [](const Value& params) { return zj::gui::CWindowPtr(new CLogoutSceneWindow(params)); });
+    FillIfEmpty(hooks.createRestartingSceneWindow,
+                [](const Value& params) { return zj::gui::CWindowPtr(new CRestartingSceneWindow(params)); });
 }
 
 } // namespace game

@@ -4,7 +4,7 @@
 #include "engine/core/tests/SteppedTime.h"
 #include "game/app/Events.h"
 #include "game/app/Value.h"
-#include "game/app/testing/NullSocial.h"
+#include "game/app/api/testing/ScriptedSocial.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "gemkplatform/tests/support/TempTree.h"
 #include "platform/window/ScriptedWindowBackend.h"
@@ -18,17 +18,6 @@
 
 namespace game {
 namespace {
-
-// A social plug-in that counts its user data requests.
-class CCountingSocial : public test::CNullSocial {
-public:
-    bool RequestUserInfo() override
-    {
-        ++userInfoRequests;
-        return false;
-    }
-    int userInfoRequests = 0;
-};
 
 class SocialManagerTest : public ::testing::Test {
 protected:
@@ -64,7 +53,7 @@ protected:
     gemk::testing::CTempTree m_tree;
     zj::test::CScopedTimeManager time;
     platform::window::CScriptedWindowBackend backend;
-    CCountingSocial social;
+    test::CScriptedSocial social;
     std::unique_ptr<test::CTestGameApplication> app;
     std::vector<std::string> record;
     std::unique_ptr<test::CRecordingReceiver> receiver;
@@ -76,7 +65,7 @@ TEST_F(SocialManagerTest, TheUserIdIsGivenOnlyOnceTheUserDataHasArrived)
     EXPECT_EQ(Manager().GetNetworkUserId(), "");
     Send(R"({"id": "social_login_result", "success": true, "access_token": "tok"})");
     EXPECT_EQ(Manager().GetAccessToken(), "tok");
-    EXPECT_EQ(social.userInfoRequests, 1) << "the login asks for the user's data";
+    EXPECT_EQ(social.CallCount("RequestUserInfo"), 1) << "the login asks for the user's data";
     EXPECT_EQ(Manager().GetNetworkUserId(), "") << "not logged in before the data came";
     Send(R"({"id": "social_user_info_result", "success": true})");
     EXPECT_EQ(Manager().GetLoginState(), CSocialManager::StateLoggedIn);
