@@ -38,28 +38,27 @@ CScriptedSocial::Answer CScriptedSocial::Start(const std::string& call, const st
     return answer;
 }
 
+bool CScriptedSocial::StartSession(const std::string& call, const std::string& resultId, bool loggedInAfter)
+{
+    const Answer answer = Start(call, resultId);
+    if (answer == Answer::Success)
+        loggedIn = loggedInAfter;
+    return answer != Answer::Refused;
+}
+
 bool CScriptedSocial::Login()
 {
-    const Answer answer = Start("Login", "social_login_result");
-    if (answer == Answer::Success)
-        loggedIn = true;
-    return answer != Answer::Refused;
+    return StartSession("Login", "social_login_result", true);
 }
 
 bool CScriptedSocial::Logout()
 {
-    const Answer answer = Start("Logout", "social_logout_result");
-    if (answer == Answer::Success)
-        loggedIn = false;
-    return answer != Answer::Refused;
+    return StartSession("Logout", "social_logout_result", false);
 }
 
 bool CScriptedSocial::Unregister()
 {
-    const Answer answer = Start("Unregister", "social_unregister_result");
-    if (answer == Answer::Success)
-        loggedIn = false;
-    return answer != Answer::Refused;
+    return StartSession("Unregister", "social_unregister_result", false);
 }
 
 bool CScriptedSocial::RequestUserInfo()

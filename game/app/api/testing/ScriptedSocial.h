@@ -85,6 +85,8 @@ public:
 private:
     // Records the call and queues its result; the answer tells whether it was taken.
     Answer Start(const std::string& call, const std::string& resultId);
+    // Start, and a successful answer sets the logged-in flag to loggedInAfter.
+    bool StartSession(const std::string& call, const std::string& resultId, bool loggedInAfter);
 
     std::deque<Value> m_queue;
     Value m_null;
