@@ -1,7 +1,9 @@
 #include "game/ui/SceneWindows.h"
 
 #include "game/app/GameHooks.h"
+#include "game/app/Value.h"
 #include "game/ui/LoadWindow.h"
+#include "game/ui/SceneTransitionWindows.h"
 #include "game/ui/SplashWindow.h"
 
 #include <utility>
@@ -26,6 +28,10 @@ void RegisterSceneWindows(CGameHooks& hooks)
     FillIfEmpty(hooks.createLoadWindow, [](int sceneType, const Value& params, const zj::res::CHolderList& packages) {
         return zj::gui::CWindowPtr(new CLoadWindow(sceneType, params, packages));
     });
+    FillIfEmpty(hooks.createLogoutSceneWindow,
+                [](const Value& params) { return zj::gui::CWindowPtr(new CLogoutSceneWindow(params)); });
+    FillIfEmpty(hooks.createRestartingSceneWindow,
+                [](const Value& params) { return zj::gui::CWindowPtr(new CRestartingSceneWindow(params)); });
 }
 
 } // namespace game

@@ -17,7 +17,7 @@
 #include "game/app/StringsMapping.h"
 #include "game/app/WindowsManager.h"
 #include "game/app/api/PromoPlugin.h"
-#include "game/app/testing/NullSocial.h"
+#include "game/app/api/testing/ScriptedSocial.h"
 #include "game/app/api/Social.h"
 #include "game/app/api/Translate.h"
 #include "game/app/api/testing/FakeProgressPlugin.h"
@@ -236,10 +236,10 @@ class FirstSceneTest : public GameApplicationTest, public testing::WithParamInte
 
 TEST_P(FirstSceneTest, FollowsTheNetworkName)
 {
-    std::unique_ptr<test::CNullSocial> social;
+    std::unique_ptr<test::CScriptedSocial> social;
     Create();
     if (GetParam().network) {
-        social = std::make_unique<test::CNullSocial>(GetParam().network);
+        social = std::make_unique<test::CScriptedSocial>(GetParam().network);
         app->social = social.get();
     }
     ASSERT_TRUE(app->Init());
