@@ -7,6 +7,7 @@
 #include "game/profile/Profile.h"
 #include "game/social/SocialManager.h"
 #include "game/ui/SceneTransitionWindows.h"
+#include "game/ui/SceneWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -30,25 +31,20 @@ protected:
     }
     void SetUp() override
     {
-        // Saved before the start fills the scene windows' creators.
-        m_hooks = GetGameHooks();
         server.SetReady(true);
         social.network = "xj";
         social.userInfo = Value::FromJson(R"({"user_id": "win_auto_5"})");
         CPopupTest::SetUp();
-        // The windows that would replace the ones under test are not made here: a request
+        // The base puts the hook table back as it was; the game's own scene windows are
+        // registered here, except those that would replace the ones under test: a request
         // for them stays pending, and a busy request gets no load window.
         CGameHooks& hooks = GetGameHooks();
+        RegisterSceneWindows(hooks);
+        hooks.createSplashWindow = nullptr;
         hooks.createLoadWindow = nullptr;
         hooks.createStartWindow = nullptr;
         hooks.createGameWindow = nullptr;
     }
-    void TearDown() override
-    {
-        CPopupTest::TearDown();
-        GetGameHooks() = m_hooks;
-    }
-
     CSocialManager& Social() { return *GetSocialManager(); }
     CLogoutSceneWindow* LogoutWindow() const { return dynamic_cast<CLogoutSceneWindow*>(GetRootWidget()); }
     // How often the scene of that type has been requested so far.
@@ -102,9 +98,6 @@ protected:
             RunFrame();
         return LogoutWindow();
     }
-
-private:
-    CGameHooks m_hooks;
 };
 
 struct LogoutRow {
