@@ -18,9 +18,6 @@ constexpr uint32_t kKeyBack = 10031;
 
 enum class ErrorBy { None, Event, Answer };
 
-// The binary's one "project/misc.config".
-const char* const kMiscConfig = R"({"config": {"wifi_settings": {"check_connection": false}}})";
-
 class ConnectionPopupsTest : public CPopupTest {
 protected:
     void SetUp() override
@@ -40,7 +37,7 @@ protected:
     // the process, so the file holds the binary's one text and tests change the value.
     Value& CheckConnection()
     {
-        WriteProjectFile("misc.config", kMiscConfig);
+        WriteProjectFile("misc.config", kMiscConfigText);
         Value& config = GetProjectConfig("misc.config");
         EXPECT_EQ(config.GetType(), Value::ValueTypeObject) << "misc.config is not read";
         Value& check = config["config"]["wifi_settings"]["check_connection"];

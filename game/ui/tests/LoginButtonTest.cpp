@@ -157,7 +157,7 @@ private:
 
     Value& MiscConfig()
     {
-        WriteProjectFile("misc.config", R"({"config": {}})");
+        WriteProjectFile("misc.config", ui::test::kMiscConfigText);
         Value& misc = GetProjectConfig("misc.config");
         EXPECT_EQ(misc.GetType(), Value::ValueTypeObject) << "misc.config is not read";
         return misc["config"];

@@ -33,6 +33,11 @@ class CFont;
 
 namespace game::ui::test {
 
+// The binary's one "project/misc.config": the configuration keeps its first parse of a file
+// for the process, so every test writes this text and changes the parsed sections it needs.
+inline constexpr const char* kMiscConfigText =
+    R"({"config": {"wifi_settings": {"check_connection": false}, "user_agreement_settings": {}}})";
+
 // A game widget that records the named events its children send, with their senders.
 class CRecordingParent : public game::ui::CWidget {
 public:

@@ -202,8 +202,7 @@ protected:
     // that the others change.
     Value& AgreementSettings()
     {
-        WriteProjectFile("misc.config",
-            R"({"config": {"wifi_settings": {"check_connection": false}, "user_agreement_settings": {}}})");
+        WriteProjectFile("misc.config", kMiscConfigText);
         Value& config = GetProjectConfig("misc.config");
         EXPECT_EQ(config.GetType(), Value::ValueTypeObject) << "misc.config is not read";
         Value& section = config["config"];
