@@ -4,6 +4,7 @@
 #include "game/app/EventReceiverList.h"
 #include "game/app/Events.h"
 #include "game/app/GameAccessors.h"
+#include "game/app/SceneManager.h"
 #include "game/app/Value.h"
 #include "game/app/api/Social.h"
 
@@ -31,6 +32,67 @@ void CSocialManager::ReceiveEvent(const Value& event)
         OnLogoutResult(event);
     else if (id == "social_user_info_result")
         OnUserInfoResult(event);
+    else if (id == "social_error_login_needed")
+        m_loginNeeded = true;
+}
+
+void CSocialManager::Update()
+{
+    if (m_loginNeeded) {
+        m_loginNeeded = false;
+        // Only the first login error between two logins leaves the session.
+        if (!m_accountDetached) {
+            m_accountDetached = true;
+            if (CSceneManager* scenes = GetSceneManager())
+                scenes->SwitchToScene(CSceneManager::kSceneLogout, Value("account_detached"));
+        }
+    }
+}
+
+bool CSocialManager::Login(bool force)
+{
+    m_loginNeeded = false;
+    m_accountDetached = false;
+    api::ISocial* social = GetSocial();
+    if (!social)
+        return false;
+    if (!force && m_state != StateNeverLoggedIn && m_state != StateLoggedOut)
+        return false;
+    if (!social->Login())
+        return false;
+    m_state = StatePending;
+    return true;
+}
+
+void CSocialManager::Logout()
+{
+    EndSession(&api::ISocial::Logout);
+}
+
+void CSocialManager::Unregister()
+{
+    EndSession(&api::ISocial::Unregister);
+}
+
+void CSocialManager::EndSession(bool (api::ISocial::*call)())
+{
+    api::ISocial* social = GetSocial();
+    if (!social)
+        return;
+    if (!social->IsLoggedIn()) {
+        m_state = StateLoggedOut;
+        ResetSocialData();
+        return;
+    }
+    // The answer comes as a result event; the call's own result says nothing more.
+    (social->*call)();
+    m_state = StatePending;
+}
+
+void CSocialManager::ResetSocialData()
+{
+    m_accessToken.clear();
+    m_friends.clear();
 }
 
 void CSocialManager::OnLoginResult(const Value& event)
@@ -52,13 +114,15 @@ void CSocialManager::OnLogoutResult(const Value& event)
         return;
     }
     m_state = StateLoggedOut;
-    m_accessToken.clear();
+    ResetSocialData();
 }
 
 void CSocialManager::OnUserInfoResult(const Value& event)
 {
     if (event["success"].AsBool()) {
         m_state = StateLoggedIn;
+        if (api::ISocial* social = GetSocial())
+            social->RequestFriendsInfo();
         return;
     }
     if (event["code"].AsInt() == api::ISocial::SocialErrorLoginNeeded)
@@ -67,13 +131,26 @@ void CSocialManager::OnUserInfoResult(const Value& event)
         m_state = StateLoggedOut;
 }
 
-std::string CSocialManager::GetNetworkUserId() const
+bool CSocialManager::HasNetworkUser() const
 {
     const api::ISocial* social = GetSocial();
-    if (!social || m_state != StateLoggedIn)
-        return {};
-    const Value& info = social->GetUserInfo();
-    return info.HasKey("user_id") ? info["user_id"].AsString() : std::string();
+    return social && m_state == StateLoggedIn && social->GetUserInfo().HasKey("user_id");
+}
+
+std::string CSocialManager::GetNetworkUserId() const
+{
+    return HasNetworkUser() ? GetSocial()->GetUserInfo()["user_id"].AsString() : std::string();
+}
+
+std::string CSocialManager::GetNetworkName() const
+{
+    const api::ISocial* social = GetSocial();
+    return social ? social->GetNetworkName() : std::string();
+}
+
+std::string CSocialManager::GetSocialId() const
+{
+    return HasNetworkUser() ? GetNetworkName() + "/" + GetNetworkUserId() : std::string();
 }
 
 CSocialManager::SocialInfoList CSocialManager::GetFriendsWithSupportedDevice() const

@@ -1,7 +1,12 @@
 #include "game/ui/SceneWindows.h"
 
 #include "game/app/GameHooks.h"
+#include "game/app/Value.h"
+#include "game/ui/LoadWindow.h"
+#include "game/ui/SceneTransitionWindows.h"
+#include "game/ui/SplashWindow.h"
 #include "game/ui/StartComicsWindow.h"
+#include "game/ui/StartWindow.h"
 
 #include <utility>
 
@@ -21,7 +26,17 @@ void FillIfEmpty(Function& entry, Creator&& creator)
 void RegisterSceneWindows(CGameHooks& hooks)
 {
     // One line per scene window, added as each window is built.
+    FillIfEmpty(hooks.createSplashWindow, [] { return zj::gui::CWindowPtr(new CSplashWindow()); });
+    FillIfEmpty(hooks.createStartWindow,
+                [](const Value& params) { return zj::gui::CWindowPtr(new CStartWindow(params)); });
     FillIfEmpty(hooks.createStartComicsWindow, [] { return zj::gui::CWindowPtr(new CStartComicsWindow()); });
+    FillIfEmpty(hooks.createLoadWindow, [](int sceneType, const Value& params, const zj::res::CHolderList& packages) {
+        return zj::gui::CWindowPtr(new CLoadWindow(sceneType, params, packages));
+    });
+    FillIfEmpty(hooks.createLogoutSceneWindow,
+                [](const Value& params) { return zj::gui::CWindowPtr(new CLogoutSceneWindow(params)); });
+    FillIfEmpty(hooks.createRestartingSceneWindow,
+                [](const Value& params) { return zj::gui::CWindowPtr(new CRestartingSceneWindow(params)); });
 }
 
 } // namespace game

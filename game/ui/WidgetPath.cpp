@@ -157,6 +157,11 @@ std::vector<CBaseWidget*> FindWidgetsByPath(const std::string& path, CBaseWidget
     return found;
 }
 
+std::vector<CBaseWidget*> FindWidgetsUnique(const std::string& path, CBaseWidget* root)
+{
+    return FindWidgetsOfType<CBaseWidget>(path, root);
+}
+
 std::vector<ui::CLabel*> FindLabels(const std::string& path, CBaseWidget* root)
 {
     return FindWidgetsOfType<ui::CLabel>(path, root);

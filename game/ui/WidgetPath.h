@@ -48,6 +48,8 @@ std::vector<T*> FindWidgetsOfType(const std::string& path, zj::gui::CBaseWidget*
     return found;
 }
 
+// Every match once, whatever its class, in the order found.
+std::vector<zj::gui::CBaseWidget*> FindWidgetsUnique(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<ui::CLabel*> FindLabels(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<ui::CImage*> FindImages(const std::string& path, zj::gui::CBaseWidget* root);
 std::vector<ui::CButton*> FindButtons(const std::string& path, zj::gui::CBaseWidget* root);

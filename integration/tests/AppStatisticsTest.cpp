@@ -6,7 +6,7 @@
 #include "game/app/Value.h"
 #include "game/app/api/ProgressPlugin.h"
 #include "game/app/api/testing/RecordingServer.h"
-#include "game/app/testing/NullSocial.h"
+#include "game/app/api/testing/ScriptedSocial.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "game/profile/Profile.h"
 #include "game/profile/Protocol.h"
@@ -201,7 +201,7 @@ TEST_F(AppStatisticsTest, StoreIsDebugWithoutAPurchasePlugin)
 // "socialId" only while the social manager names the logged-in user.
 TEST_F(AppStatisticsTest, SocialIdOnlyWhenTheManagerGivesOne)
 {
-    game::test::CNullSocial social("xj");
+    game::test::CScriptedSocial social("xj");
     social.userInfo = Value::FromJson(R"({"user_id": "win_auto_77"})");
     app->social = &social;
     CRecordingStatistics statistics;

@@ -19,6 +19,7 @@
 #include "game/app/GameApplication.h"
 #include "game/app/SceneManager.h"
 #include "game/app/WindowsManager.h"
+#include "game/ui/SplashWindow.h"
 #include "game/ui/Window.h"
 #include "qe/LevelRegistry.h"
 #include "game/app/api/ProgressPlugin.h"
@@ -262,7 +263,7 @@ TEST_F(GameResourcesTest, AGameWindowLoadsItsLayoutFromTheGuiAsset)
 TEST_F(GameResourcesTest, ContentReloadRegistersTheNewPackagesOnceFinished)
 {
     WriteBasePackages(false);
-    test::CFakeProgress progress;
+    test::CFakeProgressPlugin progress;
     progress.pending = true;
     Create();
     app->progress = &progress;
@@ -325,8 +326,8 @@ protected:
     }
 };
 
-// The core as far as it goes: everything loads, the splash is requested, "game_start" is
-// sent once, and with no scene window every frame shows the cleared black back buffer.
+// The core as far as it goes: everything loads, the splash is requested and shown, "game_start"
+// is sent once, and with no splash layout every frame shows the cleared black back buffer.
 TEST_F(GameEndToEndTest, StartsRunsTenFramesAndShutsDown)
 {
     WriteBasePackages(true);
@@ -358,8 +359,10 @@ TEST_F(GameEndToEndTest, StartsRunsTenFramesAndShutsDown)
     EXPECT_EQ(std::count(record.begin(), record.end(), "receiver game_start"), 1);
     EXPECT_EQ(std::count(record.begin(), record.end(), "window game_start"), 1);
     EXPECT_EQ(std::count(record.begin(), record.end(), "receiver update"), 10);
-    // No root window: the queued one waits.
-    EXPECT_FALSE(app->GetWindowsManager()->IsEmpty());
+    // The splash is the root window, and the queued one is shown over it.
+    EXPECT_NE(dynamic_cast<CSplashWindow*>(app->GetRootWidget().get()), nullptr);
+    EXPECT_TRUE(app->GetWindowsManager()->IsEmpty());
+    EXPECT_EQ(std::count(record.begin(), record.end(), "listening shown"), 1);
     apptest::CBackBufferReader frame;
     ASSERT_TRUE(frame.Read());
     ASSERT_GT(frame.pixels.size(), 0u);

@@ -16,11 +16,11 @@
 #include "game/app/SceneManager.h"
 #include "game/app/StringsMapping.h"
 #include "game/app/WindowsManager.h"
-#include "game/app/api/ProgressPlugin.h"
 #include "game/app/api/PromoPlugin.h"
-#include "game/app/testing/NullSocial.h"
+#include "game/app/api/testing/ScriptedSocial.h"
 #include "game/app/api/Social.h"
 #include "game/app/api/Translate.h"
+#include "game/app/api/testing/FakeProgressPlugin.h"
 #include "game/app/api/testing/RecordingServer.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "platform/msgbox/MessageBox.h"
@@ -37,29 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::CRecordingReceiver;
 using test::CTestGameApplication;
-
-// A progress plug-in that records its calls and reports what the test sets.
-class CFakeProgress : public api::IProgressPlugin {
-public:
-    explicit CFakeProgress(std::vector<std::string>& record) : m_record(record) {}
-    void Update() override { m_record.push_back("progress update"); }
-    bool IsContentUpdatePending() override { return pending; }
-    void StartContentUpdate() override { m_record.push_back("StartContentUpdate"); }
-    bool IsContentUpdateFinished() override { return finished; }
-    float GetProgress() override { return 0; }
-    void OnGameInitialized() override { m_record.push_back("OnGameInitialized"); }
-    void StartContentDownload() override { m_record.push_back("StartContentDownload"); }
-    void StartContentReinstall() override { m_record.push_back("StartContentReinstall"); }
-    void Prepare() override {}
-    bool IsBusy() override { return false; }
-    bool DownloadPackages(const CPackageIdSet&, std::function<void()>) override { return false; }
-
-    bool pending = false;
-    bool finished = false;
-
-private:
-    std::vector<std::string>& m_record;
-};
 
 class CFakePromo : public api::IPromoPlugin {
 public:
@@ -238,7 +215,8 @@ TEST_F(GameApplicationTest, WithoutProgressPluginNothingIsPending)
 TEST_F(GameApplicationTest, ProgressPluginHearsOfTheEndOfGameInitOnce)
 {
     std::vector<std::string> record;
-    CFakeProgress progress(record);
+    test::CFakeProgressPlugin progress;
+    progress.record = &record;
     Create();
     app->progress = &progress;
     ASSERT_TRUE(app->Init());
@@ -259,10 +237,10 @@ class FirstSceneTest : public GameApplicationTest, public testing::WithParamInte
 
 TEST_P(FirstSceneTest, FollowsTheNetworkName)
 {
-    std::unique_ptr<test::CNullSocial> social;
+    std::unique_ptr<test::CScriptedSocial> social;
     Create();
     if (GetParam().network) {
-        social = std::make_unique<test::CNullSocial>(GetParam().network);
+        social = std::make_unique<test::CScriptedSocial>(GetParam().network);
         app->social = social.get();
     }
     ASSERT_TRUE(app->Init());
@@ -299,7 +277,8 @@ TEST_F(GameApplicationTest, GameInitRunsOnce)
 TEST_F(GameApplicationTest, FrameUpdatesInOrder)
 {
     std::vector<std::string> record;
-    CFakeProgress progress(record);
+    test::CFakeProgressPlugin progress;
+    progress.record = &record;
     test::CRecordingServer server;
     CreateAndInit();
     // No scene is pending, so the scene manager's busy test reads no plug-in slot.

@@ -16,9 +16,9 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/GameHooks.h"
 #include "game/app/SceneManager.h"
-#include "game/app/api/ProgressPlugin.h"
 #include "game/app/api/PromoPlugin.h"
 #include "game/app/api/Translate.h"
+#include "game/app/api/testing/FakeProgressPlugin.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "game/level/SceneDataModel.h"
 #include "game/ui/Window.h"
@@ -95,24 +95,6 @@ public:
 
 private:
     std::u16string m_empty;
-};
-
-class CFakeProgress : public api::IProgressPlugin {
-public:
-    void Update() override {}
-    bool IsContentUpdatePending() override { return pending; }
-    void StartContentUpdate() override { ++updatesStarted; }
-    bool IsContentUpdateFinished() override { return finished; }
-    float GetProgress() override { return 0; }
-    void OnGameInitialized() override {}
-    void StartContentDownload() override {}
-    void StartContentReinstall() override {}
-    void Prepare() override {}
-    bool IsBusy() override { return false; }
-    bool DownloadPackages(const CPackageIdSet&, std::function<void()>) override { return false; }
-    bool pending = false;
-    bool finished = false;
-    int updatesStarted = 0;
 };
 
 class CFakePromo : public api::IPromoPlugin {

@@ -7,7 +7,7 @@ namespace game {
 namespace {
 
 using test::CFakeLoadWindow;
-using test::CFakeProgress;
+using test::CFakeProgressPlugin;
 using test::CFakePromo;
 using test::CFakeSceneWindow;
 using test::CFakeTranslate;
@@ -267,7 +267,7 @@ TEST_F(SceneManagerTest, AMapRequestWithAPendingContentUpdateReloadsTheContentIn
     Scenes().Update();
     const zj::gui::CWindowPtr shown = Root();
     ASSERT_TRUE(shown);
-    CFakeProgress progress;
+    CFakeProgressPlugin progress;
     progress.pending = true;
     app->progress = &progress;
     const zj::res::CHolderList before = Scenes().GetPrefetchedPackages();
@@ -345,7 +345,7 @@ class ApplicationBusyTest : public test::CSceneHostTest, public testing::WithPar
 TEST_P(ApplicationBusyTest, FollowsTheProfileTheStartUpAndTheTranslations)
 {
     const SBusyCase& param = GetParam();
-    CFakeProgress progress;
+    CFakeProgressPlugin progress;
     app = std::make_unique<test::CTestGameApplication>(zj::core::CKeyStringStorage<88>("xj"), false);
     if (param.progressAtInit)
         app->progress = &progress;

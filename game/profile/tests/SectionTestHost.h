@@ -7,7 +7,7 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/api/Social.h"
 #include "game/app/api/Statistics.h"
-#include "game/app/testing/NullSocial.h"
+#include "game/app/api/testing/ScriptedSocial.h"
 #include "game/profile/ClientInfo.h"
 #include "game/profile/ClientLevels.h"
 #include "game/profile/ClientShop.h"
@@ -69,12 +69,6 @@ inline const char kProfileAnswer[] = R"({
   "blockers": [[{"user_id": 77, "locked": false}], [], [], []],
   "levels_blocker_info": [{"id": 1, "current": 5, "unlocked": true}, {"id": 9, "current": 1}]
 })";
-
-// The social plug-in of the section tests: a user with a nickname.
-class CTestSocial : public CNullSocial {
-public:
-    CTestSocial() { userInfo = Value::FromJson(R"({"nickname": "Ann"})"); }
-};
 
 // Records the map unlocks as "map <map> <block> <real> <promo>".
 class CTestStatistics : public api::IStatistics {
@@ -175,6 +169,8 @@ protected:
         ProfileHostTest::SetUp();
         PrimeMiscConfig();
         platform::crt::srand(7);
+        // A user with a nickname.
+        social.userInfo = Value::FromJson(R"({"nickname": "Ann"})");
         app->social = &social;
         app->statistics = &statistics;
         server.SetReady(true);
@@ -262,7 +258,7 @@ protected:
         return commands;
     }
 
-    CTestSocial social;
+    CScriptedSocial social;
     CTestStatistics statistics;
     std::unique_ptr<CEventLog> log;
 };

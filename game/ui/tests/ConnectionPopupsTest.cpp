@@ -3,7 +3,6 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/Events.h"
 #include "game/profile/Profile.h"
-#include "game/profile/Protocol.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ConnectionPopups.h"
 
@@ -18,9 +17,6 @@ using WindowPtr = zj::misc::CRefPtr<CWindow>;
 constexpr uint32_t kKeyBack = 10031;
 
 enum class ErrorBy { None, Event, Answer };
-
-// The binary's one "project/misc.config".
-const char* const kMiscConfig = R"({"config": {"wifi_settings": {"check_connection": false}}})";
 
 class ConnectionPopupsTest : public CPopupTest {
 protected:
@@ -41,7 +37,7 @@ protected:
     // the process, so the file holds the binary's one text and tests change the value.
     Value& CheckConnection()
     {
-        WriteProjectFile("misc.config", kMiscConfig);
+        WriteProjectFile("misc.config", kMiscConfigText);
         Value& config = GetProjectConfig("misc.config");
         EXPECT_EQ(config.GetType(), Value::ValueTypeObject) << "misc.config is not read";
         Value& check = config["config"]["wifi_settings"]["check_connection"];
@@ -64,15 +60,6 @@ protected:
         if (code >= 0)
             EventParam(event, "code") = code;
         SendEvent(event);
-    }
-    // A command that the server answers with an error of that code.
-    void ErrorAnswer(int code)
-    {
-        const size_t index = server.GetSentCount();
-        ASSERT_TRUE(Profile().GetProtocol()->Send(2, Value(1)));
-        ASSERT_TRUE(server.Answer(index, Value::FromJson(
-            R"({"error": true, "message": "busy", "code": )" + std::to_string(code) + "}")));
-        server.Update();
     }
     void MakeError(ErrorBy by, int code)
     {

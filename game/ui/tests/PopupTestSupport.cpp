@@ -4,6 +4,7 @@
 #include "engine/res/KeyStringValue.h"
 #include "game/app/GameApplication.h"
 #include "game/profile/Profile.h"
+#include "game/profile/Protocol.h"
 #include "game/ui/Widget.h"
 
 #include <filesystem>
@@ -114,6 +115,15 @@ std::string CPopupTest::LocalProfileText() const
 {
     std::ifstream file(m_settings + "/settings/profile.local", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void CPopupTest::ErrorAnswer(int code)
+{
+    const size_t index = server.GetSentCount();
+    ASSERT_TRUE(Profile().GetProtocol()->Send(2, Value(1)));
+    ASSERT_TRUE(server.Answer(index, Value::FromJson(
+        R"({"error": true, "message": "busy", "code": )" + std::to_string(code) + "}")));
+    server.Update();
 }
 
 } // namespace game::ui::test

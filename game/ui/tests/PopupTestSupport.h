@@ -3,12 +3,12 @@
 // What the tests of the popups share: the dialog kit of the common dialog's tests, with the
 // popups' own content layouts and windows, over a host that runs the real profile and
 // protocol on the recording command server, answers the connection kind the test sets,
-// counts its rate and map back-key calls, and holds a settable social double; the
+// counts its rate and map back-key calls, and holds the scripted social double; the
 // profile lives in a settings folder of the test's own.
 #include "DialogTestSupport.h"
 
 #include "game/app/api/testing/RecordingServer.h"
-#include "game/app/testing/NullSocial.h"
+#include "game/app/api/testing/ScriptedSocial.h"
 
 #include <map>
 #include <memory>
@@ -31,13 +31,6 @@ public:
     int mapBackKeys = 0;
 };
 
-// A social plug-in whose login state the test sets.
-class CTestSocial : public game::test::CNullSocial {
-public:
-    bool IsLoggedIn() const override { return loggedIn; }
-    bool loggedIn = false;
-};
-
 class CPopupTest : public CDialogTest {
 protected:
     CPopupTest();
@@ -56,12 +49,14 @@ protected:
     zj::gui::CBaseWindow* RootModal() const;
     // The bytes of "profile.local" in the test's settings folder, or "" without the file.
     std::string LocalProfileText() const;
+    // A command that the server answers, at once, with an error of that code.
+    void ErrorAnswer(int code);
 
     // The popups' layouts by id, put into one GUI asset at the start; a fixture may change
     // them in its constructor.
     std::map<std::string, std::string> popupLayouts;
     game::test::CRecordingServer server;
-    CTestSocial social;
+    game::test::CScriptedSocial social;
 
 private:
     CPopupTestApplication* m_host = nullptr;

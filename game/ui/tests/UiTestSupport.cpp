@@ -39,6 +39,7 @@ void CUiTest::SetUp()
 {
     platform::window::SetWindowBackend(&backend);
     SetSettings("");
+    m_hooks = GetGameHooks();
 }
 
 void CUiTest::TearDown()
@@ -48,6 +49,7 @@ void CUiTest::TearDown()
     root.reset();
     app.reset();
     CConfigManager::Release();
+    GetGameHooks() = m_hooks;
     platform::window::SetWindowBackend(nullptr);
     std::error_code ignored;
     for (const char* folder : {"assets", "project"})
@@ -125,6 +127,9 @@ void CUiTest::Start(uint32_t width, uint32_t height)
     zj::graphics::test::WriteLiveCollection(Folder(), m_ids);
     app = MakeApplication();
     ASSERT_TRUE(app->Init());
+    // The scene windows are the test's own: without the entries Init filled, the first
+    // scene it requested makes no window over the test's root.
+    GetGameHooks() = m_hooks;
     ASSERT_TRUE(app->ChangeScreenMode(false, true, width, height));
     platform::MSG message{};
     while (platform::PeekMessageW(&message, nullptr, 0, 0, platform::PM_REMOVE))

@@ -9,6 +9,7 @@
 #include "engine/core/SettingsGroup.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/gui/Window.h"
+#include "game/app/GameHooks.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "game/ui/Widget.h"
 #include "game/ui/Window.h"
@@ -31,6 +32,11 @@ class CFont;
 }
 
 namespace game::ui::test {
+
+// The binary's one "project/misc.config": the configuration keeps its first parse of a file
+// for the process, so every test writes this text and changes the parsed sections it needs.
+inline constexpr const char* kMiscConfigText =
+    R"({"config": {"wifi_settings": {"check_connection": false}, "user_agreement_settings": {}}})";
 
 // A game widget that records the named events its children send, with their senders.
 class CRecordingParent : public game::ui::CWidget {
@@ -95,6 +101,7 @@ protected:
     zj::misc::CRefPtr<zj::gui::CWindow> root;
 
 private:
+    game::CGameHooks m_hooks;
     std::vector<std::string> m_ids;
     std::vector<std::string> m_strings;
     std::vector<std::string> m_fonts;

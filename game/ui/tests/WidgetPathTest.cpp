@@ -151,6 +151,14 @@ TEST(WidgetPathTest, TypedFindersKeepTheirClassOnceEach)
     EXPECT_EQ(out, untouched);
 }
 
+TEST(WidgetPathTest, TheUntypedFinderKeepsEveryClassOnceEach)
+{
+    const STree tree;
+    EXPECT_EQ(tree.Names(FindWidgetsUnique("//timer", tree.root.get())), (CNames{"timer", "x/timer", "a/b/timer"}));
+    EXPECT_EQ(tree.Names(FindWidgetsUnique("a//c", tree.root.get())), (CNames{"a/c", "a/b/c"}));
+    EXPECT_TRUE(FindWidgetsUnique("a/", tree.root.get()).empty());
+}
+
 TEST(WidgetPathTest, EngineClassFindersKeepTheEngineClasses)
 {
     zj::gui::test::CTestWidgetPtr root = Make("root", 1);

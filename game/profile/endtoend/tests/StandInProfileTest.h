@@ -89,6 +89,8 @@ protected:
         app = std::make_unique<CTestGameApplication>();
         const std::string settings = (m_scratch / "settings").string();
         app->settingsPath = std::u16string(settings.begin(), settings.end());
+        // A user with a nickname.
+        social.userInfo = Value::FromJson(R"({"nickname": "Ann"})");
         app->social = &social;
         m_server = std::make_unique<api::extended::CServerOrvane>(m_standIn->Address());
         app->server = m_server.get();
@@ -119,7 +121,7 @@ protected:
 
     zj::test::CScopedTimeManager time;
     gemk::testing::CScopedTestEntry entry;
-    CTestSocial social;
+    CScriptedSocial social;
     std::unique_ptr<CTestGameApplication> app;
 
 private:

@@ -1,0 +1,74 @@
+#include "game/app/api/testing/ScriptedSocial.h"
+
+#include "game/app/Events.h"
+
+#include <algorithm>
+
+namespace game::test {
+
+void CScriptedSocial::Update()
+{
+    if (m_queue.empty())
+        return;
+    // Taken off first: a receiver may queue the next result while this one is handled.
+    const Value event = m_queue.front();
+    m_queue.pop_front();
+    SendEvent(event);
+}
+
+int CScriptedSocial::CallCount(const std::string& name) const
+{
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+}
+
+CScriptedSocial::Answer CScriptedSocial::Start(const std::string& call, const std::string& resultId)
+{
+    calls.push_back(call);
+    const auto found = answers.find(call);
+    const Answer answer = found == answers.end() ? Answer::Success : found->second;
+    if (answer == Answer::Refused || answer == Answer::Silent)
+        return answer;
+    Value event = MakeEvent(resultId);
+    event["success"] = Value(answer == Answer::Success);
+    if (answer == Answer::LoginNeeded)
+        event["code"] = Value(static_cast<int32_t>(SocialErrorLoginNeeded));
+    if (answer == Answer::Success && resultId == "social_login_result")
+        event["access_token"] = Value(accessToken);
+    m_queue.push_back(event);
+    return answer;
+}
+
+bool CScriptedSocial::StartSession(const std::string& call, const std::string& resultId, bool loggedInAfter)
+{
+    const Answer answer = Start(call, resultId);
+    if (answer == Answer::Success)
+        loggedIn = loggedInAfter;
+    return answer != Answer::Refused;
+}
+
+bool CScriptedSocial::Login()
+{
+    return StartSession("Login", "social_login_result", true);
+}
+
+bool CScriptedSocial::Logout()
+{
+    return StartSession("Logout", "social_logout_result", false);
+}
+
+bool CScriptedSocial::Unregister()
+{
+    return StartSession("Unregister", "social_unregister_result", false);
+}
+
+bool CScriptedSocial::RequestUserInfo()
+{
+    return Start("RequestUserInfo", "social_user_info_result") != Answer::Refused;
+}
+
+bool CScriptedSocial::RequestFriendsInfo()
+{
+    return Start("RequestFriendsInfo", "social_friends_info_result") != Answer::Refused;
+}
+
+} // namespace game::test

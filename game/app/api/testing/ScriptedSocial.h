@@ -1,0 +1,95 @@
+#pragma once
+
+// A social plug-in for tests. Login, Logout, Unregister, RequestUserInfo and
+// RequestFriendsInfo are recorded by name and, unless the test scripts otherwise, start
+// and queue a successful result event, as the host's plug-in does; Update hands out one
+// queued event per frame. The network name, the user's information and the logged-in
+// flag are the test's to set; every other request fails and every other list is empty.
+#include "game/app/Value.h"
+#include "game/app/api/Social.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace game::test {
+
+class CScriptedSocial : public api::ISocial {
+public:
+    // How a scripted call answers.
+    enum class Answer {
+        Success,
+        // The call returns false and queues nothing.
+        Refused,
+        // The result says "success" false.
+        Failed,
+        // The result says "success" false with "code" 1: the network wants a new login.
+        LoginNeeded,
+        // The call is taken but its result never comes.
+        Silent,
+    };
+
+    explicit CScriptedSocial(std::string networkName = {}) : network(std::move(networkName)) {}
+
+    // Sends the oldest queued result, if any.
+    void Update() override;
+    std::string GetNetworkName() const override { return network; }
+    bool CheckLogin() override { return false; }
+    bool IsLoggedIn() const override { return loggedIn; }
+    std::string GetAccessTokenKey() const override { return {}; }
+    // A successful login also sets the logged-in flag, a successful logout or
+    // unregistration clears it, as the host's plug-in does.
+    bool Login() override;
+    bool Logout() override;
+    bool Unregister() override;
+    bool RequestUserInfo() override;
+    bool RequestFriendsInfo() override;
+    bool IsFriendsDataReady() const override { return false; }
+    bool RequestLevelLeaderboard(int32_t) override { return false; }
+    bool RequestLeaderboards() override { return false; }
+    const Value& GetUserInfo() const override { return userInfo; }
+    const Value& GetFriendsInfo() const override { return m_null; }
+    const Value& GetUsersInfo(const std::vector<std::string>&) const override { return m_null; }
+    bool AcceptAllMessages() override { return false; }
+    const Value& GetExtraInfo() const override { return m_null; }
+    const Value& GetLevelLeaderboard(int32_t) const override { return m_null; }
+    bool SendInviteMessage(const std::string&) override { return false; }
+    bool SendAskKeyMessage(const std::string&) override { return false; }
+    bool SendGiftKeyMessage(const std::string&) override { return false; }
+    bool SendAskLifeMessage(const std::string&) override { return false; }
+    bool SendGiftLifeMessage(const std::string&) override { return false; }
+    bool SendBragMessage(const std::string&, int32_t) override { return false; }
+    bool SendGiftPresentMessage(const std::string&) override { return false; }
+    bool SubmitLevelScore(int32_t, int32_t) override { return false; }
+    bool BlockMessages() override { return false; }
+    bool JoinGroup(const std::string&) override { return false; }
+    void OnSendLivesWindow() override {}
+    int32_t GetFriendsInfoFlag() const override { return 0; }
+
+    size_t QueuedResults() const { return m_queue.size(); }
+    // How many times the call of that name was made.
+    int CallCount(const std::string& name) const;
+
+    std::string network;
+    Value userInfo;
+    bool loggedIn = false;
+    // What a successful login result carries as "access_token".
+    std::string accessToken = "scripted_token";
+    // By call name ("Login", "Logout", ...); a call not named answers Success.
+    std::map<std::string, Answer> answers;
+    // The scripted calls in the order they were made.
+    std::vector<std::string> calls;
+
+private:
+    // Records the call and queues its result; the answer tells whether it was taken.
+    Answer Start(const std::string& call, const std::string& resultId);
+    // Start, and a successful answer sets the logged-in flag to loggedInAfter.
+    bool StartSession(const std::string& call, const std::string& resultId, bool loggedInAfter);
+
+    std::deque<Value> m_queue;
+    Value m_null;
+};
+
+} // namespace game::test
