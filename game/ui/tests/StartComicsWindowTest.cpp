@@ -56,7 +56,7 @@ protected:
     void TearDown() override
     {
         if (app)
-            app->SetRootWindow(nullptr);
+            app->GetWidgetManager().Clear();
         comics.reset();
         CStartRoadTest::TearDown();
     }
@@ -126,9 +126,11 @@ TEST_F(ComicsTest, TheSecondPassGoesToTheBaseRouting)
 TEST_F(ComicsTest, DestroyingTheWindowWithoutTheTapAsksForNothing)
 {
     RunFrame(2500);
-    app->SetRootWindow(nullptr);
-    app->GetWidgetManager().Update();
+    bool destroyed = false;
+    comics->AddCloseCallback([&destroyed](const CWindow*) { destroyed = true; });
+    app->GetWidgetManager().Clear();
     comics.reset();
+    ASSERT_TRUE(destroyed);
     EXPECT_EQ(Scenes().GetRequestedScene(), 0);
     EXPECT_EQ(CountLine("StartWindow  OpenMap"), 0u);
     EXPECT_TRUE(Queued().empty());

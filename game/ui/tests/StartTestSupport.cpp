@@ -95,6 +95,22 @@ std::vector<std::string> CStartRoadTest::Queued()
     return commands;
 }
 
+std::vector<std::string> CStartRoadTest::Deferred()
+{
+    Profile().GetProtocol()->FlushDeferred();
+    std::vector<std::string> commands;
+    for (; m_batchesRead < server.GetSentCount(); ++m_batchesRead) {
+        const game::test::CRecordingServer::SSent& sent = server.GetSent(m_batchesRead);
+        if (!sent.isCommand || sent.data["cmd"].AsInt() != profile::CProtocol::kBatchCommand)
+            continue;
+        for (const Value& entry : sent.data["data"]["list"].AsList())
+            commands.push_back(std::to_string(entry["cmd"].AsInt()) + " " + entry["data"].ToString());
+        server.Answer(m_batchesRead, Value::FromJson("{}"));
+    }
+    server.Update();
+    return commands;
+}
+
 int CStartRoadTest::LastCommand(int command) const
 {
     for (size_t index = server.GetSentCount(); index > 0; --index) {

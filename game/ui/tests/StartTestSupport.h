@@ -43,6 +43,9 @@ protected:
     void LoadProfile(const std::string& levels);
     // The commands of the deferred list as the next batch carries them, "<cmd> <data>".
     std::vector<std::string> Queued();
+    // The deferred commands of every batch sent since the last call, the list flushed
+    // first, in the same form.
+    std::vector<std::string> Deferred();
     // Index of the last command of that number the server got; -1 for none.
     int LastCommand(int command) const;
     // Debug lines written since the last call.
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<CGameHooks> m_savedHooks;
     LevelStartSnapshot m_savedSnapshot;
     size_t m_linesRead = 0;
+    size_t m_batchesRead = 0;
 };
 
 } // namespace game::ui::test
