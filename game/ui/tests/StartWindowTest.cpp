@@ -166,6 +166,8 @@ protected:
         ResetUserAgreementSetting();
         social.network = "xj";
         social.userInfo = Value::FromJson(R"({"user_id": "win_auto_5"})");
+        // As the desktop host's plug-in: the login is known from its result alone.
+        social.answersFalse = true;
         SetMisc("start_sceen_download_settings", R"({"prepare_load_time": 1, "fake_load_time": 2})");
         RunFrame();
         TakeLines();
@@ -319,10 +321,9 @@ TEST_F(StartWindowTest, AStoredAutoLoginStartsWithTheAutomaticLogin)
     ASSERT_TRUE(RunUntil([this] { return window->GetStep() == CStartWindow::kStepStartGame; }));
     const std::vector<std::string> steps = Steps();
     ASSERT_GE(steps.size(), 2u);
-    // The scripted plug-in takes the login at once, so the first frame goes on to wait for
-    // it; its result brings the automatic step back once.
-    EXPECT_EQ(steps.front(), "socialPending");
-    EXPECT_EQ(std::count(steps.begin(), steps.end(), "socialLoginAuto"), 1);
+    // The plug-in answers false, so the automatic step is retried until the user data
+    // have arrived.
+    EXPECT_EQ(steps.front(), "socialLoginAuto");
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "socialLoginButton"), 0);
     EXPECT_EQ((std::vector<std::string>(steps.end() - 2, steps.end())),
         (std::vector<std::string>{"serverLogin", "startGame"}));
@@ -338,7 +339,7 @@ TEST_F(StartWindowTest, TheLoginParameterLeavesTheButtonsUntilTheLoginRuns)
     EXPECT_EQ(Panel(), CLoginButton::kButtons);
     RunFrame();
     EXPECT_EQ(Panel(), CLoginButton::kProgress);
-    EXPECT_EQ(Steps().front(), "socialPending");
+    EXPECT_EQ(Steps().front(), "socialLoginAuto");
 }
 
 TEST_F(StartWindowTest, AGuestLogsInWithoutASocialIdentity)
@@ -515,7 +516,7 @@ TEST_F(StartWindowTest, GuestIsIgnoredOnceALoginStepRuns)
     Open(Value("login"));
     social.answers["Login"] = game::test::CScriptedSocial::Answer::Silent;
     RunFrame();
-    ASSERT_EQ(window->GetStep(), CStartWindow::kStepSocialPending);
+    ASSERT_EQ(window->GetStep(), CStartWindow::kStepSocialLoginAuto);
     Press("guest");
     RunFrame();
     EXPECT_EQ(Modal(), nullptr);

@@ -43,7 +43,7 @@ bool CScriptedSocial::StartSession(const std::string& call, const std::string& r
     const Answer answer = Start(call, resultId);
     if (answer == Answer::Success)
         loggedIn = loggedInAfter;
-    return answer != Answer::Refused;
+    return answer != Answer::Refused && !answersFalse;
 }
 
 bool CScriptedSocial::Login()
@@ -63,12 +63,12 @@ bool CScriptedSocial::Unregister()
 
 bool CScriptedSocial::RequestUserInfo()
 {
-    return Start("RequestUserInfo", "social_user_info_result") != Answer::Refused;
+    return Start("RequestUserInfo", "social_user_info_result") != Answer::Refused && !answersFalse;
 }
 
 bool CScriptedSocial::RequestFriendsInfo()
 {
-    return Start("RequestFriendsInfo", "social_friends_info_result") != Answer::Refused;
+    return Start("RequestFriendsInfo", "social_friends_info_result") != Answer::Refused && !answersFalse;
 }
 
 } // namespace game::test

@@ -77,6 +77,9 @@ public:
     bool loggedIn = false;
     // What a successful login result carries as "access_token".
     std::string accessToken = "scripted_token";
+    // True: a call that queues its result still returns false, as the desktop host's
+    // plug-in does, so the caller learns of the outcome from the result alone.
+    bool answersFalse = false;
     // By call name ("Login", "Logout", ...); a call not named answers Success.
     std::map<std::string, Answer> answers;
     // The scripted calls in the order they were made.
