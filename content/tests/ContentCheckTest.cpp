@@ -266,13 +266,24 @@ protected:
     zj::misc::CRefPtr<CPictureWidget> m_picture;
 };
 
+// Each edition in its own language: the Russian one in Russian.
 class ContentCheck : public CContentFixture, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
         CContentFixture::SetUp();
+        if (std::string(GetParam()) == "xj_ru")
+            m_language = std::make_unique<CScopedLanguage>("ru_RU.UTF-8");
         Start(GetParam());
     }
+
+    void TearDown() override
+    {
+        CContentFixture::TearDown();
+        m_language.reset();
+    }
+
+    std::unique_ptr<CScopedLanguage> m_language;
 };
 
 TEST_P(ContentCheck, TheSettingsAskForBinaryModeAndTitleTheWindow)
