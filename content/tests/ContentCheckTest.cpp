@@ -999,6 +999,27 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
             EXPECT_GT(Red(wood), Blue(wood) + 60) << button << " " << Hex(wood);
         }
         start->CloseModal();
+
+        // The guest warning: the farmer beside the text, the green "ok" and the close cross.
+        zj::misc::CRefPtr<game::ui::CCommonDialog> warning(new game::ui::CCommonDialog(MakeKey("warning_window")));
+        ASSERT_TRUE(warning->IsLayoutLoaded());
+        warning->Setup("warning_window");
+        start->ShowModal(warning);
+        for (int step = 0; step < 200 && warning->IsAnimating(); ++step) {
+            m_time.Step(16);
+            app->GetWidgetManager().Update();
+        }
+        m_time.Step(400);
+        app->GetWidgetManager().Update();
+        const apptest::CBackBufferReader dialog = Draw({});
+        write(dialog, "guest_warning");
+        ASSERT_EQ(warning->GetButtons().size(), 1u);
+        EXPECT_EQ(Text(warning->GetButtons()[0]->GetName()), "ok");
+        const zj::misc::CVector2 ok = CentreOf(*warning->GetButtons()[0]);
+        const uint32_t okPlank = At(dialog, ok.x, ok.y);
+        EXPECT_GT(Green(okPlank), Red(okPlank) + 40) << Hex(okPlank);
+        EXPECT_FALSE(warning->FindChildWidget(MakeKey("regular_close"), true)->GetFlags() & 1u);
+        start->CloseModal();
         m_root->CloseModal();
     }
     {
