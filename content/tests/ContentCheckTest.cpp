@@ -53,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -1020,6 +1021,31 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         EXPECT_GT(Green(okPlank), Red(okPlank) + 40) << Hex(okPlank);
         EXPECT_FALSE(warning->FindChildWidget(MakeKey("regular_close"), true)->GetFlags() & 1u);
         start->CloseModal();
+        m_root->CloseModal();
+    }
+    {
+        // The animated sky: a second later the near cloud has drifted and the sails have
+        // turned a sixth of a round (the lower half of their circle, where no cloud
+        // passes, shows it), while the farm stays as it was.
+        auto animated = ShowScreen("start_window", {"anim_start_screen"}, *m_root, m_time, *app);
+        const apptest::CBackBufferReader before = Draw({});
+        for (int step = 0; step < 10; ++step) {
+            m_time.Step(100);
+            app->GetWidgetManager().Update();
+        }
+        const apptest::CBackBufferReader frame = Draw({});
+        write(frame, "start_animated");
+        int drifted = 0;
+        for (float x = 0; x < kDesignWidth; x += 20)
+            drifted += Distance(At(before, x, 190), At(frame, x, 190)) > 24;
+        EXPECT_GT(drifted, 4);
+        int turned = 0;
+        for (float angle = 0.1f; angle < 3.1f; angle += 0.1f)
+            turned += Distance(At(before, 2260 + 180 * std::cos(angle), 540 + 180 * std::sin(angle)),
+                          At(frame, 2260 + 180 * std::cos(angle), 540 + 180 * std::sin(angle))) > 24;
+        EXPECT_GT(turned, 4);
+        for (const auto& [x, y] : {std::pair{880.0f, 850.0f}, std::pair{1365.0f, 1300.0f}, std::pair{2300.0f, 800.0f}})
+            EXPECT_EQ(At(before, x, y), At(frame, x, y)) << x << " " << y;
         m_root->CloseModal();
     }
     {
