@@ -663,7 +663,9 @@ TEST_P(ContentCheck, EveryNineSliceImageIsAnImageOfAPackage)
 {
     const std::set<std::string> images = AllImages();
     const Value& slices = game::CConfigManager::GetInstance()->GetScale9Images();
-    ASSERT_GT(slices.Size(), 0);
+    for (const char* name : {"button_back", "progress_back", "dialog_frame", "agreement_paper", "button_play",
+             "button_accepted"})
+        EXPECT_TRUE(slices.HasKey(name)) << name;
     // x, y, width and height of the centre that stretches.
     for (const auto& [name, centre] : slices.AsMap()) {
         EXPECT_EQ(images.count(name), 1u) << name;
@@ -813,7 +815,7 @@ TEST_P(ContentCheck, EveryDialogOfTheWindowsConfigHasItsLayoutsAndButtonLooks)
     const Value config = game::CConfigManager::LoadConfig(u"project/windows.config");
     const Value& common = config["common"];
     ASSERT_EQ(common.GetType(), Value::ValueTypeObject);
-    for (const char* name : {"no_internet", "server_busy_window", "new_update"})
+    for (const char* name : {"no_internet", "server_busy_window", "new_update", "warning_window", "account_detached"})
         EXPECT_TRUE(common.HasKey(name)) << name;
     const zj::res::CGuiFactory* factory = zj::res::GetGuiFactory();
     for (const auto& [name, description] : common.AsMap()) {
@@ -827,9 +829,18 @@ TEST_P(ContentCheck, EveryDialogOfTheWindowsConfigHasItsLayoutsAndButtonLooks)
             EXPECT_NE(factory->FindTemplateRecord(MakeKey(LookOf(button))), nullptr) << LookOf(button);
         }
     }
-    // The busy dialog closes through the common handling of its one button.
-    ASSERT_EQ(common["server_busy_window"]["buttons"].Size(), 1);
-    EXPECT_EQ(common["server_busy_window"]["buttons"][0]["id"].AsString(), "close_button");
+    // The busy and detached dialogs close through the common handling of their one button.
+    for (const char* name : {"server_busy_window", "account_detached"}) {
+        ASSERT_EQ(common[name]["buttons"].Size(), 1) << name;
+        EXPECT_EQ(common[name]["buttons"][0]["id"].AsString(), "close_button") << name;
+        EXPECT_FALSE(common[name]["close_button"].AsBool()) << name;
+    }
+    // The guest warning: the farmer, "ok" to play and the cross to go back.
+    const Value& warning = common["warning_window"];
+    EXPECT_EQ(warning["giver"].AsString(), "giver_default");
+    EXPECT_TRUE(warning["close_button"].AsBool());
+    ASSERT_EQ(warning["buttons"].Size(), 1);
+    EXPECT_EQ(warning["buttons"][0]["id"].AsString(), "ok");
 }
 
 // The folder of this test program, where its pictures for a person go.
