@@ -959,6 +959,9 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         const apptest::CBackBufferReader frame = Draw({});
         write(frame, "splash");
         EXPECT_LE(Distance(At(frame, 2000, 300), 0xFBF6E6), 16) << Hex(At(frame, 2000, 300));
+        // The maker's logo in the middle, its sprout's soil on the bare ground.
+        const uint32_t soil = At(frame, 1430, 782);
+        EXPECT_GT(Red(soil), Blue(soil) + 40) << Hex(soil);
         const uint32_t grass = At(frame, 1365, 1500);
         EXPECT_GT(Green(grass), Red(grass) + 40) << Hex(grass);
         m_root->CloseModal();
