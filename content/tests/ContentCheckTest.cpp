@@ -1013,6 +1013,26 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
             const uint32_t wood = At(over, centre.x - 380, centre.y);
             EXPECT_GT(Red(wood), Blue(wood) + 60) << button << " " << Hex(wood);
         }
+        // Accepted, as the window marks a pressed button: the greyed plank with its green
+        // tick at the left end.
+        for (const char* name : {"agreement_1", "agreement_2"}) {
+            auto* button = dynamic_cast<game::ui::CButton*>(agreement->FindChildWidget(MakeKey(name), true).get());
+            ASSERT_NE(button, nullptr) << name;
+            button->Disable();
+            button->SetBackground(MakeKey(button->GetProperty("diasable_state")));
+        }
+        app->GetWidgetManager().Update();
+        const apptest::CBackBufferReader accepted = Draw({});
+        write(accepted, "agreement_accepted");
+        for (const char* name : {"agreement_1", "agreement_2"}) {
+            zj::gui::CBaseWidget& button = *agreement->FindChildWidget(MakeKey(name), true);
+            const zj::misc::CVector2 at = button.GetScreenPosition(true);
+            const uint32_t grey = At(accepted, at.x + 600, at.y + 75);
+            EXPECT_LT(std::max({Red(grey), Green(grey), Blue(grey)}) - std::min({Red(grey), Green(grey), Blue(grey)}), 24)
+                << name << " " << Hex(grey);
+            const uint32_t tick = At(accepted, at.x + 82, at.y + 88);
+            EXPECT_GT(Green(tick), Red(tick) + 40) << name << " " << Hex(tick);
+        }
         start->CloseModal();
 
         // The guest warning: the farmer beside the text, the green "ok" and the close cross.
