@@ -41,12 +41,6 @@ namespace {
 
 using WindowPtr = zj::misc::CRefPtr<ui::CWindow>;
 
-// The panel states of the login button.
-constexpr int kPanelButtons = 0;
-constexpr int kPanelProgress = 1;
-constexpr int kPanelPreparing = 2;
-constexpr int kPanelHidden = 3;
-
 // The end of the first, preparing progress on the bar.
 constexpr float kPrepareEnd = 0.1f;
 
@@ -180,9 +174,9 @@ void CStartWindow::InitLoginStep()
     const CProfile* profile = GetProfile();
     if (profile && profile->GetAutoLogin()) {
         m_step = kStepSocialLoginAuto;
-        m_loginButton.SetState(kPanelPreparing);
+        m_loginButton.SetState(CLoginButton::kPreparing);
     } else {
-        m_loginButton.SetState(kPanelButtons);
+        m_loginButton.SetState(CLoginButton::kButtons);
     }
     if (m_params.GetType() == Value::ValueTypeString && m_params.AsString() == "login" && m_step == kStepUnknown)
         m_step = kStepSocialLoginAuto;
@@ -215,13 +209,13 @@ void CStartWindow::Update()
         if (m_step == kStepStartGame && profile && !profile->HasUserId() && !profile->IsWaitingForServer())
             m_step = kStepServerLogin;
         if (m_step == kStepUnknown)
-            m_loginButton.SetState(kPanelButtons);
+            m_loginButton.SetState(CLoginButton::kButtons);
     }
     if (ShowConnectionErrorIfNeeded(this)) {
         m_savedStep = m_step;
         m_paused = true;
         m_step = kStepUnknown;
-        m_loginButton.SetState(kPanelHidden);
+        m_loginButton.SetState(CLoginButton::kHidden);
         return;
     }
     if (!GetModalWindow() || m_loadWindowChild)
@@ -246,10 +240,10 @@ void CStartWindow::RunStep()
         profile->SetTryLogin(true);
         social->Login(true);
         m_step = kStepSocialPending;
-        m_loginButton.SetState(kPanelPreparing);
+        m_loginButton.SetState(CLoginButton::kPreparing);
         break;
     case kStepSocialLoginAuto:
-        m_loginButton.SetState(kPanelProgress);
+        m_loginButton.SetState(CLoginButton::kProgress);
         if (social->GetLoginState() == CSocialManager::StateLoggedIn || social->Login(false))
             m_step = kStepSocialPending;
         break;
@@ -258,12 +252,12 @@ void CStartWindow::RunStep()
         case CSocialManager::StateNeverLoggedIn:
             // The login could not start: the buttons come back, or the player is stuck.
             m_step = kStepUnknown;
-            m_loginButton.SetState(kPanelButtons);
+            m_loginButton.SetState(CLoginButton::kButtons);
             break;
         case CSocialManager::StateLoggedOut:
             m_step = kStepUnknown;
             profile->SetAutoLogin(false);
-            m_loginButton.SetState(kPanelButtons);
+            m_loginButton.SetState(CLoginButton::kButtons);
             break;
         case CSocialManager::StateLoggedIn:
             if (api::IPromoPlugin* promo = application->GetPromoPlugin())
@@ -278,7 +272,7 @@ void CStartWindow::RunStep()
         api::ICounterPlugin* counter = application->GetCounterPlugin();
         if (counter && !counter->IsLoggedIn())
             counter->Login();
-        m_loginButton.SetState(kPanelProgress);
+        m_loginButton.SetState(CLoginButton::kProgress);
         std::string login = social->GetSocialId();
         if (login.empty())
             login = profile->GetUserLogin();
@@ -288,7 +282,7 @@ void CStartWindow::RunStep()
         break;
     }
     case kStepStartGame:
-        m_loginButton.SetState(kPanelProgress);
+        m_loginButton.SetState(CLoginButton::kProgress);
         if (!profile->HasUserId() || !profile->IsProtocolLoaded())
             break;
         if (!m_guest) {
@@ -331,7 +325,7 @@ void CStartWindow::StartDownload()
     if ((GetModalWindow() && !m_loadWindowChild) || !m_popups.IsEmpty() || !m_downloadAllowed)
         return;
     m_downloadAllowed = false;
-    m_loginButton.SetState(kPanelProgress);
+    m_loginButton.SetState(CLoginButton::kProgress);
     m_canStart = false;
     if (!plugin) {
         DebugPrint("%s", "StartWindow ERROR! Downloader does not exist!");
@@ -371,7 +365,7 @@ void CStartWindow::OnCanStartGame()
 void CStartWindow::OnNewVersion()
 {
     m_step = kStepUnknown;
-    m_loginButton.SetState(kPanelHidden);
+    m_loginButton.SetState(CLoginButton::kHidden);
     m_popups.Push(WindowPtr(new CUpdateVersionWindow(StartClientUpdate)));
 }
 
@@ -424,7 +418,7 @@ void CStartWindow::ReceiveEvent(const Value& event)
             m_step = kStepSocialLoginAuto;
         } else {
             m_step = kStepUnknown;
-            m_loginButton.SetState(kPanelButtons);
+            m_loginButton.SetState(CLoginButton::kButtons);
         }
     } else if (id == "social_error_login_needed") {
         m_step = kStepUnknown;
@@ -432,7 +426,7 @@ void CStartWindow::ReceiveEvent(const Value& event)
         if (event["was_suspended"].AsBool() && profile)
             profile->SetTryLogin(false);
         if (m_step == kStepSocialPending)
-            m_loginButton.SetState(kPanelButtons);
+            m_loginButton.SetState(CLoginButton::kButtons);
     }
 }
 
