@@ -173,8 +173,9 @@ void CClipObject::Evaluate(int32_t now, const ClipTransform& transform)
         }
         m_lastProcessedTime = now;
     } else {
-        Walk(now, transform);
+        Walk(now, transform, m_poseStale != 0);
     }
+    m_poseStale = 0;
 }
 
 // A rewound object maps its time straight to a pose, whatever its mode and direction.
@@ -199,7 +200,8 @@ void CClipObject::EvaluateRewound(int32_t now, const ClipTransform& transform)
             const int32_t span = k[i + 1].time - k[i].time;
             // A zero-length segment stands on its later keypoint.
             float f = span > 0 ? static_cast<float>(now - k[i].time) / static_cast<float>(span) : 1.0f;
-            if (k[i].interpolate == 0)
+            // A held keypoint gives way at the next one's time, as in the walk.
+            if (k[i].interpolate == 0 && now < k[i + 1].time)
                 f = 0.0f;
             Interpolate(k[i], k[i + 1], f);
             ApplyKeypoint(m_current, transform);
@@ -209,7 +211,9 @@ void CClipObject::EvaluateRewound(int32_t now, const ClipTransform& transform)
     }
 }
 
-void CClipObject::Walk(int32_t now, const ClipTransform& transform)
+// holdPose: the pose is not the one of the last processed time (a seek moved it), so
+// when the walk applies nothing the keypoint it holds at now is shown.
+void CClipObject::Walk(int32_t now, const ClipTransform& transform, bool holdPose)
 {
     const int count = GetKeypointCount();
     const ClipKeypoint* k = m_keypoints;
@@ -263,7 +267,10 @@ void CClipObject::Walk(int32_t now, const ClipTransform& transform)
             if (cur != to) {
                 step();
             } else if (mode == kOnce) {
-                return; // finished: the object rests on its last keypoint
+                // Finished: the object rests on its last keypoint.
+                if (holdPose)
+                    ApplyKeypoint(k[cur], transform);
+                return;
             } else if (mode == kLoop) {
                 cur = from;
             } else {
@@ -272,9 +279,11 @@ void CClipObject::Walk(int32_t now, const ClipTransform& transform)
         }
     }
     m_walk.valid = false;
+    bool applied = false;
     // Pass the keypoints up to now.
     while (base <= now) {
         ApplyKeypoint(k[cur], transform);
+        applied = true;
         Fire(k[cur].time, static_cast<int32_t>(int64_t{now} - base));
         if (cur != to) {
             step();
@@ -300,6 +309,8 @@ void CClipObject::Walk(int32_t now, const ClipTransform& transform)
         Interpolate(k[previous], k[cur], f);
         ApplyKeypoint(m_current, transform);
         Fire(kEveryEvaluation, 0);
+    } else if (holdPose && !applied) {
+        ApplyKeypoint(k[previous], transform); // passed before the seek's time, never shown
     }
     m_lastProcessedTime = now;
     m_walk = {true, m_playMode, m_direction, k, now, count, cur, from, to, dir, base};

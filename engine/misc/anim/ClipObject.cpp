@@ -46,6 +46,7 @@ CClipObject::CClipObject(const CClipObject& other)
     , m_startTime(other.m_startTime)
     , m_markerListener(other.m_markerListener)
     , m_walk(other.m_walk)
+    , m_poseStale(other.m_poseStale)
 {
     if (other.m_timer != nullptr)
         m_timer = other.m_timer->Clone();
@@ -161,6 +162,7 @@ void CClipObject::SeekTime(int32_t ms, bool evaluate, ClipTransform transform)
     MoveTime(ms);
     const int32_t now = GetCurrentTime();
     m_lastProcessedTime = now - 1;
+    m_poseStale = 1;
     if (evaluate)
         Evaluate(now, transform);
 }

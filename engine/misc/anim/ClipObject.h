@@ -156,7 +156,7 @@ private:
     // The keyframe evaluation (ClipEvaluation.cpp).
     void Evaluate(int32_t now, const ClipTransform& transform);
     void EvaluateRewound(int32_t now, const ClipTransform& transform);
-    void Walk(int32_t now, const ClipTransform& transform);
+    void Walk(int32_t now, const ClipTransform& transform, bool holdPose);
     void ApplyKeypoint(const ClipKeypoint& keypoint, const ClipTransform& transform);
     void Interpolate(const ClipKeypoint& from, const ClipKeypoint& to, float f);
     void Fire(int32_t time, int32_t elapsed);
@@ -197,6 +197,9 @@ private:
     int32_t m_startTime = 0;
     IClipMarkerListener* m_markerListener = nullptr;
     CWalkPosition m_walk;
+    // Set by SeekTime until the next evaluation: the last processed time was moved to just
+    // before the new time, past keypoints the object may never have shown.
+    uint8_t m_poseStale = 0;
 };
 
 } // namespace zj::misc::anim

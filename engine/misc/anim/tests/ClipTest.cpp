@@ -148,6 +148,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClipDurationTest,
         CDurationCase{"WithoutKeypointsCountsZero", {"0", "1 0 300"}, 0}, CDurationCase{"NoObjects", {}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct CJumpCase {
+    const char* name;
+    bool rewound;  // held as a widget without autoplay holds it, else playing
+    bool seek;     // SeekTime, else SetTime
+    int32_t ms;
+    bool shown;
+};
+
+class ClipJumpTest : public ClipTest, public ::testing::WithParamInterface<CJumpCase> {};
+
+// A hint that appears at once at 4,500 ms, as a comics' last line does: hidden and held
+// from 0, shown and held from 4,500 to the end at 5,000. Every jump to that time or
+// later draws it, whichever way the clip is driven.
+TEST_P(ClipJumpTest, AJumpAtOrPastAHeldKeypointShowsIt)
+{
+    const std::string hint = "<image id=\"hint\" i_id=\"red\" vis=\"true\" p=\"16 16\" py=\"" + Corners(8, 8) + "\">" +
+        Kp(0, 16, 16, 8, 8, 0, 0x00FFFFFFu) + Kp(4500, 16, 16, 8, 8) + Kp(5000, 16, 16, 8, 8) + "</image>";
+    AddClip("hinted", ClipXml(hint, 0, 0, 64, 64));
+    Publish();
+    CClip clip;
+    ASSERT_TRUE(clip.Load(MakeKey("hinted"), true));
+    clip.SetPosition({32, 32});
+    if (GetParam().rewound) {
+        clip.Rewind();
+        clip.SeekTime(0);
+    }
+    m_time.Step(100);
+    clip.Update();
+    if (GetParam().seek)
+        clip.SeekTime(GetParam().ms);
+    else
+        clip.SetTime(GetParam().ms);
+    EXPECT_EQ(clip.FindObject(MakeKey("hint"))->GetColor().a, GetParam().shown ? 255 : 0);
+    const CImage frame = Draw([&] { clip.Draw(m_renderer); });
+    EXPECT_EQ(frame.At(16, 16), GetParam().shown ? kRed : kBlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClipJumpTest,
+    ::testing::Values(CJumpCase{"PlayingSetBefore", false, false, 4499, false},
+        CJumpCase{"PlayingSetAt", false, false, 4500, true}, CJumpCase{"PlayingSetPast", false, false, 4800, true},
+        CJumpCase{"PlayingSeekBefore", false, true, 4499, false}, CJumpCase{"PlayingSeekAt", false, true, 4500, true},
+        CJumpCase{"PlayingSeekPast", false, true, 4800, true},
+        CJumpCase{"PlayingSeekPastTheEnd", false, true, 6000, true},
+        CJumpCase{"RewoundSetBefore", true, false, 4499, false}, CJumpCase{"RewoundSetAt", true, false, 4500, true},
+        CJumpCase{"RewoundSetPast", true, false, 4800, true}, CJumpCase{"RewoundSeekAt", true, true, 4500, true},
+        CJumpCase{"RewoundSeekPastTheEnd", true, true, 6000, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Records each slot call of the fan-out into a journal shared by the objects, as
 // "name:Operation".
 class CJournalObject final : public CRecordingObject {

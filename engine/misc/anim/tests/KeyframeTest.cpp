@@ -62,6 +62,13 @@ std::string Three(const std::string& attributes, const std::string& entries = ""
            "<kp t=\"1000\" p=\"1000 0\" itpl=\"true\"/>" + entries + "</image>";
 }
 
+// The same keypoints held: each shows until the next one's time.
+std::string Held(const std::string& attributes, const std::string& entries = "")
+{
+    return "<image " + attributes + "><kp t=\"0\" p=\"0 0\"/><kp t=\"500\" p=\"500 0\"/><kp t=\"1000\" p=\"1000 0\"/>" +
+        entries + "</image>";
+}
+
 const std::string kPlay = "Play(moo, -2, -2, -2, -2, -2)";
 
 class Keyframes : public ::testing::TestWithParam<KeyframeCase> {};
@@ -276,6 +283,21 @@ INSTANTIATE_TEST_SUITE_P(Table, Keyframes,
         KeyframeCase{"LoopEndingAtZero",
             "<image at=\"1\"><kp t=\"-100\" p=\"0 0\" itpl=\"true\"/><kp t=\"0\" p=\"100 0\" itpl=\"true\"/></image>",
             {Step(1000), kUpdate, Step(50), kUpdate, {Do::Pause}, {Do::Resume}, Step(0), kUpdate}, 50.0f, {}, {}, 1050},
+        // A jump shows the keypoint held at the new time, whether the walk passes it or a
+        // seek skips it; a seek fires only what lies exactly at its time.
+        KeyframeCase{"SetTimePastAHeldKeypointShowsIt", Held(""), {{Do::Set, 750}}, 500.0f, {}, {}, 750},
+        KeyframeCase{"SeekPastAHeldKeypointShowsIt", Held("", "<sd k=\"500\" id=\"moo\"/>"), {{Do::Seek, 750}}, 500.0f,
+            {}, {}, 750},
+        KeyframeCase{"SeekBackToAnEarlierHeldKeypoint", Held(""), {{Do::Seek, 750}, {Do::Seek, 250}}, 0.0f, {}, {}, 250},
+        KeyframeCase{"SeekPastTheEndShowsTheLastKeypointOnce", Held("", "<sd k=\"1000\" id=\"moo\"/>"),
+            {Step(100), kUpdate, {Do::Seek, 1500}, kClear, Step(100), kUpdate}, 1000.0f, {}, {}, 1499,
+            "SetPositionRaw", {}},
+        KeyframeCase{"SeekIntoALaterLoopCycle", Held("at=\"1\""), {{Do::Seek, 1750}}, 500.0f, {}, {}, 1750},
+        KeyframeCase{"SeekOnTheWayBack", Held("at=\"2\""), {{Do::Seek, 1750}}, 500.0f, {}, {}, 1750},
+        KeyframeCase{"SeekWhilePaused", Held(""), {{Do::Pause}, {Do::Seek, 750}}, 500.0f, {}, {}, 750},
+        KeyframeCase{"RewoundAtAHeldKeypointsTimeShowsIt", Held(""), {{Do::Rewind}, {Do::Set, 500}}, 500.0f, {}, {}, 500},
+        KeyframeCase{"RewoundAtTheLastKeypointsTimeShowsIt", Held(""), {{Do::Rewind}, {Do::Seek, 1000}}, 1000.0f, {}, {},
+            1000},
         KeyframeCase{"NegativeTimeBeforeTheFirstKeypoint",
             "<image><kp t=\"100\" p=\"1 0\" itpl=\"true\"/><kp t=\"200\" p=\"2 0\"/></image>", {{Do::Seek, -50}}, 0.0f,
             {}, {}, -50}),
