@@ -874,24 +874,25 @@ void FileDownloader::SplitIntoBlocks()
         StartBlock(i, ranges[i].start, ranges[i].end);
 }
 
-bool FileDownloader::ShouldSplitBlock(const Block& block) const
-{
-    std::vector<float> speeds;
-    std::vector<uint64_t> latencies;
-    for (const auto& [number, other] : m_Blocks) {
-        speeds.push_back(static_cast<float>(other.GetSpeed()));
-        latencies.push_back(other.GetLatency());
-    }
-    const uint64_t remaining = block.m_EndPos > block.m_CurPos ? block.m_EndPos - block.m_CurPos : 0;
-    return ShouldSplit(remaining, static_cast<float>(block.GetSpeed()), speeds, latencies);
-}
-
 void FileDownloader::SplitBlock(uint32_t number)
 {
+    // Each block's speed and latency is read once per decision, not once per candidate:
+    // this runs on the HTTP pool's only thread under the mutex, and reading them for every
+    // pair of blocks would hold up the transfers of a many-block download until the
+    // low-speed limit ends them.
+    std::vector<float> speeds;
+    std::vector<uint64_t> latencies;
+    for (const auto& [other, block] : m_Blocks) {
+        speeds.push_back(static_cast<float>(block.GetSpeed()));
+        latencies.push_back(block.GetLatency());
+    }
     std::vector<SSplitCandidate> candidates;
     for (const auto& [other, block] : m_Blocks) {
-        if (other != number && block.m_State == Block::kRunningState && ShouldSplitBlock(block))
-            candidates.push_back({other, block.m_EndPos - block.m_CurPos});
+        if (other == number || block.m_State != Block::kRunningState)
+            continue;
+        const uint64_t remaining = block.m_EndPos > block.m_CurPos ? block.m_EndPos - block.m_CurPos : 0;
+        if (ShouldSplit(remaining, static_cast<float>(block.GetSpeed()), speeds, latencies))
+            candidates.push_back({other, remaining});
     }
     const SSplitCandidate* chosen = ChooseBlockToSplit(candidates);
     if (!chosen)

@@ -167,7 +167,6 @@ private:
 
     // Splitting.
     void SplitIntoBlocks();
-    bool ShouldSplitBlock(const Block& block) const;
     void SplitBlock(uint32_t number);
 
     const int m_PoolId;

@@ -246,7 +246,11 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
         }
         return count != 0;
     };
-    Handle(path, [this, route, cutsLeft, shortsLeft, takeTurn](const httplib::Request& request, httplib::Response& response) {
+    // Shared, not copied: each request copies the handler, and a copy of a large body per
+    // request slows every answer of a many-block download.
+    const auto served = std::make_shared<const FileRoute>(route);
+    Handle(path, [this, served, cutsLeft, shortsLeft, takeTurn](const httplib::Request& request, httplib::Response& response) {
+        const FileRoute& route = *served;
         if (request.method == "HEAD") {
             if (route.headDelay.count() > 0 && !Pause(route.headDelay))
                 return;
@@ -294,7 +298,7 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
         const auto paced = route.bytesPerSecondFrom.find(first);
         const size_t pace = paced != route.bytesPerSecondFrom.end() ? paced->second : route.bytesPerSecond;
         response.set_content_provider(length, "application/octet-stream",
-            [this, route, first, limit, pace](size_t offset, size_t count, httplib::DataSink& sink) {
+            [this, served, first, limit, pace](size_t offset, size_t count, httplib::DataSink& sink) {
                 if (offset >= limit)
                     return false; // the connection closes
                 size_t piece = std::min<size_t>({count, 16384, limit - offset});
@@ -303,7 +307,7 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
                     if (!Pause(std::chrono::milliseconds(piece * 1000 / pace)))
                         return false;
                 }
-                return sink.write(route.body.data() + first + offset, piece);
+                return sink.write(served->body.data() + first + offset, piece);
             });
     });
 }

@@ -9,11 +9,14 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,27 +258,56 @@ TEST_F(ThreadPool, StopLetsRunningCallsFinishDropsTheQueueAndJoins)
     EXPECT_TRUE(pool.Start()); // a stopped pool starts again
 }
 
-// The threads of this process, as the kernel lists them.
-int ThreadCount()
+// The ids of this process's threads, as the kernel lists them.
+std::set<int> ThreadIds()
 {
-    int count = 0;
+    std::set<int> ids;
     if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks))
-            count += entry->d_name[0] != '.';
+        while (const dirent* entry = ::readdir(tasks)) {
+            if (entry->d_name[0] != '.')
+                ids.insert(std::atoi(entry->d_name));
+        }
         ::closedir(tasks);
     }
-    return count;
+    return ids;
+}
+
+// The listed threads that are not in `earlier`.
+std::set<int> ThreadIdsSince(const std::set<int>& earlier)
+{
+    std::set<int> added;
+    for (const int id : ThreadIds()) {
+        if (earlier.count(id) == 0)
+            added.insert(id);
+    }
+    return added;
+}
+
+// A joined thread is still listed until the kernel has reaped it, a moment after the
+// join returned: false when one of `ids` is listed still once the bound has passed.
+bool ThreadsLeaveTheList(const std::set<int>& ids)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
+    for (;;) {
+        const std::set<int> listed = ThreadIds();
+        const bool gone = std::none_of(ids.begin(), ids.end(), [&](int id) { return listed.count(id) != 0; });
+        if (gone || std::chrono::steady_clock::now() >= giveUp)
+            return gone;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // Idle workers all wait on one automatic-reset event; the stop must reach each of them.
+// Threads are told apart by id, as the threads of earlier tests may still be reaped.
 TEST_F(ThreadPool, StoppingAnIdlePoolEndsEveryWorker)
 {
-    const int before = ThreadCount();
+    const std::set<int> before = ThreadIds();
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(pool.Start());
-        EXPECT_EQ(ThreadCount(), before + workers);
+        const std::set<int> started = ThreadIdsSince(before);
+        EXPECT_EQ(started.size(), static_cast<size_t>(workers));
         EXPECT_TRUE(pool.Stop());
-        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_TRUE(ThreadsLeaveTheList(started));
     }
     CRecordingTask task("after", log, logMutex);
     ASSERT_TRUE(pool.Start());

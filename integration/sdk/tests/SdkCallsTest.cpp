@@ -12,6 +12,9 @@ namespace orvane::test {
 namespace {
 
 constexpr int kHour = 3600 * 1000;
+// Bound of each exchange: only a call left unanswered waits it out, and an answered one
+// must fit in it on a loaded machine.
+constexpr int kExchangeBoundMs = 2000;
 
 // A peer answering each method with a fixed text; Update gets {} unless named.
 class SdkCalls : public ::testing::Test {
@@ -27,7 +30,7 @@ protected:
     {
         if (!m_client) {
             m_portFile.WritePort(m_peer.Port());
-            m_client = std::make_unique<SproutClientSDK>(m_portFile.Options(300, kHour));
+            m_client = std::make_unique<SproutClientSDK>(m_portFile.Options(kExchangeBoundMs, kHour));
         }
         return *m_client;
     }
@@ -96,9 +99,17 @@ TEST_F(SdkCalls, AFailedCallGivesTheEmptyResults)
 
 TEST_F(SdkCalls, AFailedExchangeGivesTheEmptyResults)
 {
-    Answer({{"GetFirstName", std::nullopt}});
+    Answer({{"GetFirstName", std::nullopt}, {"GetLastName", Reply("{\"return_value\": \"Lee\"}")}});
+    // The poll thread's first probe is answered and marks the wrapper reachable: it must be
+    // over before the failing exchange. A call answered after it arrived took the lock the
+    // probe held; one refused at the lock is tried again.
+    Client();
+    ASSERT_TRUE(WaitUntil([&] { return m_peer.CountOf("Update") >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Client().GetUserInfo().GetLastName() == "Lee"; }));
     EXPECT_EQ(Client().GetUserInfo().GetFirstName(), "");
+    EXPECT_FALSE(Client().IsReachable());
     EXPECT_EQ(Client().GetInAppBilling().SellProduct("1", "inapp", ""), 9) << "the wrapper is now unreachable";
+    EXPECT_EQ(m_peer.CountOf("SellProduct"), 0u);
 }
 
 TEST_F(SdkCalls, ProductDetailsAreAppended)
