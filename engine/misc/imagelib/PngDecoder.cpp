@@ -82,6 +82,10 @@ bool RunPngRead(CPngDecoder* decoder, int* width, int* height, CDecodedImage* im
         return false;
     }
     png_set_read_fn(png, decoder, OnPngRead);
+    // The pixels need no chunk beyond the header, palette, transparency and data: the
+    // others (text, profiles, suggested palettes) are skipped in small reads, so that a
+    // hostile length cannot make the library allocate and clear gigabytes first.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     const bool read = image != nullptr ? ReadPixels(png, info, image) : ReadSize(png, info, width, height);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!read && image != nullptr)
