@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kPackages = {"fonts", "game_activity", "givers", "gui", "gui_common", "main_package",
-    "music", "sound", "splash", "start"};
+    "music", "sound", "splash", "start", "start_screen_animation"};
 
 // The entry names of a game pack, as zjpack lists them.
 std::vector<std::string> PackEntries(const fs::path& pack)

@@ -15,6 +15,10 @@
 #include "engine/graphics/RenderEffectLibrary.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/graphics/Texture.h"
+#include "engine/misc/anim/Clip.h"
+#include "engine/misc/anim/ImageObject.h"
+#include "engine/misc/anim/TextObject.h"
+#include "engine/gui/ClipWidget.h"
 #include "engine/gui/GuiFactory.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/Window.h"
@@ -31,9 +35,12 @@
 #include "integration/AppLocale.h"
 #include "game/app/ConfigManager.h"
 #include "game/app/SceneManager.h"
+#include "game/app/Version.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "game/ui/Button.h"
 #include "game/ui/CommonDialog.h"
+#include "game/ui/ScrollWidget.h"
+#include "game/ui/WidgetPath.h"
 #include "game/ui/Window.h"
 #include "game/ui/tests/WidgetRegistryGuard.h"
 #include "platform/window/ScriptedWindowBackend.h"
@@ -46,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -62,13 +70,15 @@ using zj::res::MakeKey;
 
 const std::vector<std::string> kBasePackages = {
     "main_package", "fonts", "gui", "gui_common", "start", "sound", "givers", "music"};
-// Loaded by the waiting handler and the splash scene.
-const std::vector<std::string> kScenePackages = {"game_activity", "splash"};
+// Loaded by the waiting handler, the splash scene and, before the start screen, its
+// animation.
+const std::vector<std::string> kScenePackages = {"game_activity", "splash", "start_screen_animation"};
 
-// The window shows the design of 2048 x 1536 at half size.
-constexpr uint32_t kWindowWidth = 1024;
-constexpr uint32_t kWindowHeight = 768;
-constexpr float kDesignWidth = 2048;
+// The profile's window of 1600 x 900 shows the design of 2730 x 1536 (its ratio times
+// 1536).
+constexpr uint32_t kWindowWidth = 1600;
+constexpr uint32_t kWindowHeight = 900;
+constexpr float kDesignWidth = 2730;
 constexpr float kDesignHeight = 1536;
 
 std::string Text(const zj::core::CKeyString& key) { return std::string(KeyText(key)); }
@@ -126,7 +136,13 @@ const CSettingsGroup* FindChild(const CSettingsGroup& node, const char* element,
 // the first scenes loaded.
 class CContentFixture : public testing::Test {
 protected:
-    void SetUp() override { platform::window::SetWindowBackend(&m_backend); }
+    void SetUp() override
+    {
+        // A desktop with room for the profile's window.
+        m_backend.SetDesktopMode(platform::D3DDISPLAYMODE{1920, 1080, 60, platform::D3DFMT_X8R8G8B8});
+        m_backend.SetWorkArea(platform::RECT{0, 0, 1920, 1080});
+        platform::window::SetWindowBackend(&m_backend);
+    }
 
     void TearDown() override
     {
@@ -146,7 +162,10 @@ protected:
         name.Assign(zj::core::CKeyString::kNarrow, profile);
         app = std::make_unique<game::test::CTestGameApplication>(name, false);
         ASSERT_TRUE(app->Init());
-        ASSERT_TRUE(app->ChangeScreenMode(false, true, kWindowWidth, kWindowHeight));
+        // The profile's size, which start-up may have given the window already.
+        app->ChangeScreenMode(false, true, kWindowWidth, kWindowHeight);
+        ASSERT_EQ(app->GetRenderer().GetWidth(), kWindowWidth);
+        ASSERT_EQ(app->GetRenderer().GetHeight(), kWindowHeight);
         platform::MSG message{};
         while (platform::PeekMessageW(&message, nullptr, 0, 0, platform::PM_REMOVE))
             platform::DispatchMessageW(&message);
@@ -185,6 +204,15 @@ protected:
             if (Text(entry->GetType()) == type)
                 ids.insert(Text(entry->GetId()));
         }
+        return ids;
+    }
+
+    // The ids of the packages' assets of the type.
+    std::set<std::string> AssetsIn(const std::string& type, const std::vector<std::string>& packages) const
+    {
+        std::set<std::string> ids;
+        for (const std::string& id : packages)
+            ids.merge(AssetsOf(id, type));
         return ids;
     }
 
@@ -239,13 +267,24 @@ protected:
     zj::misc::CRefPtr<CPictureWidget> m_picture;
 };
 
+// Each edition in its own language: the Russian one in Russian.
 class ContentCheck : public CContentFixture, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
         CContentFixture::SetUp();
+        if (std::string(GetParam()) == "xj_ru")
+            m_language = std::make_unique<CScopedLanguage>("ru_RU.UTF-8");
         Start(GetParam());
     }
+
+    void TearDown() override
+    {
+        CContentFixture::TearDown();
+        m_language.reset();
+    }
+
+    std::unique_ptr<CScopedLanguage> m_language;
 };
 
 TEST_P(ContentCheck, TheSettingsAskForBinaryModeAndTitleTheWindow)
@@ -299,14 +338,25 @@ struct CLayoutCase {
 const std::vector<CChildLookup> kLookChildren = {{"label", "label", true}, {"image", "glow", true}};
 
 const CLayoutCase kLayouts[] = {
-    {"gui_common_layouts", "load_window", {}},
+    {"gui_common_layouts", "load_window", {{"image", "spinner", false}, {"label", "text_loading", false}}},
     {"splash_layouts", "splash_window", {{"image", "logo", false}}},
     {"activity_layouts", "activity_window", {{"image", "spinner", true}}},
     {"start_layouts", "start_window",
-        {{"image", "simple_start_screen", false}, {"widget", "icon_for_store", true}, {"button", "map", true},
-            {"label", "count_money", false, "button", "map"}, {"button", "guest", true},
-            {"widget", "progress_download", true}, {"progressbar", "progress", true},
-            {"label", "progress_label", false, "widget", "progress_download"}, {"label", "text_download", true}}},
+        {{"widget", "simple_start_screen", true}, {"widget", "anim_start_screen", true},
+            {"clip_widget", "sky", false, "widget", "anim_start_screen"}, {"image", "logo_game", true},
+            {"image", "icon_for_store", true}, {"button", "map", true}, {"label", "count_money", true, "button", "map"},
+            {"button", "guest", true}, {"widget", "progress_download", true},
+            {"progressbar", "progress", true, "widget", "progress_download"},
+            {"label", "progress_label", true, "widget", "progress_download"},
+            {"label", "text_download", true, "widget", "progress_download"}}},
+    {"start_layouts", "start_comics_window", {{"clip_widget", "clip", true}}},
+    {"agreement_layouts", "user_agreement_window",
+        {{"label", "title_label", true}, {"widget", "left_container", true},
+            {"scroll_widget", "left_scroll", true, "widget", "left_container"},
+            {"widget", "text_left", true, "scroll_widget", "left_scroll"}, {"widget", "right_container", true},
+            {"scroll_widget", "right_scroll", true, "widget", "right_container"},
+            {"widget", "text_right", true, "scroll_widget", "right_scroll"}, {"button", "agreement_1", true},
+            {"button", "agreement_2", true}}},
     {"dialog_layouts", "common_dialog",
         {{"widget", "content", true}, {"widget", "background", true}, {"image", "giver", true},
             {"label", "description", true}, {"label", "title_label", true}, {"widget", "regular_close", true},
@@ -319,6 +369,8 @@ const CLayoutCase kLayouts[] = {
     {"dialog_layouts", "no_internet", {}},
     {"dialog_layouts", "server_busy_window", {}},
     {"dialog_layouts", "new_update", {}},
+    {"dialog_layouts", "warning_window", {}},
+    {"dialog_layouts", "account_detached", {}},
     {"dialog_layouts", "wait_window", {{"image", "spinner", true}, {"label", "text_wait", true}}},
 };
 
@@ -338,24 +390,54 @@ TEST_P(ContentCheck, EveryLayoutElementHoldsTheChildrenItsWindowLooksUp)
     }
 }
 
-TEST_P(ContentCheck, TheStartWindowShowsItsSimpleScreenAndTheButtonsTheirTexts)
+// The pictures and clips of the layout node's direct children, by element name.
+std::multiset<std::string> ChildPictures(const CSettingsGroup& node)
+{
+    std::multiset<std::string> pictures;
+    for (const CSettingsGroup* child = node.GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+        const std::string element(KeyText(child->GetName()));
+        for (const char* attribute : {"image", "clip"}) {
+            if (const std::string& value = child->GetAttribute(MakeKey(attribute)); !value.empty())
+                pictures.insert(element + " " + value);
+        }
+    }
+    return pictures;
+}
+
+TEST_P(ContentCheck, TheStartScreensWaitHiddenAndTheButtonsShowTheirTexts)
 {
     const CSettingsGroup* start = Element("start_layouts", "start_window");
     ASSERT_NE(start, nullptr);
-    bool animated = false;
-    Walk(*start, [&](const CSettingsGroup& node) { animated |= node.GetAttribute(MakeKey("id")) == "anim_start_screen"; });
-    EXPECT_FALSE(animated);
-    const CSettingsGroup* screen = FindChild(*start, "image", "simple_start_screen", false);
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->GetAttribute(MakeKey("image")), "start_background");
+    EXPECT_EQ(start->GetAttribute(MakeKey("music")), "main_theme");
+    // The window shows one of the two screens.
+    const CSettingsGroup* still = FindChild(*start, "widget", "simple_start_screen", true);
+    const CSettingsGroup* animated = FindChild(*start, "widget", "anim_start_screen", true);
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(animated, nullptr);
+    for (const CSettingsGroup* screen : {still, animated})
+        EXPECT_EQ(screen->GetAttribute(MakeKey("hidden")), "true");
+    EXPECT_EQ(ChildPictures(*still), (std::multiset<std::string>{"image start_background", "image windmill_sails"}));
+    EXPECT_EQ(ChildPictures(*animated), (std::multiset<std::string>{"clip_widget start_anim", "image start_background"}));
+    EXPECT_EQ(FindChild(*animated, "clip_widget", "sky", false)->GetAttribute(MakeKey("autoplay")), "true");
+
     const CSettingsGroup* map = FindChild(*start, "button", "map", true);
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetAttribute(MakeKey("text")), "$1272");
-    EXPECT_EQ(FindChild(*map, "label", "count_money", false)->GetAttribute(MakeKey("text")), "%d");
-    // The first progress bar at any depth is the download's own.
-    const CSettingsGroup* progress = FindChild(*start, "progressbar", "progress", true);
-    ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(progress->GetParent()->GetAttribute(MakeKey("id")), "progress_download");
+    EXPECT_EQ(FindChild(*map, "label", "text_button", false)->GetAttribute(MakeKey("text")), "$1272");
+    EXPECT_EQ(FindChild(*map, "label", "count_money", true)->GetAttribute(MakeKey("text")), "+%d");
+    EXPECT_EQ(FindChild(*map, "image", "badge", true)->GetAttribute(MakeKey("image")), "badge_diamond");
+    EXPECT_EQ(FindChild(*map, "image", "image_button", false)->GetAttribute(MakeKey("image")), "button_play");
+    const CSettingsGroup* guest = FindChild(*start, "button", "guest", true);
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(FindChild(*guest, "label", "text_button", false)->GetAttribute(MakeKey("text")), "$2004");
+    // The panel takes the first match at any depth: each is the download group's own.
+    const CSettingsGroup* download = FindChild(*start, "widget", "progress_download", true);
+    ASSERT_NE(download, nullptr);
+    EXPECT_EQ(download->GetAttribute(MakeKey("hidden")), "true");
+    for (const auto& [element, id] : {std::pair{"progressbar", "progress"}, std::pair{"label", "progress_label"},
+             std::pair{"label", "text_download"}})
+        EXPECT_EQ(FindChild(*start, element, id, true)->GetParent(), download) << id;
+    EXPECT_EQ(FindChild(*download, "progressbar", "progress", false)->GetAttribute(MakeKey("image")), "progress_fill");
+
     const CSettingsGroup* templates = zj::res::GetGuiFactory()->GetTemplates(MakeKey("start_layouts"));
     ASSERT_NE(templates, nullptr);
     for (const char* name : {"window_template", "label_template", "button_template"})
@@ -364,23 +446,101 @@ TEST_P(ContentCheck, TheStartWindowShowsItsSimpleScreenAndTheButtonsTheirTexts)
     EXPECT_NE(zj::res::GetGuiFactory()->GetTemplates(MakeKey("gui_templates")), nullptr);
 }
 
-TEST_P(ContentCheck, EveryImageTheLayoutsNameIsAnImageOfAPackage)
+TEST_P(ContentCheck, EveryFullScreenLayoutFillsTheWindowAndTheAgreementCentresAndGrowsIn)
 {
-    const std::set<std::string> images = AllImages();
-    const CSettingsGroup* templates = zj::res::GetGuiFactory()->GetTemplates(MakeKey("start_layouts"));
-    ASSERT_NE(templates, nullptr);
-    std::vector<const CSettingsGroup*> roots = {templates};
-    for (const CLayoutCase& layout : kLayouts)
-        roots.push_back(Element(layout.asset, layout.element, layout.tag));
-    for (const CSettingsGroup* root : roots) {
+    for (const auto& [asset, window] : {std::pair{"splash_layouts", "splash_window"},
+             std::pair{"gui_common_layouts", "load_window"}, std::pair{"start_layouts", "start_window"},
+             std::pair{"start_layouts", "start_comics_window"}})
+        EXPECT_EQ(Element(asset, window)->GetAttribute(MakeKey("fullscreen")), "true") << window;
+    const CSettingsGroup* agreement = Element("agreement_layouts", "user_agreement_window");
+    ASSERT_NE(agreement, nullptr);
+    EXPECT_EQ(agreement->GetAttribute(MakeKey("autocenter")), "true");
+    EXPECT_EQ(agreement->GetAttribute(MakeKey("animateshow")), "true");
+    EXPECT_EQ(FindChild(*agreement, "image", "board", false)->GetAttribute(MakeKey("image")), "agreement_paper");
+    EXPECT_EQ(FindChild(*agreement, "label", "title_label", true)->GetAttribute(MakeKey("text")), "$2011");
+}
+
+// The layouts of the screens loaded with their own package, which holds their pictures.
+const std::map<std::string, std::string> kOwnPackages = {
+    {"splash_layouts", "splash"}, {"activity_layouts", "game_activity"}};
+
+TEST_P(ContentCheck, EveryPictureAndClipTheLayoutsNameLiesInABasePackage)
+{
+    const std::set<std::string> baseImages = AssetsIn("Image", kBasePackages);
+    const std::set<std::string> clips = AssetsIn("Clip", kBasePackages);
+    // The animated screen's clip is prefetched with its package before the start window.
+    const std::set<std::string> animationClips = AssetsIn("Clip", {"start_screen_animation"});
+    std::vector<std::pair<const CSettingsGroup*, std::set<std::string>>> roots = {
+        {zj::res::GetGuiFactory()->GetTemplates(MakeKey("start_layouts")), baseImages}};
+    for (const CLayoutCase& layout : kLayouts) {
+        std::set<std::string> images = baseImages;
+        if (const auto own = kOwnPackages.find(layout.asset); own != kOwnPackages.end())
+            images.merge(AssetsOf(own->second, "Image"));
+        roots.emplace_back(Element(layout.asset, layout.element, layout.tag), images);
+    }
+    int disabledLooks = 0;
+    for (const auto& [root, images] : roots) {
         ASSERT_NE(root, nullptr);
-        Walk(*root, [&](const CSettingsGroup& node) {
-            const std::string& image = node.GetAttribute(MakeKey("image"));
-            EXPECT_TRUE(image.empty() || images.count(image) == 1) << image;
+        Walk(*root, [&, &images = images](const CSettingsGroup& node) {
+            for (const char* attribute : {"image", "background"}) {
+                const std::string& image = node.GetAttribute(MakeKey(attribute));
+                EXPECT_TRUE(image.empty() || images.count(image) == 1) << image;
+            }
+            if (const std::string& clip = node.GetAttribute(MakeKey("clip")); !clip.empty()) {
+                const bool animation = node.GetParent()->GetAttribute(MakeKey("id")) == "anim_start_screen";
+                EXPECT_EQ((animation ? animationClips : clips).count(clip), 1u) << clip;
+            }
+            if (KeyText(node.GetName()) == "properties") {
+                if (const std::string& look = node.GetAttribute(MakeKey("diasable_state")); !look.empty()) {
+                    EXPECT_EQ(images.count(look), 1u) << look;
+                    ++disabledLooks;
+                }
+            }
         });
+    }
+    EXPECT_EQ(disabledLooks, 2);
+    // The dialogs' givers.
+    const Value config = game::CConfigManager::LoadConfig(u"project/windows.config");
+    for (const auto& [name, description] : config["common"].AsMap()) {
+        if (description.HasKey("giver")) {
+            EXPECT_EQ(baseImages.count(description["giver"].AsString()), 1u) << name;
+        }
     }
     for (const char* cursor : {"gui_cursors_pointer", "gui_cursors_hand", "gui_cursors_text", "gui_cursors_hourglass"})
         EXPECT_EQ(AssetsOf("gui_common", "Image").count(cursor), 1u) << cursor;
+}
+
+TEST_P(ContentCheck, TheComicsPlayFiveSecondsOnceAndTheSkyLoopsOnPicturesItsPackagesHold)
+{
+    struct CCase {
+        const char* clip;
+        int32_t duration;
+        std::vector<std::string> packages;
+    };
+    std::vector<std::string> withAnimation = kBasePackages;
+    withAnimation.push_back("start_screen_animation");
+    for (const CCase& clip : {CCase{"comics_clip", 5000, kBasePackages}, CCase{"start_anim", -1, withAnimation}}) {
+        SCOPED_TRACE(clip.clip);
+        const std::set<std::string> images = AssetsIn("Image", clip.packages);
+        zj::misc::anim::CClip loaded;
+        ASSERT_TRUE(loaded.Load(MakeKey(clip.clip), true));
+        EXPECT_EQ(loaded.GetDuration(), clip.duration);
+        int pictures = 0;
+        for (const std::unique_ptr<zj::misc::anim::CClipObject>& object : loaded.GetObjects()) {
+            if (std::string(object->GetTypeName()) != zj::misc::anim::CImageObject::kTypeName)
+                continue;
+            EXPECT_EQ(images.count(Text(object->GetAssetId())), 1u) << Text(object->GetAssetId());
+            ++pictures;
+        }
+        EXPECT_GE(pictures, 3);
+    }
+    // The comics' hint is a text of the strings.
+    zj::misc::anim::CClip comics;
+    ASSERT_TRUE(comics.Load(MakeKey("comics_clip"), true));
+    const auto* hint = dynamic_cast<zj::misc::anim::CTextObject*>(comics.FindObject(MakeKey("hint")));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->GetTextSource(), "$2058");
+    EXPECT_EQ(hint->GetText(), zj::res::GetStringsFactory()->GetString(2058));
 }
 
 TEST_P(ContentCheck, TheVectorFontsLoadFromTheirFiles)
@@ -453,8 +613,10 @@ TEST_P(ContentCheck, EveryConfigParsesToTheShapeItsReaderExpects)
     for (const char* key : {"prepare_load_time", "fake_load_time", "change_time", "prepare_label"})
         EXPECT_EQ(download[key].GetType(), Value::ValueTypeInt) << key;
     EXPECT_EQ(download["download_labels"].Size(), 3);
-    EXPECT_FALSE(misc["user_agreement_settings"]["xj"]["show_window"].AsBool());
+    // The agreement shows on this host's network only.
+    EXPECT_TRUE(misc["user_agreement_settings"]["xj"]["show_window"].AsBool());
     EXPECT_EQ(misc["user_agreement_settings"]["default"]["show_window"].GetType(), Value::ValueTypeBool);
+    EXPECT_FALSE(misc["user_agreement_settings"]["default"]["show_window"].AsBool());
     EXPECT_EQ(misc["wifi_settings"]["check_connection"].GetType(), Value::ValueTypeBool);
     EXPECT_TRUE(misc["map_blocker_settings"]["xj"]["enabled"].AsBool());
     EXPECT_TRUE(misc["map_blocker_settings"]["default"]["enabled"].AsBool());
@@ -488,7 +650,10 @@ TEST_P(ContentCheck, TheSplashShowsImagesOfItsPackageForSomeTime)
     const Value splash = game::CConfigManager::LoadConfig(u"project/splash.config");
     for (const char* key : {"fade_in", "show", "fade_out"})
         EXPECT_GT(splash["config"][key].AsInt(), 0) << key;
-    const std::set<std::string> images = AssetsOf("splash", "Image");
+    // The game's title is the start screen's as well, so it lives in the base package
+    // "start".
+    std::set<std::string> images = AssetsOf("splash", "Image");
+    images.merge(AssetsOf("start", "Image"));
     ASSERT_GT(splash["list"].Size(), 0);
     for (const Value& name : splash["list"].AsList())
         EXPECT_EQ(images.count(name.AsString()), 1u) << name.AsString();
@@ -498,7 +663,9 @@ TEST_P(ContentCheck, EveryNineSliceImageIsAnImageOfAPackage)
 {
     const std::set<std::string> images = AllImages();
     const Value& slices = game::CConfigManager::GetInstance()->GetScale9Images();
-    ASSERT_GT(slices.Size(), 0);
+    for (const char* name : {"button_back", "progress_back", "dialog_frame", "agreement_paper", "button_play",
+             "button_accepted"})
+        EXPECT_TRUE(slices.HasKey(name)) << name;
     // x, y, width and height of the centre that stretches.
     for (const auto& [name, centre] : slices.AsMap()) {
         EXPECT_EQ(images.count(name), 1u) << name;
@@ -536,21 +703,26 @@ TEST_P(ContentCheck, TheGameLogoIsTheProfilesOwn)
     }
 }
 
-TEST_P(ContentCheck, TheStartBackgroundShowsSkyFieldAndBarn)
+TEST_P(ContentCheck, TheStartBackgroundShowsSkyGrassTowerAndBarn)
 {
     const std::shared_ptr<zj::graphics::CTexture> background = Image("start_background");
     ASSERT_NE(background, nullptr);
     const apptest::CBackBufferReader frame = Draw({{background, {0, 0, kDesignWidth, kDesignHeight}, {0, 0, 0, 0}}});
     // Sky blue at the top.
-    const uint32_t sky = At(frame, 1024, 12);
+    const uint32_t sky = At(frame, 1365, 12);
     EXPECT_GT(Blue(sky), 170) << Hex(sky);
     EXPECT_GT(Blue(sky), Red(sky) + 80) << Hex(sky);
-    // Field green near the bottom.
-    const uint32_t field = At(frame, 1024, 1350);
-    EXPECT_GT(Green(field), Red(field) + 40) << Hex(field);
-    EXPECT_GT(Green(field), Blue(field) + 40) << Hex(field);
-    // Barn red at the barn's centre.
-    const uint32_t barn = At(frame, 1620, 840);
+    // Calm grass in the lower middle, under the buttons.
+    for (const float y : {1100.0f, 1250.0f, 1350.0f}) {
+        const uint32_t field = At(frame, 1365, y);
+        EXPECT_GT(Green(field), Red(field) + 40) << y << " " << Hex(field);
+        EXPECT_GT(Green(field), Blue(field) + 40) << y << " " << Hex(field);
+    }
+    // The white windmill tower on the right-hand hill.
+    const uint32_t tower = At(frame, 2300, 690);
+    EXPECT_GT(std::min({Red(tower), Green(tower), Blue(tower)}), 200) << Hex(tower);
+    // Barn red at the barn's centre, left of the middle.
+    const uint32_t barn = At(frame, 880, 850);
     EXPECT_GT(Red(barn), 150) << Hex(barn);
     EXPECT_GT(Red(barn), Green(barn) + 90) << Hex(barn);
     EXPECT_GT(Red(barn), Blue(barn) + 90) << Hex(barn);
@@ -643,7 +815,7 @@ TEST_P(ContentCheck, EveryDialogOfTheWindowsConfigHasItsLayoutsAndButtonLooks)
     const Value config = game::CConfigManager::LoadConfig(u"project/windows.config");
     const Value& common = config["common"];
     ASSERT_EQ(common.GetType(), Value::ValueTypeObject);
-    for (const char* name : {"no_internet", "server_busy_window", "new_update"})
+    for (const char* name : {"no_internet", "server_busy_window", "new_update", "warning_window", "account_detached"})
         EXPECT_TRUE(common.HasKey(name)) << name;
     const zj::res::CGuiFactory* factory = zj::res::GetGuiFactory();
     for (const auto& [name, description] : common.AsMap()) {
@@ -657,9 +829,18 @@ TEST_P(ContentCheck, EveryDialogOfTheWindowsConfigHasItsLayoutsAndButtonLooks)
             EXPECT_NE(factory->FindTemplateRecord(MakeKey(LookOf(button))), nullptr) << LookOf(button);
         }
     }
-    // The busy dialog closes through the common handling of its one button.
-    ASSERT_EQ(common["server_busy_window"]["buttons"].Size(), 1);
-    EXPECT_EQ(common["server_busy_window"]["buttons"][0]["id"].AsString(), "close_button");
+    // The busy and detached dialogs close through the common handling of their one button.
+    for (const char* name : {"server_busy_window", "account_detached"}) {
+        ASSERT_EQ(common[name]["buttons"].Size(), 1) << name;
+        EXPECT_EQ(common[name]["buttons"][0]["id"].AsString(), "close_button") << name;
+        EXPECT_FALSE(common[name]["close_button"].AsBool()) << name;
+    }
+    // The guest warning: the farmer, "ok" to play and the cross to go back.
+    const Value& warning = common["warning_window"];
+    EXPECT_EQ(warning["giver"].AsString(), "giver_default");
+    EXPECT_TRUE(warning["close_button"].AsBool());
+    ASSERT_EQ(warning["buttons"].Size(), 1);
+    EXPECT_EQ(warning["buttons"][0]["id"].AsString(), "ok");
 }
 
 // The folder of this test program, where its pictures for a person go.
@@ -744,6 +925,234 @@ TEST_P(ContentCheck, TheNoConnectionDialogShowsItsParchmentAndGreenPlank)
     m_root->CloseModal();
 }
 
+// The layout's window shown over the root with the named descendants shown, once its
+// show animation and the dimming have settled.
+zj::misc::CRefPtr<game::ui::CWindow> ShowScreen(const char* layout, std::initializer_list<const char*> shown,
+    zj::gui::CWindow& root, zj::test::CScopedTimeManager& time, game::CGameApplication& application)
+{
+    zj::misc::CRefPtr<game::ui::CWindow> window(new game::ui::CWindow(MakeKey(layout)));
+    EXPECT_TRUE(window->IsLayoutLoaded()) << layout;
+    for (const char* path : shown)
+        game::ShowAndEnableChildByPath(window.get(), path, true);
+    root.ShowModal(window);
+    for (int step = 0; step < 200 && window->IsAnimating(); ++step) {
+        time.Step(16);
+        application.GetWidgetManager().Update();
+    }
+    EXPECT_FALSE(window->IsAnimating()) << layout;
+    time.Step(400);
+    application.GetWidgetManager().Update();
+    return window;
+}
+
+// The start-up screens as their layouts draw them, each written as a PNG beside this test
+// for a person to look at.
+TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
+{
+    game::ui::test::CWidgetRegistryGuard registry;
+    const std::string profile = GetParam();
+    const auto write = [&](const apptest::CBackBufferReader& frame, const std::string& name) {
+        WritePng(frame, 0, 0, kWindowWidth, kWindowHeight, OutputFolder() / ("screen_" + name + "_" + profile + ".png"));
+    };
+    {
+        auto splash = ShowScreen("splash_window", {}, *m_root, m_time, *app);
+        const apptest::CBackBufferReader frame = Draw({});
+        write(frame, "splash");
+        EXPECT_LE(Distance(At(frame, 2000, 300), 0xFBF6E6), 16) << Hex(At(frame, 2000, 300));
+        // The maker's logo in the middle, its sprout's soil on the bare ground.
+        const uint32_t soil = At(frame, 1430, 782);
+        EXPECT_GT(Red(soil), Blue(soil) + 40) << Hex(soil);
+        const uint32_t grass = At(frame, 1365, 1500);
+        EXPECT_GT(Green(grass), Red(grass) + 40) << Hex(grass);
+        m_root->CloseModal();
+    }
+    {
+        auto load = ShowScreen("load_window", {}, *m_root, m_time, *app);
+        const apptest::CBackBufferReader frame = Draw({});
+        write(frame, "load");
+        // The sunflower's brown heart in the middle, the sky paled by the veil.
+        const uint32_t heart = At(frame, 1365, 728);
+        EXPECT_GT(Red(heart), Blue(heart) + 40) << Hex(heart);
+        EXPECT_LT(Red(heart), 170) << Hex(heart);
+        const uint32_t sky = At(frame, 1365, 40);
+        EXPECT_GT(Red(sky), 120) << Hex(sky);
+        EXPECT_GT(Blue(sky), Red(sky) + 30) << Hex(sky);
+        m_root->CloseModal();
+    }
+    {
+        auto start = ShowScreen("start_window", {"simple_start_screen"}, *m_root, m_time, *app);
+        const apptest::CBackBufferReader frame = Draw({});
+        write(frame, "start");
+        const zj::misc::CVector2 map = CentreOf(*start->FindChildWidget(MakeKey("map"), true));
+        const uint32_t leaf = At(frame, map.x, map.y + 40);
+        EXPECT_GT(Green(leaf), Red(leaf) + 60) << Hex(leaf);
+        const zj::misc::CVector2 guest = CentreOf(*start->FindChildWidget(MakeKey("guest"), true));
+        const uint32_t plank = At(frame, guest.x - 190, guest.y);
+        EXPECT_GT(Red(plank), Blue(plank) + 60) << Hex(plank);
+        // The sails' hub on the windmill.
+        const uint32_t hub = At(frame, 2260, 556);
+        EXPECT_GT(Red(hub), Blue(hub) + 30) << Hex(hub);
+        EXPECT_LT(Red(hub), 140) << Hex(hub);
+
+        zj::misc::CRefPtr<game::ui::CWindow> agreement(new game::ui::CWindow(MakeKey("user_agreement_window")));
+        ASSERT_TRUE(agreement->IsLayoutLoaded());
+        start->ShowModal(agreement);
+        for (int step = 0; step < 200 && agreement->IsAnimating(); ++step) {
+            m_time.Step(16);
+            app->GetWidgetManager().Update();
+        }
+        m_time.Step(400);
+        app->GetWidgetManager().Update();
+        const apptest::CBackBufferReader over = Draw({});
+        write(over, "agreement");
+        // The parchment between the panes, in the middle of the screen.
+        EXPECT_LE(Distance(At(over, 1365, 768), 0xF6E8C3), 24) << Hex(At(over, 1365, 768));
+        for (const char* button : {"agreement_1", "agreement_2"}) {
+            const zj::misc::CVector2 centre = CentreOf(*agreement->FindChildWidget(MakeKey(button), true));
+            EXPECT_GT(centre.y, 1100) << button;
+            const uint32_t wood = At(over, centre.x - 380, centre.y);
+            EXPECT_GT(Red(wood), Blue(wood) + 60) << button << " " << Hex(wood);
+        }
+        // Accepted, as the window marks a pressed button: the greyed plank with its green
+        // tick at the left end.
+        for (const char* name : {"agreement_1", "agreement_2"}) {
+            auto* button = dynamic_cast<game::ui::CButton*>(agreement->FindChildWidget(MakeKey(name), true).get());
+            ASSERT_NE(button, nullptr) << name;
+            button->Disable();
+            button->SetBackground(MakeKey(button->GetProperty("diasable_state")));
+        }
+        app->GetWidgetManager().Update();
+        const apptest::CBackBufferReader accepted = Draw({});
+        write(accepted, "agreement_accepted");
+        for (const char* name : {"agreement_1", "agreement_2"}) {
+            zj::gui::CBaseWidget& button = *agreement->FindChildWidget(MakeKey(name), true);
+            const zj::misc::CVector2 at = button.GetScreenPosition(true);
+            const uint32_t grey = At(accepted, at.x + 600, at.y + 75);
+            EXPECT_LT(std::max({Red(grey), Green(grey), Blue(grey)}) - std::min({Red(grey), Green(grey), Blue(grey)}), 24)
+                << name << " " << Hex(grey);
+            const uint32_t tick = At(accepted, at.x + 82, at.y + 88);
+            EXPECT_GT(Green(tick), Red(tick) + 40) << name << " " << Hex(tick);
+        }
+        start->CloseModal();
+
+        // The guest warning: the farmer beside the text, the green "ok" and the close cross.
+        zj::misc::CRefPtr<game::ui::CCommonDialog> warning(new game::ui::CCommonDialog(MakeKey("warning_window")));
+        ASSERT_TRUE(warning->IsLayoutLoaded());
+        warning->Setup("warning_window");
+        start->ShowModal(warning);
+        for (int step = 0; step < 200 && warning->IsAnimating(); ++step) {
+            m_time.Step(16);
+            app->GetWidgetManager().Update();
+        }
+        m_time.Step(400);
+        app->GetWidgetManager().Update();
+        const apptest::CBackBufferReader dialog = Draw({});
+        write(dialog, "guest_warning");
+        ASSERT_EQ(warning->GetButtons().size(), 1u);
+        EXPECT_EQ(Text(warning->GetButtons()[0]->GetName()), "ok");
+        const zj::misc::CVector2 ok = CentreOf(*warning->GetButtons()[0]);
+        const uint32_t okPlank = At(dialog, ok.x, ok.y);
+        EXPECT_GT(Green(okPlank), Red(okPlank) + 40) << Hex(okPlank);
+        EXPECT_FALSE(warning->FindChildWidget(MakeKey("regular_close"), true)->GetFlags() & 1u);
+        start->CloseModal();
+        m_root->CloseModal();
+    }
+    {
+        // The animated sky: a second later the near cloud has drifted and the sails have
+        // turned a sixth of a round (the lower half of their circle, where no cloud
+        // passes, shows it), while the farm stays as it was.
+        auto animated = ShowScreen("start_window", {"anim_start_screen"}, *m_root, m_time, *app);
+        const apptest::CBackBufferReader before = Draw({});
+        for (int step = 0; step < 10; ++step) {
+            m_time.Step(100);
+            app->GetWidgetManager().Update();
+        }
+        const apptest::CBackBufferReader frame = Draw({});
+        write(frame, "start_animated");
+        int drifted = 0;
+        for (float x = 0; x < kDesignWidth; x += 20)
+            drifted += Distance(At(before, x, 190), At(frame, x, 190)) > 24;
+        EXPECT_GT(drifted, 4);
+        int turned = 0;
+        for (float angle = 0.1f; angle < 3.1f; angle += 0.1f)
+            turned += Distance(At(before, 2260 + 180 * std::cos(angle), 540 + 180 * std::sin(angle)),
+                          At(frame, 2260 + 180 * std::cos(angle), 540 + 180 * std::sin(angle))) > 24;
+        EXPECT_GT(turned, 4);
+        for (const auto& [x, y] : {std::pair{880.0f, 850.0f}, std::pair{1365.0f, 1300.0f}, std::pair{2300.0f, 800.0f}})
+            EXPECT_EQ(At(before, x, y), At(frame, x, y)) << x << " " << y;
+        m_root->CloseModal();
+    }
+    {
+        auto comics = ShowScreen("start_comics_window", {}, *m_root, m_time, *app);
+        auto* clip = dynamic_cast<zj::gui::CClipWidget*>(comics->FindChildWidget(MakeKey("clip"), true).get());
+        ASSERT_NE(clip, nullptr);
+        clip->GetClip().SetTime(5001);
+        const apptest::CBackBufferReader frame = Draw({});
+        write(frame, "comics");
+        // The panels' white borders, and the soil of the first one.
+        for (const float x : {545.0f, 1365.0f, 2185.0f})
+            EXPECT_LE(Distance(At(frame, x, 334), 0xFFFFFF), 16) << x << " " << Hex(At(frame, x, 334));
+        const uint32_t soil = At(frame, 545, 950);
+        EXPECT_GT(Red(soil), Blue(soil) + 30) << Hex(soil);
+        EXPECT_LT(Red(soil), 120) << Hex(soil);
+        m_root->CloseModal();
+    }
+}
+
+// Both panes of the user agreement hold six paragraphs, more than their viewports show,
+// so each scrolls and the pieces outside it are culled.
+TEST_P(ContentCheck, EachAgreementPaneScrollsThroughSixParagraphs)
+{
+    game::ui::test::CWidgetRegistryGuard registry;
+    zj::misc::CRefPtr<game::ui::CWindow> window(new game::ui::CWindow(MakeKey("user_agreement_window")));
+    ASSERT_TRUE(window->IsLayoutLoaded());
+    for (const char* side : {"left", "right"}) {
+        SCOPED_TRACE(side);
+        auto* scroll = dynamic_cast<game::CScrollWidget*>(
+            window->FindChild(MakeKey(std::string(side) + "_scroll"), true).get());
+        ASSERT_NE(scroll, nullptr);
+        const zj::gui::CWidgetPtr column = window->FindChildWidget(MakeKey(std::string("text_") + side), true);
+        ASSERT_NE(column, nullptr);
+        scroll->ArrangeChildren(1);
+        std::vector<zj::graphics::CRectF> pieces;
+        for (const zj::gui::CWidgetPtr& child : column->GetChildIterator()) {
+            const zj::misc::CVector2 at = child->GetPosition(false);
+            const zj::misc::CVector2 size = child->GetSize();
+            if (Text(child->GetName()) == "text" && static_cast<int>(size.x) != 0 && static_cast<int>(size.y) != 0)
+                pieces.push_back({at.x, at.y, size.x, size.y});
+        }
+        ASSERT_EQ(pieces.size(), 6u);
+        EXPECT_GT(column->GetSize().y, scroll->GetViewportHeight() * 1.3f);
+        const zj::graphics::CRectF visible = scroll->GetVisibleRect();
+        int shown = 0;
+        for (const zj::graphics::CRectF& piece : pieces) {
+            shown += piece.x < visible.x + visible.width && visible.x < piece.x + piece.width &&
+                piece.y < visible.y + visible.height && visible.y < piece.y + piece.height;
+        }
+        EXPECT_GE(shown, 2);
+        EXPECT_LE(shown, 5);
+    }
+}
+
+// A newer client version in the command server's dictionaries would hold the start screen
+// at the update notice.
+TEST(ContentCommandServerData, AnnounceNoClientVersionAboveThisOne)
+{
+    const Value dictionaries = Value::FromJson(ReadFile(fs::path(MEADOW_COMMAND_SERVER_DATA) / "dicts.json"));
+    const Value& constants = dictionaries["dicts"]["constants"];
+    ASSERT_EQ(constants.GetType(), Value::ValueTypeArray);
+    const game::Version client("1.1.0");
+    int versions = 0;
+    for (const Value& constant : constants.AsList()) {
+        const std::string& key = constant["key"].AsString();
+        if (key.size() < 8 || key.compare(key.size() - 8, 8, "_version") != 0)
+            continue;
+        EXPECT_TRUE(client >= game::Version(constant["value"].AsString())) << key << " " << constant["value"].AsString();
+        ++versions;
+    }
+    EXPECT_GE(versions, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, ContentCheck, testing::Values("xj", "xj_ru"));
 
 // The ids of the "$<id>" texts anywhere in value.
@@ -762,12 +1171,13 @@ void CollectStringRefs(const Value& value, std::set<int32_t>& ids)
     }
 }
 
-// The ids the layouts, the dialogs' descriptions and the start screen's settings show:
-// "$<id>" texts and the download labels.
+// The ids the layouts, the dialogs' descriptions and the screens' settings show: "$<id>"
+// texts and the download labels.
 std::set<int32_t> UsedStringIds()
 {
     std::set<int32_t> ids;
     CollectStringRefs(game::CConfigManager::LoadConfig(u"project/windows.config"), ids);
+    CollectStringRefs(game::CConfigManager::LoadConfig(u"project/misc.config"), ids);
     for (const CLayoutCase& layout : kLayouts) {
         const CSettingsGroup* element =
             zj::res::GetGuiFactory()->FindGuiElement(MakeKey(layout.asset), MakeKey(layout.tag), layout.element, false);
@@ -824,17 +1234,59 @@ TEST_P(ContentStrings, EveryUsedIdShowsTheTextOfTheLanguagesTable)
 {
     const CLanguageCase& language = GetParam();
     const std::map<int32_t, std::string> table = ReadStringTable(language.table);
-    const std::set<int32_t> used = UsedStringIds();
+    std::set<int32_t> used = UsedStringIds();
     EXPECT_EQ(used.count(1272), 1u);
     EXPECT_EQ(used.count(2000), 1u);
-    for (int32_t id = 2100; id <= 2107; ++id)
-        EXPECT_EQ(used.count(id), 1u) << id;
+    // The load text, the agreement's title, buttons and paragraphs, the guest and detached
+    // dialogs; the comics' hint is its clip's.
+    for (const auto& [first, last] : {std::pair{2010, 2013}, std::pair{2020, 2025}, std::pair{2030, 2035},
+             std::pair{2040, 2044}, std::pair{2100, 2107}}) {
+        for (int32_t id = first; id <= last; ++id)
+            EXPECT_EQ(used.count(id), 1u) << id;
+    }
+    used.insert(2058);
     for (int32_t id : used) {
         const std::string shown = zj::core::WideToUtf8(zj::res::GetStringsFactory()->GetString(id));
         EXPECT_EQ(shown.find("is not found"), std::string::npos) << id;
         ASSERT_EQ(table.count(id), 1u) << id;
         EXPECT_EQ(shown, table.at(id)) << id;
     }
+}
+
+// Every label of the layouts shows its text in the font of its template: "$<id>" texts in
+// the language's table, and the fixed placeholders as they are.
+TEST_P(ContentStrings, EveryLabelsTextIsAStringWithAGlyphForEachCharacterInItsFont)
+{
+    int labels = 0;
+    for (const CLayoutCase& layout : kLayouts) {
+        const CSettingsGroup* element =
+            zj::res::GetGuiFactory()->FindGuiElement(MakeKey(layout.asset), MakeKey(layout.tag), layout.element, false);
+        ASSERT_NE(element, nullptr) << layout.element;
+        const CSettingsGroup* templates = zj::res::GetGuiFactory()->GetTemplates(MakeKey(layout.asset));
+        ASSERT_NE(templates, nullptr) << layout.asset;
+        Walk(*element, [&](const CSettingsGroup& node) {
+            if (KeyText(node.GetName()) != "label")
+                return;
+            const std::string& id = node.GetAttribute(MakeKey("id"));
+            const std::string& text = node.GetAttribute(MakeKey("text"));
+            // A text the window fills, or a number it writes into its placeholder.
+            const bool placeholder = text.empty() || text == "+%d" || (layout.tag == std::string("button"));
+            EXPECT_TRUE(placeholder || (text.size() > 1 && text[0] == '$')) << layout.element << " " << id << " " << text;
+            const CSettingsGroup* labelTemplate =
+                FindChild(*templates, "label_template", node.GetAttribute(MakeKey("label_template")).c_str(), false);
+            ASSERT_NE(labelTemplate, nullptr) << id;
+            zj::fonts::CFont* font =
+                zj::res::GetFontsFactory()->GetFont(MakeKey(labelTemplate->GetAttribute(MakeKey("font"))));
+            ASSERT_NE(font, nullptr) << id;
+            const std::u16string shown = zj::res::GetStringsFactory()->ExpandStringRefsAnsi(text);
+            for (char16_t code : shown) {
+                zj::fonts::CFont::GlyphRef glyph;
+                EXPECT_TRUE(font->GetGlyph(glyph, code)) << id << " U+" << std::hex << int(code);
+            }
+            ++labels;
+        });
+    }
+    EXPECT_GT(labels, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ContentStrings,

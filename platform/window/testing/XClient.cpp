@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace platform::window::test {
 
@@ -58,6 +59,41 @@ bool HasWindow(const std::string& name, const std::string& title)
     const bool found = FindWindowNamed(display, title) != 0;
     XCloseDisplay(display);
     return found;
+}
+
+bool FindWindowOrigin(const std::string& name, const std::string& title, int* x, int* y)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return false;
+    const Window window = FindWindowNamed(display, title);
+    Window child = 0;
+    const bool found = window != 0 &&
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+    XCloseDisplay(display);
+    return found;
+}
+
+bool ClickAt(const std::string& name, int x, int y)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return false;
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    const bool available = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor) != 0;
+    if (available) {
+        // Screen -1 is the pointer's current screen; the events reach the window under the
+        // point in this order, as a real mouse's would.
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return available;
 }
 
 bool RequestClose(const std::string& name, const std::string& title)
