@@ -80,6 +80,12 @@ void CSceneManager::Update()
         return;
     if (m_requestedScene == m_currentScene)
         return;
+    if (!HasWindowFor(m_requestedScene)) {
+        // Creators are filled at start-up, so a retry could never succeed in this run.
+        DebugPrint("CSceneManager::Update no window for scene %d", m_requestedScene);
+        m_requestedScene = m_currentScene;
+        return;
+    }
     Prefetch();
     const bool needsWindow = IsApplicationBusy();
     zj::gui::CWindowPtr window;
@@ -139,6 +145,30 @@ bool CSceneManager::ArePrefetchedPackagesLoaded() const
             allLoaded = false;
     }
     return allLoaded;
+}
+
+bool CSceneManager::HasWindowFor(int sceneType) const
+{
+    const CGameHooks& hooks = GetGameHooks();
+    switch (sceneType) {
+    case kSceneSplash:
+        return static_cast<bool>(hooks.createSplashWindow);
+    case kSceneStart:
+        return static_cast<bool>(hooks.createStartWindow);
+    case kSceneStartComics:
+        return static_cast<bool>(hooks.createStartComicsWindow);
+    case kSceneMap:
+        // A pending content update takes the map's place and needs no window.
+        return hooks.createMapWindow || CGameApplication::GetInstance()->HasPendingContentUpdate();
+    case kSceneLevel:
+        return static_cast<bool>(hooks.createGameWindow);
+    case kSceneLogout:
+        return static_cast<bool>(hooks.createLogoutSceneWindow);
+    case kSceneRestarting:
+        return static_cast<bool>(hooks.createRestartingSceneWindow);
+    default:
+        return true;
+    }
 }
 
 bool CSceneManager::MakeSceneWindow(zj::gui::CWindowPtr& window)

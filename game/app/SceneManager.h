@@ -60,6 +60,8 @@ private:
     // Whether every package of the prefetch list is loaded; vanished ones are logged
     // and count as loaded.
     bool ArePrefetchedPackagesLoaded() const;
+    // Whether the hook table can make the scene's window (or the scene needs none).
+    bool HasWindowFor(int sceneType) const;
     // The window of the requested scene; also false when the scene makes none.
     bool MakeSceneWindow(zj::gui::CWindowPtr& window);
     // The map's pending content update: the root goes and the content reloads.

@@ -6,6 +6,7 @@
 #include "game/profile/ClientBase.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace game::profile {
@@ -14,6 +15,7 @@ class CClientSocial : public CClientBase {
 public:
     // The award type of a login through the social network.
     static constexpr int32_t kAwardLogin = 0;
+    static constexpr int kClaimAwardCommand = 122;
 
     struct AwardEntry {
         // Sent to the server when the award is claimed.
@@ -46,10 +48,17 @@ public:
         }
         return 0;
     }
+    // Claims the first award of that type, once per type: the deferred command 122, and
+    // its diamonds added to the game balance. False when there is no award, when the type
+    // was claimed before, or when the command could not be queued (the type then counts
+    // as claimed all the same, so a failed send is never paid twice).
+    bool ClaimInviteReward(int32_t type);
 
 private:
     std::vector<int32_t> m_blockerHelpers;
     std::vector<AwardEntry> m_socialAwards;
+    // The award types claimed; kept over a reset like the awards.
+    std::set<int32_t> m_takenAwardTypes;
 };
 
 } // namespace game::profile

@@ -5,6 +5,8 @@
 #include "game/ui/LoadWindow.h"
 #include "game/ui/SceneTransitionWindows.h"
 #include "game/ui/SplashWindow.h"
+#include "game/ui/StartComicsWindow.h"
+#include "game/ui/StartWindow.h"
 
 #include <utility>
 
@@ -25,6 +27,9 @@ void RegisterSceneWindows(CGameHooks& hooks)
 {
     // One line per scene window, added as each window is built.
     FillIfEmpty(hooks.createSplashWindow, [] { return zj::gui::CWindowPtr(new CSplashWindow()); });
+    FillIfEmpty(hooks.createStartWindow,
+                [](const Value& params) { return zj::gui::CWindowPtr(new CStartWindow(params)); });
+    FillIfEmpty(hooks.createStartComicsWindow, [] { return zj::gui::CWindowPtr(new CStartComicsWindow()); });
     FillIfEmpty(hooks.createLoadWindow, [](int sceneType, const Value& params, const zj::res::CHolderList& packages) {
         return zj::gui::CWindowPtr(new CLoadWindow(sceneType, params, packages));
     });

@@ -166,6 +166,9 @@ public:
     void OnGameInitialized() override {}
     void StartContentDownload() override {}
     void StartContentReinstall() override {}
+    void Prepare() override {}
+    bool IsBusy() override { return false; }
+    bool DownloadPackages(const game::CPackageIdSet&, std::function<void()>) override { return false; }
     game::Version GetVersion(const std::string&) override { return game::Version("3.4.5.6"); }
 };
 

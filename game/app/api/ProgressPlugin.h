@@ -1,8 +1,10 @@
 #pragma once
 
+#include "game/app/ScenePackages.h"
 #include "game/app/Version.h"
 #include "game/app/api/Plugin.h"
 
+#include <functional>
 #include <string>
 
 namespace game::api {
@@ -19,6 +21,13 @@ public:
     virtual bool IsContentUpdateFinished() = 0;
     // From 0 to 1, shown by the start window.
     virtual float GetProgress() = 0;
+    // The start window asks once, after its first notices, so the plug-in can get ready.
+    virtual void Prepare() = 0;
+    // While true the start window waits before it asks for packages.
+    virtual bool IsBusy() = 0;
+    // Starts getting the packages ready; onReady runs once they are. False when the
+    // plug-in refuses, and then onReady is never run.
+    virtual bool DownloadPackages(const CPackageIdSet& packages, std::function<void()> onReady) = 0;
     // At the end of the game's first initialisation.
     virtual void OnGameInitialized() = 0;
     virtual void StartContentDownload() = 0;

@@ -11,6 +11,8 @@ public:
     virtual void OnActivated() = 0;
     // The map scene opened for the first time.
     virtual void OnMapEntered() = 0;
+    // The player has just logged in through the social network.
+    virtual void OnSocialLogin() = 0;
 };
 
 } // namespace game::api

@@ -20,6 +20,7 @@
 #include "game/app/SceneManager.h"
 #include "game/app/WindowsManager.h"
 #include "game/ui/SplashWindow.h"
+#include "game/ui/StartWindow.h"
 #include "game/ui/Window.h"
 #include "qe/LevelRegistry.h"
 #include "game/app/api/ProgressPlugin.h"
@@ -359,8 +360,10 @@ TEST_F(GameEndToEndTest, StartsRunsTenFramesAndShutsDown)
     EXPECT_EQ(std::count(record.begin(), record.end(), "receiver game_start"), 1);
     EXPECT_EQ(std::count(record.begin(), record.end(), "window game_start"), 1);
     EXPECT_EQ(std::count(record.begin(), record.end(), "receiver update"), 10);
-    // The splash is the root window, and the queued one is shown over it.
-    EXPECT_NE(dynamic_cast<CSplashWindow*>(app->GetRootWidget().get()), nullptr);
+    // The splash, without its configuration, has gone on to the start screen at once; the
+    // queued window was shown over it.
+    EXPECT_NE(dynamic_cast<CStartWindow*>(app->GetRootWidget().get()), nullptr);
+    EXPECT_TRUE(g_splash_shown_flag);
     EXPECT_TRUE(app->GetWindowsManager()->IsEmpty());
     EXPECT_EQ(std::count(record.begin(), record.end(), "listening shown"), 1);
     apptest::CBackBufferReader frame;

@@ -43,6 +43,7 @@ public:
     void Update() override {}
     void OnActivated() override { ++activations; }
     void OnMapEntered() override {}
+    void OnSocialLogin() override {}
     int activations = 0;
 };
 

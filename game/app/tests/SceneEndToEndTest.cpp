@@ -71,7 +71,9 @@ TEST_F(SceneEndToEndTest, TheFirstFrameLoadsTheSplashAndItsWindowIsDrawn)
         EXPECT_EQ(frame.At(x, y), 0x0000FFu) << x << "," << y;
 }
 
-TEST_F(SceneEndToEndTest, WithoutASplashWindowTheRequestWaitsAndFramesStayBlack)
+// No creator can appear later in the run, so the request is given up in the first frame,
+// before its packages are loaded.
+TEST_F(SceneEndToEndTest, WithoutASplashWindowTheRequestIsDroppedAndFramesStayBlack)
 {
     Start();
     for (int i = 0; i < 5; ++i) {
@@ -80,10 +82,13 @@ TEST_F(SceneEndToEndTest, WithoutASplashWindowTheRequestWaitsAndFramesStayBlack)
         EXPECT_TRUE(std::all_of(frame.pixels.begin(), frame.pixels.end(),
             [](uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0; }));
     }
-    EXPECT_EQ(Scenes().GetRequestedScene(), 1);
+    EXPECT_EQ(std::count(app->debugLines.begin(), app->debugLines.end(),
+                  std::string("CSceneManager::Update no window for scene 1")),
+        1);
+    EXPECT_EQ(Scenes().GetRequestedScene(), 0);
     EXPECT_EQ(Scenes().GetCurrentScene(), 0);
     EXPECT_EQ(app->GetRootWidget(), nullptr);
-    EXPECT_EQ(SplashState(), zj::res::CPackage::kStateLoaded);
+    EXPECT_EQ(SplashState(), zj::res::CPackage::kStateRegistered);
 }
 
 } // namespace

@@ -102,6 +102,7 @@ public:
     void Update() override {}
     void OnActivated() override {}
     void OnMapEntered() override { ++mapsEntered; }
+    void OnSocialLogin() override {}
     int mapsEntered = 0;
 };
 

@@ -155,31 +155,55 @@ TEST_F(SceneManagerTest, ABusyApplicationGivesALoadWindowThoughEverythingIsLoade
     EXPECT_EQ(last->params["tag"].AsString(), "t");
 }
 
-TEST_F(SceneManagerTest, WithoutACreatorTheRequestStaysPending)
+TEST_F(SceneManagerTest, WithoutALoadWindowABusyRequestStaysPending)
 {
     Create();
     GetGameHooks().createLoadWindow = nullptr;
-    GetGameHooks().createGameWindow = nullptr;
     const auto model = std::make_shared<CSceneDataModel>();
     Scenes().AddSceneData(5, model);
     Scenes().SwitchToScene(5, Value());
+    CFakeTranslate translate;
+    translate.loading = true;
+    app->translate = &translate;
     Scenes().Update();
     Scenes().Update();
     EXPECT_TRUE(made.empty());
     EXPECT_EQ(Scenes().GetRequestedScene(), 5);
     EXPECT_EQ(Scenes().GetCurrentScene(), 0);
-
-    // Still waiting for a load window: nothing is lost while busy either.
-    CFakeTranslate translate;
-    translate.loading = true;
-    app->translate = &translate;
-    Scenes().Update();
-    EXPECT_TRUE(made.empty());
+    // Nothing is lost while it waits.
     translate.loading = false;
-    test::CSceneHostTest::InstallCreators();
     Scenes().Update();
     EXPECT_EQ(made, std::vector<std::string>{"game"});
     EXPECT_EQ(last->model, model);
+}
+
+// A scene whose window nobody builds is given up at once: its packages are not
+// prefetched and the screen that asked for it stays.
+TEST_F(SceneManagerTest, ARequestForASceneWithoutACreatorIsTracedOnceAndDropped)
+{
+    Create();
+    GetGameHooks().createGameWindow = nullptr;
+    Scenes().SwitchToScene(6, Tagged("shown"));
+    Scenes().Update();
+    const zj::gui::CWindowPtr shown = Root();
+    app->debugLines.clear();
+    Scenes().SwitchToScene(5, Value());
+    Scenes().Update();
+    Scenes().Update();
+    EXPECT_EQ(std::count(app->debugLines.begin(), app->debugLines.end(),
+                  std::string("CSceneManager::Update no window for scene 5")),
+        1);
+    EXPECT_EQ(app->debugLines.size(), 2u);
+    EXPECT_EQ(Scenes().GetRequestedScene(), Scenes().GetCurrentScene());
+    EXPECT_TRUE(Scenes().GetPrefetchedPackages()->GetPackages().empty());
+    EXPECT_EQ(made, std::vector<std::string>{"logout"});
+    EXPECT_EQ(Root(), shown);
+
+    // A later request for a scene with a window goes on as ever.
+    Scenes().SwitchToScene(7, Tagged("next"));
+    Scenes().Update();
+    EXPECT_EQ(made, (std::vector<std::string>{"logout", "restarting"}));
+    EXPECT_EQ(Scenes().GetCurrentScene(), 7);
 }
 
 TEST_F(SceneManagerTest, EveryModelOfTheLevelSceneIsGoneAfterTheSwitch)

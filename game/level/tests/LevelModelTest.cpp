@@ -51,5 +51,18 @@ TEST(LevelModelTest, AMissionModelKeepsItsIdAndItsDiscount)
     EXPECT_EQ(model.GetDiscount(), nullptr);
 }
 
+// A new model opens without a briefing and is no first level until its creator says so.
+TEST(LevelModelTest, BriefingAndFirstLevelAreOffUntilSet)
+{
+    CMissionLevelModel model(1);
+    model.Start();
+    EXPECT_FALSE(model.ShowsBriefing());
+    EXPECT_FALSE(model.IsFirstLevel());
+    model.SetShowBriefing(true);
+    model.SetFirstLevel(true);
+    EXPECT_TRUE(model.ShowsBriefing());
+    EXPECT_TRUE(model.IsFirstLevel());
+}
+
 } // namespace
 } // namespace game

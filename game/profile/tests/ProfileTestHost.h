@@ -3,8 +3,8 @@
 // The game test host with host-1's recording server and a purchase plug-in, on the
 // scripted window back end and stepped game time.
 #include "engine/core/tests/SteppedTime.h"
-#include "game/app/api/Purchase.h"
 #include "game/app/api/testing/RecordingServer.h"
+#include "game/app/api/testing/TestPurchase.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "platform/window/ScriptedWindowBackend.h"
 
@@ -17,24 +17,6 @@
 #include <vector>
 
 namespace game::test {
-
-class CTestPurchase : public api::IPurchase {
-public:
-    explicit CTestPurchase(std::string platform) : m_platform(std::move(platform)) {}
-    void Update() override {}
-    std::string GetPlatform() const override { return m_platform; }
-    bool IsAvailable() const override { return true; }
-    void RequestPurchaseInfo(int32_t) override {}
-    Value GetPurchaseInfo(int32_t) const override { return Value(); }
-    Value GetTransactionInfo(int32_t) const override { return Value(); }
-    Value GetTransactionIds() const override { return Value(Value::ValueTypeArray); }
-    int32_t Buy(int32_t) override { return 0; }
-    void ConsumeTransaction(int32_t) override {}
-    bool IsIdle() const override { return true; }
-
-private:
-    std::string m_platform;
-};
 
 // Records what the profile hands to the push-notification slot.
 class CProfileTestApplication : public CTestGameApplication {

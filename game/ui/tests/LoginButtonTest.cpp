@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +81,6 @@ protected:
         }
         if (app)
             app->progress = nullptr;
-        RestoreDownloadSettings();
         // The generator is per thread; an unseeded one starts at seed 1.
         platform::crt::srand(1);
         CUiTest::TearDown();
@@ -104,17 +102,13 @@ protected:
     }
 
     // The section "start_sceen_download_settings" of "misc.config" until the end of the test;
-    // null leaves it out. The configuration keeps its first parse of a file for the process,
-    // so the parsed value is changed.
+    // null leaves it out.
     void SetDownloadSettings(const char* json)
     {
-        Value& config = MiscConfig();
-        if (!m_saved)
-            m_saved = config.HasKey(kSection) ? std::optional<Value>(config[kSection]) : std::optional<Value>(Value());
         if (json)
-            config[kSection] = Value::FromJson(json);
+            MiscSection(kSection) = Value::FromJson(json);
         else
-            config.RemoveKey(kSection);
+            RemoveMiscSection(kSection);
     }
 
     // A window of the layout over the root, and a panel made and bound to it.
@@ -154,27 +148,6 @@ protected:
 
 private:
     static constexpr const char* kSection = "start_sceen_download_settings";
-
-    Value& MiscConfig()
-    {
-        WriteProjectFile("misc.config", ui::test::kMiscConfigText);
-        Value& misc = GetProjectConfig("misc.config");
-        EXPECT_EQ(misc.GetType(), Value::ValueTypeObject) << "misc.config is not read";
-        return misc["config"];
-    }
-    void RestoreDownloadSettings()
-    {
-        if (!m_saved)
-            return;
-        Value& config = GetProjectConfig("misc.config")["config"];
-        if (m_saved->GetType() == Value::ValueTypeNull)
-            config.RemoveKey(kSection);
-        else
-            config[kSection] = *m_saved;
-        m_saved.reset();
-    }
-
-    std::optional<Value> m_saved;
 };
 
 TEST_F(LoginButtonTest, BindFillsTheMoneyResetsTheBarAndHidesThePanel)

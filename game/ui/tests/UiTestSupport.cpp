@@ -44,6 +44,7 @@ void CUiTest::SetUp()
 
 void CUiTest::TearDown()
 {
+    RestoreMiscSections();
     if (app)
         app->SetRootWindow(nullptr);
     root.reset();
@@ -115,6 +116,41 @@ void CUiTest::WriteProjectFile(const std::string& name, const std::string& text)
 {
     game::test::WriteFile(game::test::ProgramFolder(), "project/" + name, text);
     CConfigManager::Release();
+}
+
+game::Value& CUiTest::MiscConfig(const std::string& key)
+{
+    WriteProjectFile("misc.config", kMiscConfigText);
+    game::Value& misc = game::GetProjectConfig("misc.config");
+    EXPECT_EQ(misc.GetType(), game::Value::ValueTypeObject) << "misc.config is not read";
+    game::Value& config = misc["config"];
+    if (!m_savedMisc.count(key))
+        m_savedMisc[key] = config.HasKey(key) ? std::optional<game::Value>(config[key]) : std::nullopt;
+    return config;
+}
+
+game::Value& CUiTest::MiscSection(const std::string& key)
+{
+    return MiscConfig(key)[key];
+}
+
+void CUiTest::RemoveMiscSection(const std::string& key)
+{
+    MiscConfig(key).RemoveKey(key);
+}
+
+void CUiTest::RestoreMiscSections()
+{
+    if (m_savedMisc.empty())
+        return;
+    game::Value& config = game::GetProjectConfig("misc.config")["config"];
+    for (const auto& [key, saved] : m_savedMisc) {
+        if (saved)
+            config[key] = *saved;
+        else
+            config.RemoveKey(key);
+    }
+    m_savedMisc.clear();
 }
 
 void CUiTest::SetSettings(const std::string& attributes)

@@ -10,6 +10,7 @@
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/gui/Window.h"
 #include "game/app/GameHooks.h"
+#include "game/app/Value.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "game/ui/Widget.h"
 #include "game/ui/Window.h"
@@ -80,6 +81,12 @@ protected:
     void WriteProjectFile(const std::string& name, const std::string& text);
     // Settings attributes of "game.xml" for the host made by Start.
     void SetSettings(const std::string& attributes);
+    // The parsed section key of "misc.config" "config", made when missing, from now to the
+    // end of the test. The configuration keeps its first parse of a file for the process, so
+    // tests change the parsed value; TearDown puts back what was there.
+    game::Value& MiscSection(const std::string& key);
+    // The same section taken out until the end of the test.
+    void RemoveMiscSection(const std::string& key);
 
     // The host made and initialised with a window of width x height pixels over a design
     // of the same size, the content served live and the strings and fonts loaded.
@@ -101,7 +108,13 @@ protected:
     zj::misc::CRefPtr<zj::gui::CWindow> root;
 
 private:
+    // Takes note of the section's first value in this test.
+    game::Value& MiscConfig(const std::string& key);
+    void RestoreMiscSections();
+
     game::CGameHooks m_hooks;
+    // The misc.config sections a test changed, with the values they had; none when absent.
+    std::map<std::string, std::optional<game::Value>> m_savedMisc;
     std::vector<std::string> m_ids;
     std::vector<std::string> m_strings;
     std::vector<std::string> m_fonts;

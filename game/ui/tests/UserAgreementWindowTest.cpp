@@ -15,7 +15,6 @@
 #include "game/ui/UserAgreementWindow.h"
 #include "platform/window/WinUser.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,7 +111,6 @@ protected:
     void TearDown() override
     {
         ResetUserAgreementSetting();
-        RestoreAgreementSettings();
         window.reset();
         CPopupTest::TearDown();
     }
@@ -196,43 +194,13 @@ protected:
         return !text.empty() && Value::FromJson(text)["settings"]["user_agreement"].AsBool();
     }
 
-    // The parsed "user_agreement_settings" of "misc.config" from now to the end of the test:
-    // the configuration keeps its first parse of a file for the process, so the test
-    // changes the parsed value. Whichever test reads the file first, it holds the sections
-    // that the others change.
-    Value& AgreementSettings()
-    {
-        WriteProjectFile("misc.config", kMiscConfigText);
-        Value& config = GetProjectConfig("misc.config");
-        EXPECT_EQ(config.GetType(), Value::ValueTypeObject) << "misc.config is not read";
-        Value& section = config["config"];
-        if (!m_settingsChanged) {
-            m_settingsChanged = true;
-            if (section.HasKey(kSettings))
-                m_savedSettings = section[kSettings];
-        }
-        return section[kSettings];
-    }
-    void RestoreAgreementSettings()
-    {
-        if (!m_settingsChanged)
-            return;
-        Value& section = GetProjectConfig("misc.config")["config"];
-        if (m_savedSettings)
-            section[kSettings] = *m_savedSettings;
-        else
-            section.RemoveKey(kSettings);
-        m_settingsChanged = false;
-        m_savedSettings.reset();
-    }
+    // The parsed "user_agreement_settings" of "misc.config" from now to the end of the test.
+    Value& AgreementSettings() { return MiscSection(kSettings); }
 
     AgreementPtr window;
 
 private:
     static constexpr const char* kSettings = "user_agreement_settings";
-    bool m_settingsChanged = false;
-    // The settings the test replaced; none when there were none.
-    std::optional<Value> m_savedSettings;
 };
 
 TEST_F(UserAgreementWindowTest, ConstructionKeepsTheDirectTextChildrenWithAnAreaAndStacksEachPane)
