@@ -4,16 +4,15 @@
 // stepped 16 ms a frame and the mouse pressed at widget centres through the scripted back
 // end. Each screen, reduced to a small picture, is compared with its stored golden one.
 #include "ContentTestSupport.h"
+#include "GoldenPicture.h"
 #include "StartUpScreens.h"
 
 #include "engine/app/tests/BackBufferReader.h"
 #include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
-#include "engine/fs/DataBlock.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetManager.h"
-#include "engine/misc/imagelib/PngDecoder.h"
 #include "engine/res/KeyStringValue.h"
 #include "game/app/GameHooks.h"
 #include "game/app/SceneManager.h"
@@ -32,7 +31,6 @@
 #include "platform/crt/Rand.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
-#include "tools/make_sample_content/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -63,78 +61,6 @@ constexpr int kSettleFrames = 30;
 const char* const kDictionaries =
     R"({"missions": [{"mission_id": 1, "parent_mission_id": 0}, {"mission_id": 2, "parent_mission_id": 1}]})";
 
-// ---- pictures ----
-
-// 0x00RRGGBB pixels of a width x height picture.
-struct CPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-int Channel(uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
-
-// The back buffer by the mean of each block.
-CPicture Reduce(const apptest::CBackBufferReader& frame)
-{
-    CPicture reduced{kGoldenWidth, kGoldenHeight, {}};
-    reduced.pixels.reserve(static_cast<size_t>(kGoldenWidth) * kGoldenHeight);
-    for (int y = 0; y < kGoldenHeight; ++y) {
-        for (int x = 0; x < kGoldenWidth; ++x) {
-            std::array<int, 3> sum{};
-            for (int dy = 0; dy < kReduction; ++dy) {
-                for (int dx = 0; dx < kReduction; ++dx) {
-                    const uint32_t colour = frame.At(x * kReduction + dx, y * kReduction + dy);
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += Channel(colour, 16 - 8 * c);
-                }
-            }
-            const int count = kReduction * kReduction;
-            uint32_t mean = 0;
-            for (int c = 0; c < 3; ++c)
-                mean |= static_cast<uint32_t>((sum[c] + count / 2) / count) << (16 - 8 * c);
-            reduced.pixels.push_back(mean);
-        }
-    }
-    return reduced;
-}
-
-bool WritePicture(const CPicture& picture, const fs::path& path)
-{
-    std::vector<uint8_t> rgb;
-    rgb.reserve(picture.pixels.size() * 3);
-    for (const uint32_t colour : picture.pixels) {
-        rgb.insert(rgb.end(), {static_cast<uint8_t>(Channel(colour, 16)), static_cast<uint8_t>(Channel(colour, 8)),
-                                  static_cast<uint8_t>(Channel(colour, 0))});
-    }
-    const std::vector<uint8_t> bytes = zj::tools::sample::EncodePng(picture.width, picture.height, rgb, false);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
-}
-
-// The stored picture; empty when it cannot be read.
-CPicture ReadPicture(const fs::path& path)
-{
-    const std::string bytes = ReadFile(path);
-    zj::fs::CDataBlock block;
-    block.data = reinterpret_cast<const uint8_t*>(bytes.data());
-    block.size = static_cast<uint32_t>(bytes.size());
-    zj::misc::imagelib::CPngDecoder decoder;
-    zj::misc::imagelib::CDecodedImage image;
-    CPicture picture;
-    if (bytes.empty() || !decoder.Decode(block, &image))
-        return picture;
-    picture.width = image.width;
-    picture.height = image.height;
-    const uint8_t* bgra = image.GetFrame(0);
-    for (int i = 0; i < image.width * image.height; ++i, bgra += 4)
-        picture.pixels.push_back(static_cast<uint32_t>(bgra[2]) << 16 | static_cast<uint32_t>(bgra[1]) << 8 | bgra[0]);
-    return picture;
-}
-
 // The output folder of pictures that do not match: beside this test program.
 fs::path FailureFolder()
 {
@@ -158,7 +84,7 @@ void ExpectGolden(const apptest::CBackBufferReader& frame, const std::string& na
 {
     ASSERT_EQ(frame.width, static_cast<uint32_t>(kWindowWidth));
     ASSERT_EQ(frame.height, static_cast<uint32_t>(kWindowHeight));
-    const CPicture reduced = Reduce(frame);
+    const CPicture reduced = Reduce(frame.pixels, kWindowWidth, kWindowHeight, kReduction);
     const fs::path stored = GoldenFolder() / (name + ".png");
     if (UpdatingGolden()) {
         fs::create_directories(GoldenFolder());
