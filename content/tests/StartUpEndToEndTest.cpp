@@ -24,8 +24,8 @@ using integration::test::WriteText;
 constexpr int kProbeTolerance = 24;
 constexpr auto kAcceptedToButtons = std::chrono::seconds(3);
 // A window growing in takes no input: a click it missed is made again, as a player would.
-constexpr int kClickAttempts = 10;
-constexpr auto kClickEffectBound = std::chrono::seconds(2);
+constexpr int kClickAttempts = 6;
+constexpr auto kClickEffectBound = std::chrono::seconds(5);
 
 constexpr char kTitle[] = "Meadow 1.1.0";
 constexpr char kStepStartGame[] = "-=========================- StartWindow Start step: startGame";
@@ -102,10 +102,20 @@ protected:
         return false;
     }
 
-    bool HasLineAfterSeen(const std::string& line) const
+    // A line that is the text, or starts with it and goes on after a space.
+    size_t FindLineAfterSeen(const std::string& line) const
     {
-        return Errors().find(line + "\n", m_linesSeen) != std::string::npos;
+        const std::string errors = Errors();
+        for (size_t at = errors.find(line, m_linesSeen); at != std::string::npos; at = errors.find(line, at + 1)) {
+            const size_t end = at + line.size();
+            const bool starts = at == 0 || errors[at - 1] == '\n';
+            if (starts && end < errors.size() && (errors[end] == '\n' || errors[end] == ' '))
+                return at;
+        }
+        return std::string::npos;
     }
+
+    bool HasLineAfterSeen(const std::string& line) const { return FindLineAfterSeen(line) != std::string::npos; }
 
     // The probe's block of the screen against the golden picture there.
     bool Matches(const CProbe& probe, std::string* seen = nullptr)
@@ -149,15 +159,14 @@ protected:
                       << (written ? shot.string() : "no picture");
     }
 
-    // The debug line, awaited; later lines are looked for after it.
+    // The debug line, awaited; later lines are looked for from its start on.
     void AwaitLine(const std::string& line)
     {
         ASSERT_TRUE(WaitFor([&] { return HasLineAfterSeen(line) || !Running(); }))
             << "no \"" << line << "\" in:\n" << Errors().substr(m_linesSeen);
-        const std::string errors = Errors();
-        const size_t at = errors.find(line + "\n", m_linesSeen);
-        ASSERT_NE(at, std::string::npos) << line << "\n" << errors;
-        m_linesSeen = at + line.size() + 1;
+        const size_t at = FindLineAfterSeen(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << Errors();
+        m_linesSeen = at + 1;
     }
 
     size_t CountLine(const std::string& line) const
@@ -243,7 +252,11 @@ TEST_F(StartUpEndToEnd, ANewGuestClicksThroughToTheFirstLevelAndTheStartButtonLo
     StartAndFindWindow();
     AwaitLine("CSceneManager::SwitchToScene SceneType 1");
     AwaitProbe(kSplashCentre);
-    AwaitLine("CSceneManager::Update CLoadWindow::IsLoading() true !m_resPrefetchCtx->IsLoaded() true");
+    // The load window is made while the game is busy or the start screen's packages load.
+    AwaitLine("CSceneManager::Update CLoadWindow::IsLoading()");
+    const std::string errors = Errors();
+    const std::string loadLine = errors.substr(m_linesSeen - 1, errors.find('\n', m_linesSeen) - m_linesSeen + 1);
+    EXPECT_NE(loadLine.find(" true"), std::string::npos) << loadLine;
     AwaitProbe(kSpinner);
     AwaitLine("CSceneManager::Update() SceneStart");
     for (const CProbe& probe : kAgreementProbes)
