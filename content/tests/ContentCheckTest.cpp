@@ -239,6 +239,33 @@ protected:
         return frame;
     }
 
+    // Shows the window modally over the owner in frames of 16 ms until its show animation
+    // has settled, and then the owner's dimming; true when the window grew in.
+    bool ShowSettled(zj::gui::CBaseWindow& owner, const zj::misc::CRefPtr<game::ui::CWindow>& window)
+    {
+        owner.ShowModal(window);
+        const bool animated = window->IsAnimating();
+        for (int step = 0; step < 200 && window->IsAnimating(); ++step) {
+            m_time.Step(16);
+            app->GetWidgetManager().Update();
+        }
+        EXPECT_FALSE(window->IsAnimating());
+        m_time.Step(400);
+        app->GetWidgetManager().Update();
+        return animated;
+    }
+
+    // The layout's window over the root with the named descendants shown, settled.
+    zj::misc::CRefPtr<game::ui::CWindow> ShowScreen(const char* layout, std::initializer_list<const char*> shown = {})
+    {
+        zj::misc::CRefPtr<game::ui::CWindow> window(new game::ui::CWindow(MakeKey(layout)));
+        EXPECT_TRUE(window->IsLayoutLoaded()) << layout;
+        for (const char* path : shown)
+            game::ShowAndEnableChildByPath(window.get(), path, true);
+        ShowSettled(*m_root, window);
+        return window;
+    }
+
     std::shared_ptr<zj::graphics::CTexture> Image(const char* id)
     {
         std::shared_ptr<zj::graphics::CTexture> texture = zj::res::GetGraphicsFactory()->GetImage(MakeKey(id));
@@ -890,16 +917,7 @@ TEST_P(ContentCheck, TheNoConnectionDialogShowsItsParchmentAndGreenPlank)
     zj::misc::CRefPtr<game::ui::CCommonDialog> dialog(new game::ui::CCommonDialog(MakeKey("no_internet")));
     ASSERT_TRUE(dialog->IsLayoutLoaded());
     dialog->Setup("no_internet");
-    window->ShowModal(dialog);
-    EXPECT_TRUE(dialog->IsAnimating());
-    for (int step = 0; step < 200 && dialog->IsAnimating(); ++step) {
-        m_time.Step(16);
-        app->GetWidgetManager().Update();
-    }
-    EXPECT_FALSE(dialog->IsAnimating());
-    // The owner's dimming is complete as well.
-    m_time.Step(400);
-    app->GetWidgetManager().Update();
+    EXPECT_TRUE(ShowSettled(*window, dialog));
     const apptest::CBackBufferReader frame = Draw({});
 
     zj::gui::CWidgetPtr parchment = dialog->FindChildWidget(MakeKey("frame"), true);
@@ -925,26 +943,6 @@ TEST_P(ContentCheck, TheNoConnectionDialogShowsItsParchmentAndGreenPlank)
     m_root->CloseModal();
 }
 
-// The layout's window shown over the root with the named descendants shown, once its
-// show animation and the dimming have settled.
-zj::misc::CRefPtr<game::ui::CWindow> ShowScreen(const char* layout, std::initializer_list<const char*> shown,
-    zj::gui::CWindow& root, zj::test::CScopedTimeManager& time, game::CGameApplication& application)
-{
-    zj::misc::CRefPtr<game::ui::CWindow> window(new game::ui::CWindow(MakeKey(layout)));
-    EXPECT_TRUE(window->IsLayoutLoaded()) << layout;
-    for (const char* path : shown)
-        game::ShowAndEnableChildByPath(window.get(), path, true);
-    root.ShowModal(window);
-    for (int step = 0; step < 200 && window->IsAnimating(); ++step) {
-        time.Step(16);
-        application.GetWidgetManager().Update();
-    }
-    EXPECT_FALSE(window->IsAnimating()) << layout;
-    time.Step(400);
-    application.GetWidgetManager().Update();
-    return window;
-}
-
 // The start-up screens as their layouts draw them, each written as a PNG beside this test
 // for a person to look at.
 TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
@@ -955,7 +953,7 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         WritePng(frame, 0, 0, kWindowWidth, kWindowHeight, OutputFolder() / ("screen_" + name + "_" + profile + ".png"));
     };
     {
-        auto splash = ShowScreen("splash_window", {}, *m_root, m_time, *app);
+        auto splash = ShowScreen("splash_window");
         const apptest::CBackBufferReader frame = Draw({});
         write(frame, "splash");
         EXPECT_LE(Distance(At(frame, 2000, 300), 0xFBF6E6), 16) << Hex(At(frame, 2000, 300));
@@ -967,7 +965,7 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         m_root->CloseModal();
     }
     {
-        auto load = ShowScreen("load_window", {}, *m_root, m_time, *app);
+        auto load = ShowScreen("load_window");
         const apptest::CBackBufferReader frame = Draw({});
         write(frame, "load");
         // The sunflower's brown heart in the middle, the sky paled by the veil.
@@ -980,7 +978,7 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         m_root->CloseModal();
     }
     {
-        auto start = ShowScreen("start_window", {"simple_start_screen"}, *m_root, m_time, *app);
+        auto start = ShowScreen("start_window", {"simple_start_screen"});
         const apptest::CBackBufferReader frame = Draw({});
         write(frame, "start");
         const zj::misc::CVector2 map = CentreOf(*start->FindChildWidget(MakeKey("map"), true));
@@ -996,13 +994,7 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
 
         zj::misc::CRefPtr<game::ui::CWindow> agreement(new game::ui::CWindow(MakeKey("user_agreement_window")));
         ASSERT_TRUE(agreement->IsLayoutLoaded());
-        start->ShowModal(agreement);
-        for (int step = 0; step < 200 && agreement->IsAnimating(); ++step) {
-            m_time.Step(16);
-            app->GetWidgetManager().Update();
-        }
-        m_time.Step(400);
-        app->GetWidgetManager().Update();
+        EXPECT_TRUE(ShowSettled(*start, agreement));
         const apptest::CBackBufferReader over = Draw({});
         write(over, "agreement");
         // The parchment between the panes, in the middle of the screen.
@@ -1039,13 +1031,7 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         zj::misc::CRefPtr<game::ui::CCommonDialog> warning(new game::ui::CCommonDialog(MakeKey("warning_window")));
         ASSERT_TRUE(warning->IsLayoutLoaded());
         warning->Setup("warning_window");
-        start->ShowModal(warning);
-        for (int step = 0; step < 200 && warning->IsAnimating(); ++step) {
-            m_time.Step(16);
-            app->GetWidgetManager().Update();
-        }
-        m_time.Step(400);
-        app->GetWidgetManager().Update();
+        EXPECT_TRUE(ShowSettled(*start, warning));
         const apptest::CBackBufferReader dialog = Draw({});
         write(dialog, "guest_warning");
         ASSERT_EQ(warning->GetButtons().size(), 1u);
@@ -1061,7 +1047,7 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         // The animated sky: a second later the near cloud has drifted and the sails have
         // turned a sixth of a round (the lower half of their circle, where no cloud
         // passes, shows it), while the farm stays as it was.
-        auto animated = ShowScreen("start_window", {"anim_start_screen"}, *m_root, m_time, *app);
+        auto animated = ShowScreen("start_window", {"anim_start_screen"});
         const apptest::CBackBufferReader before = Draw({});
         for (int step = 0; step < 10; ++step) {
             m_time.Step(100);
@@ -1083,7 +1069,7 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         m_root->CloseModal();
     }
     {
-        auto comics = ShowScreen("start_comics_window", {}, *m_root, m_time, *app);
+        auto comics = ShowScreen("start_comics_window");
         auto* clip = dynamic_cast<zj::gui::CClipWidget*>(comics->FindChildWidget(MakeKey("clip"), true).get());
         ASSERT_NE(clip, nullptr);
         clip->GetClip().SetTime(5001);
