@@ -20,12 +20,22 @@ using integration::test::ReadText;
 using integration::test::WaitFor;
 using integration::test::WriteText;
 
+// A sanitizer build draws its frames several times slower: the delay that outlasts the
+// splash and the bounds of what frames must do in time grow with it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowBuild = 4;
+#else
+constexpr int kSlowBuild = 1;
+#endif
+
 // Within this many of the golden picture on each channel a probe matches.
 constexpr int kProbeTolerance = 24;
-constexpr auto kAcceptedToButtons = std::chrono::seconds(3);
+constexpr auto kAcceptedToButtons = std::chrono::seconds(3 * kSlowBuild);
 // A window growing in takes no input: a click it missed is made again, as a player would.
 constexpr int kClickAttempts = 6;
-constexpr auto kClickEffectBound = std::chrono::seconds(5);
+constexpr auto kClickEffectBound = std::chrono::seconds(5 * kSlowBuild);
+// The first dictionaries come this late, so that the game is still busy when the splash ends.
+constexpr int kDictionariesDelayMs = 6000 * kSlowBuild;
 
 constexpr char kTitle[] = "Meadow 1.1.0";
 constexpr char kStepStartGame[] = "-=========================- StartWindow Start step: startGame";
@@ -62,9 +72,8 @@ protected:
             return;
         // The content check's own shared data folder is not the program's.
         m_extraEnvironment = {{"ZJ_SHARED_DATA_HOME", std::nullopt}};
-        // The first dictionaries come late, so that the game is busy when the splash ends.
         const fs::path overrides = m_root / "overrides.json";
-        WriteText(overrides, R"({"dicts": {"delay_ms": 6000, "first": 1}})");
+        WriteText(overrides, R"({"dicts": {"delay_ms": )" + std::to_string(kDictionariesDelayMs) + R"(, "first": 1}})");
         StartCommandServer(overrides.string());
         StartStatsCollector();
         StartSdkWrapper();
