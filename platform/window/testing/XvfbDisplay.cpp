@@ -46,8 +46,9 @@ bool WaitUntilServing(pid_t& server, const std::string& name)
 // Each test process tries display numbers of its own: servers that pick the first free
 // number themselves race when several start at once, and a client may then reach the
 // wrong one.
-bool CXvfbDisplay::Start(std::string* error)
+bool CXvfbDisplay::Start(std::string* error, int width, int height)
 {
+    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const int first = 1000 + static_cast<int>(getpid() % 20000);
     for (int number = first; number < first + kAttempts; ++number) {
         const std::string name = ":" + std::to_string(number);
@@ -55,13 +56,12 @@ bool CXvfbDisplay::Start(std::string* error)
         char program[] = "Xvfb";
         char screen[] = "-screen";
         char screenNumber[] = "0";
-        char geometry[] = "1280x1024x24";
         char noListen[] = "-nolisten";
         char tcp[] = "tcp";
         // Without it the server resets when its last client leaves, as the readiness probe
         // below does, and refuses the next one meanwhile.
         char noReset[] = "-noreset";
-        char* arguments[] = {program, display.data(), screen, screenNumber, geometry, noListen, tcp, noReset, nullptr};
+        char* arguments[] = {program, display.data(), screen, screenNumber, geometry.data(), noListen, tcp, noReset, nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);

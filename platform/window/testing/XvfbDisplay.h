@@ -14,8 +14,9 @@ public:
     CXvfbDisplay& operator=(const CXvfbDisplay&) = delete;
     ~CXvfbDisplay() { Stop(); }
 
-    // False (with the reason) when the server does not come up within ten seconds.
-    bool Start(std::string* error);
+    // A screen of width x height at 24 bits; false (with the reason) when the server does
+    // not come up within ten seconds.
+    bool Start(std::string* error, int width = 1280, int height = 1024);
     void Stop();
     const std::string& GetName() const { return m_name; }
 
