@@ -14,18 +14,6 @@ namespace {
 
 CConfigManager* g_instance = nullptr;
 
-// The text of a file found through the default access list; false when none maps it.
-bool ReadProjectFile(const std::u16string& path, std::string* text)
-{
-    zj::fs::CDataBlock block;
-    if (!zj::fs::GetDefaultFileAccessList().MapFile(zj::fs::CPath(path), &block))
-        return false;
-    if (block.size > 0)
-        text->assign(reinterpret_cast<const char*>(block.data), block.size);
-    zj::fs::CDataBlock::Release(&block);
-    return true;
-}
-
 const Value* FindInList(const Value& config, int id)
 {
     for (const Value& element : config["list"].AsList()) {
@@ -51,6 +39,18 @@ int Convert(const CIdPair (&pairs)[N], int from)
 }
 
 } // namespace
+
+bool ReadProjectFile(const std::u16string& path, std::string* text, size_t maxBytes)
+{
+    zj::fs::CDataBlock block;
+    if (!zj::fs::GetDefaultFileAccessList().MapFile(zj::fs::CPath(path), &block))
+        return false;
+    const bool fits = block.size <= maxBytes;
+    if (fits && block.size > 0)
+        text->assign(reinterpret_cast<const char*>(block.data), block.size);
+    zj::fs::CDataBlock::Release(&block);
+    return fits;
+}
 
 CConfigManager* CConfigManager::GetInstance()
 {

@@ -7,6 +7,8 @@
 #include "engine/core/KeyString.h"
 #include "game/app/Value.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace game {
@@ -79,5 +81,9 @@ zj::core::CKeyStringStorage<88> GetPrizeIconName(int kind, int id);
 // not parse). A file that cannot be read gives the shared null Value and is tried again
 // on the next call.
 Value& GetProjectConfig(const std::string& name);
+
+// The text of a file found through the default access list; false when none maps it or it
+// is longer than maxBytes, which is checked before anything is copied.
+bool ReadProjectFile(const std::u16string& path, std::string* text, size_t maxBytes = SIZE_MAX);
 
 } // namespace game

@@ -3,10 +3,9 @@
 #include "engine/core/Color.h"
 #include "engine/core/Log.h"
 #include "engine/core/TimeManager.h"
-#include "engine/fs/DataBlock.h"
-#include "engine/fs/FileAccessList.h"
 #include "engine/res/KeyStringValue.h"
 #include "game/app/ApplicationLink.h"
+#include "game/app/ConfigManager.h"
 #include "game/app/GameAccessors.h"
 #include "game/app/SceneManager.h"
 #include "game/ui/Image.h"
@@ -20,23 +19,9 @@ namespace {
 const zj::core::CKeyStringStorage<88> kLayout("splash_window");
 const zj::core::CKeyStringStorage<88> kLogo("logo");
 const char* const kConfigFile = "project/splash.config";
+const char16_t* const kConfigPath = u"project/splash.config";
 // No frame moves the splash clock further, so a long (loading) frame cuts no phase short.
 constexpr int32_t kMaxFrameStep = 50;
-
-// The whole file through the default access list; false when none maps it or it is longer
-// than the JSON reader takes, before anything is copied.
-bool ReadWholeFile(const char* name, std::string* text)
-{
-    const std::string path(name);
-    zj::fs::CDataBlock block;
-    if (!zj::fs::GetDefaultFileAccessList().MapFile(zj::fs::CPath(std::u16string(path.begin(), path.end())), &block))
-        return false;
-    const bool fits = block.size <= Value::kMaxJsonBytes;
-    if (fits && block.size > 0)
-        text->assign(reinterpret_cast<const char*>(block.data), block.size);
-    zj::fs::CDataBlock::Release(&block);
-    return fits;
-}
 
 } // namespace
 
@@ -56,7 +41,7 @@ CSplashWindow::~CSplashWindow()
 void CSplashWindow::ReadConfig()
 {
     std::string text;
-    if (!ReadWholeFile(kConfigFile, &text)) {
+    if (!ReadProjectFile(kConfigPath, &text, Value::kMaxJsonBytes)) {
         DebugPrint("Can't load file: \"%s\"", kConfigFile);
         return;
     }
