@@ -1,5 +1,7 @@
 #include "services/command_server/AccountCommands.h"
 
+#include "services/command_server/CommandHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,58 +15,6 @@ constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 // The map's friend-key blockers and the key slots of each, as the client reads them.
 constexpr int64_t kBlockers = 4;
 constexpr Json::ArrayIndex kSlotsPerBlocker = 3;
-
-const Json::Value& Member(const Json::Value& value, const char* key)
-{
-    return value.isObject() ? value[key] : Json::Value::nullSingleton();
-}
-
-// A number as the client reads it, limited to the 32-bit range it keeps; 0 for anything else.
-int64_t Int(const Json::Value& value)
-{
-    if (value.isInt64())
-        return std::clamp<int64_t>(value.asInt64(), kInt32Min, kInt32Max);
-    if (value.isUInt64())
-        return kInt32Max;
-    if (value.isDouble()) {
-        const double number = value.asDouble();
-        return std::isnan(number) ? 0 : static_cast<int64_t>(std::clamp<double>(number, kInt32Min, kInt32Max));
-    }
-    return 0;
-}
-
-bool Bool(const Json::Value& value)
-{
-    if (value.isBool())
-        return value.asBool();
-    return value.isNumeric() && value.asDouble() != 0.0;
-}
-
-Json::Value Stored(int64_t value)
-{
-    return static_cast<Json::Int>(std::clamp(value, kInt32Min, kInt32Max));
-}
-
-void Add(Json::Value& object, const char* key, int64_t delta)
-{
-    object[key] = Stored(Int(Member(object, key)) + delta);
-}
-
-Json::Value& ObjectMember(Json::Value& parent, const char* key)
-{
-    Json::Value& child = parent[key];
-    if (!child.isObject())
-        child = Json::Value(Json::objectValue);
-    return child;
-}
-
-Json::Value& ArrayMember(Json::Value& parent, const char* key)
-{
-    Json::Value& child = parent[key];
-    if (!child.isArray())
-        child = Json::Value(Json::arrayValue);
-    return child;
-}
 
 void PadTo(Json::Value& array, Json::ArrayIndex size, const Json::Value& filler)
 {
@@ -82,18 +32,6 @@ int64_t Constant(const Json::Value& dictionaries, const char* key)
             value = Int(Member(constant, "value"));
     }
     return value;
-}
-
-// The first element of a dictionary table whose member `key` is `id`, or null.
-const Json::Value* FirstWith(const Json::Value& table, const char* key, int64_t id)
-{
-    if (!table.isArray())
-        return nullptr;
-    for (const Json::Value& row : table) {
-        if (row.isObject() && Int(row[key]) == id)
-            return &row;
-    }
-    return nullptr;
 }
 
 // Lives come back by whole restore intervals up to `now`, as the client's timer brings
@@ -119,22 +57,6 @@ void RestoreLives(const Json::Value& dictionaries, int64_t now, Json::Value& cas
     }
     cash["life"] = Stored(lives);
     cash["time_last_life_create"] = Stored(base);
-}
-
-// The game balance pays first, the purchased one the rest (never below 0); false, and
-// nothing paid, when the two fall short.
-bool SpendDiamonds(Json::Value& cash, int64_t amount)
-{
-    const int64_t game = Int(Member(cash, "real_game"));
-    const int64_t purchased = Int(Member(cash, "real_money"));
-    if (game + purchased < amount)
-        return false;
-    if (amount == 0)
-        return true;
-    const int64_t fromGame = std::min(game, amount);
-    cash["real_game"] = Stored(game - fromGame);
-    cash["real_money"] = Stored(std::max<int64_t>(0, purchased + fromGame - amount));
-    return true;
 }
 
 // 110: the larger stars and the better time; the rise is added to the player's stars.
@@ -184,14 +106,6 @@ bool ApplyStartMission(const Json::Value& dictionaries, const Json::Value& data,
     if (lives == Int(Member(cash, "max_life")))
         cash["time_last_life_create"] = Stored(created);
     cash["life"] = Stored(lives - 1);
-    return true;
-}
-
-bool ApplyGrantLives(const Json::Value& dictionaries, int64_t count, int64_t created, Json::Value& profile)
-{
-    Json::Value& cash = ObjectMember(profile, "cash");
-    RestoreLives(dictionaries, created, cash);
-    Add(cash, "life", count);
     return true;
 }
 
@@ -294,14 +208,6 @@ Json::Value* BlockerSlots(const Json::Value& data, Json::Value& profile)
     return &slots;
 }
 
-Json::Value FilledSlot(int64_t userId)
-{
-    Json::Value slot(Json::objectValue);
-    slot["user_id"] = Stored(userId);
-    slot["locked"] = false;
-    return slot;
-}
-
 // 156: every empty slot is bought, at the constant "blocker_key_cost" each.
 bool ApplyBuyBlocker(const Json::Value& dictionaries, const Json::Value& data, Json::Value& profile)
 {
@@ -339,6 +245,98 @@ bool ApplyOwnBlockerKey(const Json::Value& data, Json::Value& profile)
 }
 
 } // namespace
+
+const Json::Value& Member(const Json::Value& value, const char* key)
+{
+    return value.isObject() ? value[key] : Json::Value::nullSingleton();
+}
+
+int64_t Int(const Json::Value& value)
+{
+    if (value.isInt64())
+        return std::clamp<int64_t>(value.asInt64(), kInt32Min, kInt32Max);
+    if (value.isUInt64())
+        return kInt32Max;
+    if (value.isDouble()) {
+        const double number = value.asDouble();
+        return std::isnan(number) ? 0 : static_cast<int64_t>(std::clamp<double>(number, kInt32Min, kInt32Max));
+    }
+    return 0;
+}
+
+bool Bool(const Json::Value& value)
+{
+    if (value.isBool())
+        return value.asBool();
+    return value.isNumeric() && value.asDouble() != 0.0;
+}
+
+Json::Value Stored(int64_t value)
+{
+    return static_cast<Json::Int>(std::clamp(value, kInt32Min, kInt32Max));
+}
+
+void Add(Json::Value& object, const char* key, int64_t delta)
+{
+    object[key] = Stored(Int(Member(object, key)) + delta);
+}
+
+Json::Value& ObjectMember(Json::Value& parent, const char* key)
+{
+    Json::Value& child = parent[key];
+    if (!child.isObject())
+        child = Json::Value(Json::objectValue);
+    return child;
+}
+
+Json::Value& ArrayMember(Json::Value& parent, const char* key)
+{
+    Json::Value& child = parent[key];
+    if (!child.isArray())
+        child = Json::Value(Json::arrayValue);
+    return child;
+}
+
+const Json::Value* FirstWith(const Json::Value& table, const char* key, int64_t id)
+{
+    if (!table.isArray())
+        return nullptr;
+    for (const Json::Value& row : table) {
+        if (row.isObject() && Int(row[key]) == id)
+            return &row;
+    }
+    return nullptr;
+}
+
+bool SpendDiamonds(Json::Value& cash, int64_t amount)
+{
+    const int64_t game = Int(Member(cash, "real_game"));
+    const int64_t purchased = Int(Member(cash, "real_money"));
+    if (game + purchased < amount)
+        return false;
+    if (amount == 0)
+        return true;
+    const int64_t fromGame = std::min(game, amount);
+    cash["real_game"] = Stored(game - fromGame);
+    cash["real_money"] = Stored(std::max<int64_t>(0, purchased + fromGame - amount));
+    return true;
+}
+
+bool ApplyGrantLives(const Json::Value& dictionaries, int64_t count, int64_t created, Json::Value& profile)
+{
+    Json::Value& cash = ObjectMember(profile, "cash");
+    RestoreLives(dictionaries, created, cash);
+    Add(cash, "life", count);
+    return true;
+}
+
+Json::Value FilledSlot(int64_t userId)
+{
+    Json::Value slot(Json::objectValue);
+    slot["user_id"] = Stored(userId);
+    slot["locked"] = false;
+    return slot;
+}
 
 bool ApplyAccountCommand(const Json::Value& dictionaries, const Json::Value& command, Json::Value& profile)
 {

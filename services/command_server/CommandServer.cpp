@@ -1,6 +1,7 @@
 #include "services/command_server/CommandServer.h"
 
 #include "services/command_server/AccountCommands.h"
+#include "services/command_server/SocialCommands.h"
 
 #include <json/json.h>
 
@@ -177,7 +178,7 @@ void CCommandServer::Answer(const httplib::Request& request, const std::string& 
         }
     } else if (seen.routeKey == "time") {
         Json::Value time(Json::objectValue);
-        time["time"] = static_cast<Json::Int64>(m_options.fixedTime.value_or(std::time(nullptr)));
+        time["time"] = static_cast<Json::Int64>(Now());
         answer = time;
     } else if (seen.routeKey == "dicts") {
         answer = ReadDataFile(m_options.dataFolder, "dicts.json").value_or(ErrorAnswer("No dictionaries", 500));
@@ -256,8 +257,10 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
         // What the client did locally, kept in its stored profile so that it reads it back.
         const Json::Value dictionaries = Dictionaries();
         const auto apply = [&dictionaries, &data](Json::Value& profile) {
-            for (const Json::Value& command : data["list"])
+            for (const Json::Value& command : data["list"]) {
                 ApplyAccountCommand(dictionaries, command, profile);
+                ApplySocialCommand(dictionaries, command, profile);
+            }
         };
         if (!m_store.AppendJournal(userId, data["list"], apply))
             return ErrorAnswer("Store not written", 500);
@@ -272,6 +275,13 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
         return CannedAnswer(command);
     case 14:
         return done;
+    case kListMessages:
+    case kFriends: {
+        if (!m_store.HasUser(userId))
+            return ErrorAnswer("Unknown user", 401);
+        const Json::Value profile = m_store.Profile(userId);
+        return command == kFriends ? AnswerFriends(profile, data, Now()) : AnswerMessages(profile);
+    }
     case 8: {
         // The tournament leaderboard answer names the tournament it was asked for.
         const std::optional<Json::Value> answers = ReadDataFile(m_options.dataFolder, "answers.json");
@@ -284,6 +294,11 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
     default:
         return CannedAnswer(command);
     }
+}
+
+int64_t CCommandServer::Now() const
+{
+    return m_options.fixedTime.value_or(std::time(nullptr));
 }
 
 Json::Value CCommandServer::CannedAnswer(int command) const

@@ -52,6 +52,8 @@ private:
     Json::Value RunCommand(int command, const Json::Value& data);
     // The "answers.json" entry of the command.
     Json::Value CannedAnswer(int command) const;
+    // The server time in seconds: the fixed time when one is set, else the system clock.
+    int64_t Now() const;
     // The "dicts" member of "dicts.json"; null when there is none.
     Json::Value Dictionaries() const;
     bool ApplyOverride(const std::string& routeKey, httplib::Response& response);

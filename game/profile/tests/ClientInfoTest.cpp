@@ -77,7 +77,9 @@ TEST_F(ClientInfoTest, TheProfileAnswerStoresEveryValueAndSendsNoEvent)
     EXPECT_EQ(Info().GetDiscountTimeLeft(), 3000);
     EXPECT_EQ(Info().GetDailyBonusState().lastDay, 3);
     EXPECT_FALSE(Info().GetDailyBonusState().accepted);
-    EXPECT_EQ(log->events, Strings{});
+    // The social section's announcement of the game id is the only event.
+    EXPECT_EQ(log->events, log->Named("game_id_update"));
+    EXPECT_EQ(log->events.size(), 1u);
 }
 
 TEST_F(ClientInfoTest, HugeServerCountsStayInRange)

@@ -10,6 +10,7 @@
 #include "game/app/api/testing/ScriptedSocial.h"
 #include "game/profile/ClientInfo.h"
 #include "game/profile/ClientLevels.h"
+#include "game/profile/ClientMessages.h"
 #include "game/profile/ClientShop.h"
 #include "game/profile/ClientSocial.h"
 #include "game/profile/Profile.h"
@@ -95,7 +96,7 @@ public:
     void OnStage(int32_t, int32_t) override {}
     void OnBoosterPackUse(int32_t, int32_t, bool) override {}
     void OnBoosterUse(int32_t, int32_t, bool) override {}
-    void ReservedEvent1(int32_t) override {}
+    void ReservedEvent1(int32_t count) override { calls.push_back("reserved1 " + std::to_string(count)); }
     void ReservedEvent2(int32_t) override {}
     void OnVideoOfferTournamentTime() override {}
     void OnVideoOfferStageTime() override {}
@@ -190,6 +191,7 @@ protected:
     profile::CClientLevels& Levels() { return *Profile().GetLevelsClient(); }
     profile::CClientShop& Shop() { return *Profile().GetShopClient(); }
     profile::CClientSocial& SocialSection() { return *Profile().GetSocialClient(); }
+    profile::CClientMessages& Messages() { return *Profile().GetMessagesClient(); }
     const profile::CClientInfo::UserProfileInfo& Block() { return Info().GetUserProfileInfo(); }
 
     // The server's answers due now, then one profile frame.

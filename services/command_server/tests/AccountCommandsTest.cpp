@@ -10,6 +10,7 @@
 namespace {
 
 using services::testing::Parse;
+using services::testing::Patch;
 
 const char kDictionaries[] = R"({
   "constants": [{"key": "life_time", "value": 600}, {"key": "exchange_real_stars", "value": 10},
@@ -29,27 +30,6 @@ const char kProfile[] = R"({
   "blockers": [[{"user_id": 77, "locked": false}], [], [], []],
   "levels_blocker_info": [{"id": 1, "current": 5, "unlocked": false}]
 })";
-
-// Sets the member named by a path such as "cash/life" or "blockers/0".
-void Set(Json::Value& root, const std::string& path, const Json::Value& value)
-{
-    Json::Value* at = &root;
-    std::istringstream parts(path);
-    for (std::string part; std::getline(parts, part, '/');) {
-        if (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos)
-            at = &(*at)[static_cast<Json::ArrayIndex>(std::stoul(part))];
-        else
-            at = &(*at)[part];
-    }
-    *at = value;
-}
-
-void Patch(Json::Value& root, const char* changes)
-{
-    const Json::Value patch = Parse(changes);
-    for (const std::string& path : patch.getMemberNames())
-        Set(root, path, patch[path]);
-}
 
 struct CommandCase {
     const char* name;

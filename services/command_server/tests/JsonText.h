@@ -1,6 +1,6 @@
 #pragma once
 
-// The command server tests' reading of JSON texts.
+// The command server tests' reading of JSON texts, and their changes to a stored profile.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -18,6 +18,27 @@ inline Json::Value Parse(const std::string& text)
     std::istringstream in(text);
     EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &error)) << text;
     return value;
+}
+
+// Sets the member named by a path such as "cash/life" or "blockers/0".
+inline void Set(Json::Value& root, const std::string& path, const Json::Value& value)
+{
+    Json::Value* at = &root;
+    std::istringstream parts(path);
+    for (std::string part; std::getline(parts, part, '/');) {
+        if (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos)
+            at = &(*at)[static_cast<Json::ArrayIndex>(std::stoul(part))];
+        else
+            at = &(*at)[part];
+    }
+    *at = value;
+}
+
+inline void Patch(Json::Value& root, const char* changes)
+{
+    const Json::Value patch = Parse(changes);
+    for (const std::string& path : patch.getMemberNames())
+        Set(root, path, patch[path]);
 }
 
 } // namespace services::testing

@@ -70,7 +70,7 @@ protected:
         MakeApplication();
     }
 
-    // The logged commands, in the order the stand-in took them.
+    // The logged commands but the message polls, in the order the stand-in took them.
     std::vector<SLogged> Commands() const
     {
         std::vector<SLogged> commands;
@@ -82,7 +82,8 @@ protected:
                 start = tab + 1;
             }
             fields.push_back(line.substr(start));
-            if (fields.size() < 7 || fields[2].rfind("cmd", 0) != 0)
+            // The messages section's poll runs beside whatever a test does.
+            if (fields.size() < 7 || fields[2].rfind("cmd", 0) != 0 || fields[2] == "cmd:5")
                 continue;
             SLogged logged;
             logged.route = fields[2];
