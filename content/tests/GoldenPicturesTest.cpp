@@ -152,6 +152,8 @@ protected:
         m_settings = folder;
         server.SetServerTime(2000);
         server.SetDictionaries(Value::FromJson(kDictionaries));
+        // The messages section's poll, answered as the stand-in does.
+        server.SetStandingAnswer(5, Value::FromJson(R"({"list": []})"));
     }
 
     void TearDown() override

@@ -71,6 +71,8 @@ void CStartRoadTest::AnswerLogin(const std::string& levels)
         server.Answer(index, profileRequest ? answer : Value::FromJson("{}"));
     }
     RunFrame();
+    // The messages section's first poll goes out and is answered.
+    RunFrame();
 }
 
 void CStartRoadTest::LoadProfile(const std::string& levels)

@@ -35,6 +35,9 @@ std::shared_ptr<api::IServer::Status> CRecordingServer::SendCommand(const Value&
     sent.status = std::make_shared<CStatus>(data);
     m_sent.push_back(std::move(sent));
     m_settled.push_back(false);
+    const auto standing = m_standingAnswers.find(data["cmd"].AsInt());
+    if (standing != m_standingAnswers.end())
+        Answer(m_sent.size() - 1, standing->second);
     return m_sent.back().status;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -60,6 +61,9 @@ public:
     void SetDictionaries(Value dictionaries) { m_dictionaries = std::move(dictionaries); }
     void SetServerTime(int64_t seconds) { m_serverTime = seconds; }
     void SetRefuseCommands(bool refuse) { m_refuseCommands = refuse; }
+    // Every later command of that number is answered with response on the next Update, as
+    // a server that is always there answers it.
+    void SetStandingAnswer(int command, Value response) { m_standingAnswers[command] = std::move(response); }
 
     size_t GetSentCount() const { return m_sent.size(); }
     // In the order they were made.
@@ -88,6 +92,7 @@ private:
     Value m_dictionaries;
     int64_t m_serverTime = 0;
     bool m_refuseCommands = false;
+    std::map<int, Value> m_standingAnswers;
 };
 
 } // namespace game::test
