@@ -1,5 +1,6 @@
 #include "game/profile/ClientBase.h"
 
+#include "game/app/api/Server.h"
 #include "game/profile/Protocol.h"
 
 namespace game::profile {
@@ -32,6 +33,14 @@ bool CClientBase::SendCommand(int command, const Value& data)
 api::IServer* CClientBase::GetServer() const
 {
     return m_protocol->GetServer();
+}
+
+const Value* CClientBase::GetDictionaryObject() const
+{
+    api::IServer* server = GetServer();
+    if (!server || server->GetDictionaries().GetType() != Value::ValueTypeObject)
+        return nullptr;
+    return &server->GetDictionaries();
 }
 
 bool CClientBase::SendDeferred(int command, const Value& data, int64_t time)

@@ -36,6 +36,9 @@ public:
     bool SendDeferred(int command, const Value& data, int64_t time);
     // The protocol's command server plug-in, or null.
     api::IServer* GetServer() const;
+    // The plug-in's dictionaries once they are an object, else null: a section reads its
+    // catalogue on the first frame that has them.
+    const Value* GetDictionaryObject() const;
 
 protected:
     CProtocol* GetProtocol() const { return m_protocol; }

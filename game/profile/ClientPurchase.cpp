@@ -87,11 +87,11 @@ void CClientPurchase::Update()
 {
     if (!m_packsNeeded)
         return;
-    api::IServer* server = GetServer();
-    if (!server || server->GetDictionaries().GetType() != Value::ValueTypeObject)
+    const Value* dictionaries = GetDictionaryObject();
+    if (!dictionaries)
         return;
     m_packsNeeded = false;
-    ReadPacks(server->GetDictionaries());
+    ReadPacks(*dictionaries);
     RequestPackPrices();
     std::list<Value> held;
     held.swap(m_heldPurchases);

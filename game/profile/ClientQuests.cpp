@@ -397,14 +397,11 @@ void CClientQuests::Update()
 {
     if (m_dictionariesLoaded)
         return;
-    api::IServer* server = GetServer();
-    if (!server)
-        return;
-    const Value& dictionaries = server->GetDictionaries();
-    if (!IsObject(dictionaries))
+    const Value* dictionaries = GetDictionaryObject();
+    if (!dictionaries)
         return;
     m_dictionariesLoaded = true;
-    LoadDictionaries(dictionaries);
+    LoadDictionaries(*dictionaries);
 }
 
 void CClientQuests::LoadDictionaries(const Value& dictionaries)

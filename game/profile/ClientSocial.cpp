@@ -80,12 +80,10 @@ void CClientSocial::Update()
 
 void CClientSocial::LoadConstants()
 {
-    api::IServer* server = GetServer();
-    if (!server)
+    const Value* found = GetDictionaryObject();
+    if (!found)
         return;
-    const Value& dictionaries = server->GetDictionaries();
-    if (dictionaries.GetType() != Value::ValueTypeObject)
-        return;
+    const Value& dictionaries = *found;
     m_constantsPending = false;
     const std::pair<const char*, int32_t*> constants[] = {
         {"send_heart_delay", &m_sendHeartDelay},

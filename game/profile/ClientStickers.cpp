@@ -92,14 +92,11 @@ void CClientStickers::LoadConfig()
 
 void CClientStickers::LoadDictionaries()
 {
-    api::IServer* server = GetServer();
-    if (!server)
-        return;
-    const Value& dictionaries = server->GetDictionaries();
-    if (dictionaries.GetType() != Value::ValueTypeObject)
+    const Value* dictionaries = GetDictionaryObject();
+    if (!dictionaries)
         return;
     m_dictionaryNeeded = false;
-    ReadDictionaries(dictionaries);
+    ReadDictionaries(*dictionaries);
 }
 
 void CClientStickers::ReadDictionaries(const Value& dictionaries)

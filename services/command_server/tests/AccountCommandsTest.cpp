@@ -10,7 +10,8 @@
 namespace {
 
 using services::testing::Parse;
-using services::testing::Patch;
+using services::testing::CommandCase;
+using services::testing::ExpectCommandChanges;
 
 const char kDictionaries[] = R"({
   "constants": [{"key": "life_time", "value": 600}, {"key": "exchange_real_stars", "value": 10},
@@ -31,31 +32,11 @@ const char kProfile[] = R"({
   "levels_blocker_info": [{"id": 1, "current": 5, "unlocked": false}]
 })";
 
-struct CommandCase {
-    const char* name;
-    const char* before; // changes to the profile above, by path
-    const char* command;
-    bool applied;
-    const char* after; // what the command changes, by path; nothing else may change
-};
-
-void PrintTo(const CommandCase& test, std::ostream* out)
-{
-    *out << test.command;
-}
-
 class AccountCommandsTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(AccountCommandsTest, ChangesTheStoredProfileAsTheClientDid)
 {
-    const CommandCase& test = GetParam();
-    Json::Value profile = Parse(kProfile);
-    Patch(profile, test.before);
-    Json::Value expected = profile;
-    if (test.applied)
-        Patch(expected, test.after);
-    EXPECT_EQ(services::ApplyAccountCommand(Parse(kDictionaries), Parse(test.command), profile), test.applied);
-    EXPECT_EQ(profile, expected) << profile.toStyledString();
+    ExpectCommandChanges(services::ApplyAccountCommand, kDictionaries, kProfile, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, AccountCommandsTest, ::testing::Values(

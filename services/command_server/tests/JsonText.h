@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -39,6 +40,34 @@ inline void Patch(Json::Value& root, const char* changes)
     const Json::Value patch = Parse(changes);
     for (const std::string& path : patch.getMemberNames())
         Set(root, path, patch[path]);
+}
+
+// One command applied to a stored profile, with what it must change.
+struct CommandCase {
+    const char* name;
+    const char* before; // changes to the test's profile, by path
+    const char* command;
+    bool applied;
+    const char* after; // what the command changes, by path; nothing else may change
+};
+
+inline void PrintTo(const CommandCase& test, std::ostream* out)
+{
+    *out << test.command;
+}
+
+// Applies the case's command with apply(dictionaries, command, profile) and checks its
+// result and that the profile changed exactly as the case says.
+template <typename Apply>
+void ExpectCommandChanges(Apply apply, const char* dictionaries, const char* storedProfile, const CommandCase& test)
+{
+    Json::Value profile = Parse(storedProfile);
+    Patch(profile, test.before);
+    Json::Value expected = profile;
+    if (test.applied)
+        Patch(expected, test.after);
+    EXPECT_EQ(apply(Parse(dictionaries), Parse(test.command), profile), test.applied);
+    EXPECT_EQ(profile, expected) << profile.toStyledString();
 }
 
 } // namespace services::testing

@@ -9,7 +9,8 @@
 namespace {
 
 using services::testing::Parse;
-using services::testing::Patch;
+using services::testing::CommandCase;
+using services::testing::ExpectCommandChanges;
 
 const char kDictionaries[] = R"({
   "constants": [{"key": "life_time", "value": 600}],
@@ -30,31 +31,11 @@ const char kProfile[] = R"({
   "messages": [{"id": 4294967300, "type": 1}, {"id": 4, "type": 13, "text": "2"}, {"id": 9}]
 })";
 
-struct CommandCase {
-    const char* name;
-    const char* before; // changes to the profile above, by path
-    const char* command;
-    bool applied;
-    const char* after; // what the command changes, by path; nothing else may change
-};
-
-void PrintTo(const CommandCase& test, std::ostream* out)
-{
-    *out << test.command;
-}
-
 class SocialCommandsTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(SocialCommandsTest, ChangesTheStoredProfileAsTheClientDid)
 {
-    const CommandCase& test = GetParam();
-    Json::Value profile = Parse(kProfile);
-    Patch(profile, test.before);
-    Json::Value expected = profile;
-    if (test.applied)
-        Patch(expected, test.after);
-    EXPECT_EQ(services::ApplySocialCommand(Parse(kDictionaries), Parse(test.command), profile), test.applied);
-    EXPECT_EQ(profile, expected) << profile.toStyledString();
+    ExpectCommandChanges(services::ApplySocialCommand, kDictionaries, kProfile, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SocialCommandsTest, ::testing::Values(
