@@ -95,17 +95,14 @@ void CClientShop::Update()
 {
     if (!m_dictionariesNeeded)
         return;
-    api::IServer* server = GetServer();
-    if (!server)
-        return;
-    const Value& dictionaries = server->GetDictionaries();
-    if (dictionaries.GetType() != Value::ValueTypeObject)
-        return;
-    ReadDictionaries(dictionaries);
+    if (api::IServer* server = GetServer())
+        ReadDictionaries(server->GetDictionaries());
 }
 
-void CClientShop::ReadDictionaries(const Value& dictionaries)
+bool CClientShop::ReadDictionaries(const Value& dictionaries)
 {
+    if (dictionaries.GetType() != Value::ValueTypeObject)
+        return false;
     m_dictionariesNeeded = false;
     m_houses.clear();
     m_products.clear();
@@ -122,6 +119,7 @@ void CClientShop::ReadDictionaries(const Value& dictionaries)
     ReadHunters(shops["hunters"]);
     ReadConstants(dictionaries["constants"]);
     ReadBuyTimeOffers(dictionaries["buy_time"]);
+    return true;
 }
 
 void CClientShop::ReadHouses(const Value& rows)

@@ -32,6 +32,9 @@ public:
     void ProcessResponse(int command, const Value& requestData, const Value& answer) override;
     // Empties the catalogue; the new upgrades and the exchange rate stay.
     void Reset() override;
+    // The catalogue from the dictionaries; false, with nothing read, when they are not an
+    // object.
+    bool ReadDictionaries(const Value& dictionaries);
 
     std::list<ShopBooster>& GetBoosters() { return m_boosters; }
     std::list<ShopAnimal>& GetAnimals() { return m_animals; }
@@ -73,7 +76,6 @@ public:
     const std::list<NewUpgrade>& GetNewUpgrades() const { return m_newUpgrades; }
 
 private:
-    void ReadDictionaries(const Value& dictionaries);
     void ReadHouses(const Value& rows);
     void ReadOutbuildings(const Value& rows);
     void ReadTransports(const Value& rows);
