@@ -16,14 +16,14 @@ std::string StarTimes(const LevelInfo& info)
     return text;
 }
 
-LevelInfo Read(const std::string& json)
+LevelInfo Read(const std::string& json, void (*reader)(const Value&, LevelInfo&) = ReadMissionLevelInfo)
 {
     LevelInfo info;
     // A reused record: the result must not survive the read.
     info.stars = 3;
     info.bestTime = 9;
     info.open = true;
-    ReadMissionLevelInfo(Value::FromJson(json), info);
+    reader(Value::FromJson(json), info);
     return info;
 }
 
@@ -104,11 +104,7 @@ std::string Increments(const LevelInfo& info)
 
 LevelInfo ReadTournament(const std::string& json)
 {
-    LevelInfo info;
-    info.stars = 2;
-    info.open = true;
-    ReadTournamentLevelInfo(Value::FromJson(json), info);
-    return info;
+    return Read(json, ReadTournamentLevelInfo);
 }
 
 TEST(TournamentLevelInfoTest, ReadsEveryMemberOfATournamentRow)
@@ -147,6 +143,7 @@ TEST(TournamentLevelInfoTest, ReadsEveryMemberOfATournamentRow)
     EXPECT_TRUE(info.goals.empty());
     EXPECT_EQ(info.promoId, "");
     EXPECT_EQ(info.stars, 0);
+    EXPECT_EQ(info.bestTime, 0);
     EXPECT_FALSE(info.open);
 }
 

@@ -1,20 +1,15 @@
 #pragma once
 
-// The engine log of the profile tests, opened into a file of the test program's own
-// before any test runs (an application made later finds it open and leaves it there), so
-// that a test reads back the warnings it caused.
+// The engine log of the profile tests, in a file of the test program's own, so that a
+// test reads back the warnings it caused.
 #include "engine/diag/tests/LogTail.h"
-
-#include <string>
+#include "engine/diag/tests/PrivateLogFile.h"
 
 namespace game::test {
 
 class CProfileLogTail : public zj::test::CLogTailOf {
 public:
-    CProfileLogTail() : CLogTailOf(&ReadAll) {}
-
-private:
-    static std::string ReadAll();
+    CProfileLogTail() : CLogTailOf(&zj::test::CPrivateLogFile::ReadAll) {}
 };
 
 } // namespace game::test
