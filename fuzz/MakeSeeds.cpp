@@ -356,6 +356,21 @@ void Packs()
                      "\"count\": 3}], \"flags\": {\"stickers_promo_show\": 1}}, \"leaderboard\": {\"id\": 5, "
                      "\"is_friends\": true, \"player\": {\"position\": 1, \"score\": 4}, \"list\": "
                      "[{\"user_id\": 2, \"position\": 2, \"score\": 3}]}, \"validation\": {\"sq\": 1}}"));
+    Seed("profile_shop", "shop.json",
+         BytesOfText("{\"dicts\": {\"shops\": {\"productions\": [{\"id\": 3, \"level\": 1, \"input\": [1, 2], "
+                     "\"count\": 2, \"output\": 4}, {\"id\": 100, \"level\": 1}], \"outbuildings\": [{\"id\": 1, "
+                     "\"level\": 1}, {\"id\": 2, \"fill_price\": 3}], \"transports\": [{\"id\": 2, \"speed\": 2.5}], "
+                     "\"pets\": [{\"id\": 5, \"level\": 1}], \"animals\": [{\"id\": 1, \"packs\": [{\"count\": 1}]}], "
+                     "\"accelerators\": [{\"id\": 0}, {\"id\": 2}], \"hunters\": [{\"id\": 1, \"count_parts\": "
+                     "2.7}]}, \"products\": [{\"id\": 4, \"special\": 1}], \"constants\": [{\"key\": "
+                     "\"exchange_real_stars\", \"value\": 10}], \"buy_time\": [{\"id\": 1, \"star\": 1}]}, "
+                     "\"answer\": {\"purchased_items\": {\"animals\": [{\"dict_id\": 1, \"count\": 4}], "
+                     "\"accelerators\": [{\"dict_id\": 2, \"count\": 3}], \"productions\": [{\"dict_id\": 101, "
+                     "\"level\": 3}], \"outbuildings\": [{\"dict_id\": 2, \"level\": 1}], \"transports\": "
+                     "[{\"dict_id\": 1, \"level\": 2}]}}, \"tournament\": {\"id\": 3, \"inc_time\": [{\"type\": 0, "
+                     "\"time\": 30}], \"scores_targets\": [{\"type\": 0, \"scores\": 5}]}, \"target\": {\"goals\": "
+                     "[{\"type\": 7, \"val\": 3}]}, \"roulette\": [{\"id\": 1, \"chance\": 1}, {\"id\": 2, "
+                     "\"chance\": 0}], \"seed\": 7}"));
     // The leading byte is the request kind: 4, a leaderboard.
     Seed("leaderboard_reply", "leaderboard.json",
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "

@@ -1,10 +1,45 @@
 #include "game/profile/ClientShop.h"
 
+#include "engine/core/Log.h"
+#include "game/app/ConfigManager.h"
 #include "game/app/Events.h"
+#include "game/app/GameAccessors.h"
+#include "game/app/api/Server.h"
 #include "game/level/LevelDiscount.h"
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace game::profile {
 namespace {
+
+constexpr int32_t kFirstHouse = 1;
+constexpr int32_t kLastHouse = 12;
+constexpr int32_t kAnimalCount = 12;
+// The "id" of "outbuildings" and "transports".
+constexpr int32_t kDepotId = 1;
+constexpr int32_t kWellId = 2;
+constexpr int32_t kCarId = 1;
+constexpr int32_t kAirplaneId = 2;
+
+bool IsHouse(int32_t buildingType)
+{
+    return buildingType >= kFirstHouse && buildingType <= kLastHouse;
+}
+
+bool IsBuildingType(int32_t buildingType)
+{
+    return IsHouse(buildingType) || (buildingType >= CClientShop::kCar && buildingType <= CClientShop::kWell);
+}
+
+// The first record from the front whose field holds value.
+template <class Record>
+Record* FindFirst(std::list<Record>& records, int32_t Record::*field, int32_t value)
+{
+    const auto found =
+        std::find_if(records.begin(), records.end(), [&](const Record& record) { return record.*field == value; });
+    return found == records.end() ? nullptr : &*found;
+}
 
 void SendCountEvent(const char* name, int32_t buildingType, int32_t id, int32_t change)
 {
@@ -15,24 +50,283 @@ void SendCountEvent(const char* name, int32_t buildingType, int32_t id, int32_t 
     SendEvent(event);
 }
 
+// The members every kind of building level shares.
+template <class Level>
+std::unique_ptr<Level> ReadUpgradeLevel(const Value& row)
+{
+    auto level = std::make_unique<Level>();
+    level->level = row["level"].AsInt();
+    level->allowLevel = row["allow_level"].AsInt();
+    level->crystals = row["crystals"].AsInt();
+    level->price = row["price"].AsInt();
+    return level;
+}
+
+std::vector<ShopPack> ReadPacks(const Value& rows)
+{
+    std::vector<ShopPack> packs;
+    for (const Value& row : rows.AsList())
+        packs.push_back({row["count"].AsInt(), row["price"].AsInt()});
+    return packs;
+}
+
+// The building at level 0 under its type code, with one more level record.
+void AppendLevel(ShopBuilding& building, int32_t type, std::unique_ptr<UpgradeLevel> level)
+{
+    building.level = 0;
+    building.type = type;
+    building.levels.push_back(std::move(level));
+}
+
+void ClearLevels(ShopBuilding& building)
+{
+    building.level = 0;
+    building.levels.clear();
+}
+
 } // namespace
+
+CClientShop::CClientShop(CProtocol* protocol) : CClientBase(protocol)
+{
+    Reset();
+}
+
+void CClientShop::Update()
+{
+    if (!m_dictionariesNeeded)
+        return;
+    if (api::IServer* server = GetServer())
+        ReadDictionaries(server->GetDictionaries());
+}
+
+bool CClientShop::ReadDictionaries(const Value& dictionaries)
+{
+    if (dictionaries.GetType() != Value::ValueTypeObject)
+        return false;
+    m_dictionariesNeeded = false;
+    m_houses.clear();
+    m_products.clear();
+    m_animals.clear();
+    m_boosters.clear();
+    m_buyTimeOffers.clear();
+    const Value& shops = dictionaries["shops"];
+    ReadHouses(shops["productions"]);
+    ReadOutbuildings(shops["outbuildings"]);
+    ReadTransports(shops["transports"]);
+    ReadProducts(dictionaries["products"]);
+    ReadAnimals(shops["pets"], shops["animals"]);
+    ReadBoosters(shops["accelerators"]);
+    ReadHunters(shops["hunters"]);
+    ReadConstants(dictionaries["constants"]);
+    ReadBuyTimeOffers(dictionaries["buy_time"]);
+    return true;
+}
+
+void CClientShop::ReadHouses(const Value& rows)
+{
+    for (const Value& row : rows.AsList()) {
+        const int32_t id = row["id"].AsInt();
+        // Server ids only select among the twelve houses: another code would be shadowed
+        // by the special buildings, or grow the list without bound.
+        if (!IsHouse(id)) {
+            zj::core::GetLog().Write("shop", 2, "CClientShop: house id %d ignored", id);
+            continue;
+        }
+        std::unique_ptr<HouseLevel> level = ReadUpgradeLevel<HouseLevel>(row);
+        level->productTime = row["product_time"].AsFloat();
+        const int32_t count = row["count"].AsInt();
+        for (const Value& input : row["input"].AsList())
+            level->inputs.emplace_back(input.AsInt(), count);
+        level->outputs.emplace_back(row["output"].AsInt(), count);
+        ShopBuilding* house = FindHouse(id);
+        if (!house) {
+            m_houses.push_back({0, id, {}});
+            house = &m_houses.back();
+        }
+        house->levels.push_back(std::move(level));
+    }
+}
+
+void CClientShop::ReadOutbuildings(const Value& rows)
+{
+    for (const Value& row : rows.AsList()) {
+        const int32_t id = row["id"].AsInt();
+        if (id == kDepotId) {
+            std::unique_ptr<DepotLevel> level = ReadUpgradeLevel<DepotLevel>(row);
+            level->count = row["count"].AsInt();
+            AppendLevel(m_depot, kDepot, std::move(level));
+        } else if (id == kWellId) {
+            std::unique_ptr<WellLevel> level = ReadUpgradeLevel<WellLevel>(row);
+            level->count = row["count"].AsInt();
+            level->fillPrice = row["fill_price"].AsInt();
+            AppendLevel(m_well, kWell, std::move(level));
+        }
+    }
+}
+
+void CClientShop::ReadTransports(const Value& rows)
+{
+    for (const Value& row : rows.AsList()) {
+        const int32_t id = row["id"].AsInt();
+        if (id != kCarId && id != kAirplaneId)
+            continue;
+        std::unique_ptr<TransportLevel> level = ReadUpgradeLevel<TransportLevel>(row);
+        level->count = row["count"].AsInt();
+        // The dictionary gives whole numbers: a fraction is dropped.
+        level->speed = static_cast<float>(row["speed"].AsInt());
+        if (id == kCarId)
+            AppendLevel(m_car, kCar, std::move(level));
+        else
+            AppendLevel(m_airplane, kAirplane, std::move(level));
+    }
+}
+
+void CClientShop::ReadProducts(const Value& rows)
+{
+    for (const Value& row : rows.AsList()) {
+        m_products.push_back({row["id"].AsInt(), row["price_buy"].AsInt(), row["price_sell"].AsInt(),
+                              row["box_capacity"].AsInt(), row["special"].AsInt() == 1});
+    }
+}
+
+void CClientShop::ReadAnimals(const Value& pets, const Value& servicePets)
+{
+    for (int32_t id = 1; id <= kAnimalCount; ++id) {
+        ShopAnimal animal;
+        animal.id = id;
+        m_animals.push_back(std::move(animal));
+    }
+    for (const Value& row : pets.AsList()) {
+        ShopAnimal* animal = FindAnimal(row["id"].AsInt());
+        if (!animal)
+            continue;
+        animal->level = 1;
+        animal->levels.push_back({row["level"].AsInt(), row["allow_level"].AsInt(), row["hungry_value"].AsFloat(),
+                                  row["hungry_threshold"].AsFloat(), row["hungry_speed"].AsFloat(),
+                                  row["production_period"].AsFloat()});
+    }
+    for (const Value& row : servicePets.AsList()) {
+        const int32_t petId = BoosterPetIdToPetId(row["id"].AsInt());
+        ShopAnimal* animal = petId != 0 ? FindAnimal(petId) : nullptr;
+        if (!animal)
+            continue;
+        animal->price = row["price"].AsInt();
+        const std::vector<ShopPack> packs = ReadPacks(row["packs"]);
+        animal->packs.insert(animal->packs.end(), packs.begin(), packs.end());
+    }
+}
+
+void CClientShop::ReadBoosters(const Value& rows)
+{
+    for (const Value& row : rows.AsList()) {
+        const int32_t id = row["id"].AsInt();
+        if (id != 0)
+            m_boosters.push_back({id, row["price"].AsInt(), 0, ReadPacks(row["packs"])});
+    }
+}
+
+void CClientShop::ReadHunters(const Value& rows)
+{
+    // Hunters survive a reading (only Reset empties them); the index keeps the first of
+    // each id, as a search from the front would.
+    std::unordered_map<int32_t, ShopHunter*> byId;
+    for (ShopHunter& hunter : m_hunters)
+        byId.emplace(hunter.id, &hunter);
+    for (const Value& row : rows.AsList()) {
+        const int32_t id = row["id"].AsInt();
+        ShopHunter*& hunter = byId[id];
+        if (!hunter) {
+            m_hunters.push_back({1, id, {}});
+            hunter = &m_hunters.back();
+        }
+        // Given as a real, counted whole.
+        hunter->levels.push_back({row["level"].AsInt(), static_cast<int32_t>(row["count_parts"].AsFloat()),
+                                  row["time_part"].AsFloat(), row["time_crash_part"].AsFloat(),
+                                  row["time_crash_all"].AsFloat(), row["hold_time"].AsFloat()});
+    }
+}
+
+void CClientShop::ReadConstants(const Value& rows)
+{
+    for (const Value& row : rows.AsList()) {
+        const std::string& key = row["key"].AsString();
+        if (key == "exchange_real_stars")
+            m_starExchangeRate = row["value"].AsInt();
+        else if (key == "buy_level_time_duration")
+            m_levelTimeDuration = row["value"].AsInt();
+    }
+}
+
+void CClientShop::ReadBuyTimeOffers(const Value& rows)
+{
+    for (const Value& row : rows.AsList())
+        m_buyTimeOffers.push_back({row["id"].AsInt(), row["price"].AsInt(), row["star"].AsInt()});
+}
+
+void CClientShop::ProcessResponse(int command, const Value& /*requestData*/, const Value& answer)
+{
+    if (command == kProfileCommand)
+        ApplyPurchasedItems(answer["purchased_items"]);
+}
+
+void CClientShop::ApplyPurchasedItems(const Value& items)
+{
+    for (const Value& entry : items["animals"].AsList()) {
+        if (ShopAnimal* animal = FindAnimal(BoosterPetIdToPetId(entry["dict_id"].AsInt())))
+            animal->count = entry["count"].AsInt();
+    }
+    // Both lists come from the server: the boosters are looked up through an index.
+    std::unordered_map<int32_t, ShopBooster*> boosters;
+    for (ShopBooster& booster : m_boosters)
+        boosters.emplace(booster.id, &booster);
+    for (const Value& entry : items["accelerators"].AsList()) {
+        const int32_t id = entry["dict_id"].AsInt();
+        const auto found = id != 0 ? boosters.find(id) : boosters.end();
+        if (found != boosters.end())
+            found->second->count = entry["count"].AsInt();
+    }
+    for (const Value& entry : items["productions"].AsList()) {
+        const int32_t type = entry["dict_id"].AsInt();
+        ShopBuilding* building = type != 0 ? GetUpgradeLevels(type) : nullptr;
+        if (building)
+            building->level = entry["level"].AsInt();
+    }
+    for (const Value& entry : items["outbuildings"].AsList()) {
+        const int32_t id = entry["dict_id"].AsInt();
+        if (id != 0)
+            (id == kDepotId ? m_depot : m_well).level = entry["level"].AsInt();
+    }
+    for (const Value& entry : items["transports"].AsList()) {
+        const int32_t id = entry["dict_id"].AsInt();
+        if (id != 0)
+            (id == kCarId ? m_car : m_airplane).level = entry["level"].AsInt();
+    }
+}
+
+void CClientShop::Reset()
+{
+    m_houses.clear();
+    for (ShopBuilding* building : {&m_well, &m_depot, &m_car, &m_airplane})
+        ClearLevels(*building);
+    m_products.clear();
+    m_animals.clear();
+    m_hunters.clear();
+    m_boosters.clear();
+    m_buyTimeOffers.clear();
+    m_levelTimeDuration = 0;
+    m_introducedBoosters.reset();
+    m_introducedServicePets.reset();
+    m_dictionariesNeeded = true;
+}
 
 ShopBooster* CClientShop::FindBooster(int32_t id)
 {
-    for (ShopBooster& booster : m_boosters) {
-        if (booster.id == id)
-            return &booster;
-    }
-    return nullptr;
+    return FindFirst(m_boosters, &ShopBooster::id, id);
 }
 
 ShopAnimal* CClientShop::FindAnimal(int32_t petId)
 {
-    for (ShopAnimal& animal : m_animals) {
-        if (animal.id == petId)
-            return &animal;
-    }
-    return nullptr;
+    return FindFirst(m_animals, &ShopAnimal::id, petId);
 }
 
 AnimalLevel* CClientShop::FindAnimalLevel(int32_t petId, int32_t level)
@@ -45,6 +339,63 @@ AnimalLevel* CClientShop::FindAnimalLevel(int32_t petId, int32_t level)
             return &record;
     }
     return nullptr;
+}
+
+ShopBuilding* CClientShop::FindHouse(int32_t id)
+{
+    return FindFirst(m_houses, &ShopBuilding::type, id);
+}
+
+ShopBuilding* CClientShop::GetUpgradeLevels(int32_t buildingType)
+{
+    switch (buildingType) {
+    case kCar:
+        return &m_car;
+    case kAirplane:
+        return &m_airplane;
+    case kDepot:
+        return &m_depot;
+    case kWell:
+        return &m_well;
+    default:
+        return FindHouse(buildingType);
+    }
+}
+
+TransportLevel* CClientShop::FindCarLevel(int32_t level)
+{
+    return dynamic_cast<TransportLevel*>(FindUpgradeLevel(m_car.levels, level));
+}
+
+TransportLevel* CClientShop::FindAirplaneLevel(int32_t level)
+{
+    return dynamic_cast<TransportLevel*>(FindUpgradeLevel(m_airplane.levels, level));
+}
+
+DepotLevel* CClientShop::FindDepotLevel(int32_t level)
+{
+    return dynamic_cast<DepotLevel*>(FindUpgradeLevel(m_depot.levels, level));
+}
+
+ShopProduct* CClientShop::FindProduct(int32_t id)
+{
+    return FindFirst(m_products, &ShopProduct::id, id);
+}
+
+bool CClientShop::IsSpecialProduct(int32_t id)
+{
+    const ShopProduct* product = FindProduct(id);
+    return product && product->special;
+}
+
+ShopHunter* CClientShop::FindHunter(int32_t id)
+{
+    return FindFirst(m_hunters, &ShopHunter::id, id);
+}
+
+BuyTimeOffer* CClientShop::FindBuyTimeOffer(int32_t star)
+{
+    return FindFirst(m_buyTimeOffers, &BuyTimeOffer::star, star);
 }
 
 void CClientShop::ChangeBoosterCount(int32_t id, int32_t change)
@@ -63,6 +414,41 @@ void CClientShop::ChangeServicePetCount(int32_t petId, int32_t change)
         return;
     SendCountEvent("change_service_pet_count", LevelDiscount::kServicePet, petId, change);
     animal->count += change;
+}
+
+UpgradeLevel* FindUpgradeLevel(const std::vector<std::unique_ptr<UpgradeLevel>>& levels, int32_t level)
+{
+    for (const std::unique_ptr<UpgradeLevel>& record : levels) {
+        if (record->level == level)
+            return record.get();
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The level record of a known building type code, through the profile's shop.
+const UpgradeLevel* FindShopUpgradeLevel(int32_t buildingType, int32_t level)
+{
+    if (!IsBuildingType(buildingType))
+        return nullptr;
+    CClientShop* shop = GetShopClient();
+    const ShopBuilding* building = shop ? shop->GetUpgradeLevels(buildingType) : nullptr;
+    return building ? FindUpgradeLevel(building->levels, level) : nullptr;
+}
+
+} // namespace
+
+int32_t GetUpgradeUnlockLevel(int32_t buildingType)
+{
+    const UpgradeLevel* first = FindShopUpgradeLevel(buildingType, 1);
+    return first ? first->allowLevel : 0;
+}
+
+int32_t GetUpgradeLevelCrystals(int32_t buildingType, int32_t level)
+{
+    const UpgradeLevel* record = FindShopUpgradeLevel(buildingType, level);
+    return record ? record->crystals : 0;
 }
 
 } // namespace game::profile

@@ -1,32 +1,63 @@
 #pragma once
 
-// The profile's shop section: the boosters and service pets the player owns, the star
-// exchange rate and the upgrades earned since the last mission result. It takes part in
-// the protocol's updates, answers and resets; its dictionaries and commands come with its
-// content.
+// The profile's shop section: the catalogue of houses, special buildings, products,
+// animals, boosters, cages and level-time offers read from the server dictionaries once
+// after each reset, what the player owns of it from the profile answer, the star exchange
+// rate and the upgrades earned since the last mission result.
 #include "game/profile/ClientBase.h"
 #include "game/profile/ShopRecords.h"
 
+#include <bitset>
 #include <cstdint>
 #include <list>
+#include <memory>
+#include <vector>
 
 namespace game::profile {
 
 class CClientShop : public CClientBase {
 public:
-    explicit CClientShop(CProtocol* protocol) : CClientBase(protocol) {}
+    static constexpr int kProfileCommand = 2;
+    // Building type codes of the four special buildings.
+    static constexpr int32_t kCar = 100;
+    static constexpr int32_t kAirplane = 101;
+    static constexpr int32_t kDepot = 102;
+    static constexpr int32_t kWell = 103;
 
-    void Update() override {}
-    void ProcessResponse(int /*command*/, const Value& /*requestData*/, const Value& /*answer*/) override {}
-    void Reset() override {}
+    explicit CClientShop(CProtocol* protocol);
+
+    // Reads the catalogue while it is needed and the dictionaries are an object.
+    void Update() override;
+    // The owned counts and levels of the profile answer.
+    void ProcessResponse(int command, const Value& requestData, const Value& answer) override;
+    // Empties the catalogue; the new upgrades and the exchange rate stay.
+    void Reset() override;
+    // The catalogue from the dictionaries; false, with nothing read, when they are not an
+    // object.
+    bool ReadDictionaries(const Value& dictionaries);
 
     std::list<ShopBooster>& GetBoosters() { return m_boosters; }
     std::list<ShopAnimal>& GetAnimals() { return m_animals; }
-    // Null when the shop has no such item.
+    const std::list<ShopBuilding>& GetHouses() const { return m_houses; }
+    const std::list<ShopProduct>& GetProducts() const { return m_products; }
+    const std::list<ShopHunter>& GetHunters() const { return m_hunters; }
+    const std::list<BuyTimeOffer>& GetBuyTimeOffers() const { return m_buyTimeOffers; }
+
+    // The lookups give the first match from the front, null when the shop has none.
     ShopBooster* FindBooster(int32_t id);
     ShopAnimal* FindAnimal(int32_t petId);
     // The record of that level in the animal's level list.
     AnimalLevel* FindAnimalLevel(int32_t petId, int32_t level);
+    // 100 to 103 the special buildings, any other code the house of that id.
+    ShopBuilding* GetUpgradeLevels(int32_t buildingType);
+    TransportLevel* FindCarLevel(int32_t level);
+    TransportLevel* FindAirplaneLevel(int32_t level);
+    DepotLevel* FindDepotLevel(int32_t level);
+    ShopProduct* FindProduct(int32_t id);
+    // False for a product the shop does not have.
+    bool IsSpecialProduct(int32_t id);
+    ShopHunter* FindHunter(int32_t id);
+    BuyTimeOffer* FindBuyTimeOffer(int32_t star);
 
     // Sends "change_booster_count" or "change_service_pet_count" with the change, then
     // adds it; nothing for an item the shop does not have.
@@ -36,6 +67,8 @@ public:
     // Diamonds per star (the constant "exchange_real_stars"); 0 until it is known.
     int32_t GetStarExchangeRate() const { return m_starExchangeRate; }
     void SetStarExchangeRate(int32_t rate) { m_starExchangeRate = rate; }
+    // The full span of the buy-level-time progress bar ("buy_level_time_duration").
+    int32_t GetLevelTimeDuration() const { return m_levelTimeDuration; }
 
     bool HasNewUpgrades() const { return !m_newUpgrades.empty(); }
     // In the order the raises happened; readers take entries from the front.
@@ -43,10 +76,42 @@ public:
     const std::list<NewUpgrade>& GetNewUpgrades() const { return m_newUpgrades; }
 
 private:
+    void ReadHouses(const Value& rows);
+    void ReadOutbuildings(const Value& rows);
+    void ReadTransports(const Value& rows);
+    void ReadProducts(const Value& rows);
+    void ReadAnimals(const Value& pets, const Value& servicePets);
+    void ReadBoosters(const Value& rows);
+    void ReadHunters(const Value& rows);
+    void ReadConstants(const Value& rows);
+    void ReadBuyTimeOffers(const Value& rows);
+    void ApplyPurchasedItems(const Value& items);
+    ShopBuilding* FindHouse(int32_t id);
+
+    std::list<ShopBuilding> m_houses;
+    ShopBuilding m_well;
+    ShopBuilding m_depot;
+    ShopBuilding m_car;
+    ShopBuilding m_airplane;
+    std::list<ShopProduct> m_products;
     std::list<ShopAnimal> m_animals;
+    std::list<ShopHunter> m_hunters;
+    bool m_dictionariesNeeded = true;
     std::list<ShopBooster> m_boosters;
+    std::list<BuyTimeOffer> m_buyTimeOffers;
     int32_t m_starExchangeRate = 0;
+    int32_t m_levelTimeDuration = 0;
     std::list<NewUpgrade> m_newUpgrades;
+    // By booster id and by booster-pet id.
+    std::bitset<7> m_introducedBoosters;
+    std::bitset<4> m_introducedServicePets;
 };
+
+// The record of that level number in a building's level list, or null.
+UpgradeLevel* FindUpgradeLevel(const std::vector<std::unique_ptr<UpgradeLevel>>& levels, int32_t level);
+// Through the profile's shop: the allow level of level 1, and the crystals of a level, of
+// the building with that type code; 0 for other codes and without a shop or a record.
+int32_t GetUpgradeUnlockLevel(int32_t buildingType);
+int32_t GetUpgradeLevelCrystals(int32_t buildingType, int32_t level);
 
 } // namespace game::profile

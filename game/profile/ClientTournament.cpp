@@ -41,4 +41,25 @@ bool CClientTournament::RequestLeaderboard(int32_t historyId, int32_t rewardType
     return SendCommand(kLeaderboardCommand, data);
 }
 
+const CClientTournament::RouletteEntry* CClientTournament::FindRouletteEntry(int32_t id) const
+{
+    for (const RouletteEntry& entry : m_rouletteTable) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const CClientTournament::RouletteLevel* CClientTournament::FindRouletteLevel(int32_t id, int32_t level) const
+{
+    const RouletteEntry* entry = FindRouletteEntry(id);
+    if (!entry)
+        return nullptr;
+    for (const RouletteLevel& record : entry->levels) {
+        if (record.level == level)
+            return &record;
+    }
+    return nullptr;
+}
+
 } // namespace game::profile

@@ -2,10 +2,14 @@
 
 // The profile's tournament section. It takes part in the protocol's updates, answers and
 // resets, sends the tournament leaderboard request and hands its answer to the
-// tournament leaderboard store; its own data and commands come with its content.
+// tournament leaderboard store, and holds the roulette table of the slot draw; its own
+// data and commands come with its content.
 #include "game/profile/ClientBase.h"
 
 #include <cstdint>
+#include <list>
+#include <utility>
+#include <vector>
 
 namespace game::profile {
 
@@ -15,6 +19,24 @@ public:
     static constexpr int kLeaderboardCommand = 8;
     // The reward type whose leaderboard carries the friends.
     static constexpr int32_t kFriendsRewardType = 2;
+
+    // One level of a roulette bonus.
+    struct RouletteLevel {
+        int32_t level = 0;
+        int32_t real = 0; // crystal price of reaching this level
+        int32_t value = 0; // the effect at this level
+    };
+    // One bonus of the roulette: its weight in a draw and its levels in dictionary order.
+    struct RouletteEntry {
+        int32_t id = 0;
+        int32_t chance = 0;
+        std::vector<RouletteLevel> levels;
+    };
+    // The earlier run whose reward is still to be shown.
+    struct RewardRecord {
+        int32_t historyId = 0;
+        int32_t tournamentType = 0;
+    };
 
     explicit CClientTournament(CProtocol* protocol) : CClientBase(protocol) {}
 
@@ -32,8 +54,19 @@ public:
     // "tournament_scores_cache_lifetime", seconds.
     int32_t GetScoresCacheLifetime() const { return m_scoresCacheLifetime; }
 
+    // In the order the ids first appeared.
+    const std::list<RouletteEntry>& GetRouletteTable() const { return m_rouletteTable; }
+    // Null when the table has no such entry, or the entry no such level.
+    const RouletteEntry* FindRouletteEntry(int32_t id) const;
+    const RouletteLevel* FindRouletteLevel(int32_t id, int32_t level) const;
+    void SetRouletteTableForTest(std::list<RouletteEntry> table) { m_rouletteTable = std::move(table); }
+
+    const RewardRecord& GetPendingReward() const { return m_pendingReward; }
+
 private:
     int32_t m_scoresCacheLifetime = 0;
+    std::list<RouletteEntry> m_rouletteTable;
+    RewardRecord m_pendingReward;
 };
 
 } // namespace game::profile

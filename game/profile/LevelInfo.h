@@ -69,8 +69,22 @@ struct LevelInfo {
     int32_t multiplier = 0;
 };
 
-// Fills out from one element of the dictionary "missions"; the result becomes 0 and
-// locked. Missing members read as 0 and empty lists.
+// One row of "tournaments_targets": a goal and the targets it needs done or not done.
+struct TournamentTarget {
+    int32_t id = 0;
+    int32_t goalType = 0;
+    int32_t goalValue = 0;
+    int32_t type = 0;
+    std::vector<int32_t> needTargetIds;
+    std::vector<int32_t> needNotTargetIds;
+};
+
+// Fill out from one element of the dictionary "missions" or "tournaments"; the result
+// becomes 0 and locked. Missing members read as 0 and empty lists. Every tournament
+// level plays in "Game_Tournament" at multiplier 100, whatever the row holds.
 void ReadMissionLevelInfo(const Value& row, LevelInfo& out);
+void ReadTournamentLevelInfo(const Value& row, LevelInfo& out);
+// The goal is the first of "goals"; without one it stays 0.
+void ReadTournamentTarget(const Value& row, TournamentTarget& out);
 
 } // namespace game::profile

@@ -2,6 +2,7 @@
 
 #include "game/app/GameAccessors.h"
 #include "game/app/ScenePackages.h"
+#include "game/app/api/testing/RecordingServer.h"
 #include "game/profile/ClientLevels.h"
 #include "game/profile/ClientShop.h"
 #include "game/profile/LevelInfo.h"
@@ -65,19 +66,22 @@ protected:
         levels->RecomputeUnlocks();
     }
 
-    void AddShopAnimal(int id, int allowLevel)
+    // The shop reads its "pets" dictionary: for each (pet, allow level) a level 2 open
+    // from the start, then level 1, granted from that mission.
+    void SetShopPets(const std::vector<std::pair<int, int>>& pets)
     {
-        profile::ShopAnimal animal;
-        animal.id = id;
-        profile::AnimalLevel second;
-        second.level = 2;
-        second.allowLevel = 0;
-        profile::AnimalLevel first;
-        first.level = 1;
-        first.allowLevel = allowLevel;
-        animal.levels = {second, first};
-        GetShopClient()->GetAnimals().push_back(animal);
+        std::string rows;
+        for (const auto& [id, allowLevel] : pets) {
+            const std::string pet = "{\"id\": " + std::to_string(id);
+            rows += (rows.empty() ? "" : ", ") + pet + ", \"level\": 2, \"allow_level\": 0}, " + pet +
+                ", \"level\": 1, \"allow_level\": " + std::to_string(allowLevel) + "}";
+        }
+        server.SetDictionaries(Value::FromJson("{\"shops\": {\"pets\": [" + rows + "]}}"));
+        app->server = &server;
+        GetShopClient()->Update();
     }
+
+    test::CRecordingServer server;
 };
 
 const Ids kMapScene4 = {"map_gui", "map_common", "download_beaver"};
@@ -202,9 +206,8 @@ TEST_P(CollectLevelPackagesTest, FlagsPetsAndHouses)
     SetMissions("{\"mission_id\": 1}, {\"mission_id\": 20, \"parent_mission_id\": 1}", {1});
     ASSERT_NE(GetLevelsClient()->GetLastUnlockedLevel(), nullptr);
     ASSERT_EQ(GetLevelsClient()->GetLastUnlockedLevel()->missionId, 20);
-    AddShopAnimal(1, 19); // below the last unlocked mission 20
-    AddShopAnimal(2, 20); // not below
-    AddShopAnimal(3, 25);
+    // Pet 1 is allowed below the last unlocked mission 20, pet 2 not below.
+    SetShopPets({{1, 19}, {2, 20}, {3, 25}});
     profile::LevelInfo level;
     level.missionId = 5;
     GetParam().fill(level);
@@ -303,7 +306,7 @@ TEST_F(ScenePackagesTest, LevelPackagesOfAMission)
 TEST_F(ScenePackagesTest, ShopFindsAnimalLevels)
 {
     Create();
-    AddShopAnimal(2, 14);
+    SetShopPets({{2, 14}});
     profile::CClientShop* shop = GetShopClient();
     ASSERT_NE(shop->FindAnimalLevel(2, 1), nullptr);
     EXPECT_EQ(shop->FindAnimalLevel(2, 1)->allowLevel, 14);

@@ -360,8 +360,12 @@ TEST_F(ClientInfoTest, SpendingAndAddingCurrencyAnnounceTheChange)
 
 TEST_F(ClientInfoTest, ExchangingDiamondsForStarsUsesTheShopsRate)
 {
+    Value dictionaries = Value::FromJson(test::kDictionaries);
+    Value& constants = dictionaries["constants"];
+    constants[constants.Size()] = Value::FromJson(R"({"key": "exchange_real_stars", "value": 3})");
+    server.SetDictionaries(dictionaries);
     LoadProfile();
-    Shop().SetStarExchangeRate(3);
+    ASSERT_EQ(Shop().GetStarExchangeRate(), 3);
     log->events.clear();
     EXPECT_FALSE(Info().ExchangeDiamondsForStars(21));
     EXPECT_EQ(log->events, Strings{R"({"count":3,"id":"no_diamonds"})"});
@@ -402,16 +406,12 @@ class ClientInfoDailyBonusTest : public test::SectionTest, public testing::WithP
 TEST_P(ClientInfoDailyBonusTest, AcceptingGivesTheRewardOfTheDay)
 {
     const BonusCase& c = GetParam();
+    // The shop sells booster 2, of which the player owns one; pet 6 is among its animals.
+    server.SetDictionaries(DictionariesPlus(R"({"shops": {"accelerators": [{"id": 2, "price": 5}]}})"));
     Value answer = Value::FromJson(AnswerWithCash(R"({"life": 5, "max_life": 5})"));
     answer["daily_bonus"]["last_day"] = c.lastDay;
+    answer["purchased_items"] = Value::FromJson(R"({"accelerators": [{"dict_id": 2, "count": 1}]})");
     LoadProfile(answer.ToString());
-    profile::ShopBooster booster;
-    booster.id = 2;
-    booster.count = 1;
-    Shop().GetBoosters().push_back(booster);
-    profile::ShopAnimal pet;
-    pet.id = 6;
-    Shop().GetAnimals().push_back(pet);
     log->events.clear();
     Info().AcceptDailyBonus();
     EXPECT_TRUE(Info().GetDailyBonusState().accepted);

@@ -235,14 +235,17 @@ protected:
         }
         return dictionaries;
     }
-    // The fixture's dictionaries with the members of json added or replaced.
-    static Value DictionariesPlus(const std::string& json)
+    // The fixture's dictionaries, or profile answer, with the members of json added or
+    // replaced.
+    static Value DictionariesPlus(const std::string& json) { return Plus(kDictionaries, json); }
+    static std::string AnswerPlus(const std::string& json) { return Plus(kProfileAnswer, json).ToString(); }
+    static Value Plus(const std::string& base, const std::string& json)
     {
-        Value dictionaries = Value::FromJson(kDictionaries);
+        Value result = Value::FromJson(base);
         const Value added = Value::FromJson(json);
         for (const auto& [key, value] : added.AsMap())
-            dictionaries[key] = value;
-        return dictionaries;
+            result[key] = value;
+        return result;
     }
     // The deferred commands queued since the last flush, as the next batch carries them.
     std::vector<std::string> Queued()
