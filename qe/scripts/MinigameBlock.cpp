@@ -57,9 +57,10 @@ void CMinigameBlock::Run()
     SetFlag(kFlagFinished);
 }
 
-bool CMinigameBlock::DependsOn(const CBlockBase& block) const
+void CMinigameBlock::AppendInputLists(std::vector<dump::CGuidListView>* lists) const
 {
-    return m_conditions.Contains(block) || m_unblock.Contains(block);
+    lists->push_back(m_conditions.List());
+    lists->push_back(m_unblock.List());
 }
 
 void CMinigameBlock::OnInputComplete(CBlockBase* block, bool restoring)

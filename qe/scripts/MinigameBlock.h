@@ -27,7 +27,7 @@ public:
     void Reset() override {}
     // Called by the minigame when it has finished: stops it.
     void Run() override;
-    bool DependsOn(const CBlockBase& block) const override;
+    void AppendInputLists(std::vector<dump::CGuidListView>* lists) const override;
     void OnInputComplete(CBlockBase* block, bool restoring) override;
     void Block() override;
     void Unblock() override;
