@@ -1,9 +1,7 @@
 // Building the script set of a level whose one scene holds a chain of 20,000 "or" blocks,
 // each waiting for the one before (the blocks made and wired to their dependents),
 // against making the same blocks alone. The set is made at every start of the level.
-#include "engine/core/TextConversion.h"
-#include "engine/fs/FileAccessList.h"
-#include "engine/fs/FileManager.h"
+#include "bench/common/LevelBenchFolder.h"
 #include "qe/Level.h"
 #include "qe/LevelEntry.h"
 #include "qe/LevelRegistry.h"
@@ -15,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -42,21 +38,12 @@ std::string ChainScene()
 // list, loaded by a registry of its own, and one running instance of it.
 class CChainLevel {
 public:
-    CChainLevel()
+    CChainLevel() : m_folder("wire-bench")
     {
-        std::string folder = (std::filesystem::temp_directory_path() / "wire-bench-XXXXXX").string();
-        if (::mkdtemp(folder.data()) == nullptr)
-            std::abort();
-        m_folder = folder;
-        std::filesystem::create_directories(m_folder + "/levels/chain");
-        std::ofstream(m_folder + "/levels/chain/s.xml", std::ios::binary) << ChainScene();
-        std::ofstream(m_folder + "/levels/chain/level.xml", std::ios::binary)
-            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<level id=\"chain\" packages=\"\"><scenes>"
-               "<scene id=\"s\"/></scenes></level>\n";
-        zj::fs::GetFileManager().SetCurrentFolder(zj::fs::CPath(zj::core::Utf8ToWide(m_folder)));
-        zj::fs::CFileAccessList list;
-        list.Add(std::make_shared<zj::fs::CFapWorkingDir>());
-        zj::fs::GetDefaultFileAccessList() = list;
+        m_folder.Write("levels/chain/s.xml", ChainScene());
+        m_folder.Write("levels/chain/level.xml",
+                       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<level id=\"chain\" packages=\"\"><scenes>"
+                       "<scene id=\"s\"/></scenes></level>\n");
         if (!m_registry.LoadLevelData(&m_entry, zj::fs::CPath(u"levels/chain/level.xml")))
             std::abort();
         m_registry.ReloadLevels(false);
@@ -64,11 +51,7 @@ public:
         if (m_level == nullptr || m_level->GetScriptSet() == nullptr)
             std::abort();
     }
-    ~CChainLevel()
-    {
-        m_level.reset();
-        std::filesystem::remove_all(m_folder);
-    }
+    ~CChainLevel() { m_level.reset(); }
 
     qe::CLevel& Level() { return *m_level; }
     const qe::scripts::CScriptDump& Scripts() const { return m_entry.dumps->scriptDump; }
@@ -80,7 +63,7 @@ public:
     }
 
 private:
-    std::string m_folder;
+    zj::bench::CLevelBenchFolder m_folder;
     qe::CLevelRegistry m_registry;
     qe::CLevelEntry m_entry;
     std::unique_ptr<qe::CLevel> m_level;
