@@ -26,7 +26,7 @@ std::string FoldAscii(std::string_view text)
 
 bool IsPath(std::string_view id)
 {
-    return id.find_first_of("/\\") != std::string_view::npos || id == "." || id == "..";
+    return id.find_first_of("/\\") != std::string_view::npos;
 }
 
 } // namespace
