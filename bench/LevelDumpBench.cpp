@@ -1,16 +1,11 @@
 // Converting a level of 50 scenes of 200 objects each from its files into a level dump,
 // against parsing the same 51 XML texts from memory into settings trees alone.
+#include "bench/common/LevelBenchFolder.h"
 #include "engine/core/SettingsGroup.h"
-#include "engine/core/TextConversion.h"
-#include "engine/fs/FileAccessList.h"
-#include "engine/fs/FileManager.h"
 #include "qe/LevelRegistry.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,13 +46,8 @@ std::string SceneText(const std::string& id)
 // The level's files in a private folder made the working folder of the default access list.
 class CLevelFiles {
 public:
-    CLevelFiles()
+    CLevelFiles() : m_folder("level-bench")
     {
-        std::string folder = (std::filesystem::temp_directory_path() / "level-bench-XXXXXX").string();
-        if (::mkdtemp(folder.data()) == nullptr)
-            std::abort();
-        m_folder = folder;
-        std::filesystem::create_directories(m_folder + "/levels/big");
         std::string level = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<level id=\"big\" packages=\"\"><scenes>";
         for (int i = 0; i < kScenes; ++i) {
             const std::string id = "scene" + std::to_string(i);
@@ -65,23 +55,18 @@ public:
             Write("levels/big/" + id + ".xml", SceneText(id));
         }
         Write("levels/big/level.xml", level + "</scenes></level>\n");
-        zj::fs::GetFileManager().SetCurrentFolder(zj::fs::CPath(zj::core::Utf8ToWide(m_folder)));
-        zj::fs::CFileAccessList list;
-        list.Add(std::make_shared<zj::fs::CFapWorkingDir>());
-        zj::fs::GetDefaultFileAccessList() = list;
     }
-    ~CLevelFiles() { std::filesystem::remove_all(m_folder); }
 
     const std::vector<std::string>& Texts() const { return m_texts; }
 
 private:
     void Write(const std::string& relative, const std::string& text)
     {
-        std::ofstream(m_folder + "/" + relative, std::ios::binary) << text;
+        m_folder.Write(relative, text);
         m_texts.push_back(text);
     }
 
-    std::string m_folder;
+    zj::bench::CLevelBenchFolder m_folder;
     std::vector<std::string> m_texts;
 };
 

@@ -29,10 +29,10 @@ CLevel::CLevel(std::shared_ptr<const CLevelDumps> dumps, uint32_t user, CSavable
     : m_dumps(std::move(dumps))
     , m_owner(owner)
     , m_user(user)
-    , m_actionClock(zj::core::GetTimeManager().CreateClock(zj::res::EmptyKey(), nullptr))
 {
     const dump::CLevelRecordView level = dump::CLevelRecordView::OfDump(m_dumps->levelDump.data);
     CopyText(m_id, level.Id());
+    m_actionClock = CLevelClockPool::Get().Take(m_id);
     CopyText(m_packages, level.Packages());
 
     m_packageList = std::make_shared<zj::res::CHeldPackages>();
@@ -70,6 +70,7 @@ CLevel::~CLevel()
     // After the scenes; its blocks and commands free only their own memory.
     m_scriptSet.reset();
     m_packageList.reset();
+    CLevelClockPool::Get().Give(m_id, m_actionClock);
 }
 
 CLevel::Placeholders CLevel::GetPlaceholders() const
@@ -133,7 +134,7 @@ CScene* CLevel::FindPlaceholderScene() const
 
 void CLevel::PauseActions(bool pause)
 {
-    m_actionClock->Pause(pause);
+    m_actionClock.clock->Pause(pause);
 }
 
 bool CLevel::HasScripts() const

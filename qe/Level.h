@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Clock.h"
+#include "qe/LevelClockPool.h"
 #include "engine/res/AssetDependencies.h"
 #include "engine/res/HeldPackages.h"
 #include "engine/res/KeyStringValue.h"
@@ -53,7 +54,8 @@ public:
     // the placeholders on the first scene whose flags have bit 0.
     // user is handed to the scripts.
     CLevel(std::shared_ptr<const CLevelDumps> dumps, uint32_t user, CSavableState* owner);
-    // The action clock stays with the time manager: actions made on it may outlive the level.
+    // The action clock stays with the time manager, as actions made on it may outlive the
+    // level; the next level of the same id takes it back (CLevelClockPool).
     virtual ~CLevel();
     CLevel(const CLevel&) = delete;
     CLevel& operator=(const CLevel&) = delete;
@@ -83,7 +85,7 @@ public:
     // All of them by slot.
     Placeholders GetPlaceholders() const;
 
-    zj::core::CClock* GetActionClock() const { return m_actionClock; }
+    zj::core::CClock* GetActionClock() const { return m_actionClock.clock; }
     // Pauses nest: each pause needs its own resume.
     void PauseActions(bool pause);
 
@@ -116,7 +118,7 @@ private:
     CSavableState* m_owner;
     uint32_t m_user;
     zj::res::CHolderList m_packageList;
-    zj::core::CClock* m_actionClock;
+    CLevelClockPool::CTaken m_actionClock;
     std::array<std::unique_ptr<CSceneObject>, kPlaceholderCount> m_placeholders;
     std::unique_ptr<scripts::CScriptSet> m_scriptSet;
     std::list<CScene*> m_loadingQueue;

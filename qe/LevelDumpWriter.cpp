@@ -7,7 +7,9 @@
 #include "engine/res/KeyStringValue.h"
 #include "qe/AttributeNumbers.h"
 #include "qe/LevelDump.h"
+#include "qe/LevelSceneList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -21,7 +23,6 @@ using zj::core::CSettingsGroup;
 const CKeyStringStorage<8> kLevel("level");
 const CKeyStringStorage<8> kId("id");
 const CKeyStringStorage<16> kPackages("packages");
-const CKeyStringStorage<8> kScenes("scenes");
 const CKeyStringStorage<8> kScene("scene");
 const CKeyStringStorage<8> kGroup("group");
 const CKeyStringStorage<8> kFlags("flags");
@@ -84,30 +85,23 @@ public:
         const CSettingsGroup* level = document.FindChild(kLevel, false);
         if (level == nullptr)
             return Fail("has no \"level\" element", m_file);
-        const size_t header = m_out.Append(kHeaderSize);
+        size_t header = 0;
+        size_t record = 0;
+        if (!Append(kHeaderSize, &header) || !Append(kLevelRecordSize, &record))
+            return false;
         m_out.PutU32(header, kMagic);
-        const size_t record = m_out.Append(kLevelRecordSize);
         if (!PutKey(record, *level, kId, kKeyCapacity, m_file) ||
             !PutKey(record + kLevelPackagesAt, *level, kPackages, kPackagesKeyCapacity, m_file))
             return false;
-        uint32_t scenes = 0;
-        const CSettingsGroup& list = *level->GetChild(kScenes, false);
-        for (const CSettingsGroup* entry = list.GetFirstChild(); entry != nullptr; entry = entry->GetNextSibling()) {
-            if (entry->GetName().Equals(zj::res::kNarrow, kScene)) {
-                if (!WriteScene(entry->GetAttribute(kId)))
-                    return false;
-                ++scenes;
-            } else if (entry->GetName().Equals(zj::res::kNarrow, kGroup)) {
-                for (const CSettingsGroup* child = entry->GetFirstChild(); child != nullptr;
-                     child = child->GetNextSibling()) {
-                    if (!WriteScene(child->GetAttribute(kId)))
-                        return false;
-                    ++scenes;
-                }
-            }
+        std::vector<std::string> ids;
+        std::string fault;
+        if (!ListLevelScenes(*level, &ids, &fault))
+            return Fail(fault.c_str(), m_file);
+        for (const std::string& id : ids) {
+            if (!WriteScene(id))
+                return false;
         }
-        if (m_out.GetSize() > 0xFFFFFFFFu)
-            return Fail("gives a level dump larger than 4 GB", m_file);
+        const auto scenes = static_cast<uint32_t>(ids.size());
         m_out.PutU32(record + kLevelSceneCountAt, scenes);
         m_out.PutU32(record + kLevelSizeAt, static_cast<uint32_t>(m_out.GetSize() - kHeaderSize));
         m_out.PutU32(header + 4, static_cast<uint32_t>(m_out.GetSize()));
@@ -121,6 +115,14 @@ private:
     {
         zj::core::GetLog().Write("qe", 3, "Level file '%s' %s", file.c_str(), what);
         return false;
+    }
+
+    // Room for size more bytes at *at; a dump that would pass its size limit fails.
+    bool Append(size_t size, size_t* at)
+    {
+        if (m_out.Append(size, at))
+            return true;
+        return Fail("gives a level dump larger than 4 GB", m_file);
     }
 
     bool FailAttribute(const zj::core::CKeyString& attribute, const char* what, const std::string& file)
@@ -190,7 +192,9 @@ private:
         const CSettingsGroup& objects = *scene->GetChild(kObjects, false);
 
         const size_t start = m_out.GetSize();
-        const size_t record = m_out.Append(kSceneRecordSize);
+        size_t record = 0;
+        if (!Append(kSceneRecordSize, &record))
+            return false;
         if (!PutKey(record, *scene, kId, kKeyCapacity, file) ||
             !PutKey(record + kScenePackagesAt, *scene, kPackages, kPackagesKeyCapacity, file) ||
             !PutDecimal(record + kSceneFlagsAt, *scene, kFlags, file))
@@ -220,16 +224,17 @@ private:
         if (type == 0)
             return Fail(("has an element '" + std::string(Text(element.GetName())) + "' that is no object").c_str(),
                         file);
-        const size_t record = m_out.Append(kObjectHeaderSize);
+        size_t record = 0;
+        if (!Append(kObjectHeaderSize, &record))
+            return false;
         m_out.PutU32(record + kObjectTypeAt, type);
         if (!PutKey(record, element, kId, kKeyCapacity, file) ||
             !PutKey(record + kObjectCtypeAt, element, kCtype, kKeyCapacity, file) ||
             !PutDecimal(record + kObjectFlagsAt, element, kObjectFlags, file))
             return false;
         m_out.PutU64(record + kObjectGuidAt, GuidTextToBits(element.GetAttribute(kGuid)));
-        if (!WriteProperties(record, element, file))
+        if (!WriteProperties(record, element, file) || !WriteLabel(record, element))
             return false;
-        WriteLabel(record, element);
         switch (type) {
         case kTypeGroup:
             return WriteGroup(element, file, depth);
@@ -250,8 +255,8 @@ private:
              child = child->GetNextSibling()) {
             if (!child->GetName().Equals(zj::res::kNarrow, kProperty))
                 continue;
-            const size_t at = m_out.Append(kPropertySize);
-            if (!PutKey(at, *child, kKey, kKeyCapacity, file) || !PutKey(at + kKeySize, *child, kValue, kKeyCapacity, file))
+            size_t at = 0;
+            if (!Append(kPropertySize, &at) || !PutKey(at, *child, kKey, kKeyCapacity, file) || !PutKey(at + kKeySize, *child, kValue, kKeyCapacity, file))
                 return false;
             ++count;
         }
@@ -260,22 +265,27 @@ private:
     }
 
     // The label's bytes and zeros up to (length rounded down to a multiple of 4) + 4.
-    void WriteLabel(size_t record, const CSettingsGroup& element)
+    bool WriteLabel(size_t record, const CSettingsGroup& element)
     {
         const std::string label = zj::core::Utf8ToAnsi(element.GetAttribute(kLabel));
         if (label.empty())
-            return;
+            return true;
         const size_t padded = label.size() / 4 * 4 + 4;
-        const size_t at = m_out.Append(padded);
+        size_t at = 0;
+        if (!Append(padded, &at))
+            return false;
         std::memcpy(m_out.At(at), label.data(), label.size());
         m_out.PutU32(record + kObjectLabelSizeAt, static_cast<uint32_t>(padded));
+        return true;
     }
 
     bool WriteGroup(const CSettingsGroup& element, const std::string& file, uint32_t depth)
     {
         if (depth + 1 > kMaxGroupDepth)
             return Fail("nests groups deeper than 64", file);
-        const size_t payload = m_out.Append(kGroupPayloadSize);
+        size_t payload = 0;
+        if (!Append(kGroupPayloadSize, &payload))
+            return false;
         const size_t children =
             element.GetChildCount(zj::res::EmptyKey()) - element.GetChildCount(kProperties);
         m_out.PutU32(payload + 4, static_cast<uint32_t>(children));
@@ -291,22 +301,30 @@ private:
 
     bool WriteArea(const CSettingsGroup& element, const std::string& file)
     {
-        const size_t payload = m_out.Append(kAreaPayloadSize);
+        size_t payload = 0;
+        if (!Append(kAreaPayloadSize, &payload))
+            return false;
         PutFloatPair(payload, element, kOffset);
         PutFloatPair(payload + 8, element, kSize);
         if (!PutAngle(payload + 16, element, file))
             return false;
         m_out.PutU32(payload + 20, static_cast<uint32_t>(element.GetChildCount(kPoint)));
         for (const CSettingsGroup* child = element.GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
-            if (child->GetName().Equals(zj::res::kNarrow, kPoint))
-                PutFloatPair(m_out.Append(kAreaPointSize), *child, kOffset);
+            if (!child->GetName().Equals(zj::res::kNarrow, kPoint))
+                continue;
+            size_t point = 0;
+            if (!Append(kAreaPointSize, &point))
+                return false;
+            PutFloatPair(point, *child, kOffset);
         }
         return true;
     }
 
     bool WriteVisual(uint32_t type, const CSettingsGroup& element, const std::string& file)
     {
-        const size_t payload = m_out.Append(type == kTypeImage ? kImagePayloadSize : kClipPayloadSize);
+        size_t payload = 0;
+        if (!Append(type == kTypeImage ? kImagePayloadSize : kClipPayloadSize, &payload))
+            return false;
         const zj::core::CKeyString& id = type == kTypeImage ? kImageId : type == kTypeClip ? kClipId : kVideoId;
         if (!PutKey(payload, element, id, kKeyCapacity, file))
             return false;
@@ -349,22 +367,27 @@ private:
 
 } // namespace
 
-CDumpBuffer::CDumpBuffer() : m_bytes(new uint8_t[kInitialCapacity]()), m_capacity(kInitialCapacity) {}
-
-size_t CDumpBuffer::Append(size_t size)
+CDumpBuffer::CDumpBuffer(size_t limit)
+    : m_bytes(new uint8_t[std::min(kInitialCapacity, limit)]()), m_limit(limit), m_capacity(std::min(kInitialCapacity, limit))
 {
-    const size_t at = m_size;
+}
+
+bool CDumpBuffer::Append(size_t size, size_t* at)
+{
+    if (size > m_limit - m_size)
+        return false;
+    *at = m_size;
     if (size > m_capacity - m_size) {
         size_t capacity = m_capacity;
         while (size > capacity - m_size)
-            capacity *= 2;
+            capacity = capacity > m_limit / 2 ? m_limit : capacity * 2;
         std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]());
         std::memcpy(grown.get(), m_bytes.get(), m_size);
         m_bytes = std::move(grown);
         m_capacity = capacity;
     }
     m_size += size;
-    return at;
+    return true;
 }
 
 void CDumpBuffer::PutU32(size_t at, uint32_t value)
@@ -414,8 +437,8 @@ void CDumpBuffer::PutKey(size_t at, std::string_view text, uint16_t capacity)
 zj::fs::CDataBlock CDumpBuffer::TakeBlock()
 {
     const zj::fs::CDataBlock block{m_bytes.release(), static_cast<uint32_t>(m_size), zj::fs::kBlockHeapArray};
-    m_bytes.reset(new uint8_t[kInitialCapacity]());
-    m_capacity = kInitialCapacity;
+    m_capacity = std::min(kInitialCapacity, m_limit);
+    m_bytes.reset(new uint8_t[m_capacity]());
     m_size = 0;
     return block;
 }

@@ -14,15 +14,19 @@ namespace qe::dump {
 
 // Grows a level dump record by record. Sizes and counts are patched into records already
 // written, by their offsets. Unlike a fixed staging buffer, the store doubles whenever
-// the next record would pass its end, so no record is too large.
+// the next record would pass its end, up to the limit: the dump stores its sizes in 32
+// bits, and the running size is checked before the store grows, so input that would
+// pass it costs no memory for the refusal.
 class CDumpBuffer {
 public:
     static constexpr size_t kInitialCapacity = 0x20000;
+    static constexpr size_t kSizeLimit = 0xFFFFFFFFu;
 
-    CDumpBuffer();
+    explicit CDumpBuffer(size_t limit = kSizeLimit);
 
-    // Appends size zero bytes and returns their offset.
-    size_t Append(size_t size);
+    // Appends size zero bytes and gives their offset in *at; false, with nothing changed,
+    // when the dump would pass the limit.
+    bool Append(size_t size, size_t* at);
     size_t GetSize() const { return m_size; }
     uint8_t* At(size_t offset) { return m_bytes.get() + offset; }
 
@@ -39,6 +43,7 @@ public:
 
 private:
     std::unique_ptr<uint8_t[]> m_bytes; // new[], so the block takes it over as it is
+    size_t m_limit;
     size_t m_capacity = 0;
     size_t m_size = 0;
 };

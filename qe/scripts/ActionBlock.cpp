@@ -82,9 +82,10 @@ void CActionBlock::EndCorrectTree()
     Complete(false);
 }
 
-bool CActionBlock::DependsOn(const CBlockBase& block) const
+void CActionBlock::AppendInputLists(std::vector<dump::CGuidListView>* lists) const
 {
-    return m_conditions.Contains(block) || m_unblock.Contains(block);
+    lists->push_back(m_conditions.List());
+    lists->push_back(m_unblock.List());
 }
 
 void CActionBlock::OnInputComplete(CBlockBase* block, bool restoring)

@@ -28,7 +28,7 @@ public:
     void Reset() override;
     // Starts the correct tree.
     void Run() override;
-    bool DependsOn(const CBlockBase& block) const override;
+    void AppendInputLists(std::vector<dump::CGuidListView>* lists) const override;
     void OnInputComplete(CBlockBase* block, bool restoring) override;
     void Block() override;
     void Unblock() override;

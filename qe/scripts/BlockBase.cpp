@@ -31,6 +31,17 @@ void CBlockBase::Complete(bool restoring)
     zj::core::GetLog().Write("script", 3, "block '%.*s' complete", static_cast<int>(name.size()), name.data());
 }
 
+bool CBlockBase::DependsOn(const CBlockBase& block) const
+{
+    std::vector<dump::CGuidListView> lists;
+    AppendInputLists(&lists);
+    for (const dump::CGuidListView& list : lists) {
+        if (list.Contains(block.GetGuid()))
+            return true;
+    }
+    return false;
+}
+
 void CBlockBase::SetDependents(std::unique_ptr<CBlockBase*[]> dependents, int32_t count)
 {
     m_dependents = std::move(dependents);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "qe/scripts/ScriptDumpFormat.h"
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace qe {
 class CScene;
@@ -41,8 +44,9 @@ public:
     virtual void Reset() = 0;
     // Starts the block's reaction.
     virtual void Run() = 0;
-    // Whether block's guid is in one of this block's input lists.
-    virtual bool DependsOn(const CBlockBase& block) const = 0;
+    // Appends the input lists of the record: the guids of the blocks whose completion
+    // this block is told of.
+    virtual void AppendInputLists(std::vector<dump::CGuidListView>* lists) const = 0;
     virtual void OnInputComplete(CBlockBase* block, bool restoring) = 0;
     virtual void Block() = 0;
     virtual void Unblock() = 0;
@@ -56,6 +60,8 @@ public:
     // completion announced while this block's previous one is still being announced
     // (a reaction that completes the block again) is dropped with a warning.
     void Complete(bool restoring);
+    // Whether block's guid is in one of this block's input lists.
+    bool DependsOn(const CBlockBase& block) const;
     // Takes over the dependents, in the order their completions are announced.
     void SetDependents(std::unique_ptr<CBlockBase*[]> dependents, int32_t count);
     int32_t GetDependentCount() const { return m_dependentCount; }

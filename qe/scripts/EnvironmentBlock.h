@@ -25,7 +25,7 @@ public:
     // Empties both sets; off again when it has unblock inputs.
     void Reset() override;
     void Run() override {}
-    bool DependsOn(const CBlockBase& block) const override { return m_inputs.Contains(block); }
+    void AppendInputLists(std::vector<dump::CGuidListView>* lists) const override { m_inputs.AppendLists(lists); }
     void OnInputComplete(CBlockBase* block, bool restoring) override;
     void Block() override { SetFlag(kFlagBlocked); }
     void Unblock() override { ClearFlag(kFlagBlocked); }

@@ -19,7 +19,7 @@ public:
     // Empties the set and clears the completion.
     void Reset() override;
     void Run() override {}
-    bool DependsOn(const CBlockBase& block) const override { return m_unblock.Contains(block); }
+    void AppendInputLists(std::vector<dump::CGuidListView>* lists) const override { lists->push_back(m_unblock.List()); }
     void OnInputComplete(CBlockBase* block, bool) override { m_unblock.MarkDone(*block); }
     void Block() override { SetFlag(kFlagBlocked); }
     void Unblock() override { ClearFlag(kFlagBlocked); }

@@ -1,6 +1,9 @@
 #include "qe/scripts/GroupBlocks.h"
 
 #include "engine/core/Log.h"
+#include "qe/scripts/ScriptWiring.h"
+
+#include <algorithm>
 
 namespace qe::scripts {
 
@@ -11,16 +14,20 @@ CMembersBlock::CMembersBlock(const uint8_t* record, CSceneScript* context, uint3
 
 CMembersBlock::~CMembersBlock() = default;
 
-void CMembersBlock::WireMembers(CBlockBase* const* blocks, int32_t count)
+void CMembersBlock::WireMembers(const CBlockIndex& blocks)
 {
     const dump::CGuidListView list = m_view.Members();
-    m_members.clear();
-    for (int32_t b = 0; b < count; ++b) {
-        for (uint32_t i = 0; i < list.Count(); ++i) {
-            if (list.Guid(i) == blocks[b]->GetGuid())
-                m_members.push_back(blocks[b]);
-        }
+    std::vector<int32_t> positions;
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+        const CBlockIndex::CRange range = blocks.Find(list.Guid(i));
+        for (auto entry = range.begin; entry != range.end; ++entry)
+            positions.push_back(entry->second);
     }
+    std::sort(positions.begin(), positions.end());
+    m_members.clear();
+    m_members.reserve(positions.size());
+    for (const int32_t position : positions)
+        m_members.push_back(blocks.At(position));
     if (!m_inputs.Unblock().IsComplete())
         Disable();
 }
@@ -80,9 +87,10 @@ void CCycleBlock::Reset()
     m_resetting = false;
 }
 
-bool CCycleBlock::DependsOn(const CBlockBase& block) const
+void CCycleBlock::AppendInputLists(std::vector<dump::CGuidListView>* lists) const
 {
-    return m_inputs.Contains(block) || m_loop.Contains(block);
+    m_inputs.AppendLists(lists);
+    lists->push_back(m_loop.List());
 }
 
 void CCycleBlock::OnInputComplete(CBlockBase* block, bool restoring)

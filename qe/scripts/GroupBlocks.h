@@ -8,6 +8,8 @@
 
 namespace qe::scripts {
 
+class CBlockIndex;
+
 // The blocks that switch their members (the blocks in the "column" children of their
 // element) off and on by their block and unblock inputs. Flag value 1 is the off switch.
 class CMembersBlock : public CBlockBase {
@@ -23,7 +25,7 @@ public:
     // Finds the members among all blocks of the level, in set order, a block once for
     // each time the member list names it; then switches them off while the unblock inputs
     // are incomplete.
-    void WireMembers(CBlockBase* const* blocks, int32_t count);
+    void WireMembers(const CBlockIndex& blocks);
     int32_t GetMemberCount() const { return static_cast<int32_t>(m_members.size()); }
     CBlockBase* GetMember(int32_t index) const { return m_members[static_cast<size_t>(index)]; }
 
@@ -46,7 +48,7 @@ public:
 
     void Evaluate() override {}
     void Reset() override {}
-    bool DependsOn(const CBlockBase& block) const override { return m_inputs.Contains(block); }
+    void AppendInputLists(std::vector<dump::CGuidListView>* lists) const override { m_inputs.AppendLists(lists); }
     void OnInputComplete(CBlockBase* block, bool restoring) override;
 };
 
@@ -63,7 +65,7 @@ public:
     void Evaluate() override;
     // Resets every member, then completes unless switched off.
     void Reset() override;
-    bool DependsOn(const CBlockBase& block) const override;
+    void AppendInputLists(std::vector<dump::CGuidListView>* lists) const override;
     void OnInputComplete(CBlockBase* block, bool restoring) override;
 
 private:

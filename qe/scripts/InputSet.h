@@ -31,10 +31,9 @@ public:
     // The number of guids in the list, repeats included.
     int32_t GetCount() const { return m_count; }
     const std::vector<uint64_t>& GetDone() const { return m_done; }
-
-private:
     dump::CGuidListView List() const { return dump::CGuidListView(m_list, static_cast<uint32_t>(m_count)); }
 
+private:
     const uint8_t* m_list;
     int32_t m_count;
     size_t m_distinct;

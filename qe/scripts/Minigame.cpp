@@ -1,12 +1,33 @@
 #include "qe/scripts/Minigame.h"
 
 #include "engine/diag/MessageBox.h"
+#include "qe/scripts/MinigameBlock.h"
 #include "qe/scripts/RegistryEntry.h"
 
 #include <string>
 #include <utility>
 
 namespace qe::scripts {
+
+IMinigame::~IMinigame()
+{
+    SetOwner(nullptr);
+}
+
+void IMinigame::SetOwner(CMinigameBlock* owner)
+{
+    if (m_owner != nullptr)
+        m_owner->ForgetMinigame(this);
+    m_owner = owner;
+    if (m_owner != nullptr)
+        m_owner->AdoptMinigame(this);
+}
+
+void IMinigame::ReportEnd()
+{
+    if (m_owner != nullptr)
+        m_owner->Run();
+}
 
 CMinigameRegistry& CMinigameRegistry::GetInstance()
 {

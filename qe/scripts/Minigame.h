@@ -16,9 +16,15 @@ class CMinigameBlock;
 
 // A minigame that takes over from its minigame block until it reports its end by calling
 // the block's Run. Whoever its creator gives it to owns it; the block never deletes it.
+// Either may go first: the block clears the owner of its minigames when its level goes,
+// and a minigame that goes first is forgotten by its block.
 class IMinigame {
 public:
-    virtual ~IMinigame() = default;
+    IMinigame() = default;
+    // Leaves its owner block.
+    virtual ~IMinigame();
+    IMinigame(const IMinigame&) = delete;
+    IMinigame& operator=(const IMinigame&) = delete;
 
     // Slot 0: the engine never calls it.
     virtual void Reserved0() {}
@@ -31,9 +37,13 @@ public:
     // The scene object that the debug overlay marks, or null.
     virtual CSceneObject* GetSceneObject() = 0;
 
-    // Set by the registry before Start.
+    // Set by the registry before Start; null once the owner's level is gone.
     CMinigameBlock* GetOwner() const { return m_owner; }
-    void SetOwner(CMinigameBlock* owner) { m_owner = owner; }
+    // Leaves the earlier owner and joins the minigames of the new one (null for none).
+    void SetOwner(CMinigameBlock* owner);
+    // Reports the end of the minigame through its owner's Run; without an owner nobody
+    // is told.
+    void ReportEnd();
 
 private:
     CMinigameBlock* m_owner = nullptr;

@@ -3,6 +3,8 @@
 #include "qe/scripts/Minigame.h"
 #include "qe/scripts/SceneScript.h"
 
+#include <algorithm>
+
 namespace qe::scripts {
 
 CMinigameBlock::CMinigameBlock(const uint8_t* record, CSceneScript* context, uint32_t user)
@@ -13,7 +15,22 @@ CMinigameBlock::CMinigameBlock(const uint8_t* record, CSceneScript* context, uin
 {
 }
 
-CMinigameBlock::~CMinigameBlock() = default;
+CMinigameBlock::~CMinigameBlock()
+{
+    const std::vector<IMinigame*> adopted = std::move(m_adopted);
+    m_adopted.clear();
+    for (IMinigame* minigame : adopted)
+        minigame->SetOwner(nullptr);
+}
+
+void CMinigameBlock::ForgetMinigame(IMinigame* minigame)
+{
+    const auto found = std::find(m_adopted.begin(), m_adopted.end(), minigame);
+    if (found != m_adopted.end())
+        m_adopted.erase(found);
+    if (m_minigame == minigame)
+        m_minigame = nullptr;
+}
 
 void CMinigameBlock::Report(bool ready)
 {
@@ -57,9 +74,10 @@ void CMinigameBlock::Run()
     SetFlag(kFlagFinished);
 }
 
-bool CMinigameBlock::DependsOn(const CBlockBase& block) const
+void CMinigameBlock::AppendInputLists(std::vector<dump::CGuidListView>* lists) const
 {
-    return m_conditions.Contains(block) || m_unblock.Contains(block);
+    lists->push_back(m_conditions.List());
+    lists->push_back(m_unblock.List());
 }
 
 void CMinigameBlock::OnInputComplete(CBlockBase* block, bool restoring)

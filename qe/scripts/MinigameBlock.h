@@ -5,6 +5,8 @@
 #include "qe/scripts/InputSet.h"
 #include "qe/scripts/RunningTree.h"
 
+#include <vector>
+
 namespace qe::scripts {
 
 class IMinigame;
@@ -19,6 +21,8 @@ public:
     static constexpr uint32_t kFlagFinished = 4;
 
     CMinigameBlock(const uint8_t* record, CSceneScript* context, uint32_t user);
+    // Clears the owner of every minigame made for the block that is still there, so that
+    // one reporting its end after the level is gone reports to nobody.
     ~CMinigameBlock() override;
 
     // Completes after the minigame's end, then advances the command slot.
@@ -27,7 +31,7 @@ public:
     void Reset() override {}
     // Called by the minigame when it has finished: stops it.
     void Run() override;
-    bool DependsOn(const CBlockBase& block) const override;
+    void AppendInputLists(std::vector<dump::CGuidListView>* lists) const override;
     void OnInputComplete(CBlockBase* block, bool restoring) override;
     void Block() override;
     void Unblock() override;
@@ -39,6 +43,10 @@ public:
     IMinigame* GetMinigame() const { return m_minigame; }
     const zj::core::CKeyString& GetMinigameName() const { return m_view.Minigame(); }
 
+    // IMinigame::SetOwner: a minigame joins or leaves the block's minigames.
+    void AdoptMinigame(IMinigame* minigame) { m_adopted.push_back(minigame); }
+    void ForgetMinigame(IMinigame* minigame);
+
 private:
     // Reports ready, then asks the registry for a minigame.
     void BecomeReady();
@@ -48,6 +56,8 @@ private:
     CInputSet m_unblock;
     dump::CMinigameRecord m_view;
     IMinigame* m_minigame = nullptr;
+    // Every minigame whose owner is this block, the newest last.
+    std::vector<IMinigame*> m_adopted;
     // The record's tree has a slot that Update advances, but nothing starts it.
     CRunningTree m_tree;
 };

@@ -19,7 +19,7 @@ public:
     // Clears the completion and the input mark.
     void Reset() override { ClearFlag(kFlagComplete | kFlagInputDone); }
     void Run() override {}
-    bool DependsOn(const CBlockBase& block) const override { return m_inputs.Contains(block.GetGuid()); }
+    void AppendInputLists(std::vector<dump::CGuidListView>* lists) const override { lists->push_back(m_inputs); }
     void OnInputComplete(CBlockBase* block, bool restoring) override;
     void Block() override { SetFlag(kFlagBlocked); }
     void Unblock() override;

@@ -34,7 +34,7 @@ public:
     void Reset() override;
     // Starts the flow.
     void Run() override;
-    bool DependsOn(const CBlockBase& block) const override { return m_inputs.Contains(block); }
+    void AppendInputLists(std::vector<dump::CGuidListView>* lists) const override { m_inputs.AppendLists(lists); }
     void OnInputComplete(CBlockBase* block, bool restoring) override;
     void Block() override;
     void Unblock() override;

@@ -10,6 +10,8 @@ namespace {
 using namespace dump;
 
 // Walks the dump in 64-bit positions, so that no stored size or count can wrap a bound.
+// Every record size is a multiple of 4: the fixed parts, guids, arguments and key strings
+// all are, so each record starts 4-aligned and its key strings are read in place.
 class CScriptValidator {
 public:
     CScriptValidator(const uint8_t* bytes, uint64_t size) : m_bytes(bytes), m_size(size) {}
@@ -57,6 +59,8 @@ private:
         const uint64_t size = U32(at + kLevelSizeAt);
         if (size < kLevelRecordSize || size > m_size - at)
             return Fail("level record size is below its fixed part or past the end", at);
+        if (size % 4 != 0)
+            return Fail("level record size is not a multiple of 4", at);
         if (!Key(at))
             return false;
         const uint64_t end = at + size;
@@ -82,6 +86,8 @@ private:
         const uint64_t size = U32(at + kSceneScriptSizeAt);
         if (size < kSceneScriptSize || size > limit - at)
             return Fail("scene script size is below its fixed part or past the level record", at);
+        if (size % 4 != 0)
+            return Fail("scene script size is not a multiple of 4", at);
         const uint64_t end = at + size;
         uint64_t cursor = at + kSceneScriptSize;
         for (uint32_t k = 0; k < kBlockKindCount; ++k) {
@@ -114,6 +120,8 @@ private:
             return Fail("block size is below its fixed part", at);
         if (size > limit - at)
             return Fail("block record past the scene script", at);
+        if (size % 4 != 0)
+            return Fail("block size is not a multiple of 4", at);
         m_end = at + size;
         m_cursor = at + KindFixedSize(kind);
         if (!Key(at + kBlockIdAt) || !KindParts(kind, at))
@@ -211,6 +219,8 @@ private:
             const uint64_t size = U32(at + kCommandsSizeAt);
             if (size < kCommandsRecordSize || size > m_end - at)
                 return Fail("commands record size is below its fixed part or past the block", at);
+            if (size % 4 != 0)
+                return Fail("commands record size is not a multiple of 4", at);
             const uint32_t hasTree = U32(at + kCommandsHasTreeAt);
             if (hasTree > 1)
                 return Fail("commands record tree flag is neither 0 nor 1", at);
@@ -238,6 +248,8 @@ private:
         const uint32_t type = U32(at + 4);
         if (size < 8 || size > limit - at)
             return Fail("command record size is below 8 or past its holder", at);
+        if (size % 4 != 0)
+            return Fail("command record size is not a multiple of 4", at);
         const uint64_t end = at + size;
         if (type == kParallel || type == kSequence) {
             if (size < kGroupCommandSize)

@@ -6,6 +6,7 @@
 #include "engine/fs/Path.h"
 #include "engine/res/KeyStringValue.h"
 #include "qe/LevelDump.h"
+#include "qe/LevelSceneList.h"
 #include "qe/scripts/ScriptDump.h"
 #include "qe/scripts/ScriptDumpFormat.h"
 
@@ -378,12 +379,20 @@ bool WriteNamedCommand(const CSettingsGroup& element, CScriptDumpWriter& writer,
 
 } // namespace
 
-CScriptDumpWriter::CScriptDumpWriter() : m_staging(kStagingSize, 0) {}
+CScriptDumpWriter::CScriptDumpWriter(uint64_t limit) : m_limit(limit), m_staging(kStagingSize, 0) {}
 
 CScriptDumpWriter::~CScriptDumpWriter() = default;
 
 size_t CScriptDumpWriter::Advance(size_t size)
 {
+    if (!m_failed && size > m_limit - m_total - m_cursor) {
+        m_failed = true;
+        zj::core::GetLog().Write("qe", 3, "Script dump is larger than 4 GB");
+    }
+    // A failed writer stages every write from the start again; records are far smaller
+    // than the staging buffer, which therefore never moves.
+    if (m_failed)
+        m_cursor = 0;
     if (!Fits(size)) {
         size_t capacity = m_staging.size();
         while (size > capacity - m_cursor)
@@ -397,6 +406,10 @@ size_t CScriptDumpWriter::Advance(size_t size)
 
 uint8_t* CScriptDumpWriter::Flush()
 {
+    if (m_failed) {
+        m_cursor = 0;
+        return m_staging.data();
+    }
     std::unique_ptr<uint8_t[]> chunk(new uint8_t[m_cursor > 0 ? m_cursor : 1]);
     std::memcpy(chunk.get(), m_staging.data(), m_cursor);
     std::memset(m_staging.data(), 0, m_cursor);
@@ -408,10 +421,8 @@ uint8_t* CScriptDumpWriter::Flush()
 
 bool CScriptDumpWriter::TakeData(zj::fs::CDataBlock* out)
 {
-    if (m_total > std::numeric_limits<uint32_t>::max()) {
-        zj::core::GetLog().Write("qe", 3, "Script dump is larger than 4 GB");
+    if (m_failed)
         return false;
-    }
     auto* bytes = static_cast<uint8_t*>(std::malloc(m_total > 0 ? m_total : 1));
     if (bytes == nullptr)
         return false;
@@ -438,6 +449,8 @@ bool CollectBlocks(const CSettingsGroup& scripts, std::string_view name, CScript
     if (kind == kBlockKindCount)
         return true;
     const auto write = [&](const CSettingsGroup& element) {
+        if (writer.HasFailed())
+            return false;
         if (Name(element) != name)
             return true;
         ++*count;
@@ -523,23 +536,18 @@ bool ConvertScriptXml(const zj::fs::CDataBlock& text, const std::u16string& fold
     if (!PutAttribute(writer, at, level, kId))
         return false;
     uint8_t* copy = writer.Flush() + at;
-    uint32_t scenes = 0;
-    uint32_t blocks = 0;
-    const CSettingsGroup& list = *level.GetChild(kScenes, false);
-    for (const CSettingsGroup* entry = list.GetFirstChild(); entry != nullptr; entry = entry->GetNextSibling()) {
-        if (Name(*entry) == "scene") {
-            if (!WriteSceneScript(entry->GetAttribute(kId), writer, &blocks, folder))
-                return false;
-            ++scenes;
-        } else if (Name(*entry) == "group") {
-            for (const CSettingsGroup* child = entry->GetFirstChild(); child != nullptr;
-                 child = child->GetNextSibling()) {
-                if (!WriteSceneScript(child->GetAttribute(kId), writer, &blocks, folder))
-                    return false;
-                ++scenes;
-            }
-        }
+    std::vector<std::string> ids;
+    std::string fault;
+    if (!qe::dump::ListLevelScenes(level, &ids, &fault)) {
+        zj::core::GetLog().Write("qe", 3, "Script level file %s", fault.c_str());
+        return false;
     }
+    uint32_t blocks = 0;
+    for (const std::string& id : ids) {
+        if (!WriteSceneScript(id, writer, &blocks, folder) || writer.HasFailed())
+            return false;
+    }
+    const auto scenes = static_cast<uint32_t>(ids.size());
     StoreU32(copy + kLevelSceneCountAt, scenes);
     StoreU32(copy + kLevelBlockCountAt, blocks);
     StoreU32(copy + kLevelSizeAt, Distance(writer, start));

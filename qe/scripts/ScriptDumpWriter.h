@@ -16,11 +16,15 @@ namespace qe::scripts {
 // staging buffer, and Flush copies the staged bytes out as a chunk whose copy callers
 // patch with counts and sizes known later. The staging buffer starts at 128 KB and
 // doubles whenever a write would pass its end, so no record is too large for it.
+// The dump stores its sizes in 32 bits: a write that would take it past the limit marks
+// the writer failed before anything grows, and from then on the staging buffer is
+// reused in place of new chunks, so the rest of the walk costs no memory.
 class CScriptDumpWriter {
 public:
     static constexpr size_t kStagingSize = 0x20000;
+    static constexpr uint64_t kSizeLimit = 0xFFFFFFFFu;
 
-    CScriptDumpWriter();
+    explicit CScriptDumpWriter(uint64_t limit = kSizeLimit);
     ~CScriptDumpWriter();
     CScriptDumpWriter(const CScriptDumpWriter&) = delete;
     CScriptDumpWriter& operator=(const CScriptDumpWriter&) = delete;
@@ -39,11 +43,15 @@ public:
     // Bytes flushed so far.
     uint64_t GetTotal() const { return m_total; }
     size_t GetStagingCapacity() const { return m_staging.size(); }
+    // Whether a write would have taken the dump past its limit.
+    bool HasFailed() const { return m_failed; }
     // Joins the chunks into one block (malloc, kind 4) and frees them; false when the
-    // dump would not fit a 32-bit size or memory runs out.
+    // dump passed its limit or memory runs out.
     bool TakeData(zj::fs::CDataBlock* out);
 
 private:
+    uint64_t m_limit;
+    bool m_failed = false;
     std::vector<uint8_t> m_staging;
     size_t m_cursor = 0;
     uint64_t m_total = 0;

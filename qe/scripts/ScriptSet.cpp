@@ -3,37 +3,11 @@
 #include "engine/core/Log.h"
 #include "qe/Level.h"
 #include "qe/scripts/BlockBase.h"
-#include "qe/scripts/GroupBlocks.h"
 #include "qe/scripts/SceneScript.h"
 #include "qe/scripts/ScriptDumpFormat.h"
-
-#include <algorithm>
+#include "qe/scripts/ScriptWiring.h"
 
 namespace qe::scripts {
-
-namespace {
-
-// Gives every block the blocks that depend on it, in array order (itself included); a
-// group or cycle then finds its members among all blocks.
-void Wire(const std::vector<CBlockBase*>& blocks)
-{
-    for (CBlockBase* block : blocks) {
-        std::vector<CBlockBase*> dependents;
-        for (CBlockBase* other : blocks) {
-            if (other->DependsOn(*block))
-                dependents.push_back(other);
-        }
-        if (!dependents.empty()) {
-            std::unique_ptr<CBlockBase*[]> array(new CBlockBase*[dependents.size()]);
-            std::copy(dependents.begin(), dependents.end(), array.get());
-            block->SetDependents(std::move(array), static_cast<int32_t>(dependents.size()));
-        }
-        if (auto* members = dynamic_cast<CMembersBlock*>(block))
-            members->WireMembers(blocks.data(), static_cast<int32_t>(blocks.size()));
-    }
-}
-
-} // namespace
 
 CScriptSet::CScriptSet(const uint8_t* levelRecord, CLevel* level, uint32_t user)
     : m_level(level), m_blockCount(dump::CLevelScriptView(levelRecord).BlockCount())
@@ -55,7 +29,7 @@ CScriptSet::CScriptSet(const uint8_t* levelRecord, CLevel* level, uint32_t user)
             blocks.push_back(script->GetBlock(b));
         m_sceneScripts.push_back(std::move(script));
     }
-    Wire(blocks);
+    WireBlocks(blocks);
 }
 
 CScriptSet::~CScriptSet()

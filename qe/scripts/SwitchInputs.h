@@ -21,6 +21,11 @@ public:
     }
 
     bool Contains(const CBlockBase& block) const { return m_blocking.Contains(block) || m_unblock.Contains(block); }
+    void AppendLists(std::vector<dump::CGuidListView>* lists) const
+    {
+        lists->push_back(m_blocking.List());
+        lists->push_back(m_unblock.List());
+    }
     // Records the input in both sets. Unless restoring, a set that became complete is
     // emptied again and reported; a restored input is only recorded.
     CFired Mark(const CBlockBase& block, bool restoring);

@@ -26,22 +26,27 @@ void PutU16(std::string& bytes, size_t at, uint16_t value)
 std::string NestedGroupsDump(uint32_t depth)
 {
     CDumpBuffer out;
-    out.Append(kHeaderSize + kLevelRecordSize);
+    const auto append = [&out](size_t size) {
+        size_t at = 0;
+        EXPECT_TRUE(out.Append(size, &at));
+        return at;
+    };
+    append(kHeaderSize + kLevelRecordSize);
     out.PutU32(0, kMagic);
     out.PutKey(kHeaderSize, "deep", kKeyCapacity);
     out.PutKey(kHeaderSize + kLevelPackagesAt, "", kPackagesKeyCapacity);
     out.PutU32(kHeaderSize + kLevelSceneCountAt, 1);
-    const size_t scene = out.Append(kSceneRecordSize);
+    const size_t scene = append(kSceneRecordSize);
     out.PutKey(scene, "s", kKeyCapacity);
     out.PutKey(scene + kScenePackagesAt, "", kPackagesKeyCapacity);
     out.PutU32(scene + kSceneObjectCountAt, 1);
     std::vector<size_t> payloads;
     for (uint32_t i = 0; i < depth; ++i) {
-        const size_t record = out.Append(kObjectHeaderSize);
+        const size_t record = append(kObjectHeaderSize);
         out.PutKey(record, "g", kKeyCapacity);
         out.PutKey(record + kObjectCtypeAt, "", kKeyCapacity);
         out.PutU32(record + kObjectTypeAt, kTypeGroup);
-        payloads.push_back(out.Append(kGroupPayloadSize));
+        payloads.push_back(append(kGroupPayloadSize));
         out.PutU32(payloads.back() + 4, i + 1 < depth ? 1 : 0);
     }
     for (size_t payload : payloads)

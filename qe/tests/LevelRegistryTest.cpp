@@ -3,6 +3,8 @@
 #include "engine/fs/FileManager.h"
 #include "qe/SavableState.h"
 
+#include <set>
+
 namespace qe::test {
 namespace {
 
@@ -393,6 +395,67 @@ TEST_F(LevelRegistryTest, EachLevelHasItsOwnPausableClockInTheTestTime)
     first->PauseActions(true);
     m_time.Step(10);
     EXPECT_EQ(clock->total, 20);
+}
+
+TEST_F(LevelRegistryTest, ReplaysOfALevelTakeBackTheClockItsIdLeft)
+{
+    WriteLevel("a", "a");
+    WriteLevel("b", "b");
+    m_registry->ReloadLevels(false);
+    const std::set<zj::core::CClock*>& clocks = m_time.Get().GetRootClock().GetChildren();
+    zj::core::CClock* left = m_registry->CreateLevel("a")->GetActionClock();
+    const size_t count = clocks.size();
+    for (int play = 0; play < 100; ++play) {
+        const std::unique_ptr<CLevel> level = m_registry->CreateLevel("a");
+        ASSERT_EQ(level->GetActionClock(), left) << "play " << play;
+        level->PauseActions(true);
+        level->PauseActions(true);
+        m_time.Step(10);
+    }
+    EXPECT_EQ(clocks.size(), count);
+
+    // A replay starts on a clock as new: no total, no pause, speed 1.
+    std::unique_ptr<CLevel> again = m_registry->CreateLevel("a");
+    EXPECT_EQ(again->GetActionClock()->total, 0);
+    EXPECT_EQ(again->GetActionClock()->speed, 1.0f);
+    m_time.Step(10);
+    EXPECT_EQ(again->GetActionClock()->total, 10);
+    EXPECT_EQ(again->GetActionClock()->GetName().GetLength(), 0);
+    EXPECT_EQ(again->GetActionClock()->GetParent(), &m_time.Get().GetRootClock());
+
+    // A level running beside it, or of another id, gets a clock of its own; once both
+    // plays of "a" are gone the next two take their clocks back.
+    const std::unique_ptr<CLevel> other = m_registry->CreateLevel("b");
+    auto second = m_registry->CreateLevel("a");
+    EXPECT_NE(second->GetActionClock(), left);
+    EXPECT_NE(other->GetActionClock(), left);
+    EXPECT_NE(other->GetActionClock(), second->GetActionClock());
+    const std::set<zj::core::CClock*> both{left, second->GetActionClock()};
+    const size_t withBoth = clocks.size();
+    second.reset();
+    again.reset();
+    const std::unique_ptr<CLevel> third = m_registry->CreateLevel("a");
+    const std::unique_ptr<CLevel> fourth = m_registry->CreateLevel("a");
+    EXPECT_EQ((std::set<zj::core::CClock*>{third->GetActionClock(), fourth->GetActionClock()}), both);
+    EXPECT_EQ(clocks.size(), withBoth);
+}
+
+TEST_F(LevelRegistryTest, ClocksLeftInAReplacedTimeManagerAreNotTakenBack)
+{
+    WriteLevel("a", "a");
+    m_registry->ReloadLevels(false);
+    m_registry->CreateLevel("a");
+    {
+        zj::test::CScopedTimeManager inner;
+        const std::unique_ptr<CLevel> level = m_registry->CreateLevel("a");
+        EXPECT_EQ(&level->GetActionClock()->GetManager(), &inner.Get());
+        EXPECT_EQ(level->GetActionClock()->GetParent(), &inner.Get().GetRootClock());
+    }
+    // The inner manager and its clocks are gone; the address checks catch a read of one.
+    const std::unique_ptr<CLevel> level = m_registry->CreateLevel("a");
+    EXPECT_EQ(&level->GetActionClock()->GetManager(), &m_time.Get());
+    m_time.Step(10);
+    EXPECT_EQ(level->GetActionClock()->total, 10);
 }
 
 TEST(GetLevelRegistryTest, MakesTheActionsClockOnceAndKeepsOneThatExists)

@@ -34,10 +34,25 @@ const char* const kScripts =
 
 using Patch = std::function<void(std::string&)>;
 
+// Inserts bytes at at, inside the block of kind that starts at block, and adds their
+// length to the sizes stored at inner (records before at that hold it), to the block's,
+// its scene script's and its level record's sizes and to the offsets of the later kinds.
+void GrowBlock(std::string& dump, sd::BlockKind kind, size_t block, size_t at, const std::string& bytes,
+               const std::vector<size_t>& inner = {})
+{
+    dump.insert(at, bytes);
+    const auto added = static_cast<uint32_t>(bytes.size());
+    std::vector<size_t> sizes = inner;
+    sizes.insert(sizes.end(), {block, kScene + sd::kSceneScriptSizeAt, kLevel + sd::kLevelSizeAt});
+    for (uint32_t k = kind + 1; k < sd::kBlockKindCount; ++k)
+        sizes.push_back(kScene + sd::CSceneScriptView::OffsetAt(static_cast<sd::BlockKind>(k)));
+    for (const size_t field : sizes)
+        PutU32(dump, field, U32(dump, field) + added);
+}
+
 // A tree of depth sequences around the hide of an auto action block's dump.
 std::string Nest(const std::string& dump, uint32_t depth)
 {
-    const size_t tree = kAction + 116;
     std::string headers;
     for (uint32_t i = 0; i < depth; ++i) {
         std::string header(12, '\0');
@@ -46,16 +61,8 @@ std::string Nest(const std::string& dump, uint32_t depth)
         PutU32(header, 8, 1);
         headers += header;
     }
-    std::string nested = dump.substr(0, tree) + headers + dump.substr(tree);
-    const uint32_t added = 12 * depth;
-    PutU32(nested, kAction, U32(nested, kAction) + added);
-    PutU32(nested, kScene + sd::kSceneScriptSizeAt, U32(nested, kScene + sd::kSceneScriptSizeAt) + added);
-    for (uint32_t k = sd::kEnvironmentBlock; k < sd::kBlockKindCount; ++k) {
-        const size_t at = kScene + sd::CSceneScriptView::OffsetAt(static_cast<sd::BlockKind>(k));
-        if (k > sd::kAutoActionBlock)
-            PutU32(nested, at, U32(nested, at) + added);
-    }
-    PutU32(nested, kLevel + sd::kLevelSizeAt, U32(nested, kLevel + sd::kLevelSizeAt) + added);
+    std::string nested = dump;
+    GrowBlock(nested, sd::kAutoActionBlock, kAction, kAction + 116, headers);
     return nested;
 }
 
@@ -169,6 +176,26 @@ Patch AddU32(size_t at, int32_t delta)
     return [at, delta](std::string& dump) { PutU32(dump, at, U32(dump, at) + static_cast<uint32_t>(delta)); };
 }
 
+// Records one byte longer than their contents, made so that the records around them
+// keep sizes of multiples of 4: the first size that is not one names the damage.
+void OddBlock(std::string& dump)
+{
+    GrowBlock(dump, sd::kExternalEventBlock, kExternal, kExternal + 312, std::string(3, '\0'));
+    GrowBlock(dump, sd::kMinigameBlock, kMinigame, kExternal, std::string(1, '\x7f'));
+}
+
+void OddCommandsRecord(std::string& dump)
+{
+    GrowBlock(dump, sd::kActionBlock, kAction, kMinigame, std::string(3, '\0'));
+    GrowBlock(dump, sd::kActionBlock, kAction, kMinigame, std::string(1, '\x7f'), {kCommands + sd::kCommandsSizeAt});
+}
+
+void OddGroupCommand(std::string& dump)
+{
+    GrowBlock(dump, sd::kActionBlock, kAction, kMinigame, std::string(3, '\0'));
+    GrowBlock(dump, sd::kActionBlock, kAction, kCommands, std::string(1, '\x7f'), {kSequence});
+}
+
 const char* const kAuto = "<auto_action_block id=\"a\" guid=\"a\"><commands><hide a=\"1\"/></commands></auto_action_block>";
 
 const CDamageCase kDamaged[] = {
@@ -216,6 +243,12 @@ const CDamageCase kDamaged[] = {
      "key string has no terminator"},
     {"KeyOfLength88", nullptr, SetU32(kHide + sd::kCommandNameAt, 88 | (88u << 16)), "longer than 87"},
     {"KeyOfOtherCapacity", nullptr, SetU32(kMinigame + 108, 2 | (96u << 16)), "capacity is not 88"},
+    {"BlockOneByteLonger", nullptr, OddBlock, "block size is not a multiple of 4"},
+    {"LevelOneByteLonger", nullptr,
+     [](std::string& dump) { GrowBlock(dump, sd::kExternalEventBlock, kExternal, kExternal + 312, "\x7f"); },
+     "level record size is not a multiple of 4"},
+    {"CommandsRecordOneByteLonger", nullptr, OddCommandsRecord, "commands record size is not a multiple of 4"},
+    {"GroupCommandOneByteLonger", nullptr, OddGroupCommand, "command record size is not a multiple of 4"},
     {"ArgumentKeyDamaged", nullptr, [](std::string& dump) { dump[kShow + 108 + 192 + 96 + 9] = 'z'; },
      "key string has no terminator"},
 };
@@ -241,15 +274,18 @@ TEST_F(ScriptDumpValidatorTest, TagAloneAndTwoLevelRecordsPass)
 }
 
 // Every mutation of converter output either loads or is refused; the address checks
-// catch any read outside the bytes, and the level made from an accepted one builds its
-// set and runs its commands.
-TEST_F(ScriptDumpValidatorTest, SeededMutationsLoadOrAreRefused)
+// catch any read outside the bytes or at a misaligned address, and the level made from
+// an accepted one builds its set and runs its commands, through the real block kinds
+// and through recording blocks in their place.
+class MutatedScriptDumpTest : public ScriptDumpValidatorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MutatedScriptDumpTest, LoadsOrIsRefused)
 {
     const std::string good = Convert(kScripts);
     ASSERT_FALSE(good.empty());
     ASSERT_NE(CreateLevel(), nullptr);
     std::vector<std::unique_ptr<CScopedBlockKind>> kinds;
-    for (uint32_t k = 0; k < sd::kBlockKindCount; ++k)
+    for (uint32_t k = 0; GetParam() && k < sd::kBlockKindCount; ++k)
         kinds.push_back(std::make_unique<CScopedBlockKind>(static_cast<sd::BlockKind>(k), &m_journal));
     std::mt19937 random(61);
     int accepted = 0;
@@ -285,12 +321,16 @@ TEST_F(ScriptDumpValidatorTest, SeededMutationsLoadOrAreRefused)
         dump.GetBlock() = zj::fs::CDataBlock{copy.get(), static_cast<uint32_t>(bytes.size()), zj::fs::kBlockMappingView};
         if (std::unique_ptr<qe::scripts::CScriptSet> set = dump.CreateScriptSet(m_level.get(), 0)) {
             set->Update();
+            set->Update();
             for (size_t s = 0; s < m_level->GetSceneCount(); ++s)
                 m_level->GetScene(s)->SetScript(nullptr);
         }
     }
     EXPECT_GT(accepted, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MutatedScriptDumpTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Recording" : "Real"); });
 
 } // namespace
 } // namespace qe::test

@@ -103,7 +103,7 @@ TEST_F(MinigameBlockTest, MinigameStartsReportsItsEndAndTheBlockCompletesAtTheNe
     Frame(10);
     EXPECT_EQ(Flags("M"), "M=0") << "nothing happens until the minigame ends";
     const CLogWatch log;
-    m_games[0]->GetOwner()->Run();
+    m_games[0]->ReportEnd();
     EXPECT_EQ(Calls(), "made 0, start puzzle0, stop puzzle0");
     EXPECT_EQ(Flags("M"), "M=4");
     EXPECT_EQ(Events(log), "");
@@ -136,6 +136,45 @@ TEST_F(MinigameBlockTest, EveryReadinessMakesANewMinigameAndTheBlockKeepsTheNewe
     EXPECT_EQ(Calls(), "made 0, start puzzle0, made 1, start puzzle1");
     block->Reset();
     EXPECT_EQ(block->GetMinigame(), m_games[1].get()) << "Reset does nothing";
+}
+
+TEST_F(MinigameBlockTest, MinigamesThatOutliveTheirLevelReportToNobody)
+{
+    const CScopedMinigame registration("puzzle", Creator());
+    Load(BlockXml("minigame_block", "M", "minigame=\"puzzle\"", ""));
+    m_level->StartScripts();
+    CMinigameBlock* block = Block("M");
+    block->Block();
+    block->Unblock();
+    ASSERT_EQ(m_games.size(), 2u);
+    EXPECT_EQ(m_games[0]->GetOwner(), block) << "the older one still names the block";
+    m_level.reset();
+    // The address checks catch a write to the freed block.
+    for (const std::unique_ptr<CTestMinigame>& game : m_games) {
+        EXPECT_EQ(game->GetOwner(), nullptr);
+        game->ReportEnd();
+    }
+    EXPECT_EQ(Calls(), "made 0, start puzzle0, made 1, start puzzle1");
+}
+
+TEST_F(MinigameBlockTest, AMinigameGoneBeforeItsLevelIsForgotten)
+{
+    const CScopedMinigame registration("puzzle", Creator());
+    Load(kPuzzle);
+    m_level->StartScripts();
+    CMinigameBlock* block = Block("M");
+    ASSERT_EQ(block->GetMinigame(), m_games[0].get());
+    m_games[0].reset();
+    EXPECT_EQ(block->GetMinigame(), nullptr);
+    block->Block();
+    block->Unblock();
+    ASSERT_EQ(m_games.size(), 2u);
+    EXPECT_EQ(block->GetMinigame(), m_games[1].get());
+    m_games[1]->ReportEnd();
+    Frame(10);
+    EXPECT_EQ(Flags("M"), "M=5");
+    m_level.reset(); // the block leaves no minigame pointing at it, and touches none that is gone
+    EXPECT_EQ(m_games[1]->GetOwner(), nullptr);
 }
 
 TEST_F(MinigameBlockTest, CreatorWithoutAMinigameGivesNone)

@@ -136,7 +136,7 @@ public:
         if (m_tree->IsFinished())
             EndTree();
     }
-    bool DependsOn(const CBlockBase& block) const override { return Inputs().Contains(block.GetGuid()); }
+    void AppendInputLists(std::vector<sd::CGuidListView>* lists) const override { lists->push_back(Inputs()); }
     void OnInputComplete(CBlockBase* block, bool restoring) override
     {
         Note(std::string("input ") + std::string(block->GetName()) + (restoring ? " restoring" : ""));
