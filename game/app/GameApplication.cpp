@@ -34,6 +34,7 @@
 #include "game/app/api/Server.h"
 #include "game/app/api/Translate.h"
 #include "game/app/api/VersionManagerBase.h"
+#include "game/profile/ClientNews.h"
 #include "game/profile/Profile.h"
 #include "game/social/SocialManager.h"
 #include "game/ui/SceneWindows.h"
@@ -162,6 +163,7 @@ bool CGameApplication::Init()
     RegisterMapClasses();
     RegisterUpgradeWidgets();
     RegisterSceneWindows(GetGameHooks());
+    profile::RegisterNewsHook(GetGameHooks());
     ReleaseHeldPackages();
     g_appClock = zj::core::GetTimeManager().CreateClock(zj::core::CKeyStringStorage<24>("app"), nullptr);
     delete m_messagesManager;

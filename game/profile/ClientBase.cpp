@@ -35,6 +35,16 @@ api::IServer* CClientBase::GetServer() const
     return m_protocol->GetServer();
 }
 
+bool CClientBase::RequestPart(const std::string& part)
+{
+    if (!HasUserId())
+        return false;
+    Value data(Value::ValueTypeObject);
+    data["user_id"] = GetUserId();
+    data["part"] = part;
+    return SendCommand(kProfilePartCommand, data);
+}
+
 const Value* CClientBase::GetDictionaryObject() const
 {
     api::IServer* server = GetServer();

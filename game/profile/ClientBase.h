@@ -5,6 +5,7 @@
 #include "game/app/Value.h"
 
 #include <cstdint>
+#include <string>
 
 namespace game::api {
 class IServer;
@@ -16,6 +17,9 @@ class CProtocol;
 
 class CClientBase {
 public:
+    // The immediate command that asks for one named part of the player's data.
+    static constexpr int kProfilePartCommand = 13;
+
     explicit CClientBase(CProtocol* protocol);
     virtual ~CClientBase();
     CClientBase(const CClientBase&) = delete;
@@ -32,6 +36,8 @@ public:
     bool HasUserId() const { return GetUserId() != 0; }
     int64_t GetServerTime() const;
     bool SendCommand(int command, const Value& data);
+    // Command 13 {"user_id", "part"} at once; false without a user id.
+    bool RequestPart(const std::string& part);
     // time 0 stands for the cached server time.
     bool SendDeferred(int command, const Value& data, int64_t time);
     // The protocol's command server plug-in, or null.

@@ -439,12 +439,7 @@ bool CClientInfo::ExchangeDiamondsForStars(int32_t stars)
 
 void CClientInfo::RequestDiscount()
 {
-    if (!HasUserId())
-        return;
-    Value data(Value::ValueTypeObject);
-    data["user_id"] = GetUserId();
-    data["part"] = m_partName;
-    SendCommand(kProfilePartCommand, data);
+    RequestPart(m_partName);
 }
 
 void CClientInfo::UpdateLivesFullFlag()

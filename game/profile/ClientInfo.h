@@ -23,7 +23,6 @@ int32_t SaturatedSum(int64_t a, int64_t b);
 class CClientInfo : public CClientBase {
 public:
     static constexpr int kProfileCommand = 2;
-    static constexpr int kProfilePartCommand = 13;
     static constexpr int kAcceptDailyBonusCommand = 124;
     static constexpr int kUserDetailsCommand = 125;
     static constexpr int kGrantLivesCommand = 142;

@@ -377,18 +377,12 @@ IClientDataManager* ApplicationQuestsManager()
 
 CClientQuests::CClientQuests(CProtocol* protocol) : CClientQuests(protocol, ApplicationQuestsManager()) {}
 
-CClientQuests::CClientQuests(CProtocol* protocol, IClientDataManager* manager) : CClientBase(protocol)
+CClientQuests::CClientQuests(CProtocol* protocol, IClientDataManager* manager)
+    : CClientBase(protocol)
+    , m_providers([this] { return HasChanges(); }, [this] { ClearChanges(); }, [this] { return GetQuestsValue(); },
+                  [this] { return GetQuestStatesValue(); })
 {
-    m_hasChangesProvider = std::make_shared<IClientDataManager::HasNewDataQuery>([this] { return HasChanges(); });
-    m_clearChangesProvider = std::make_shared<IClientDataManager::AcknowledgeCall>([this] { ClearChanges(); });
-    m_questsProvider = std::make_shared<IClientDataManager::DataGetter>([this] { return GetQuestsValue(); });
-    m_statesProvider = std::make_shared<IClientDataManager::DataGetter>([this] { return GetQuestStatesValue(); });
-    if (!manager)
-        return;
-    manager->SetHasNewDataQuery(m_hasChangesProvider);
-    manager->SetAcknowledgeCall(m_clearChangesProvider);
-    manager->SetFirstDataGetter(m_questsProvider);
-    manager->SetSecondDataGetter(m_statesProvider);
+    m_providers.RegisterWith(manager);
 }
 
 CClientQuests::~CClientQuests() = default;

@@ -7,6 +7,7 @@
 #include "engine/core/KeyString.h"
 #include "game/app/ClientDataManager.h"
 #include "game/profile/ClientBase.h"
+#include "game/profile/ClientDataProviders.h"
 
 #include <cstdint>
 #include <functional>
@@ -152,10 +153,7 @@ private:
     std::map<int32_t, GoalType> m_goalTypes;
     bool m_dictionariesLoaded = false;
     bool m_changed = true;
-    std::shared_ptr<IClientDataManager::HasNewDataQuery> m_hasChangesProvider;
-    std::shared_ptr<IClientDataManager::AcknowledgeCall> m_clearChangesProvider;
-    std::shared_ptr<IClientDataManager::DataGetter> m_questsProvider;
-    std::shared_ptr<IClientDataManager::DataGetter> m_statesProvider;
+    ClientDataProviders m_providers;
 };
 
 // A goal type record's "goal_type" and "value".

@@ -1,6 +1,7 @@
 #include "services/command_server/CommandServer.h"
 
 #include "services/command_server/AccountCommands.h"
+#include "services/command_server/EventCommands.h"
 #include "services/command_server/SocialCommands.h"
 
 #include <json/json.h>
@@ -246,6 +247,7 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
         Json::Value profile = m_store.Profile(userId);
         if (!profile.isObject())
             profile = Json::Value(Json::objectValue);
+        AddEventMembers(profile, profile);
         profile["error"] = false;
         return profile;
     }
@@ -260,19 +262,24 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
             for (const Json::Value& command : data["list"]) {
                 ApplyAccountCommand(dictionaries, command, profile);
                 ApplySocialCommand(dictionaries, command, profile);
+                ApplyEventCommand(dictionaries, command, profile);
             }
         };
         if (!m_store.AppendJournal(userId, data["list"], apply))
             return ErrorAnswer("Store not written", 500);
         return done;
     }
-    case 13:
-        if (isObject && data["part"] == "cash") {
-            if (!m_store.HasUser(userId))
-                return ErrorAnswer("Unknown user", 401);
-            return AnswerCashPart(m_store.Profile(userId));
-        }
-        return CannedAnswer(command);
+    case 13: {
+        const std::string part = isObject && data["part"].isString() ? data["part"].asString() : std::string();
+        if (part != "cash" && part != "last_message" && part != "messages" && part != "actions")
+            return CannedAnswer(command);
+        if (!m_store.HasUser(userId))
+            return ErrorAnswer("Unknown user", 401);
+        const Json::Value profile = m_store.Profile(userId);
+        if (part == "cash")
+            return AnswerCashPart(profile);
+        return AnswerEventPart(profile, part);
+    }
     case 14:
         return done;
     case kListMessages:

@@ -61,21 +61,6 @@ protected:
         }
         return nullptr;
     }
-    // The commands of the batches the stand-in has taken.
-    size_t Batches() const
-    {
-        size_t count = 0;
-        for (const std::string& line : services::testing::ReadLines(LogPath()))
-            count += line.find("\tcmd:3\t") != std::string::npos ? 1 : 0;
-        return count;
-    }
-    // Sends the queued commands and waits until the stand-in has applied them.
-    void Flush()
-    {
-        const size_t before = Batches();
-        Profile().GetProtocol()->FlushDeferred();
-        ASSERT_TRUE(Frames([&] { return Batches() > before; }));
-    }
     void AskForFriends()
     {
         ASSERT_TRUE(Profile().GetSocialClient()->RequestFriends({"a"}));
@@ -121,10 +106,10 @@ TEST_F(SocialEndToEndTest, InvitationsAndRemovedMessagesOutliveTheGame)
     AskForFriends();
     EXPECT_EQ((*Event("friends_infos_update"))["accepted_invites"].AsInt(), 1);
     EXPECT_EQ(Profile().GetSocialClient()->GetAcceptedReward(), 1);
-    const size_t batches = Batches();
+    const size_t batches = Logged("cmd:3");
     Profile().GetProtocol()->FlushDeferred();
     app->Update();
-    EXPECT_EQ(Batches(), batches); // nothing was queued: no second reward
+    EXPECT_EQ(Logged("cmd:3"), batches); // nothing was queued: no second reward
 }
 
 } // namespace

@@ -119,6 +119,23 @@ protected:
 
     CProfile& Profile() { return *app->GetProfile(); }
 
+    // The requests of that route ("cmd:3" for a batch) the stand-in has logged; it logs
+    // a command once it has applied it.
+    size_t Logged(const std::string& route) const
+    {
+        size_t count = 0;
+        for (const std::string& line : services::testing::ReadLines(LogPath()))
+            count += line.find("\t" + route + "\t") != std::string::npos ? 1 : 0;
+        return count;
+    }
+    // Sends the queued commands and waits until the stand-in has applied them.
+    void Flush()
+    {
+        const size_t before = Logged("cmd:3");
+        Profile().GetProtocol()->FlushDeferred();
+        ASSERT_TRUE(Frames([&] { return Logged("cmd:3") > before; }));
+    }
+
     zj::test::CScopedTimeManager time;
     gemk::testing::CScopedTestEntry entry;
     CScriptedSocial social;
