@@ -237,7 +237,8 @@ TEST_F(CommandServerTest, LoginKeepsItsUserAcrossRestartsAndBatchesLandInTheJour
     const std::string batch = R"({"cmd":3,"data":{"user_id":)" + std::to_string(id)
                               + R"(,"list":[{"cmd":9,"data":{"x":1},"created":5,"platform":"linux"}]}})";
     EXPECT_EQ(Command(batch), Parse(R"({"error": false})"));
-    EXPECT_EQ(Command(R"({"cmd":2,"data":{"user_id":)" + std::to_string(id) + "}}"), Parse(R"({"error": false})"));
+    EXPECT_EQ(Command(R"({"cmd":2,"data":{"user_id":)" + std::to_string(id) + "}}"),
+              Parse(R"({"error": false, "last_message_id": "", "actions": {"mossa": []}})"));
     EXPECT_EQ(Command(R"({"cmd":14,"data":{"user_id":)" + std::to_string(id) + "}}"), Parse(R"({"error": false})"));
 
     const Json::Value store = Parse(ReadFile(Store()));
@@ -264,9 +265,10 @@ TEST_F(CommandServerTest, BatchesChangeTheStoredProfileAcrossRestarts)
         {"cmd":153,"data":{"count":2},"created":1002,"platform":"linux"},
         {"cmd":125,"data":{"nick":"Ann"},"created":1002,"platform":"linux"}]}})";
     EXPECT_EQ(Command(batch), Parse(R"({"error": false})"));
+    // With no server events and no bonus actions stored.
     const Json::Value expected = Parse(R"({"error": false, "cash": {"stars": 9, "life": 4, "max_life": 5,
         "time_last_life_create": 1000, "real_game": 0, "real_money": 40, "discount": 20, "discount_time": 5000},
-        "levels": {"ids": [2], "stars": [3], "bestTime": [70]}})");
+        "levels": {"ids": [2], "stars": [3], "bestTime": [70]}, "last_message_id": "", "actions": {"mossa": []}})");
     const std::string profile = R"({"cmd":2,"data":{"user_id":)" + user + "}}";
     EXPECT_EQ(Command(profile), expected);
 
