@@ -92,10 +92,10 @@ long TellMemory(void* source)
     return static_cast<long>(static_cast<CMemory*>(source)->position);
 }
 
-void VorbisfileDecode(benchmark::State& state)
+// Each iteration opens data with libvorbisfile from memory and hands the file to use.
+template <class TUse>
+void EachVorbisfile(benchmark::State& state, const std::vector<uint8_t>& data, TUse use)
 {
-    const std::vector<uint8_t>& data = Stream();
-    std::vector<char> out(8192);
     const ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
     for (auto _ : state) {
         CMemory memory{&data, 0};
@@ -104,30 +104,27 @@ void VorbisfileDecode(benchmark::State& state)
             state.SkipWithError("open failed");
             break;
         }
+        use(file);
+        ov_clear(&file);
+    }
+}
+
+void VorbisfileDecode(benchmark::State& state)
+{
+    std::vector<char> out(8192);
+    EachVorbisfile(state, Stream(), [&](OggVorbis_File& file) {
         uint64_t total = 0;
         int section = 0;
         long bytes;
         while ((bytes = ov_read(&file, out.data(), static_cast<int>(out.size()), 0, 2, 1, &section)) > 0)
             total += static_cast<uint64_t>(bytes);
-        ov_clear(&file);
         benchmark::DoNotOptimize(total);
-    }
+    });
 }
 
 void VorbisfileLength(benchmark::State& state)
 {
-    const std::vector<uint8_t>& data = JunkTail();
-    const ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
-    for (auto _ : state) {
-        CMemory memory{&data, 0};
-        OggVorbis_File file;
-        if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) != 0) {
-            state.SkipWithError("open failed");
-            break;
-        }
-        benchmark::DoNotOptimize(ov_time_total(&file, -1));
-        ov_clear(&file);
-    }
+    EachVorbisfile(state, JunkTail(), [](OggVorbis_File& file) { benchmark::DoNotOptimize(ov_time_total(&file, -1)); });
 }
 
 BENCHMARK(OursDecode)->Name("OggDecode30sStereo/ours")->Unit(benchmark::kMillisecond);

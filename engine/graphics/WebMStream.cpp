@@ -254,6 +254,14 @@ void CWebMStream::Decode(const SWebMFrame& frame)
     ++m_decodeCount;
     // The decoder's last picture lives only until this decode: a damaged frame may free it.
     m_image = nullptr;
+    // A key frame larger than its track says would cost the decoder memory and time for
+    // a size nothing checked (up to 16383 pixels a side): it is not decoded.
+    vpx_codec_stream_info_t info{};
+    info.sz = sizeof(info);
+    if (vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), m_frameBuffer.data(), static_cast<unsigned int>(frame.size),
+                                   &info) == VPX_CODEC_OK &&
+        info.is_kf && (info.w > static_cast<uint64_t>(m_width) || info.h > static_cast<uint64_t>(m_height)))
+        return;
     if (vpx_codec_decode(&m_decoder, m_frameBuffer.data(), static_cast<unsigned int>(frame.size), nullptr, 1) !=
         VPX_CODEC_OK)
         return;
