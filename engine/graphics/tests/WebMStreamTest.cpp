@@ -215,15 +215,17 @@ TEST(WebMStream, DamagedFrameLeavesNoPicture)
     ExpectColour(Picture(stream), 32, 16, 16, spec.frames[2]);
 }
 
-// Key frames larger than the track's size are not decoded; smaller ones are.
-TEST(WebMStream, AKeyFrameLargerThanItsTrackIsNotDecoded)
+// Key frames larger than the track are decoded (and cut to it when shown) up to 4096
+// pixels a side; one past that and the track's size is not decoded at all.
+TEST(WebMStream, AKeyFrameLargerThanItsTrackAnd4096IsNotDecoded)
 {
     struct SCase {
         uint32_t frameWidth;
         uint32_t frameHeight;
         bool decoded;
     };
-    for (const SCase& c : {SCase{32, 32, true}, SCase{16, 16, true}, SCase{64, 32, false}, SCase{32, 48, false}}) {
+    for (const SCase& c : {SCase{32, 32, true}, SCase{16, 16, true}, SCase{64, 32, true}, SCase{4096, 16, true},
+             SCase{4098, 16, false}, SCase{16, 4098, false}}) {
         SWebMSpec spec = Spec(2, 40, 1);
         spec.frameWidth = c.frameWidth;
         spec.frameHeight = c.frameHeight;
