@@ -1,5 +1,6 @@
 // Decoding a generated 30 s stereo Ogg Vorbis stream to 16-bit PCM with the engine's
-// decoder against libvorbisfile's ov_read over the same bytes in memory.
+// decoder against libvorbisfile's ov_read over the same bytes in memory; and measuring
+// the length of a short stream followed by 16 MiB of junk, against ov_time_total.
 #include "engine/sound/openal/OggStream.h"
 #include "engine/sound/openal/tests/VorbisFixtures.h"
 
@@ -30,6 +31,32 @@ void OursDecode(benchmark::State& state)
         while (const uint32_t bytes = stream.Decode(out.data(), 8192))
             total += bytes;
         benchmark::DoNotOptimize(total);
+    }
+}
+
+// One second of audio, then junk with no page in it: the length scan reads it all.
+const std::vector<uint8_t>& JunkTail()
+{
+    static const std::vector<uint8_t> data = [] {
+        std::vector<uint8_t> bytes = zj::sound::test::EncodeVorbis({.channels = 2, .seconds = 1.0});
+        uint32_t state = 12345;
+        for (size_t i = 0; i < (16u << 20); ++i) {
+            state = state * 1103515245u + 12345u;
+            bytes.push_back(static_cast<uint8_t>(state >> 24));
+        }
+        return bytes;
+    }();
+    return data;
+}
+
+void OursLength(benchmark::State& state)
+{
+    const std::vector<uint8_t>& data = JunkTail();
+    for (auto _ : state) {
+        zj::sound::COggStream stream;
+        if (!stream.Open(data.data(), static_cast<uint32_t>(data.size())))
+            state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(stream.GetLength());
     }
 }
 
@@ -65,10 +92,10 @@ long TellMemory(void* source)
     return static_cast<long>(static_cast<CMemory*>(source)->position);
 }
 
-void VorbisfileDecode(benchmark::State& state)
+// Each iteration opens data with libvorbisfile from memory and hands the file to use.
+template <class TUse>
+void EachVorbisfile(benchmark::State& state, const std::vector<uint8_t>& data, TUse use)
 {
-    const std::vector<uint8_t>& data = Stream();
-    std::vector<char> out(8192);
     const ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
     for (auto _ : state) {
         CMemory memory{&data, 0};
@@ -77,17 +104,32 @@ void VorbisfileDecode(benchmark::State& state)
             state.SkipWithError("open failed");
             break;
         }
+        use(file);
+        ov_clear(&file);
+    }
+}
+
+void VorbisfileDecode(benchmark::State& state)
+{
+    std::vector<char> out(8192);
+    EachVorbisfile(state, Stream(), [&](OggVorbis_File& file) {
         uint64_t total = 0;
         int section = 0;
         long bytes;
         while ((bytes = ov_read(&file, out.data(), static_cast<int>(out.size()), 0, 2, 1, &section)) > 0)
             total += static_cast<uint64_t>(bytes);
-        ov_clear(&file);
         benchmark::DoNotOptimize(total);
-    }
+    });
+}
+
+void VorbisfileLength(benchmark::State& state)
+{
+    EachVorbisfile(state, JunkTail(), [](OggVorbis_File& file) { benchmark::DoNotOptimize(ov_time_total(&file, -1)); });
 }
 
 BENCHMARK(OursDecode)->Name("OggDecode30sStereo/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(VorbisfileDecode)->Name("OggDecode30sStereo/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(OursLength)->Name("OggLength16MiBJunk/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(VorbisfileLength)->Name("OggLength16MiBJunk/reference")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 // The HLSL-subset compiler: a source compiled for the pixel and the vertex stage; what it
-// compiles must load through the shader code loader, and its constant table must read.
+// compiles must load through the shader code loader and runs, and its constant table
+// must read.
+#include "fuzz/ShaderRun.h"
 #include "platform/d3dx9/D3DX9Shader.h"
 #include "platform/d3dx9/ShaderInterpreter.h"
 
@@ -22,9 +24,12 @@ void Compile(const char* source, UINT length, const char* profile, platform::ESh
     const HRESULT result = platform::D3DXCompileShader(source, length, nullptr, nullptr, "main", profile, 0, &code,
                                                        &errors, &table);
     if (result == S_OK) {
-        if (code == nullptr || platform::GetShaderCodeLoader().Load(
-                                   stage, static_cast<const DWORD*>(code->GetBufferPointer())) == nullptr)
+        const auto program = code != nullptr
+            ? platform::GetShaderCodeLoader().Load(stage, static_cast<const DWORD*>(code->GetBufferPointer()))
+            : nullptr;
+        if (program == nullptr)
             __builtin_trap(); // compiled code the loader refuses
+        zj::fuzz::RunProgram(*program);
         platform::D3DXCONSTANTTABLE_DESC desc{};
         if (table != nullptr && table->GetDesc(&desc) == S_OK) {
             for (UINT i = 0; i < desc.Constants; ++i) {

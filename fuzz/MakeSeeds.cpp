@@ -509,12 +509,25 @@ void Strings()
          zj::res::BuildStringsDump({{zj::res::MakeKey("en"), utf16}, {zj::res::MakeKey("de"), utf16}}));
 }
 
+// Bytes followed by junk without a capture pattern or an element id the reader knows,
+// past the 8 KiB a scan back from the end reads in one step.
+Bytes WithJunkTail(Bytes bytes)
+{
+    uint32_t state = 12345;
+    for (int i = 0; i < 12 * 1024; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes.push_back(static_cast<uint8_t>('a' + (state >> 24) % 26));
+    }
+    return bytes;
+}
+
 void Media()
 {
     zj::test::SWebMSpec video;
     video.frames = zj::test::MakeFrames(4, 40, 2);
     video.duration = 160;
     Seed("webm", "four_frames.webm", zj::test::BuildWebM(video));
+    Seed("webm", "junk_tail.webm", WithJunkTail(zj::test::BuildWebM(video)));
     video.blockGroups = true;
     video.laced = true;
     video.audioTrack = true;
@@ -524,12 +537,31 @@ void Media()
     sound.seconds = 0.2;
     sound.pageFill = 512;
     Seed("ogg", "mono.ogg", zj::sound::test::EncodeVorbis(sound));
+    Seed("ogg", "junk_tail.ogg", WithJunkTail(zj::sound::test::EncodeVorbis(sound)));
     sound.channels = 2;
     sound.rate = 22050;
     Seed("ogg", "stereo.ogg", zj::sound::test::EncodeVorbis(sound));
 }
 
-// The built-in pixel programs as sources, and as the code the compiler makes of them.
+// A pixel program as a source seed, and as the code the compiler makes of it.
+void ShaderSeeds(const std::string& name, const std::string& source, const std::string& entry,
+                 const std::string& profile)
+{
+    Seed("hlsl", name + ".hlsl", BytesOfText(source));
+    platform::ID3DXBuffer* code = nullptr;
+    if (platform::D3DXCompileShader(source.data(), static_cast<platform::UINT>(source.size()), nullptr, nullptr,
+                                    entry.c_str(), profile.c_str(), 0, &code, nullptr, nullptr) != platform::S_OK) {
+        std::cerr << "zj_fuzz_seeds: the shader " << name << " was refused\n";
+        g_failed = true;
+        return;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(code->GetBufferPointer());
+    Seed("shader_code", name + ".code", Bytes(bytes, bytes + code->GetBufferSize()));
+    code->Release();
+}
+
+// The built-in pixel programs; loops side by side that meet the run budget; a nest the
+// compiler refuses.
 void Shaders()
 {
     for (const char* id : {zj::graphics::kBlurShaderId, zj::graphics::kColorizeShaderId, zj::graphics::kGrayscaleShaderId,
@@ -539,19 +571,16 @@ void Shaders()
             g_failed = true;
             continue;
         }
-        Seed("hlsl", std::string(id) + ".hlsl", BytesOfText(source->fragmentSource));
-        platform::ID3DXBuffer* code = nullptr;
-        if (platform::D3DXCompileShader(source->fragmentSource.data(), static_cast<platform::UINT>(source->fragmentSource.size()),
-                                        nullptr, nullptr, source->fragmentEntry.c_str(), source->fragmentVersion.c_str(), 0,
-                                        &code, nullptr, nullptr) != platform::S_OK) {
-            std::cerr << "zj_fuzz_seeds: the shader " << id << " was refused\n";
-            g_failed = true;
-            continue;
-        }
-        const auto* bytes = static_cast<const uint8_t*>(code->GetBufferPointer());
-        Seed("shader_code", std::string(id) + ".code", Bytes(bytes, bytes + code->GetBufferSize()));
-        code->Release();
+        ShaderSeeds(id, source->fragmentSource, source->fragmentEntry, source->fragmentVersion);
     }
+    std::string budget = "float4 main() : COLOR\n{\n    float s = 0;\n";
+    for (int i = 0; i < 60; ++i)
+        budget += "    for (int i" + std::to_string(i) + " = 0; i" + std::to_string(i) + " < 1000; i" + std::to_string(i) +
+            "++)\n        s += 1;\n";
+    ShaderSeeds("budget", budget + "    return float4(s, 0, 0, 1);\n}\n", "main", "ps_3_0");
+    Seed("hlsl", "nested.hlsl",
+         BytesOfText("int n;\nfloat4 main() : COLOR\n{\n    float s = 0;\n    for (int i = 0; i < n; i++)\n"
+                     "        for (int j = 0; j < n; j++)\n            s += 1;\n    return float4(s, 0, 0, 1);\n}\n"));
 }
 
 

@@ -1,7 +1,9 @@
-// The shader code loader's validation of a code buffer. The buffer's own header gives
-// its length, so the input's length is written there and the checksum made to match:
-// the fuzzer then reaches the checks behind them rather than stopping at the checksum.
+// The shader code loader's validation of a code buffer, and a run of what it accepts.
+// The buffer's own header gives its length, so the input's length is written there and
+// the checksum made to match: the fuzzer then reaches the checks behind them rather than
+// stopping at the checksum.
 #include "fuzz/FuzzInput.h"
+#include "fuzz/ShaderRun.h"
 #include "platform/d3dx9/ShaderCode.h"
 #include "platform/d3dx9/ShaderInterpreter.h"
 
@@ -24,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffer[code::kHeaderLength] = static_cast<DWORD>(words);
     buffer[code::kHeaderChecksum] = code::Checksum(buffer.data(), words);
     for (platform::EShaderStage stage : {platform::EShaderStage::Pixel, platform::EShaderStage::Vertex})
-        platform::GetShaderCodeLoader().Load(stage, buffer.data());
+        if (const auto program = platform::GetShaderCodeLoader().Load(stage, buffer.data()))
+            zj::fuzz::RunProgram(*program);
     return 0;
 }

@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zj::graphics::CWebMStream stream;
     if (!stream.Open(data, static_cast<uint32_t>(size)))
         return 0;
+    // The game decodes only videos whose size the device takes as a texture (the software
+    // device's largest is 4096 a side); the stream bounds its frames by that size.
+    if (stream.GetWidth() > 4096 || stream.GetHeight() > 4096)
+        return 0;
     const size_t frames = stream.GetFrames().size();
     stream.DecodeCurrent();
     TouchImage(stream.CurrentImage());

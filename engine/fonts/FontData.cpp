@@ -65,6 +65,9 @@ bool CheckFontData(const void* data, size_t size)
     const uint64_t pairStart = kFontDataHeaderSize + uint64_t{sizeof(FontGlyph)} * count;
     if (pairStart > total || (total - pairStart) % sizeof(FontKernPair) != 0)
         return false;
+    // Each glyph's pairs begin at or after the end of the pairs before, so every pair is
+    // checked once however the ranges are laid out.
+    uint64_t previousEnd = pairStart;
     for (uint32_t i = 0; i < count; ++i) {
         const size_t at = kFontDataHeaderSize + size_t{i} * sizeof(FontGlyph);
         const auto code = ReadAt<uint16_t>(bytes, at + offsetof(FontGlyph, code));
@@ -74,8 +77,9 @@ bool CheckFontData(const void* data, size_t size)
         const uint64_t first = ReadAt<uint32_t>(bytes, at + offsetof(FontGlyph, pairOffset));
         if (pairs == 0)
             continue; // nothing is read through the offset of a glyph without pairs
-        if (first < pairStart || first + pairs * sizeof(FontKernPair) > total)
+        if (first < previousEnd || first + pairs * sizeof(FontKernPair) > total)
             return false;
+        previousEnd = first + pairs * sizeof(FontKernPair);
         for (uint64_t p = 1; p < pairs; ++p) {
             const size_t pair = static_cast<size_t>(first + p * sizeof(FontKernPair));
             if (ReadAt<uint16_t>(bytes, pair) < ReadAt<uint16_t>(bytes, pair - sizeof(FontKernPair)))

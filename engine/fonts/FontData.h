@@ -96,8 +96,9 @@ uint8_t* BuildFontData(const CFontMetrics& metrics, const std::vector<CFontGlyph
 
 // True when size bytes at data (any alignment) form a well-made block: the magic, a total
 // between the header size and size, room for the glyph records, a pair area of whole
-// pairs, every glyph's pairs inside it, codes strictly ascending and each glyph's pairs
-// ascending by previous code.
+// pairs, every glyph's pairs inside it and after the pairs of the glyphs before it (so
+// each pair is checked once), codes strictly ascending and each glyph's pairs ascending
+// by previous code.
 bool CheckFontData(const void* data, size_t size);
 
 // a - b modulo 2^32: outside values never overflow.

@@ -52,7 +52,8 @@ bool CGlyphAtlas::Configure(uint32_t contentWidth, uint32_t contentHeight, uint3
         return false;
     }
     m_cellsPerPage = static_cast<uint32_t>(perPage);
-    m_pageCount = cacheSize != 0 ? static_cast<uint32_t>((uint64_t{cacheSize} + perPage - 1) / perPage) : 1;
+    const uint64_t cells = std::min(cacheSize, kMaxCells);
+    m_pageCount = cells != 0 ? static_cast<uint32_t>((cells + perPage - 1) / perPage) : 1;
     m_cacheSize = m_pageCount * m_cellsPerPage;
 
     m_cells.reserve(m_cellsPerPage);
@@ -74,21 +75,22 @@ bool CGlyphAtlas::Configure(uint32_t contentWidth, uint32_t contentHeight, uint3
 bool CGlyphAtlas::CreatePages()
 {
     Clear();
+    m_ready = AddPage();
+    return m_ready;
+}
+
+bool CGlyphAtlas::AddPage()
+{
     zj::res::CGraphicsFactory* factory = zj::res::GetGraphicsFactory();
-    if (factory == nullptr || m_cellsPerPage == 0)
+    if (factory == nullptr || m_cellsPerPage == 0 || m_pages.size() >= m_pageCount)
         return false;
-    for (uint32_t i = 0; i < m_pageCount; ++i) {
-        zj::graphics::CSurface* surface = factory->CreateSurface(static_cast<uint16_t>(m_pageWidth),
-            static_cast<uint16_t>(m_pageHeight), true, m_format);
-        if (surface == nullptr) {
-            Clear();
-            return false;
-        }
-        auto texture = std::make_shared<zj::graphics::CTexture>(surface, nullptr, nullptr);
-        m_notCleared.insert(texture.get());
-        m_pages.push_back({std::move(texture), std::vector<uint8_t>(m_cellsPerPage, 0)});
-    }
-    m_ready = true;
+    zj::graphics::CSurface* surface = factory->CreateSurface(static_cast<uint16_t>(m_pageWidth),
+        static_cast<uint16_t>(m_pageHeight), true, m_format);
+    if (surface == nullptr)
+        return false;
+    auto texture = std::make_shared<zj::graphics::CTexture>(surface, nullptr, nullptr);
+    m_notCleared.insert(texture.get());
+    m_pages.push_back({std::move(texture), std::vector<uint8_t>(m_cellsPerPage, 0)});
     return true;
 }
 
@@ -99,7 +101,7 @@ void CGlyphAtlas::Clear()
     m_ready = false;
 }
 
-bool CGlyphAtlas::FindFreeCell(size_t& page, size_t& cell) const
+bool CGlyphAtlas::FindFreeCell(size_t& page, size_t& cell)
 {
     for (size_t p = 0; p < m_pages.size(); ++p) {
         const auto& used = m_pages[p].used;
@@ -110,7 +112,11 @@ bool CGlyphAtlas::FindFreeCell(size_t& page, size_t& cell) const
             return true;
         }
     }
-    return false;
+    if (!m_ready || !AddPage())
+        return false;
+    page = m_pages.size() - 1;
+    cell = 0;
+    return true;
 }
 
 CGlyphAtlas::Page* CGlyphAtlas::FindPage(const zj::graphics::CTexture* texture)

@@ -133,8 +133,8 @@ bool CVectorFont::Load(const uint8_t* bytes, size_t size, const CVectorFontSetti
         return false;
     }
     if (!m_atlas.CreatePages()) {
-        zj::core::GetLog().Write("vfont", 3, "Vector font '%s': the %u glyph pages of %ux%u cannot be made",
-            GetId().GetText(), m_atlas.GetPageCount(), m_atlas.GetPageWidth(), m_atlas.GetPageHeight());
+        zj::core::GetLog().Write("vfont", 3, "Vector font '%s': the first glyph page of %ux%u cannot be made",
+            GetId().GetText(), m_atlas.GetPageWidth(), m_atlas.GetPageHeight());
         return false;
     }
     m_cache.clear();

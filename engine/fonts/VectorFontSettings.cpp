@@ -3,6 +3,7 @@
 #include "engine/core/ColorText.h"
 #include "engine/core/Log.h"
 #include "engine/core/SettingsGroup.h"
+#include "engine/fonts/GlyphAtlas.h"
 #include "engine/graphics/RenderPipelineControl.h"
 
 #include <charconv>
@@ -53,6 +54,16 @@ void ReadNumber(const CSettingsGroup& node, const zj::core::CKeyString& key, T& 
     field = value;
 }
 
+// A number above limit takes the limit, with a warning.
+void CapNumber(const zj::core::CKeyString& key, uint32_t limit, uint32_t& field)
+{
+    if (field <= limit)
+        return;
+    zj::core::GetLog().Write("vfont", 2, "Vector font settings: '%s' = '%u' is above %u and is capped", key.GetText(),
+        field, limit);
+    field = limit;
+}
+
 } // namespace
 
 bool CVectorFontSettings::Load(const void* bytes, size_t size)
@@ -70,6 +81,7 @@ bool CVectorFontSettings::Load(const void* bytes, size_t size)
     ReadNumber(*node, kCharWidth, charWidth);
     ReadNumber(*node, kTexSpacer, spacer);
     ReadNumber(*node, kCacheSize, cacheSize);
+    CapNumber(kCacheSize, CGlyphAtlas::kMaxCells, cacheSize);
     ReadNumber(*node, kFontIdx, faceIndex);
     ReadNumber(*node, kAtlasWidth, atlasWidth);
     ReadNumber(*node, kAtlasHeight, atlasHeight);

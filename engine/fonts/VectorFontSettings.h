@@ -18,7 +18,7 @@ struct CVectorFontSettings {
     uint32_t charHeight = 0;
     uint32_t charWidth = 0; // 0: the same as the height
     uint32_t spacer = 0;
-    uint32_t cacheSize = 0; // wanted cells; 0: one page
+    uint32_t cacheSize = 0; // wanted cells, at most CGlyphAtlas::kMaxCells; 0: one page
     uint32_t faceIndex = 0;
     uint32_t atlasWidth = 0; // 0: the default page size
     uint32_t atlasHeight = 0;

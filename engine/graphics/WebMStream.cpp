@@ -131,7 +131,10 @@ private:
         m_inBlock = true;
         m_block = SParsedBlock{};
         m_block.track = block.track_number;
-        m_block.timecode = static_cast<int64_t>(m_clusterTime) + block.timecode;
+        // A cluster time past any real length is held where adding the block's offset
+        // cannot overflow; times that large come out as the longest anyway.
+        const auto cluster = static_cast<int64_t>(std::min<uint64_t>(m_clusterTime, INT64_MAX / 2));
+        m_block.timecode = cluster + block.timecode;
     }
 
     void Finish()
@@ -254,6 +257,16 @@ void CWebMStream::Decode(const SWebMFrame& frame)
     ++m_decodeCount;
     // The decoder's last picture lives only until this decode: a damaged frame may free it.
     m_image = nullptr;
+    // The track's size is checked by whoever shows the video; a key frame may be larger
+    // (the picture is cut to the track), but one past both that and kMaxFrameSide would
+    // cost the decoder memory and time for a size nothing checked: it is not decoded.
+    vpx_codec_stream_info_t info{};
+    info.sz = sizeof(info);
+    if (vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), m_frameBuffer.data(), static_cast<unsigned int>(frame.size),
+                                   &info) == VPX_CODEC_OK &&
+        info.is_kf &&
+        (info.w > std::max<int64_t>(m_width, kMaxFrameSide) || info.h > std::max<int64_t>(m_height, kMaxFrameSide)))
+        return;
     if (vpx_codec_decode(&m_decoder, m_frameBuffer.data(), static_cast<unsigned int>(frame.size), nullptr, 1) !=
         VPX_CODEC_OK)
         return;

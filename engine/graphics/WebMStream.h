@@ -17,6 +17,9 @@ namespace zj::graphics {
 
 class CWebMStream {
 public:
+    // The largest key frame side decoded beyond the track's own size.
+    static constexpr int64_t kMaxFrameSide = 4096;
+
     CWebMStream() = default;
     ~CWebMStream();
     CWebMStream(const CWebMStream&) = delete;

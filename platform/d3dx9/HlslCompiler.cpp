@@ -232,6 +232,8 @@ private:
     SFunction* m_entry = nullptr;
     std::vector<SSymbol*> m_params;
     std::vector<DWORD> m_code;
+    std::size_t m_instructions = 0; // instructions in m_code
+    CLoopCost m_loopCost;            // the same count of loop repeats as the loader's
     std::vector<std::array<float, 4>> m_literals;
     DWORD m_constants = 0;
     DWORD m_samplers = 0;
@@ -907,6 +909,7 @@ void CGenerator::Emit(DWORD op, const SValue* dst, DWORD mask, std::initializer_
     m_lastTemp = dst && dst->file == kFileTemp && dst->index >= m_exprFloor ? static_cast<long>(dst->index) : -1;
     m_lastAt = m_code.size();
     m_lastMask = mask;
+    ++m_instructions;
     m_code.push_back(op | (dst ? mask << 8 : 0));
     if (dst) {
         m_code.push_back(OperandWord(dst->file, kIdentitySwizzle, dst->index));
@@ -1234,7 +1237,9 @@ void CGenerator::GenFor(const SStmt& stmt)
     if (stmt.body[0])
         Gen(*stmt.body[0]);
     const std::size_t loop = m_code.size();
+    const std::size_t opener = m_instructions;
     Emit(kOpLoop, nullptr, 0, {}, {0});
+    m_loopCost.Open();
     std::size_t breakRaw = 0;
     if (stmt.rhs) {
         const DWORD top = m_nextTemp;
@@ -1247,6 +1252,10 @@ void CGenerator::GenFor(const SStmt& stmt)
     if (stmt.body[1])
         Gen(*stmt.body[1]);
     Emit(kOpEndLoop, nullptr, 0, {}, {static_cast<DWORD>(loop + 2)});
+    const std::uint64_t cost = m_loopCost.Close(m_instructions - 1 - opener);
+    if (m_loopCost.Outermost() && cost > kRunBudget)
+        Fail(stmt.at, "loop nest may repeat " + std::to_string(cost) + " instructions, over the budget of " +
+                          std::to_string(kRunBudget) + " per run");
     const DWORD after = static_cast<DWORD>(m_code.size());
     m_code[loop + 1] = after;
     if (breakRaw)

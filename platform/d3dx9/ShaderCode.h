@@ -45,6 +45,11 @@ constexpr DWORD kMaxSamplers = 2;
 constexpr DWORD kMaxNesting = 64;
 constexpr DWORD kMaxLength = 1u << 20;
 constexpr DWORD kLoopLimit = 255;
+// The run budget: the instructions that the back-jumps of all loops of one program run
+// may repeat together. Each back-jump charges the instructions of the body it goes
+// over again. The engine's own loops (at most 255 passes over about ten instructions)
+// use some 2,600; a program meeting the budget ends that run.
+constexpr std::uint64_t kRunBudget = 65536;
 constexpr DWORD kInputCount = 4;
 constexpr DWORD kOutputCount = 4;
 
@@ -107,6 +112,33 @@ constexpr DWORD OperandWord(DWORD file, DWORD swizzle, DWORD index)
 {
     return file | (swizzle << 4) | (index << 16);
 }
+
+// The most instructions a loop nest can repeat, added up as its loops close, innermost
+// first; the compiler and the loader both refuse a nest whose total is over kRunBudget.
+class CLoopCost {
+public:
+    void Open() { m_inner[m_depth < kMaxNesting ? m_depth++ : m_depth] = 0; }
+
+    // Closes the innermost open loop, whose body and EndLoop are `length` instructions;
+    // answers what the loop repeats per entry, its inner loops included (saturated).
+    std::uint64_t Close(std::uint64_t length)
+    {
+        const std::uint64_t inner = m_depth > 0 ? m_inner[--m_depth] : 0;
+        const std::uint64_t cost = Saturate((kLoopLimit - 1) * length + kLoopLimit * inner);
+        if (m_depth > 0)
+            m_inner[m_depth - 1] = Saturate(m_inner[m_depth - 1] + cost);
+        return cost;
+    }
+
+    bool Outermost() const { return m_depth == 0; }
+
+private:
+    // Far above any budget and far below overflow of the sums above.
+    static std::uint64_t Saturate(std::uint64_t value) { return value < (1ull << 40) ? value : 1ull << 40; }
+
+    std::uint64_t m_inner[kMaxNesting + 1] = {};
+    DWORD m_depth = 0;
+};
 
 // FNV-1a over every word but the checksum itself.
 inline DWORD Checksum(const DWORD* code, std::size_t words)

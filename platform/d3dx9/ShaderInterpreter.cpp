@@ -3,10 +3,14 @@
 #include "platform/d3dx9/D3DX9Shader.h"
 #include "platform/d3dx9/ShaderCode.h"
 
+#include "platform/os/DebugOutput.h"
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -62,6 +66,7 @@ struct SRunState {
     std::int32_t maskStack[kMaxNesting][kLanes];
     std::int32_t condStack[kMaxNesting][kLanes];
     DWORD loopCounters[kMaxNesting];
+    std::uint64_t repeated = 0; // what the back-jumps of this run have charged
 
     float* Temp(DWORD reg, DWORD component) { return temps.data() + (reg * 4 + component) * kLanes; }
 };
@@ -84,9 +89,23 @@ private:
         const SShaderConstants& constants, const float* (&out)[4]) const;
     void Write(SRunState& state, const SInstruction& ins) const;
     SRunState& StateFor() const;
+    void ReportBudget() const;
 
     SProgramShape m_shape;
+    mutable std::atomic<bool> m_reported{false};
 };
+
+// One line per program, however many runs meet the budget.
+void CCodeProgram::ReportBudget() const
+{
+    if (m_reported.exchange(true))
+        return;
+    char line[160];
+    const int n = std::snprintf(line, sizeof(line),
+        "shader program: a run met the budget of %llu repeated instructions; its loops end there\n",
+        static_cast<unsigned long long>(kRunBudget));
+    os::WriteDebugOutput(line, static_cast<std::size_t>(std::min<int>(n, sizeof(line) - 1)));
+}
 
 SRunState& CCodeProgram::StateFor() const
 {
@@ -232,6 +251,7 @@ void CCodeProgram::Run(SRunState& state, std::uint32_t lanes, const SShaderConst
     state.full = true;
     int depth = 0; // entries of maskStack
     int loops = 0;
+    state.repeated = 0;
     const float* s[3][4];
     const std::size_t size = m_shape.code.size();
     for (std::size_t pc = 0; pc < size;) {
@@ -343,10 +363,18 @@ void CCodeProgram::Run(SRunState& state, std::uint32_t lanes, const SShaderConst
             continue;
         }
         case kOpEndLoop:
-            if (++state.loopCounters[loops - 1] >= kLoopLimit)
+            if (++state.loopCounters[loops - 1] >= kLoopLimit) {
                 --loops;
-            else
-                pc = ins.target;
+                continue;
+            }
+            // The back-jump repeats the body: over the budget, the run ends with what
+            // it has written so far.
+            state.repeated += pc - ins.target;
+            if (state.repeated > kRunBudget) {
+                ReportBudget();
+                return;
+            }
+            pc = ins.target;
             continue;
         case kOpRet:
             // The active lanes are done: they leave every enclosing mask.
@@ -477,6 +505,7 @@ struct SOpen {
 bool CValidator::Instructions(DWORD pos)
 {
     std::vector<SOpen> open;
+    CLoopCost cost;
     std::vector<std::size_t> breaks; // BreakZ instructions of the open loops
     std::vector<DWORD> starts;       // word offset of every instruction
     while (pos < m_length - 1) {
@@ -515,6 +544,8 @@ bool CValidator::Instructions(DWORD pos)
         case kOpLoop:
             if (open.size() >= kMaxNesting)
                 return false;
+            if (ins.op == kOpLoop)
+                cost.Open();
             open.push_back({ins.op, index, ins.raw});
             break;
         case kOpElse:
@@ -541,6 +572,8 @@ bool CValidator::Instructions(DWORD pos)
             if (ins.raw != starts[open.back().index] + 2 || open.back().endWord != pos)
                 return false;
             ins.target = static_cast<DWORD>(open.back().index + 1);
+            if (cost.Close(index - open.back().index) > kRunBudget && cost.Outermost())
+                return false;
             open.pop_back();
             break;
         default:

@@ -26,6 +26,7 @@ struct DamageCase {
 
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
+constexpr size_t kGlyphA = 48 + 2 * 36;
 constexpr size_t kGlyphV = 48 + 3 * 36;
 constexpr size_t kPairs = 48 + 4 * 36;
 
@@ -43,6 +44,12 @@ const DamageCase kDamaged[] = {
     {"PairSliceOffsetHuge", [](std::vector<uint8_t>& b) { Put<uint32_t>(b, kGlyphV + 32, 0xFFFFFFFCu); return b.size(); }},
     {"CodesNotAscending", [](std::vector<uint8_t>& b) { Put<uint16_t>(b, kGlyphV, 'A'); return b.size(); }},
     {"PairsNotAscending", [](std::vector<uint8_t>& b) { Put<uint16_t>(b, kPairs, 'U'); return b.size(); }},
+    {"PairSlicesOverlap",
+        [](std::vector<uint8_t>& b) {
+            Put<uint32_t>(b, kGlyphA + 28, 1); // A takes V's second pair, which V's slice covers too
+            Put<uint32_t>(b, kGlyphA + 32, kPairs + 4);
+            return b.size();
+        }},
 };
 
 class DamagedBlocks : public FontTest, public ::testing::WithParamInterface<DamageCase> {
@@ -71,6 +78,31 @@ INSTANTIATE_TEST_SUITE_P(Blocks, DamagedBlocks, ::testing::ValuesIn(kDamaged),
     [](const auto& info) { return std::string(info.param.name); });
 
 using FontBlocks = FontTest;
+
+// 60,000 glyphs whose pair slices all name the same 700,000 pairs: each pair would be
+// checked once per glyph. The block is refused; with the slice on one glyph it passes.
+TEST_F(FontBlocks, SharedPairSlicesAreRefused)
+{
+    constexpr uint32_t kGlyphs = 60000;
+    constexpr uint32_t kShared = 700000;
+    const size_t pairStart = kFontDataHeaderSize + size_t{kGlyphs} * sizeof(FontGlyph);
+    std::vector<uint8_t> block(pairStart + size_t{kShared} * sizeof(FontKernPair), 0);
+    Put<uint32_t>(block, 0, kFontDataMagic);
+    Put<uint32_t>(block, 4, static_cast<uint32_t>(block.size()));
+    Put<uint32_t>(block, 44, kGlyphs);
+    const auto slice = [&](uint32_t glyph, uint32_t pairs) {
+        const size_t at = kFontDataHeaderSize + size_t{glyph} * sizeof(FontGlyph);
+        Put<uint16_t>(block, at, static_cast<uint16_t>(glyph + 1));
+        Put<uint32_t>(block, at + 28, pairs);
+        Put<uint32_t>(block, at + 32, static_cast<uint32_t>(pairStart));
+    };
+    for (uint32_t i = 0; i < kGlyphs; ++i)
+        slice(i, i == 0 ? kShared : 0);
+    EXPECT_TRUE(CheckFontData(block.data(), block.size()));
+    for (uint32_t i = 0; i < kGlyphs; ++i)
+        slice(i, kShared);
+    EXPECT_FALSE(CheckFontData(block.data(), block.size()));
+}
 
 TEST_F(FontBlocks, GoodBlocksPassAtAnyAlignmentAndInLargerBuffers)
 {

@@ -170,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(Documents, VectorFontSettingsCases,
                 EXPECT_EQ(s.metrics.pixelHeight, 0);
                 EXPECT_EQ(s.atlasWidth, 0u);
                 EXPECT_EQ(zj::test::CProcessLog::Get().Count("'CharHeight' = '12px' is not a whole number"), 1u);
+            }},
+        SettingsCase{"CacheSize='65536'", [](const CVectorFontSettings& s) { EXPECT_EQ(s.cacheSize, 65536u); }},
+        SettingsCase{"CacheSize='1000000'",
+            [](const CVectorFontSettings& s) {
+                EXPECT_EQ(s.cacheSize, 65536u);
+                EXPECT_EQ(zj::test::CProcessLog::Get().Count("'CacheSize' = '1000000' is above 65536 and is capped"), 1u);
             }}));
 
 TEST(VectorFontSettingsTest, PresentKeysChangeTheirFieldsAndTheIdsAreAlwaysAssigned)
@@ -207,7 +213,9 @@ TEST(GlyphAtlasTest, CellsPerPagePagesAndCacheSize)
         uint32_t pages;
         uint32_t cacheCells;
     };
-    for (const Case c : {Case{1000, 3, 1020}, Case{0, 1, 340}, Case{340, 1, 340}, Case{341, 2, 680}}) {
+    // More cells than UTF-16 units are never set up: 65,536 / 340 needs 193 pages.
+    for (const Case c : {Case{1000, 3, 1020}, Case{0, 1, 340}, Case{340, 1, 340}, Case{341, 2, 680},
+             Case{2000000, 193, 65620}, Case{UINT32_MAX, 193, 65620}}) {
         CGlyphAtlas atlas;
         ASSERT_TRUE(atlas.Configure(20, 24, 2, c.cacheSize, 512, 512, 1, {}));
         EXPECT_EQ(atlas.GetCellsPerPage(), 340u);
@@ -807,18 +815,47 @@ TEST_F(VectorFontTest, TheFontKeepsItsOwnCopyOfTheFile)
 TEST_F(VectorFontTest, CellsOfLaterPagesFollowTheFirstPagesCells)
 {
     auto font = LoadFont(FourCells() + " CacheSize='5'");
-    ASSERT_EQ(font->GetAtlas().Pages().size(), 2u);
+    ASSERT_EQ(font->GetAtlas().Pages().size(), 1u) << "the second page waits for a glyph";
     EXPECT_EQ(font->GetAtlas().GetCacheSize(), 8u);
     CFont::GlyphRef ref;
     for (const char16_t code : {u'a', u'b', u'c', u'd', u'e'})
         ASSERT_TRUE(font->GetGlyph(ref, code));
     const auto& pages = font->GetAtlas().Pages();
+    ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(Cached(*font, 'd').page, pages[0].texture);
     EXPECT_EQ(Cached(*font, 'e').page, pages[1].texture);
     EXPECT_EQ(ref.texture, pages[1].texture.get());
     EXPECT_EQ(Cached(*font, 'e').glyph.x, Cached(*font, 'a').glyph.x);
     EXPECT_EQ(Cached(*font, 'e').glyph.y, Cached(*font, 'a').glyph.y);
     EXPECT_EQ(font->GetCachedGlyphs().size(), 8u);
+}
+
+// A cache far larger than can be used loads with one page, and pages come one per glyph
+// that finds the others full, up to the capped count; then the oldest glyph makes room.
+TEST_F(VectorFontTest, AHugeCacheMakesItsPagesAsGlyphsNeedThem)
+{
+    auto font = LoadFont(FourCells() + " CacheSize='2000000'");
+    const CGlyphAtlas& atlas = font->GetAtlas();
+    EXPECT_EQ(atlas.GetPageCount(), 65536u / 4);
+    EXPECT_EQ(atlas.Pages().size(), 1u);
+    CFont::GlyphRef ref;
+    const std::u16string text = u"abcdefghijklmnopqrstuvwxyz";
+    for (size_t i = 0; i < text.size(); ++i) {
+        ASSERT_TRUE(font->GetGlyph(ref, text[i]));
+        EXPECT_EQ(atlas.Pages().size(), i / 4 + 1) << i;
+    }
+    // Seven pages for 26 glyphs, all of them copied in by a draw.
+    DrawFrame([&] { m_renderer.DrawText(font.get(), text.c_str(), 10, 10, 1, 1, Rgba(255, 255, 255, 255)); });
+    EXPECT_TRUE(font->GetPendingGlyphs().empty());
+
+    // With the count reached, a new glyph takes the least recently used cell.
+    auto small = LoadFont(FourCells() + " CacheSize='8'");
+    for (const char16_t code : std::u16string(u"abcdefgh"))
+        ASSERT_TRUE(small->GetGlyph(ref, code));
+    m_time.Step(10);
+    ASSERT_TRUE(small->GetGlyph(ref, u'i'));
+    EXPECT_EQ(small->GetAtlas().Pages().size(), 2u);
+    EXPECT_EQ(small->GetCachedGlyphs().count('a'), 0u);
 }
 
 TEST_F(VectorFontTest, PagesThatCannotBeMadeAgainLeaveTheAtlasUnready)

@@ -215,6 +215,32 @@ TEST(WebMStream, DamagedFrameLeavesNoPicture)
     ExpectColour(Picture(stream), 32, 16, 16, spec.frames[2]);
 }
 
+// Key frames larger than the track are decoded (and cut to it when shown) up to 4096
+// pixels a side; one past that and the track's size is not decoded at all.
+TEST(WebMStream, AKeyFrameLargerThanItsTrackAnd4096IsNotDecoded)
+{
+    struct SCase {
+        uint32_t frameWidth;
+        uint32_t frameHeight;
+        bool decoded;
+    };
+    for (const SCase& c : {SCase{32, 32, true}, SCase{16, 16, true}, SCase{64, 32, true}, SCase{4096, 16, true},
+             SCase{4098, 16, false}, SCase{16, 4098, false}}) {
+        SWebMSpec spec = Spec(2, 40, 1);
+        spec.frameWidth = c.frameWidth;
+        spec.frameHeight = c.frameHeight;
+        const std::vector<uint8_t> file = BuildWebM(spec);
+        CWebMStream stream;
+        ASSERT_TRUE(stream.Open(file.data(), static_cast<uint32_t>(file.size())));
+        ASSERT_EQ(stream.GetWidth(), 32);
+        stream.DecodeNext();
+        EXPECT_EQ(stream.CurrentImage() != nullptr, c.decoded) << c.frameWidth << " x " << c.frameHeight;
+        if (c.decoded) {
+            EXPECT_EQ(stream.CurrentImage()->d_w, c.frameWidth);
+        }
+    }
+}
+
 TEST(MkvReader, ReadsOnlyWholeRanges)
 {
     const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -57,13 +57,13 @@ void CAlSource::DeleteAl()
     m_nextBuffer = -1;
 }
 
-bool CAlSource::Open(const uint8_t* bytes, uint32_t size)
+bool CAlSource::Open(const uint8_t* bytes, uint32_t size, double lengthSeconds)
 {
     CMutexHold hold(m_lock);
     m_decoder.Close();
     m_resumeAfterDeviceChange.store(false);
     const bool opened = m_decoder.Open(bytes, size);
-    m_length.store(opened ? m_decoder.GetLength() : 0.0);
+    m_length.store(opened && lengthSeconds > 0.0 ? lengthSeconds : 0.0);
     m_baseOffset = 0.0;
     return opened;
 }

@@ -37,13 +37,14 @@ public:
     void SetLooping(bool looping) override { m_looping.store(looping); }
     double GetPlayedTime() override;
     void SetPosition(double seconds) override;
-    // Measured when the stream opens: the streaming thread may be rewinding the decoder.
+    // Given when the stream opens: the streaming thread may be rewinding the decoder.
     double GetLength() override { return m_length.load(); }
 
     zj::mt::CMutex& GetLock() { return m_lock; }
     // The pool's side, under the source's lock.
     bool HasStream() const { return m_decoder.HasStream(); }
-    bool Open(const uint8_t* bytes, uint32_t size);
+    // Opens the decoder on data whose length the caller measured.
+    bool Open(const uint8_t* bytes, uint32_t size, double lengthSeconds);
     void Release();
     // Moves the processed buffers of the ring on: one pass of the streaming thread.
     void Service();

@@ -24,6 +24,7 @@ void COggPageReader::Start(const uint8_t* data, uint32_t size)
     m_data = data;
     m_size = data != nullptr ? size : 0;
     m_acceptAnySerial = true;
+    m_fed = 0;
     Reposition(0);
 }
 
@@ -36,10 +37,16 @@ void COggPageReader::Clear()
 
 void COggPageReader::Reposition(uint32_t position)
 {
+    Reposition(position, m_size);
+}
+
+void COggPageReader::Reposition(uint32_t position, uint32_t end)
+{
     ogg_sync_reset(&m_sync);
     ogg_stream_reset(&m_stream);
     m_page = ogg_page{};
-    m_position = std::min(position, m_size);
+    m_end = std::min(end, m_size);
+    m_position = std::min(position, m_end);
     m_exhausted = false;
 }
 
@@ -59,11 +66,11 @@ bool COggPageReader::NextPage()
             return true;
         if (result < 0)
             continue; // bytes skipped while looking for a capture pattern
-        if (m_position >= m_size) {
+        if (m_position >= m_end) {
             m_exhausted = true;
             return false;
         }
-        const uint32_t chunk = std::min(kFeedChunk, m_size - m_position);
+        const uint32_t chunk = std::min(kFeedChunk, m_end - m_position);
         char* buffer = ogg_sync_buffer(&m_sync, static_cast<long>(chunk));
         if (buffer == nullptr) {
             m_exhausted = true;
@@ -72,6 +79,7 @@ bool COggPageReader::NextPage()
         std::memcpy(buffer, m_data + m_position, chunk);
         ogg_sync_wrote(&m_sync, static_cast<long>(chunk));
         m_position += chunk;
+        m_fed += chunk;
     }
 }
 

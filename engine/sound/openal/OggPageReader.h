@@ -21,8 +21,10 @@ public:
     void Start(const uint8_t* data, uint32_t size);
     // Forgets the data and every buffered byte.
     void Clear();
-    // Drops what is buffered and reads on from position, keeping the serial number.
+    // Drops what is buffered and reads on from position, keeping the serial number;
+    // with an end, no byte from there on is read.
     void Reposition(uint32_t position);
+    void Reposition(uint32_t position, uint32_t end);
     // From now on only pages of serial belong to the stream.
     void LockSerial(int serial);
 
@@ -37,6 +39,8 @@ public:
     bool HasData() const { return m_data != nullptr; }
     bool IsExhausted() const { return m_exhausted; }
     int Serial() const { return m_stream.serialno; }
+    // Every byte handed to libogg since Start: the cost of a scan.
+    uint64_t FedBytes() const { return m_fed; }
 
 private:
     ogg_sync_state m_sync;
@@ -45,6 +49,8 @@ private:
     const uint8_t* m_data = nullptr;
     uint32_t m_size = 0;
     uint32_t m_position = 0;
+    uint32_t m_end = 0;
+    uint64_t m_fed = 0;
     bool m_exhausted = false;
     bool m_acceptAnySerial = true;
 };

@@ -209,16 +209,20 @@ bool COggStream::Seek(double seconds)
     return true;
 }
 
-double COggStream::GetLength() const
+double COggStream::GetLength(uint64_t* scanned) const
 {
+    if (scanned != nullptr)
+        *scanned = 0;
     if (m_data == nullptr || m_rate <= 0)
         return 0.0;
     COggPageReader scan;
     scan.Start(m_data, m_size);
     scan.LockSerial(m_reader.Serial());
     uint32_t start = m_size > kLengthScanChunk ? m_size - kLengthScanChunk : 0;
+    uint32_t end = m_size;
+    double length = 0.0;
     for (;;) {
-        scan.Reposition(start);
+        scan.Reposition(start, end);
         bool found = false;
         int64_t granule = 0;
         while (scan.NextStreamPage()) {
@@ -230,12 +234,25 @@ double COggStream::GetLength() const
             if (ogg_page_eos(&scan.Page()))
                 break;
         }
-        if (found)
-            return static_cast<double>(granule) / m_rate;
+        if (found) {
+            length = static_cast<double>(granule) / m_rate;
+            break;
+        }
         if (start == 0)
-            return 0.0;
+            break;
+        // Pages that begin before this step's start may run on past it by one page.
+        end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{start} + kMaxPageBytes, m_size));
         start = start > kLengthScanChunk ? start - kLengthScanChunk : 0;
     }
+    if (scanned != nullptr)
+        *scanned = scan.FedBytes();
+    return length;
+}
+
+double COggStream::MeasureLength(const uint8_t* bytes, uint32_t size)
+{
+    COggStream stream;
+    return stream.Open(bytes, size) ? stream.GetLength() : 0.0;
 }
 
 } // namespace zj::sound

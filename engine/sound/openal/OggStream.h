@@ -13,6 +13,8 @@ namespace zj::sound {
 class COggStream {
 public:
     static constexpr uint32_t kLengthScanChunk = 8192;
+    // The largest Ogg page: its header, 255 lacing values and 255 segments of 255.
+    static constexpr uint32_t kMaxPageBytes = 27 + 255 + 255 * 255;
 
     COggStream();
     ~COggStream();
@@ -29,8 +31,14 @@ public:
     uint32_t Decode(int16_t* out, uint32_t bytes);
     // Decoding goes on at seconds; false below 0.001 s, past the end or when no page fits.
     bool Seek(double seconds);
-    // Seconds of the whole stream, from the granule position of its last page.
-    double GetLength() const;
+    // Seconds of the whole stream, from the granule position of its last page. The scan
+    // goes back from the end a chunk at a time, each step reading up to where the one
+    // before began plus one largest page, so it reads each byte a bounded number of
+    // times; scanned (when given) receives the bytes it read.
+    double GetLength(uint64_t* scanned = nullptr) const;
+    // The length of the data as a stream of its own (0 when it does not open), for a
+    // caller that holds no lock the decoding side takes.
+    static double MeasureLength(const uint8_t* bytes, uint32_t size);
 
     bool HasStream() const { return m_data != nullptr; }
     bool IsFinished() const { return m_data == nullptr || m_end; }

@@ -50,7 +50,7 @@ void COpenAlPool::ServicePass()
         source->Service(); // tests for a stream under the source's own lock
 }
 
-ISoundSource* COpenAlPool::AcquireSource(const uint8_t* bytes, uint32_t size)
+ISoundSource* COpenAlPool::AcquireSource(const uint8_t* bytes, uint32_t size, double lengthSeconds)
 {
     if (GetOpenAlContext() == nullptr)
         return nullptr;
@@ -58,7 +58,10 @@ ISoundSource* COpenAlPool::AcquireSource(const uint8_t* bytes, uint32_t size)
     for (auto& source : m_sources) {
         if (source->HasStream())
             continue;
-        return source->Open(bytes, size) ? source.get() : nullptr;
+        // The scan reads the whole tail of hostile data: never under the source's lock.
+        if (lengthSeconds < 0.0)
+            lengthSeconds = COggStream::MeasureLength(bytes, size);
+        return source->Open(bytes, size, lengthSeconds) ? source.get() : nullptr;
     }
     zj::core::GetLog().Write("OpenAL", 2,
                              "Total number of concurrently playing sounds exceeded allowed maximum (%i).",

@@ -26,7 +26,7 @@ public:
     COpenAlPool(const COpenAlPool&) = delete;
     COpenAlPool& operator=(const COpenAlPool&) = delete;
 
-    ISoundSource* AcquireSource(const uint8_t* bytes, uint32_t size) override;
+    ISoundSource* AcquireSource(const uint8_t* bytes, uint32_t size, double lengthSeconds) override;
     void ReleaseSource(ISoundSource* source) override;
     int32_t GetActiveSourceCount() override;
 

@@ -60,7 +60,10 @@ bool CSoundImpl::Start(float pan, float volume, int32_t priority, int32_t repeat
     ISoundSourcePool* pool = GetSoundSourcePool();
     if (bytes == nullptr || pool == nullptr)
         return false;
-    m_source = pool->AcquireSource(bytes, m_type->GetStreamSize());
+    // The type keeps its length from the first play: later plays do not scan again.
+    const double known = m_type->GetLength();
+    m_source = pool->AcquireSource(bytes, m_type->GetStreamSize(),
+                                   known >= 0.0 ? known / 1000.0 : ISoundSourcePool::kUnknownLength);
     if (m_source == nullptr)
         return false;
     if (m_type->GetLength() < 0.0) {

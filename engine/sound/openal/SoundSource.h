@@ -34,9 +34,13 @@ class ISoundSourcePool {
 public:
     virtual ~ISoundSourcePool() = default;
 
+    static constexpr double kUnknownLength = -1.0;
+
     // A free source streaming the encoded data (which must outlive it), or null when
-    // every source is busy or the data does not open.
-    virtual ISoundSource* AcquireSource(const uint8_t* bytes, uint32_t size) = 0;
+    // every source is busy or the data does not open. lengthSeconds is the data's
+    // length when its sound type has measured it, else kUnknownLength: then the pool
+    // measures it, holding no lock the streaming side takes.
+    virtual ISoundSource* AcquireSource(const uint8_t* bytes, uint32_t size, double lengthSeconds) = 0;
     // Stops source and makes it free again.
     virtual void ReleaseSource(ISoundSource* source) = 0;
     virtual int32_t GetActiveSourceCount() = 0;

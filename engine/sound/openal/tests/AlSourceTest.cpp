@@ -46,6 +46,23 @@ extern "C" const char* __tsan_default_suppressions()
 
 using AlSourceTest = COpenAlTest;
 
+// The pool measures a length it is not given before it takes the source's lock, and
+// passes on one it is given: opening under the lock never scans the data.
+TEST_F(AlSourceTest, TheLengthIsMeasuredBeforeOpeningOrTakenAsGiven)
+{
+    std::vector<uint8_t> data = EncodeVorbis({.seconds = 0.5});
+    data.insert(data.end(), 1u << 20, 0x5a);
+    const auto size = static_cast<uint32_t>(data.size());
+    ISoundSource* measured = Pool().AcquireSource(data.data(), size, ISoundSourcePool::kUnknownLength);
+    ASSERT_NE(measured, nullptr);
+    EXPECT_NEAR(measured->GetLength(), 0.5, 1e-9);
+    ISoundSource* given = Pool().AcquireSource(data.data(), size, 7.25);
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->GetLength(), 7.25);
+    Pool().ReleaseSource(measured);
+    Pool().ReleaseSource(given);
+}
+
 TEST_F(AlSourceTest, ASoundShorterThanOneBufferPlaysFromOneBufferAndFinishes)
 {
     const std::vector<uint8_t> data = EncodeVorbis({.seconds = 0.05});

@@ -97,7 +97,7 @@ TEST(DeviceChangeWithStreaming, RecoveriesWhileTheThreadStreamsAndTheMainThreadP
     const std::vector<uint8_t> data = EncodeVorbis({.seconds = 0.3});
     std::vector<ISoundSource*> sources;
     for (int i = 0; i < 5; ++i) {
-        sources.push_back(GetOpenAlPool()->AcquireSource(data.data(), static_cast<uint32_t>(data.size())));
+        sources.push_back(GetOpenAlPool()->AcquireSource(data.data(), static_cast<uint32_t>(data.size()), ISoundSourcePool::kUnknownLength));
         ASSERT_NE(sources.back(), nullptr);
         sources.back()->SetLooping(true);
         sources.back()->Play();

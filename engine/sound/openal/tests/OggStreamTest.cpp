@@ -83,6 +83,76 @@ TEST(OggStreamTest, LengthComesFromTheLastPageAlsoBehindJunk)
     EXPECT_DOUBLE_EQ(stream.GetLength(), 1.0);
 }
 
+// A page of one byte of serial's stream with granule, its checksum set.
+std::vector<uint8_t> TinyPage(int serial, int64_t granule)
+{
+    std::vector<uint8_t> header = {'O', 'g', 'g', 'S', 0, 0};
+    for (int b = 0; b < 64; b += 8)
+        header.push_back(static_cast<uint8_t>(static_cast<uint64_t>(granule) >> b));
+    for (int b = 0; b < 32; b += 8)
+        header.push_back(static_cast<uint8_t>(static_cast<uint32_t>(serial) >> b));
+    header.insert(header.end(), {99, 0, 0, 0, 0, 0, 0, 0, 1, 1});
+    std::vector<uint8_t> body = {0};
+    ogg_page page{header.data(), static_cast<long>(header.size()), body.data(), 1};
+    ogg_page_checksum_set(&page);
+    header.insert(header.end(), body.begin(), body.end());
+    return header;
+}
+
+// Pages of the same serial after the end-of-stream page belong to no play of it.
+TEST(OggStreamTest, LengthEndsAtTheEndOfStreamPage)
+{
+    std::vector<uint8_t> data = EncodeVorbis({.pageFill = 256});
+    const std::vector<uint8_t> after = TinyPage(1234, 441000);
+    data.insert(data.end(), after.begin(), after.end());
+    COggStream stream;
+    ASSERT_TRUE(stream.Open(data.data(), static_cast<uint32_t>(data.size())));
+    EXPECT_DOUBLE_EQ(stream.GetLength(), 1.0);
+    // The page alone is read: the end-of-stream page is what keeps it out.
+    data.resize(data.size() - after.size() - 1);
+    data.insert(data.end(), 9000, 0x5a);
+    data.insert(data.end(), after.begin(), after.end());
+    ASSERT_TRUE(stream.Open(data.data(), static_cast<uint32_t>(data.size())));
+    EXPECT_DOUBLE_EQ(stream.GetLength(), 10.0);
+}
+
+// Valid headers followed by junk: the scan back from the end reads each byte a bounded
+// number of times (one chunk and one largest page per step), not once per step.
+TEST(OggStreamTest, TheLengthScanOverAJunkTailIsLinear)
+{
+    const std::vector<uint8_t> full = EncodeVorbis({});
+    struct SCase {
+        bool audio;
+        size_t junk;
+        double seconds;
+    };
+    for (const SCase& c : {SCase{false, 16u << 20, 0.0}, SCase{true, 16u << 20, 1.0}, SCase{false, 5000, 0.0}}) {
+        std::vector<uint8_t> data = full;
+        if (!c.audio) {
+            // Only the two header pages: the identification, then comment and codebooks.
+            COggPageReader reader;
+            reader.Start(full.data(), static_cast<uint32_t>(full.size()));
+            size_t end = 0;
+            for (int i = 0; i < 2 && reader.NextPage(); ++i)
+                end += static_cast<size_t>(reader.Page().header_len + reader.Page().body_len);
+            data.resize(end);
+        }
+        uint32_t state = 12345;
+        for (size_t i = 0; i < c.junk; ++i) {
+            state = state * 1103515245u + 12345u;
+            data.push_back(static_cast<uint8_t>(state >> 24));
+        }
+        COggStream stream;
+        ASSERT_TRUE(stream.Open(data.data(), static_cast<uint32_t>(data.size()))) << c.junk;
+        uint64_t scanned = 0;
+        EXPECT_NEAR(stream.GetLength(&scanned), c.seconds, 1e-9) << c.junk;
+        const uint64_t steps = data.size() / COggStream::kLengthScanChunk + 1;
+        EXPECT_LE(scanned, steps * (COggStream::kLengthScanChunk + COggStream::kMaxPageBytes)) << c.junk;
+        EXPECT_GE(scanned, data.size()) << "the whole tail was searched";
+        EXPECT_NEAR(COggStream::MeasureLength(data.data(), static_cast<uint32_t>(data.size())), c.seconds, 1e-9);
+    }
+}
+
 TEST(OggStreamTest, SeekContinuesAtThePhaseOfTheTarget)
 {
     const std::vector<uint8_t> data = EncodeVorbis({});

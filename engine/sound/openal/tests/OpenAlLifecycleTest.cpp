@@ -54,7 +54,7 @@ TEST_F(OpenAlThreadTest, DestroyingThePoolWhileSoundsPlayJoinsTheThreadFirst)
     COpenAlPool& pool = *GetOpenAlPool();
     std::vector<CAlSource*> sources;
     for (int i = 0; i < 10; ++i) {
-        sources.push_back(static_cast<CAlSource*>(pool.AcquireSource(data.data(), static_cast<uint32_t>(data.size()))));
+        sources.push_back(static_cast<CAlSource*>(pool.AcquireSource(data.data(), static_cast<uint32_t>(data.size()), ISoundSourcePool::kUnknownLength)));
         ASSERT_NE(sources.back(), nullptr);
         sources.back()->Play();
     }
@@ -74,7 +74,7 @@ TEST_F(OpenAlThreadTest, ASecondCycleInTheSameProcessWorks)
     const std::vector<uint8_t> data = EncodeVorbis({.seconds = 0.1});
     for (int cycle = 0; cycle < 2; ++cycle) {
         ASSERT_TRUE(InitOpenAl(true)) << cycle;
-        ISoundSource* source = GetOpenAlPool()->AcquireSource(data.data(), static_cast<uint32_t>(data.size()));
+        ISoundSource* source = GetOpenAlPool()->AcquireSource(data.data(), static_cast<uint32_t>(data.size()), ISoundSourcePool::kUnknownLength);
         ASSERT_NE(source, nullptr) << cycle;
         source->Play();
         EXPECT_FALSE(source->IsFinished());

@@ -65,7 +65,7 @@ private:
 // A source of pool playing data, or null.
 inline CAlSource* AcquireAlSource(COpenAlPool& pool, const std::vector<uint8_t>& data)
 {
-    return static_cast<CAlSource*>(pool.AcquireSource(data.data(), static_cast<uint32_t>(data.size())));
+    return static_cast<CAlSource*>(pool.AcquireSource(data.data(), static_cast<uint32_t>(data.size()), ISoundSourcePool::kUnknownLength));
 }
 
 // Renders in steps of 1024 frames with a streaming pass of pool after each.

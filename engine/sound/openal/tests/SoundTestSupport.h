@@ -63,8 +63,9 @@ public:
     CRecordingPool(const CRecordingPool&) = delete;
     CRecordingPool& operator=(const CRecordingPool&) = delete;
 
-    ISoundSource* AcquireSource(const uint8_t* bytes, uint32_t size) override
+    ISoundSource* AcquireSource(const uint8_t* bytes, uint32_t size, double lengthSeconds) override
     {
+        givenLengths.push_back(lengthSeconds);
         if (GetActiveSourceCount() >= freeSources)
             return nullptr;
         auto source = std::make_unique<CRecordingSource>();
@@ -95,6 +96,7 @@ public:
     int32_t freeSources = 64;
     double length = 2.0; // seconds, of every source acquired from now on
     std::vector<std::unique_ptr<CRecordingSource>> sources;
+    std::vector<double> givenLengths; // what each acquisition was told of its data
 
 private:
     ISoundSourcePool* m_previous;

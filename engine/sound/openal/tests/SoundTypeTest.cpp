@@ -134,6 +134,8 @@ TEST_F(SoundTypeTest, TheLengthIsKnownFromTheFirstPlay)
     pool.length = 9.0; // measured once only
     Play("a");
     EXPECT_FLOAT_EQ(manager.GetSoundLength(Key("a")), 2500.0f);
+    // The second play hands the kept length to the pool, which then scans nothing.
+    EXPECT_EQ(pool.givenLengths, (std::vector<double>{ISoundSourcePool::kUnknownLength, 2.5}));
 }
 
 struct PlayedTimeCase {
