@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <unordered_set>
 
 namespace zj::gui {
 
@@ -50,8 +51,8 @@ bool DebugRenderOn()
 // Widgets that take no input, nor pass it on to their children.
 constexpr uint32_t kUnreachable = CBaseWidget::kDisabled | CBaseWidget::kRemoved;
 
-// A widget scaled to nothing on an axis has no space to map points into; neither walk
-// offers it anything.
+// A widget scaled to nothing on an axis has no space to map points into; the pointer
+// walks offer it nothing (keys need no point and still reach it).
 bool HasInverse(const zj::misc::CMatrix3& transform)
 {
     const float determinant = zj::misc::CMatrix3::Determinant(transform);
@@ -263,7 +264,7 @@ bool CBaseWidget::OfferKeyToChildren(const CChildList& children, uint32_t kind,
     bool consumed = false;
     for (size_t i = 0; i < children.size(); ++i) {
         const CWidgetPtr child = children[i];
-        if (!(child->GetFlags() & kUnreachable) && (child->GetEventMask() & kind) && HasInverse(child->m_transform) &&
+        if (!(child->GetFlags() & kUnreachable) && (child->GetEventMask() & kind) &&
             (child.get()->*operation)(code, modifiers, data, 1))
             consumed = true;
     }
@@ -360,6 +361,45 @@ void CBaseWidget::AddChild(const CWidgetPtr& child)
     });
     m_children.insert(at, child);
     child->SetParent(this);
+}
+
+// AddChild places each child before the first one of its layer or a lower one (layers
+// compared unsigned), so among equal layers the newest comes first; one stable sort of
+// the new children, newest first, and one merge give the same order.
+void CBaseWidget::AddChildren(const CChildList& children)
+{
+    std::unordered_set<const CBaseWidget*> present;
+    present.reserve(m_children.size() + children.size());
+    std::optional<int32_t> firstLayer; // of the first child not at -1, which a default takes
+    for (const CWidgetPtr& existing : m_children) {
+        present.insert(existing.get());
+        if (!firstLayer && existing->GetLayer() != -1)
+            firstLayer = existing->GetLayer();
+    }
+    CChildList added;
+    added.reserve(children.size());
+    for (const CWidgetPtr& child : children) {
+        if (!child || !present.insert(child.get()).second)
+            continue;
+        if (child->GetLayer() == 0)
+            child->SetLayer(firstLayer.value_or(1));
+        const int32_t layer = child->GetLayer();
+        if (layer != -1 && (!firstLayer || static_cast<uint32_t>(*firstLayer) <= static_cast<uint32_t>(layer)))
+            firstLayer = layer;
+        added.push_back(child);
+    }
+    const auto higher = [](const CWidgetPtr& a, const CWidgetPtr& b) {
+        return static_cast<uint32_t>(a->GetLayer()) > static_cast<uint32_t>(b->GetLayer());
+    };
+    std::reverse(added.begin(), added.end());
+    std::stable_sort(added.begin(), added.end(), higher);
+    CChildList merged;
+    merged.reserve(m_children.size() + added.size());
+    // On equal layers the merge takes from its first range: the new children.
+    std::merge(added.begin(), added.end(), m_children.begin(), m_children.end(), std::back_inserter(merged), higher);
+    m_children = std::move(merged);
+    for (const CWidgetPtr& child : added)
+        child->SetParent(this);
 }
 
 bool CBaseWidget::RemoveChild(const CWidgetPtr& child) { return RemoveChildRaw(child.get()); }
