@@ -479,6 +479,7 @@ protected:
         event.key = key;
         event.text = std::move(text);
         backend.QueueEvent(event);
+        Dispatch(); // at once, so that the keyboard state is the one of this event
     }
 
     void Dispatch()
@@ -514,7 +515,6 @@ TEST_P(EditAltGr, TypesTheCharacterAndRunsNoShortcut)
     Queue(EWindowEventKind::KeyUp, letter.key);
     for (EKey key : held)
         Queue(EWindowEventKind::KeyUp, key);
-    Dispatch();
 
     EXPECT_EQ(edit->GetText(), u"hello" + std::u16string(letter.text));
     EXPECT_EQ(edit->GetCursor(), 6u);
