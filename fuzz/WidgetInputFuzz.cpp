@@ -4,12 +4,12 @@
 // entry: moves, presses and releases of the three buttons (double clicks among them),
 // the wheel, keys with Shift, Ctrl and Alt, typed text, focus changes, the capture
 // released and frame updates.
-#include "engine/core/SettingsGroup.h"
 #include "engine/gui/CursorManager.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetManager.h"
 #include "engine/gui/WidgetRegistry.h"
 #include "engine/gui/Window.h"
+#include "fuzz/WindowDocument.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
 
@@ -170,14 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     const size_t first = split != nullptr ? static_cast<size_t>(split - data) : size;
 
-    zj::core::CSettingsGroup document;
-    zj::core::CSettingsGroup::LoadXmlFromMemory(document, data, first);
-    const zj::core::CSettingsGroup& root = *document.GetFirstChildOrEmpty();
-    const zj::core::CSettingsGroup* node = root.GetFirstChild();
-    const zj::core::CSettingsGroup* templates = node ? node->GetNextSibling() : nullptr;
-    zj::misc::CRefPtr<zj::gui::CWindow> window(new zj::gui::CWindow);
-    window->Load(node ? *node : zj::core::CSettingsGroup::GetEmptyGroup(),
-        templates ? *templates : zj::core::CSettingsGroup::GetEmptyGroup());
+    const zj::fuzz::CWindowDocument loaded(data, first);
+    const zj::misc::CRefPtr<zj::gui::CWindow>& window = loaded.Window();
     window->SetSize(640, 480);
 
     {

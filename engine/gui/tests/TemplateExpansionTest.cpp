@@ -197,6 +197,34 @@ TEST(TemplateExpansion, LoadedAndCopiedSiblingsKeepTheOrderOfAddingThemOneByOne)
     EXPECT_EQ(Names(*copy), Names(*loaded));
 }
 
+// Told its parent, a loaded child finds the siblings loaded before it and no later ones.
+class CSiblingCounter : public CWidget {
+public:
+    CSiblingCounter() : CWidget(MakeKey(""), 0, 0) {}
+    void SetParent(CBaseWidget* parent) override
+    {
+        CWidget::SetParent(parent);
+        siblingsSeen = parent->GetChildIterator().size() - 1;
+    }
+    CBaseWidget* Clone() override { return new CSiblingCounter(*this); }
+    size_t siblingsSeen = 0;
+};
+
+TEST(TemplateExpansion, EachLoadedChildFindsTheSiblingsBeforeIt)
+{
+    RegisterWidgetTypes();
+    RegisterWidgetType(MakeKey("te_counter"), [] { return static_cast<CWidget*>(new CSiblingCounter); });
+    const CLayout layout("<w><te_counter id=\"0\"/><box_widget/><te_counter id=\"2\"/><vbox><te_counter id=\"3\"/>"
+                         "</vbox></w>");
+    zj::misc::CRefPtr<CWidget> root(new CWidget(MakeKey("root"), 0, 0));
+    root->Load(layout.Node(), zj::core::CSettingsGroup::GetEmptyGroup());
+    WidgetRegistry().erase(MakeKey("te_counter")); // the registry is process-wide
+    std::vector<size_t> seen;
+    for (const char* id : {"0", "2", "3"})
+        seen.push_back(dynamic_cast<CSiblingCounter&>(*root->FindChildWidget(MakeKey(id), false)).siblingsSeen);
+    EXPECT_EQ(seen, (std::vector<size_t>{0, 2, 3}));
+}
+
 TEST(TemplateExpansion, TwentyThousandSiblingsLoadAndCopyInLinearTime)
 {
     RegisterWidgetTypes();
