@@ -229,6 +229,13 @@ void Documents()
                     "<hbox align=\"center\"><box_widget id=\"a\" flex=\"1\" layer=\"2\"/>"
                     "<spacer flex=\"2\"/></hbox><box_widget id=\"b\" abs_pos=\"true\" anchor=\"center,center\""
                     " x=\"5\" height=\"20\" hidden=\"true\"/></w>"));
+    Seed("widget_layout", "templates.xml",
+        BytesOfText("<?xml version=\"1.0\"?><w><button_widget id=\"b\" button_template=\"b\" text=\"go\"/>"
+                    "<combobox_widget combobox_template=\"c\"/><edit_widget edit_template=\"e\" horz_scroll=\"true\"/>"
+                    "<templates><label_template id=\"l\"/><button_template id=\"b\" label_template=\"l\">"
+                    "<box_widget width=\"3\"/></button_template><combobox_template id=\"c\" button_template=\"b\"/>"
+                    "<edit_template id=\"e\"><named_object name=\"horizontal_scroll\"><horizontal_scroll/>"
+                    "</named_object></edit_template></templates></w>"));
     Seed("widget_layout", "views.xml",
         BytesOfText("<?xml version=\"1.0\"?><w><view_widget width=\"200\" height=\"100\" content_size=\"400 0\""
                     " min_scale=\"0.5 1\" max_scale=\"2 2\" scale_type=\"scale\" work_area=\"0 0 50 50\">"
@@ -243,12 +250,32 @@ void Documents()
                     " tile_step_y=\"7\" label_template=\"l\" tool_tip_background=\"tb\" multi_string_flag=\"true\""
                     " label_width=\"80\"><named_object name=\"tool_tip_background_insets\"><i left=\"-2\"/>"
                     "</named_object></window_template></templates></doc>"));
-    // The layout and the templates, split at a zero byte.
-    Bytes gui = BytesOfText("<GUI><window id=\"w\" window_template=\"t\"/><gui_group><gui_group>"
-                            "<widget id=\"label_widget\" x=\"3\"/></gui_group><widget id=\"w\" y=\"1\"/></gui_group></GUI>");
+    // A form to type into, then input: a press on the field, typed text, keys with Ctrl,
+    // a drag and a released capture (the target's own byte code).
+    Bytes form = BytesOfText("<?xml version=\"1.0\"?><doc><w moveable=\"true\"><edit_widget id=\"e\" "
+                             "edit_template=\"e\" text=\"hello\" width=\"200\" height=\"20\"/><slider_widget "
+                             "y=\"40\" width=\"100\" height=\"10\"/><button_widget y=\"60\" button_template=\"b\"/></w>"
+                             "<templates><edit_template id=\"e\"/><button_template id=\"b\" label_template=\"l\"/>"
+                             "<label_template id=\"l\"/></templates></doc>");
+    form.push_back(0);
+    for (uint8_t byte : {0, 31, 37, 2, 0, 3, 0, 7, 4, 7, 6, 5, 23, 5, 0, 6, 0, 6, 23, 8, 0, 7, 5, 0, 50, 50, 2, 0, 1,
+             90, 60, 9, 1, 100, 100, 10, 4, 2})
+        form.push_back(byte);
+    Seed("widget_input", "form.bin", form);
+    // The layout and the templates, split at a zero byte; each file with the declaration
+    // that a GUI file must have to be loaded.
+    Bytes gui = BytesOfText("<?xml version=\"1.0\"?><GUI><window id=\"w\" window_template=\"t\"/><gui_group><gui_group>"
+                            "<widget id=\"label_widget\" x=\"3\"/></gui_group><widget id=\"w\" y=\"1\"/></gui_group>"
+                            "<button_widget id=\"button_widget\" button_template=\"b\" text=\"ok\"/>"
+                            "<combobox_widget id=\"combobox_widget\" combobox_template=\"c\" list_height=\"40\"/>"
+                            "<window id=\"form\"><edit_widget edit_template=\"e\" vert_scroll=\"true\"/></window></GUI>");
     gui.push_back(0);
-    const Bytes templates = BytesOfText("<GUITemplates><window_template id=\"t\" background=\"bg\" "
-                                        "open_sound=\"s\" label_template=\"l\"/><label_template id=\"l\"/></GUITemplates>");
+    const Bytes templates = BytesOfText(
+        "<?xml version=\"1.0\"?><GUITemplates><window_template id=\"t\" background=\"bg\" open_sound=\"s\" "
+        "label_template=\"l\"/><label_template id=\"l\"/><button_template id=\"b\" label_template=\"l\" "
+        "image=\"btn\"><box_widget width=\"4\"/></button_template><combobox_template id=\"c\" button_template=\"b\" "
+        "label_template=\"l\"/><edit_template id=\"e\"><named_object name=\"vertical_scroll\"><vertical_scroll "
+        "scroll_template=\"v\"/></named_object></edit_template><scroll_template id=\"v\"/></GUITemplates>");
     gui.insert(gui.end(), templates.begin(), templates.end());
     Seed("gui_asset", "gui.bin", gui);
     zj::graphics::CSurface surface(128, 64, 0, zj::graphics::PixelFormatBGRA8);

@@ -1,8 +1,7 @@
 // A window node and its templates (the document's first and second elements) loaded into
 // an engine window, resized, shown a tooltip, dragged, updated and copied.
-#include "engine/core/SettingsGroup.h"
-#include "engine/gui/Window.h"
 #include "engine/gui/WidgetRegistry.h"
+#include "fuzz/WindowDocument.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,14 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (zj::gui::RegisterWidgetTypes(), true);
     (void)registered;
-    zj::core::CSettingsGroup document;
-    zj::core::CSettingsGroup::LoadXmlFromMemory(document, data, size);
-    const zj::core::CSettingsGroup& root = *document.GetFirstChildOrEmpty();
-    const zj::core::CSettingsGroup* node = root.GetFirstChild();
-    const zj::core::CSettingsGroup* templates = node ? node->GetNextSibling() : nullptr;
-    zj::misc::CRefPtr<zj::gui::CWindow> window(new zj::gui::CWindow);
-    window->Load(node ? *node : zj::core::CSettingsGroup::GetEmptyGroup(),
-        templates ? *templates : zj::core::CSettingsGroup::GetEmptyGroup());
+    const zj::fuzz::CWindowDocument loaded(data, size);
+    const zj::misc::CRefPtr<zj::gui::CWindow>& window = loaded.Window();
     window->SetSize(641, 479);
     window->ShowToolTip({320, 200}, u"tip");
     window->OnMouseDown({1, 1}, 0, 0, 0);

@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <unordered_set>
 
 namespace zj::gui {
 
@@ -47,11 +50,27 @@ bool DebugRenderOn()
     return on;
 }
 
+// The new children, in the order they were added, placed among the others as adding
+// them one at a time would place them.
+CBaseWidget::CChildList MergeByLayer(CBaseWidget::CChildList added, const CBaseWidget::CChildList& others)
+{
+    const auto higher = [](const CWidgetPtr& a, const CWidgetPtr& b) {
+        return static_cast<uint32_t>(a->GetLayer()) > static_cast<uint32_t>(b->GetLayer());
+    };
+    std::reverse(added.begin(), added.end());
+    std::stable_sort(added.begin(), added.end(), higher);
+    CBaseWidget::CChildList merged;
+    merged.reserve(others.size() + added.size());
+    // On equal layers the merge takes from its first range: the new children.
+    std::merge(added.begin(), added.end(), others.begin(), others.end(), std::back_inserter(merged), higher);
+    return merged;
+}
+
 // Widgets that take no input, nor pass it on to their children.
 constexpr uint32_t kUnreachable = CBaseWidget::kDisabled | CBaseWidget::kRemoved;
 
-// A widget scaled to nothing on an axis has no space to map points into; neither walk
-// offers it anything.
+// A widget scaled to nothing on an axis has no space to map points into; the pointer
+// walks offer it nothing (keys need no point and still reach it).
 bool HasInverse(const zj::misc::CMatrix3& transform)
 {
     const float determinant = zj::misc::CMatrix3::Determinant(transform);
@@ -263,7 +282,7 @@ bool CBaseWidget::OfferKeyToChildren(const CChildList& children, uint32_t kind,
     bool consumed = false;
     for (size_t i = 0; i < children.size(); ++i) {
         const CWidgetPtr child = children[i];
-        if (!(child->GetFlags() & kUnreachable) && (child->GetEventMask() & kind) && HasInverse(child->m_transform) &&
+        if (!(child->GetFlags() & kUnreachable) && (child->GetEventMask() & kind) &&
             (child.get()->*operation)(code, modifiers, data, 1))
             consumed = true;
     }
@@ -360,6 +379,47 @@ void CBaseWidget::AddChild(const CWidgetPtr& child)
     });
     m_children.insert(at, child);
     child->SetParent(this);
+}
+
+// AddChild places each child before the first one of its layer or a lower one (layers
+// compared unsigned), so among equal layers the newest comes first. Here each child is
+// appended and told its parent in turn, so that it finds the siblings added before it, as
+// it would one by one; then one stable sort of the new children, newest first, and one
+// merge with the others give the same order.
+void CBaseWidget::AddChildren(const CChildList& children)
+{
+    std::unordered_set<const CBaseWidget*> present;
+    present.reserve(m_children.size() + children.size());
+    std::optional<int32_t> firstLayer; // of the first child not at -1, which a default takes
+    for (const CWidgetPtr& existing : m_children) {
+        present.insert(existing.get());
+        if (!firstLayer && existing->GetLayer() != -1)
+            firstLayer = existing->GetLayer();
+    }
+    CChildList added;
+    added.reserve(children.size());
+    std::unordered_set<const CBaseWidget*> fresh;
+    fresh.reserve(children.size());
+    for (const CWidgetPtr& child : children) {
+        if (!child || !present.insert(child.get()).second)
+            continue;
+        fresh.insert(child.get());
+        if (child->GetLayer() == 0)
+            child->SetLayer(firstLayer.value_or(1));
+        const int32_t layer = child->GetLayer();
+        if (layer != -1 && (!firstLayer || static_cast<uint32_t>(*firstLayer) <= static_cast<uint32_t>(layer)))
+            firstLayer = layer;
+        added.push_back(child);
+        m_children.push_back(child);
+        child->SetParent(this);
+    }
+    CChildList others;
+    others.reserve(m_children.size());
+    for (const CWidgetPtr& child : m_children) {
+        if (fresh.count(child.get()) == 0)
+            others.push_back(child);
+    }
+    m_children = MergeByLayer(std::move(added), others);
 }
 
 bool CBaseWidget::RemoveChild(const CWidgetPtr& child) { return RemoveChildRaw(child.get()); }

@@ -130,6 +130,8 @@ public:
 
     // Children.
     void AddChild(const CWidgetPtr& child);
+    // The same as AddChild of each in turn, in one pass over the children.
+    void AddChildren(const CChildList& children);
     bool RemoveChild(const CWidgetPtr& child);
     bool RemoveChildRaw(CBaseWidget* child);
     void PurgeRemovedChildren();

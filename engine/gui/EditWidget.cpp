@@ -612,8 +612,10 @@ bool CEditWidget::OnKeyDown(uint32_t key, uint32_t modifiers, int64_t data, int 
     default:
         break;
     }
+    // AltGr arrives as Control and Alt together and types text; only Control alone makes
+    // a letter a shortcut.
     if (key >= 'A' && key <= 'Z')
-        return control && ControlLetter(key);
+        return control && (modifiers & kModifierAlt) == 0 && ControlLetter(key);
     return NavigationKey(key, shift);
 }
 

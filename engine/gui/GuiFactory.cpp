@@ -2,6 +2,7 @@
 
 #include "engine/core/GlobalKeys.h"
 #include "engine/core/Log.h"
+#include "engine/gui/TemplateExpansion.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetPrefetcher.h"
 #include "engine/gui/WidgetRegistry.h"
@@ -161,8 +162,9 @@ bool CGuiFactory::ApplyGui(const zj::core::CKeyString& elementId, zj::gui::CBase
     if (record == nullptr)
         return false;
     const CGuiElement& element = record->elements.find(elementId)->second;
+    const zj::gui::CTemplateExpansion expansion;
     widget->Load(*element.node, record->templates ? *record->templates : CSettingsGroup::GetEmptyGroup());
-    return true;
+    return !zj::gui::CTemplateExpansion::Failed();
 }
 
 bool CGuiFactory::ApplyWindowTemplate(const zj::core::CKeyString& elementId, zj::gui::CWindowPtr window)
@@ -298,15 +300,21 @@ Result CGuiFactory::OnNewResource(CXmlAssetDesc* desc, std::unique_ptr<CAssetDat
         record.templates = templates;
         if (const CSettingsGroup* gui = record.root->FindChild(kGuiNode, false))
             IndexElements(*gui, record);
-        BuildPrototypes(record);
+        if (!BuildPrototypes(record)) {
+            ReleaseRecord(record);
+            m_records.erase(id);
+            result = zj::core::kErrorInvalidData;
+        }
     }
     DisposeAssetData(std::move(data));
     ReleaseAssetDesc(desc);
     return result;
 }
 
-void CGuiFactory::BuildPrototypes(CGuiRecord& record)
+bool CGuiFactory::BuildPrototypes(CGuiRecord& record)
 {
+    // One load for the whole asset: its templates are bounded together.
+    const zj::gui::CTemplateExpansion expansion;
     for (auto& [name, element] : record.elements) {
         if (!zj::gui::IsWidgetTypeRegistered(name))
             continue;
@@ -316,9 +324,12 @@ void CGuiFactory::BuildPrototypes(CGuiRecord& record)
             continue;
         const CGuiElement& sourceElement = source->elements.find(name)->second;
         prototype->Load(*sourceElement.node, *source->templates);
+        if (zj::gui::CTemplateExpansion::Failed())
+            return false;
         element.prototype = std::move(prototype);
         element.prototypeBuilt = true;
     }
+    return true;
 }
 
 bool CGuiFactory::IsLoaded(const zj::core::CKeyString& id) const

@@ -78,7 +78,7 @@ public:
     const CGuiRecord* FindRecord(const zj::core::CKeyString& assetId) const;
 
     // Loads the widget from the element with that id and its asset's templates; false
-    // for a null widget or an id no loaded asset defines.
+    // for a null widget, an id no loaded asset defines, or templates past their bounds.
     bool ApplyGui(const zj::core::CKeyString& elementId, zj::gui::CBaseWidget* widget);
     // ApplyGui, then (when it loaded) the window's post-load hook. The window's reference
     // is the caller's, given up by the call.
@@ -122,8 +122,9 @@ private:
 
     // The record of the asset, loading it when it is not loaded.
     CGuiRecord* LoadRecord(const zj::core::CKeyString& assetId);
-    // The prototypes of the registered widget classes that record names.
-    void BuildPrototypes(CGuiRecord& record);
+    // The prototypes of the registered widget classes that record names; false when
+    // their templates pass the bounds of one load.
+    bool BuildPrototypes(CGuiRecord& record);
     // Advances one request; true when it is finished.
     bool Advance(CRequest& request);
     std::vector<std::shared_ptr<CRequest>>::iterator FindRequest(const CRequest* request);

@@ -1,6 +1,7 @@
 #include "engine/gui/LayoutBox.h"
 
 #include "engine/core/SettingsGroup.h"
+#include "engine/gui/TemplateExpansion.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetAttributes.h"
 #include "engine/gui/WidgetRegistry.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace zj::gui {
 
@@ -51,6 +53,24 @@ CVector2 Make(float along, float across, bool horizontal)
 void CBaseWidget::CLayoutBox::Load(
     const zj::core::CSettingsGroup& node, const zj::core::CSettingsGroup& templates, CBaseWidget* owner)
 {
+    const CTemplateExpansion expansion;
+    const size_t boxes = m_children.size();
+    CChildList made;
+    LoadNode(node, templates, owner, made);
+    if (CTemplateExpansion::Failed()) {
+        m_children.resize(boxes);
+        return;
+    }
+    if (owner)
+        owner->AddChildren(made);
+}
+
+void CBaseWidget::CLayoutBox::LoadNode(const zj::core::CSettingsGroup& node,
+    const zj::core::CSettingsGroup& templates, CBaseWidget* owner, CChildList& made)
+{
+    const CTemplateExpansion::CNode entry(node, templates);
+    if (!entry.Allowed())
+        return;
     float value = 0;
     if (ReadAttributeFloat(node, "width", value))
         m_minSize.x = std::max(m_minSize.x, value);
@@ -94,18 +114,21 @@ void CBaseWidget::CLayoutBox::Load(
         if (text == "vbox" || text == "hbox" || text == "spacer") {
             auto box = std::make_shared<CLayoutBox>(nullptr);
             box->m_horizontal = text == "hbox";
-            box->Load(*child, templates, owner);
+            box->LoadNode(*child, templates, owner, made);
             m_children.push_back(std::move(box));
             continue;
         }
         CWidgetPtr widget(CreateWidget(name));
         if (!widget)
             continue;
+        if (!CTemplateExpansion::CountWidget())
+            return;
         widget->Load(*child, templates);
+        if (CTemplateExpansion::Failed())
+            return;
         if (CLayoutBoxPtr box = widget->GetLayoutBox())
             m_children.push_back(std::move(box));
-        if (owner)
-            owner->AddChild(widget);
+        made.push_back(std::move(widget));
     }
 }
 
@@ -388,6 +411,16 @@ CVector2 CBaseWidget::CLayoutBox::ComputePreferredSize()
 CBaseWidget::CLayoutBoxPtr CBaseWidget::CLayoutBox::Clone(
     const CLayoutBox& source, CBaseWidget* owner, CBaseWidget* receiver)
 {
+    CChildList made;
+    CLayoutBoxPtr box = CloneInto(source, owner, receiver, made);
+    if (receiver)
+        receiver->AddChildren(made);
+    return box;
+}
+
+CBaseWidget::CLayoutBoxPtr CBaseWidget::CLayoutBox::CloneInto(
+    const CLayoutBox& source, CBaseWidget* owner, CBaseWidget* receiver, CChildList& made)
+{
     if (!receiver || (owner && owner != receiver))
         return nullptr;
     auto box = std::make_shared<CLayoutBox>(owner);
@@ -409,33 +442,38 @@ CBaseWidget::CLayoutBoxPtr CBaseWidget::CLayoutBox::Clone(
             auto* copiedWidget = dynamic_cast<CWidget*>(copy.get());
             if (!copiedWidget)
                 continue;
-            receiver->AddChild(CWidgetPtr(copiedWidget));
+            made.push_back(CWidgetPtr(copiedWidget));
             if (CLayoutBoxPtr copiedBox = copiedWidget->GetLayoutBox())
                 box->m_children.push_back(std::move(copiedBox));
-        } else if (CLayoutBoxPtr copiedBox = Clone(*child, nullptr, receiver)) {
+        } else if (CLayoutBoxPtr copiedBox = CloneInto(*child, nullptr, receiver, made)) {
             box->m_children.push_back(std::move(copiedBox));
         }
     }
 
     CBaseWidget* sourceOwner = source.m_owner;
     if (owner && sourceOwner) {
+        owner->AddChildren(made);
+        made.clear();
         owner->SetLayoutBox(box);
+        // The copies by their originals, the first of each as a search in order would find.
+        std::unordered_map<const CBaseWidget*, CWidgetPtr> copies;
+        for (const CWidgetPtr& current : owner->GetChildList())
+            copies.emplace(current->GetClonedFrom(), current);
         CChildList ordered;
+        CChildList missing;
         for (const CWidgetPtr& sourceChild : sourceOwner->GetChildIterator()) {
-            CChildList& current = owner->GetChildList();
-            const auto match = std::find_if(current.begin(), current.end(),
-                [&](const CWidgetPtr& c) { return c->GetClonedFrom() == sourceChild.get(); });
-            if (match != current.end()) {
-                ordered.push_back(*match);
+            if (const auto match = copies.find(sourceChild.get()); match != copies.end()) {
+                ordered.push_back(match->second);
                 continue;
             }
             zj::misc::CRefPtr<CBaseWidget> copy = DeepClone(*sourceChild);
             if (auto* copiedWidget = dynamic_cast<CWidget*>(copy.get())) {
                 CWidgetPtr held(copiedWidget);
-                owner->AddChild(held);
+                missing.push_back(held);
                 ordered.push_back(held);
             }
         }
+        owner->AddChildren(missing);
         owner->GetChildList() = std::move(ordered);
     }
     return box;

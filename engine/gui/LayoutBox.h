@@ -61,6 +61,12 @@ private:
 
     const CInsets& RefreshInsets();
     CSums SumChildren();
+    // Load and Clone without adding the widgets they make to the owner: they gather
+    // them, and the outermost call adds them at once.
+    void LoadNode(const zj::core::CSettingsGroup& node, const zj::core::CSettingsGroup& templates, CBaseWidget* owner,
+        CChildList& made);
+    static CLayoutBoxPtr CloneInto(const CLayoutBox& source, CBaseWidget* owner, CBaseWidget* receiver,
+        CChildList& made);
 
     CBaseWidget* m_owner;
     std::vector<CLayoutBoxPtr> m_children;

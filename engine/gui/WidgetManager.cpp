@@ -47,13 +47,15 @@ void CWidgetManagerBase::Update()
         m_root = nullptr;
         return;
     }
-    if ((m_root->GetFlags() & CBaseWindow::kDisabled) == 0)
-        m_root->UpdateTree();
+    // A root whose update drops it would free itself mid-walk; it is held for the call.
+    const CWindowPtr held = m_root;
+    if ((held->GetFlags() & CBaseWindow::kDisabled) == 0)
+        held->UpdateTree();
 }
 
 void CWidgetManagerBase::Render(zj::graphics::CRenderer& renderer)
 {
-    if (CBaseWindow* root = ActiveRoot())
+    if (const CWindowPtr root{ActiveRoot()})
         root->RenderChild(*root, renderer);
 }
 
@@ -134,10 +136,11 @@ bool CWidgetManagerBase::DeliverAt(const POINT& windowPoint, Operation operation
     return point && Deliver(*point, operation, args...);
 }
 
+// Key entries hold the root for the call, as Deliver does: a handler may drop it.
 bool CWidgetManagerBase::OnKeyDown(uint32_t key, uint32_t modifiers, int64_t data)
 {
-    CBaseWindow* root = ActiveRoot();
-    if (root == nullptr)
+    const CWindowPtr root{ActiveRoot()};
+    if (!root)
         return false;
     if (MapKey(key) == kKeyLeftButton)
         return OnMouseDown(PointerInWindow(), kButtonLeft, GetModifierKeys());
@@ -146,8 +149,8 @@ bool CWidgetManagerBase::OnKeyDown(uint32_t key, uint32_t modifiers, int64_t dat
 
 bool CWidgetManagerBase::OnKeyUp(uint32_t key, uint32_t modifiers, int64_t data)
 {
-    CBaseWindow* root = ActiveRoot();
-    if (root == nullptr)
+    const CWindowPtr root{ActiveRoot()};
+    if (!root)
         return false;
     if (MapKey(key) == kKeyLeftButton)
         return OnMouseUp(PointerInWindow(), kButtonLeft, GetModifierKeys());
@@ -156,8 +159,8 @@ bool CWidgetManagerBase::OnKeyUp(uint32_t key, uint32_t modifiers, int64_t data)
 
 bool CWidgetManagerBase::OnChar(uint32_t character, uint32_t modifiers, int64_t data)
 {
-    CBaseWindow* root = ActiveRoot();
-    return root != nullptr && root->OnChar(character, modifiers, data, 0);
+    const CWindowPtr root{ActiveRoot()};
+    return root && root->OnChar(character, modifiers, data, 0);
 }
 
 bool CWidgetManagerBase::OnMouseMove(const POINT& point, uint32_t modifiers)
@@ -302,6 +305,25 @@ void CWidgetManager::ReleaseMouseCapture()
 {
     m_captureCount = 0;
     ReleaseCapture();
+    const uint32_t held = m_heldButtons;
+    m_heldButtons = 0;
+    for (uint32_t button : {kButtonLeft, kButtonRight, kButtonMiddle}) {
+        if ((held & (1u << button)) == 0)
+            continue;
+        OnMouseUp(m_lastPoint, button, GetModifierKeys());
+        if (button == kButtonLeft)
+            FeedRelease(m_lastPoint, MessageTime());
+    }
+}
+
+void CWidgetManager::TrackButton(uint32_t button, bool pressed, const POINT& point)
+{
+    UpdateMouseCapture(pressed);
+    m_lastPoint = point;
+    if (pressed)
+        m_heldButtons |= 1u << button;
+    else
+        m_heldButtons &= ~(1u << button);
 }
 
 void CWidgetManager::UpdateMouseCapture(bool pressed)
@@ -336,6 +358,7 @@ void CWidgetManager::OnMoveMessage(POINT point, WPARAM wParam, int32_t time)
         SetCursorPos(screen.x, screen.y);
         return;
     }
+    m_lastPoint = clamped;
     OnMouseMove(clamped, ModifiersFromMessage(wParam));
     CCursorManager::Instance().ApplyCursor();
     FeedMove(clamped, time);
@@ -360,39 +383,39 @@ void CWidgetManager::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnMoveMessage(PointOf(lParam), wParam, MessageTime());
         break;
     case WM_LBUTTONDOWN:
-        UpdateMouseCapture(true);
+        TrackButton(kButtonLeft, true, PointOf(lParam));
         OnMouseDown(PointOf(lParam), kButtonLeft, mods);
         FeedPress(PointOf(lParam), MessageTime());
         break;
     case WM_LBUTTONUP:
-        UpdateMouseCapture(false);
+        TrackButton(kButtonLeft, false, PointOf(lParam));
         OnMouseUp(PointOf(lParam), kButtonLeft, mods);
         FeedRelease(PointOf(lParam), MessageTime());
         break;
     case WM_LBUTTONDBLCLK:
-        UpdateMouseCapture(true);
+        TrackButton(kButtonLeft, true, PointOf(lParam));
         OnDoubleClick(PointOf(lParam), mods);
         break;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK: // the second press of a right double click is an ordinary press
-        UpdateMouseCapture(true);
+        TrackButton(kButtonRight, true, PointOf(lParam));
         OnMouseDown(PointOf(lParam), kButtonRight, mods);
         break;
     case WM_RBUTTONUP:
-        UpdateMouseCapture(false);
+        TrackButton(kButtonRight, false, PointOf(lParam));
         OnMouseUp(PointOf(lParam), kButtonRight, mods);
         break;
     case WM_MBUTTONDOWN:
-        UpdateMouseCapture(true);
+        TrackButton(kButtonMiddle, true, PointOf(lParam));
         OnMouseDown(PointOf(lParam), kButtonMiddle, mods);
         break;
     case WM_MBUTTONDBLCLK:
         // Delivers nothing, but its button comes up again: counted as a press so the
         // release after it does not take the count below the buttons still held.
-        UpdateMouseCapture(true);
+        TrackButton(kButtonMiddle, true, PointOf(lParam));
         break;
     case WM_MBUTTONUP:
-        UpdateMouseCapture(false);
+        TrackButton(kButtonMiddle, false, PointOf(lParam));
         OnMouseUp(PointOf(lParam), kButtonMiddle, mods);
         break;
     case WM_MOUSEWHEEL: {

@@ -129,7 +129,8 @@ public:
     uint32_t GetModifierKeys() const override;
     // Shift and control from a mouse message's key word, alt from the keyboard state.
     static uint32_t ModifiersFromMessage(platform::WPARAM wParam);
-    // The capture count becomes 0 and the mouse capture is released.
+    // The capture count becomes 0 and the mouse capture is released; each button still
+    // held is released at the last pointer point, so whatever it was dragging lets go.
     void ReleaseMouseCapture();
     // Counts presses (+1) and releases (-1, never below 0): the mouse is captured for
     // the main window when the count becomes 1 and released when it becomes 0.
@@ -141,8 +142,12 @@ public:
 
 private:
     void OnMoveMessage(platform::POINT point, platform::WPARAM wParam, int32_t time);
+    // A button message: the capture count, the held buttons and the last point follow it.
+    void TrackButton(uint32_t button, bool pressed, const platform::POINT& point);
 
     int32_t m_captureCount = 0;
+    uint32_t m_heldButtons = 0; // a bit per button, by its number
+    platform::POINT m_lastPoint{0, 0};
 };
 
 } // namespace zj::gui

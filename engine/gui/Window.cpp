@@ -342,6 +342,10 @@ bool CWindow::OnMouseMove(const platform::POINT& point, uint32_t modifiers, int 
 {
     if (!m_dragging)
         return CBaseWindow::OnMouseMove(point, modifiers, pass);
+    // Both passes bring the same point; moving in each would carry the window twice the
+    // pointer's distance and lose the grab point.
+    if (pass != 0)
+        return true;
     const float dx = static_cast<float>(point.x) - m_grabPoint.x;
     const float dy = static_cast<float>(point.y) - m_grabPoint.y;
     const CVector2 absolute = GetScreenPosition(true);

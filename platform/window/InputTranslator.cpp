@@ -176,11 +176,10 @@ void CInputTranslator::TranslateKeyUp(const CWindowEvent& event, const CTranslat
 void CInputTranslator::TranslateText(const CWindowEvent& event, const CTranslationTarget& target,
     std::vector<CTranslatedMessage>* out)
 {
-    // Text typed with Alt is a shortcut, as Windows reports it; Control and Alt together
-    // are AltGr, which types text.
-    const UINT message = IsKeyDown(VK_MENU) && !IsKeyDown(VK_CONTROL) ? WM_SYSCHAR : WM_CHAR;
+    // What the back end reports as typed text is text whatever modifiers are down: AltGr
+    // comes as the right Alt alone here. Alt shortcuts are the system key messages.
     for (char16_t unit : event.text)
-        out->push_back({MakeRecord(target.window, message, unit, m_lastKeyData, event.time), false});
+        out->push_back({MakeRecord(target.window, WM_CHAR, unit, m_lastKeyData, event.time), false});
 }
 
 void CInputTranslator::TranslateMove(const CWindowEvent& event, const CTranslationTarget& target,

@@ -3,6 +3,7 @@
 // over the scripted clipboard, mouse selection, focus, scroll bars, loading, copies and
 // the drawn pixels.
 #include "engine/gui/EditWidget.h"
+#include "engine/gui/WidgetManager.h"
 #include "engine/gui/tests/ControlTestSupport.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zj::gui {
@@ -436,6 +438,110 @@ TEST_F(EditClipboard, TheClipboardCallsReportWhatTheyFound)
     EXPECT_FALSE(CEditWidget::SetClipboardText(u"x"));
     platform::CloseClipboard();
     EXPECT_EQ(Clipboard(), "caf\xc3\xa9");
+}
+
+// AltGr typing through the input road: back-end key and text events, the translated
+// messages and the widget manager's dispatcher. AltGr comes as the right Alt alone on
+// this back end, and as Ctrl with Alt where a system reports it that way.
+
+struct CAltGrCase {
+    const char* name;
+    platform::window::EKey key;
+    const char16_t* text;
+};
+
+class EditAltGr : public EditClipboard,
+                  public testing::WithParamInterface<std::tuple<CAltGrCase, bool, bool>> {
+protected:
+    void SetUp() override
+    {
+        EditClipboard::SetUp();
+        platform::WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &platform::DefWindowProcW;
+        windowClass.lpszClassName = u"EditMain";
+        platform::RegisterClassW(&windowClass);
+        platform::CreateWindowExW(
+            0, u"EditMain", u"", platform::WS_POPUP, 0, 0, 200, 120, nullptr, nullptr, nullptr, nullptr);
+        Dispatch();
+        keyboard.SetRootWindow(CWindowPtr(m_root.get()));
+        keyboard.Update();
+    }
+    void TearDown() override
+    {
+        keyboard.Clear();
+        EditClipboard::TearDown();
+    }
+
+    void Queue(platform::window::EWindowEventKind kind, platform::window::EKey key, std::u16string text = u"")
+    {
+        platform::window::CWindowEvent event;
+        event.kind = kind;
+        event.key = key;
+        event.text = std::move(text);
+        backend.QueueEvent(event);
+        Dispatch(); // at once, so that the keyboard state is the one of this event
+    }
+
+    void Dispatch()
+    {
+        platform::MSG message{};
+        while (platform::PeekMessageW(&message, nullptr, 0, 0, platform::PM_REMOVE))
+            keyboard.OnWindowMessage(message.message, message.wParam, message.lParam);
+    }
+
+    CWidgetManager keyboard;
+};
+
+TEST_P(EditAltGr, TypesTheCharacterAndRunsNoShortcut)
+{
+    using platform::window::EKey;
+    using platform::window::EWindowEventKind;
+    const auto& [letter, clipboard, withControl] = GetParam();
+    CEditWidget::ClipboardEnabled = clipboard;
+    CEditWidgetPtr edit = Edit("text=\"hello\"", "fontless");
+    edit->SetCallback([](char16_t) { return true; }); // the default takes letters and digits only, not the euro
+    m_root->SetFocusedWidget(edit.get());
+    edit->SetSelection(5, 5);
+    edit->MoveCursor(5, true);
+    backend.SetClipboard(std::string("kept"));
+
+    std::vector<EKey> held{EKey::RightAlt};
+    if (withControl)
+        held.insert(held.begin(), EKey::LeftControl);
+    for (EKey key : held)
+        Queue(EWindowEventKind::KeyDown, key);
+    Queue(EWindowEventKind::KeyDown, letter.key);
+    Queue(EWindowEventKind::Text, EKey::Unknown, letter.text);
+    Queue(EWindowEventKind::KeyUp, letter.key);
+    for (EKey key : held)
+        Queue(EWindowEventKind::KeyUp, key);
+
+    EXPECT_EQ(edit->GetText(), u"hello" + std::u16string(letter.text));
+    EXPECT_EQ(edit->GetCursor(), 6u);
+    EXPECT_EQ(Clipboard(), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditAltGr,
+    testing::Combine(testing::Values(CAltGrCase{"A", platform::window::EKey::A, u"\u0105"},
+                         CAltGrCase{"Z", platform::window::EKey::Z, u"\u017c"},
+                         CAltGrCase{"U", platform::window::EKey::U, u"\u20ac"},
+                         CAltGrCase{"C", platform::window::EKey::C, u"\u0107"},
+                         CAltGrCase{"X", platform::window::EKey::X, u"\u017a"},
+                         CAltGrCase{"V", platform::window::EKey::V, u"v"}),
+        testing::Bool(), testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Clipboard" : "NoClipboard") +
+            (std::get<2>(info.param) ? "CtrlAlt" : "RightAlt");
+    });
+
+TEST_F(EditTest, ControlLettersAreShortcutsOnlyWithoutAlt)
+{
+    CEditWidgetPtr edit = FocusedEdit("text=\"hello\"");
+    edit->SetSelection(5, 5);
+    manager.OnKeyDown('A', kModifierControl | kModifierAlt, 0);
+    EXPECT_EQ(edit->GetSelectionEnd() - edit->GetSelectionStart(), 0u);
+    manager.OnKeyDown('A', kModifierControl, 0);
+    EXPECT_EQ(edit->GetSelectionEnd() - edit->GetSelectionStart(), 5u);
 }
 
 // Mouse and focus.

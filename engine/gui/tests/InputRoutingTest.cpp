@@ -300,7 +300,9 @@ const CRoutingCase kRoutingCases[] = {
             t.Add("flat", 0, 0, 10, kKeyDown)->SetTransform(Matrix(0, 0, 0, 0));
         },
         [](CBaseWidget& r) { return r.OnKeyDown(65, 2, 77, 0); },
-        {"box keydown 65 2 77 p1", "inner keydown 65 2 77 p1", "b keydown 65 2 77 p1", "a keydown 65 2 77 p1"},
+        // Keys need no point: a child scaled to nothing still gets them.
+        {"flat keydown 65 2 77 p1", "box keydown 65 2 77 p1", "inner keydown 65 2 77 p1", "b keydown 65 2 77 p1",
+            "a keydown 65 2 77 p1"},
         false},
 };
 

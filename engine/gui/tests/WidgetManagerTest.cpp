@@ -5,6 +5,7 @@
 #include "engine/graphics/tests/GraphicsTestSupport.h"
 #include "engine/gui/CursorManager.h"
 #include "engine/gui/WidgetManager.h"
+#include "engine/gui/Window.h"
 #include "engine/gui/tests/RecordingGuiHost.h"
 #include "platform/d3d9/WindowBridge.h"
 #include "platform/window/ScriptedWindowBackend.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,35 @@ protected:
     void Message(UINT message, POINT point, WPARAM wParam = 0)
     {
         manager.OnWindowMessage(message, wParam, MAKELPARAM(point.x, point.y));
+    }
+
+    // Keys held, a key pressed with the text the back end reports for it, all released:
+    // the messages of the press, each handed to the manager.
+    std::vector<UINT> Type(std::initializer_list<window::EKey> held, window::EKey key, std::u16string text)
+    {
+        const auto queueKey = [&](window::EKey which, bool down) {
+            window::CWindowEvent event;
+            event.kind = down ? window::EWindowEventKind::KeyDown : window::EWindowEventKind::KeyUp;
+            event.key = which;
+            backend.QueueEvent(event);
+        };
+        for (window::EKey down : held)
+            queueKey(down, true);
+        queueKey(key, true);
+        window::CWindowEvent typed;
+        typed.kind = window::EWindowEventKind::Text;
+        typed.text = std::move(text);
+        backend.QueueEvent(typed);
+        std::vector<UINT> ids;
+        for (const MSG& message : Drain()) {
+            ids.push_back(message.message);
+            manager.OnWindowMessage(message.message, message.wParam, message.lParam);
+        }
+        for (window::EKey down : held)
+            queueKey(down, false);
+        queueKey(key, false);
+        Drain();
+        return ids;
     }
 
     window::CScriptedWindowBackend backend;
@@ -553,6 +584,46 @@ TEST_F(WidgetManager, ReleasingTheCaptureZeroesTheCount)
     EXPECT_EQ(GetCapture(), host.window);
 }
 
+TEST_F(WidgetManager, ReleasingTheCaptureReleasesEachHeldButtonAtTheLastPoint)
+{
+    StartRoot();
+    NoLetterbox();
+    Message(WM_LBUTTONDOWN, {3, 4}, MK_LBUTTON);
+    Message(WM_RBUTTONDOWN, {3, 4}, MK_LBUTTON | MK_RBUTTON);
+    Message(WM_MOUSEMOVE, {7, 8}, MK_LBUTTON | MK_RBUTTON);
+    log.clear();
+    manager.ReleaseMouseCapture();
+    EXPECT_EQ(log, (Log{"root up 7,8 0 0 p0", "root up 7,8 0 0 p1", "root up 7,8 1 0 p0", "root up 7,8 1 0 p1"}));
+    log.clear();
+    manager.ReleaseMouseCapture(); // nothing is held any more
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(WidgetManager, ADraggedRootMovesByThePointersDistanceUntilTheCaptureIsReleased)
+{
+    StartWindowed(1024, 768, 1024, 768); // the design screen that holds the window
+    NoLetterbox();
+    zj::misc::CRefPtr<zj::gui::CWindow> root(new zj::gui::CWindow);
+    root->SetSize(200, 100);
+    root->SetPositionXY(100, 100);
+    manager.SetRootWindow(zj::gui::CWindowPtr(root.get()));
+    manager.Update();
+    Message(WM_LBUTTONDOWN, {150, 150}, MK_LBUTTON);
+    ASSERT_TRUE(root->IsDragging());
+    Message(WM_MOUSEMOVE, {180, 170}, MK_LBUTTON);
+    EXPECT_EQ(root->GetPosition(false).x, 130);
+    EXPECT_EQ(root->GetPosition(false).y, 120);
+    Message(WM_MOUSEMOVE, {175, 190}, MK_LBUTTON);
+    EXPECT_EQ(root->GetPosition(false).x, 125);
+    EXPECT_EQ(root->GetPosition(false).y, 140);
+    // The application going inactive ends the drag as a release there would.
+    manager.ReleaseMouseCapture();
+    EXPECT_FALSE(root->IsDragging());
+    Message(WM_MOUSEMOVE, {300, 300});
+    EXPECT_EQ(root->GetPosition(false).x, 125);
+    EXPECT_EQ(root->GetPosition(false).y, 140);
+}
+
 // Root switching.
 
 TEST_F(WidgetManager, ThePendingRootReplacesTheRootAtTheNextUpdate)
@@ -684,53 +755,78 @@ TEST_F(WidgetManager, WithTheFilterOffNothingIsFiltered)
 
 // The input road from the back end's events.
 
-TEST_F(WidgetManager, AltLetterIsASystemCharacterThatTypesNothingWhileAltGrTypes)
+TEST_F(WidgetManager, AltLettersAreSystemKeysAndTypedTextIsACharacterWhateverIsHeld)
 {
     StartRoot();
-    const auto type = [&](std::initializer_list<window::EKey> held, window::EKey key, std::u16string text) {
-        for (window::EKey down : held) {
-            window::CWindowEvent event;
-            event.kind = window::EWindowEventKind::KeyDown;
-            event.key = down;
-            backend.QueueEvent(event);
-        }
-        window::CWindowEvent press;
-        press.kind = window::EWindowEventKind::KeyDown;
-        press.key = key;
-        backend.QueueEvent(press);
-        window::CWindowEvent typed;
-        typed.kind = window::EWindowEventKind::Text;
-        typed.text = std::move(text);
-        backend.QueueEvent(typed);
-        std::vector<UINT> ids;
-        for (const MSG& message : Drain()) {
-            ids.push_back(message.message);
-            manager.OnWindowMessage(message.message, message.wParam, message.lParam);
-        }
-        for (window::EKey down : held) {
-            window::CWindowEvent event;
-            event.kind = window::EWindowEventKind::KeyUp;
-            event.key = down;
-            backend.QueueEvent(event);
-        }
-        backend.QueueEvent([&] {
-            window::CWindowEvent release;
-            release.kind = window::EWindowEventKind::KeyUp;
-            release.key = key;
-            return release;
-        }());
-        Drain();
-        return ids;
-    };
-    EXPECT_EQ(type({window::EKey::LeftAlt}, window::EKey::A, u"a"),
-        (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR}));
+    EXPECT_EQ(Type({window::EKey::LeftAlt}, window::EKey::A, u"a"),
+        (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_CHAR}));
     EXPECT_EQ(log, (Log{"root key 0 4 " + std::to_string(1 | (0x38 << 16) | (1 << 29)) + " p0",
-                       "root key 65 4 " + std::to_string(1 | (0x1E << 16) | (1 << 29)) + " p0"}));
+                       "root key 65 4 " + std::to_string(1 | (0x1E << 16) | (1 << 29)) + " p0", "root char 97 4 p0"}));
     log.clear();
-    EXPECT_EQ(type({window::EKey::RightControl, window::EKey::RightAlt}, window::EKey::E, u"\u20ac"),
+    EXPECT_EQ(Type({window::EKey::RightControl, window::EKey::RightAlt}, window::EKey::E, u"\u20ac"),
         (std::vector<UINT>{WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_CHAR}));
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[3], "root char 8364 6 p0");
+    log.clear();
+    // AltGr as the back end reports it: the right Alt alone.
+    EXPECT_EQ(Type({window::EKey::RightAlt}, window::EKey::A, u"\u0105"),
+        (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_CHAR}));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2], "root char 261 4 p0");
 }
+
+// A root dropped from inside its own call, as the game drops one: marked removed and
+// the manager updated at once. The manager holds it until the call returns.
+class CDroppingWindow : public CBaseWindow {
+public:
+    CDroppingWindow(bool* destroyed, std::function<void()> drop) : m_destroyed(destroyed), m_drop(std::move(drop)) {}
+    ~CDroppingWindow() override { *m_destroyed = true; }
+    bool OnKeyDown(uint32_t, uint32_t, int64_t, int) override { return m_drop(), true; }
+    bool OnKeyUp(uint32_t, uint32_t, int64_t, int) override { return m_drop(), true; }
+    bool OnChar(uint32_t, uint32_t, int64_t, int) override { return m_drop(), true; }
+    void Update() override { m_drop(); }
+
+private:
+    bool* m_destroyed;
+    std::function<void()> m_drop;
+};
+
+struct CDropCase {
+    const char* name;
+    std::function<void(CWidgetManager&)> call;
+};
+
+class RootDrop : public WidgetManager, public testing::WithParamInterface<CDropCase> {};
+
+TEST_P(RootDrop, TheRootOutlivesTheCallThatDropsIt)
+{
+    bool destroyed = false;
+    bool armed = false;
+    bool aliveAfterDrop = false;
+    CDroppingWindow* root = nullptr;
+    root = new CDroppingWindow(&destroyed, [&] {
+        if (!armed)
+            return;
+        armed = false;
+        root->AddFlags(CBaseWindow::kRemoved);
+        manager.Update();
+        aliveAfterDrop = !destroyed;
+    });
+    manager.SetRootWindow(zj::gui::CWindowPtr(root));
+    manager.Update();
+    armed = true;
+    GetParam().call(manager);
+    EXPECT_FALSE(armed);
+    EXPECT_TRUE(aliveAfterDrop);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(manager.GetRootWindow(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RootDrop,
+    testing::Values(CDropCase{"KeyDown", [](CWidgetManager& m) { m.OnKeyDown(65, 0, 0); }},
+        CDropCase{"KeyUp", [](CWidgetManager& m) { m.OnKeyUp(65, 0, 0); }},
+        CDropCase{"Character", [](CWidgetManager& m) { m.OnChar(97, 0, 0); }},
+        CDropCase{"FrameUpdate", [](CWidgetManager& m) { m.Update(); }}),
+    [](const testing::TestParamInfo<CDropCase>& info) { return info.param.name; });
 
 } // namespace

@@ -275,9 +275,12 @@ TEST_F(WindowDragging, TheWindowFollowsThePointerInsideTheScreen)
 {
     EXPECT_TRUE(m_window->OnMouseDown({10, 10}, 0, 0, 0));
     EXPECT_TRUE(m_window->IsDragging());
-    EXPECT_TRUE(m_window->OnMouseMove({30, -500}, 0, 1));
+    EXPECT_TRUE(m_window->OnMouseMove({30, -500}, 0, 0));
     EXPECT_EQ(Position().x, 120);
     EXPECT_EQ(Position().y, 0);
+    // Pass 1 brings the same point again: consumed, and no second move.
+    EXPECT_TRUE(m_window->OnMouseMove({30, -500}, 0, 1));
+    EXPECT_EQ(Position().x, 120);
     // The grab point is in the window's own space, which moved with it.
     EXPECT_TRUE(m_window->OnMouseMove({10, 20}, 0, 0));
     EXPECT_EQ(Position().x, 120);
