@@ -152,8 +152,9 @@ protected:
         m_settings = folder;
         server.SetServerTime(2000);
         server.SetDictionaries(Value::FromJson(kDictionaries));
-        // The messages section's poll, answered as the stand-in does.
+        // The messages, events and bonus actions sections' polls, answered as the stand-in does.
         server.SetStandingAnswer(5, Value::FromJson(R"({"list": []})"));
+        server.SetStandingAnswer(13, Value::FromJson("{}"));
     }
 
     void TearDown() override

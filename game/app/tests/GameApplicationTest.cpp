@@ -272,7 +272,7 @@ TEST_F(GameApplicationTest, GameInitRunsOnce)
 
 // One frame's order: the managers, "game_start" (first frame only), the receivers'
 // updates, then the seven plug-in slots read before any plug-in update, then the quests
-// manager, whose first data reads the server slot. The profile's protocol, updated first,
+// and news managers, whose first data each read the server slot. The profile's protocol, updated first,
 // reads the server slot once and keeps the plug-in.
 TEST_F(GameApplicationTest, FrameUpdatesInOrder)
 {
@@ -294,7 +294,7 @@ TEST_F(GameApplicationTest, FrameUpdatesInOrder)
     app->Update();
     const std::vector<std::string> expected = {"server read", "queued shown", "first game_start", "second game_start", "first update", "second update",
         "server read", "download read", "purchase read", "social read", "translate read", "progress read",
-        "version read", "progress update", "server read", "progress read"};
+        "version read", "progress update", "server read", "server read", "progress read"};
     EXPECT_EQ(record, expected);
     record.clear();
     app->Update();

@@ -58,9 +58,10 @@ void CPopupTest::SetUp()
     std::string folder = (std::filesystem::temp_directory_path() / "popup-settings-XXXXXX").string();
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     m_settings = folder;
-    // The messages section polls once logged in; a poll left unanswered would hold the
-    // game busy.
+    // The messages, events and bonus actions sections poll once logged in; a poll left
+    // unanswered would hold the game busy.
     server.SetStandingAnswer(5, Value::FromJson(R"({"list": []})"));
+    server.SetStandingAnswer(13, Value::FromJson("{}"));
     std::string gui = "<GUI>";
     for (const auto& [id, layout] : popupLayouts)
         gui += layout;
