@@ -806,11 +806,14 @@ bool FileDownloader::OpenFile()
     CloseFile();
     if (m_State == kBlocksState) {
         if (m_ContinueManager.GetStoredLength() == 0) {
-            // A full-size target never stands without a state that lists what it lacks.
+            // A full-size target never stands without a state that lists what it lacks:
+            // without one the download ends here, as a failed write of its file.
             Block& main = m_Blocks[kMainBlockN];
             main.m_EndPos = m_Length;
-            if (!m_ContinueManager.SaveState())
-                GEMK_LOG(Level::Warning) << "Can't save continue data" << items;
+            if (!m_ContinueManager.SaveState()) {
+                GEMK_LOG(Level::Error) << "Can't save continue data. Cancelling download" << items;
+                return false;
+            }
         }
         const bool sized = files->Exists(m_TargetPath) && files->GetFileSize(m_TargetPath) == m_Length;
         if (!sized && !files->AllocateFile(m_TargetPath, m_Length)) {
