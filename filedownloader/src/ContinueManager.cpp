@@ -5,7 +5,6 @@
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/entry/Entry.h"
 #include "gemkplatform/src/filesystem/FileManager.h"
-#include "platform/os/FileOperations.h"
 
 #include <json/reader.h>
 #include <json/value.h>
@@ -301,7 +300,7 @@ bool ContinueManager::SaveState()
     const netlib::NetworkData text = state.ToNetworkData();
 
     const std::shared_ptr<FileManagerGeneric> files = GetFileManager();
-    if (!files || !platform::os::WriteFileDurably(files->UnmapPath(statePath).GetUtf8String(), text.data.get(), text.size)) {
+    if (!files || !files->WriteFileDurably(statePath, text.data.get(), text.size)) {
         GEMK_LOG(Level::Error).Message("Can't write fdstate")
             .AddParam(Param("fdstatePath", statePath)).AddParam(Param("reason", std::strerror(errno)))
             << items;

@@ -2,6 +2,7 @@
 
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/filesystem/detail/NativePath.h"
+#include "platform/os/FileOperations.h"
 #include "platform/os/FileStream.h"
 
 #include <algorithm>
@@ -122,6 +123,13 @@ bool FileManagerGeneric::ReadFileUpTo(const Path& path, uint64_t maxBytes, std::
     // A file that shrank meanwhile gives fewer bytes; only those are the file's.
     bytes->resize(file->Read(bytes->data(), length));
     return true;
+}
+
+bool FileManagerGeneric::WriteFileDurably(const Path& path, const void* data, size_t size)
+{
+    const UnmappedPath real(path, *this);
+    std::string native;
+    return detail::ToNativePath(real.GetPath(), &native) && platform::os::WriteFileDurably(native, data, size);
 }
 
 bool FileManagerGeneric::AllocateFile(const Path& path, uint64_t size)
