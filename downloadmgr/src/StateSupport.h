@@ -25,6 +25,13 @@ std::shared_ptr<gemk::filesystem::FileManagerGeneric> GetFileManager();
 std::vector<uint8_t> ReadBounded(gemk::filesystem::FileManagerGeneric& files, const gemk::filesystem::Path& path,
     uint64_t maxBytes);
 
+// Whether a file named by a state file lies in the folder or below it on disk, with ".."
+// and links resolved: its own folder resolves inside the folder's real one, and it is no
+// link itself. A missing file in such a place counts as inside, so that its move fails
+// as a move of a vanished file does.
+bool IsFileInsideFolderOnDisk(gemk::filesystem::FileManagerGeneric& files, const gemk::filesystem::Path& folder,
+    const gemk::filesystem::Path& file);
+
 // The first required attribute the element lacks; null when it has them all. Present
 // with an empty value counts as present.
 template <size_t N>

@@ -440,6 +440,41 @@ INSTANTIATE_TEST_SUITE_P(Paths, CInstallerOutside,
         SOutsideCase{"MoveIntoASiblingWithTheSamePrefix", false, "install2/victim"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class CInstallerOutsideTemporary : public CItemInstallerTest, public ::testing::WithParamInterface<std::string> {};
+
+// The downloaded file the state names is moved only from the download folder.
+TEST_P(CInstallerOutsideTemporary, IsRefusedAndLeftWhereItIs)
+{
+    m_Tree.File("outside", "precious");
+    m_Tree.Link(m_Tree / "outside", "dl/link");
+    std::string place = GetParam();
+    if (place.rfind("tree:", 0) == 0)
+        place = Path(m_Tree / place.substr(5)).GetAnsiString();
+    pugi::xml_document document;
+    pugi::xml_node file = document.append_child("installer").append_child("item");
+    file.append_attribute("id") = "x";
+    file.append_attribute("is_completed") = "false";
+    file.append_attribute("has_error") = "false";
+    file.append_attribute("need_delete") = "false";
+    file = file.append_child("file");
+    file.append_attribute("temp_name") = place.c_str();
+    file.append_attribute("path") = Path(m_Tree / "install/taken").GetAnsiCString();
+    file.append_attribute("attr") = "";
+    file.append_attribute("need_delete") = "false";
+    file.append_attribute("is_completed") = "false";
+    m_Installer.ApplyState(document.child("installer"));
+    const gemk::testing::CLogCapture capture(gemk::log::Level::Error);
+    EXPECT_TRUE(m_Installer.Update());
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{ERROR_INSTALL, "", "x", ""}));
+    EXPECT_EQ(m_Tree.Read("outside"), "precious");
+    EXPECT_FALSE(m_Tree.Has("install/taken"));
+    ASSERT_FALSE(capture.Records().empty());
+    EXPECT_EQ(capture.Records()[0].text.rfind("Downloaded file outside the download folder:", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CInstallerOutsideTemporary,
+    ::testing::Values("../../outside", "tree:outside", "tree:dl/../outside", "tree:dl/link", "tree:dl"));
+
 struct SInsideCase {
     const char* folder;
     const char* path;
