@@ -249,7 +249,7 @@ bool WriteFileDurably(const std::string& path, const void* data, size_t size, un
     bool done = WriteAndSync(fd, data, size, mode);
     if (done) {
         ReportStep(EDurableStep::Synced, temporary);
-        done = ::rename(temporary.c_str(), native.c_str()) == 0;
+        done = g_renameCall.load()(temporary.c_str(), native.c_str()) == 0;
     }
     if (!done) {
         CErrnoKeeper keep;

@@ -31,7 +31,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& target);
 // and its source deleted, while a folder fails.
 bool MoveFileReplacing(const std::string& source, const std::string& target);
 
-// The call that MoveFileReplacing and RenameFile rename with. Tests put in one that fails with EXDEV;
+// The call that MoveFileReplacing, RenameFile and WriteFileDurably rename with. Tests put in one that fails with EXDEV;
 // nullptr puts rename(2) back. Returns the call that was set before.
 using RenameCall = int (*)(const char* source, const char* target);
 RenameCall SetRenameCall(RenameCall call);
