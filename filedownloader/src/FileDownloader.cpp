@@ -597,9 +597,9 @@ bool FileDownloader::CheckCompletion()
 
 void FileDownloader::CancelLater(uint32_t except)
 {
-    // No operation is asked anything here: the HTTP layer holds an operation's lock while
-    // it calls back, so querying one under this downloader's mutex could wait on a thread
-    // that waits on that mutex. Cancelling a finished operation does nothing.
+    // No operation is asked anything here: a cancel may reach the pool, whose worker takes
+    // this downloader's mutex in its callbacks, so cancels run once the mutex is released.
+    // Cancelling a finished operation does nothing.
     for (auto& [number, block] : m_Blocks) {
         if (number != except && block.m_Operation)
             m_PendingCancels.push_back(block.m_Operation);
