@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,22 +18,9 @@ using namespace platform::os;
 using platform::os::test::CScopedUmask;
 using platform::os::test::CTestFolder;
 using platform::os::test::ModeOf;
+using platform::os::test::NamesIn;
 using platform::os::test::ReadText;
 using platform::os::test::WriteText;
-
-std::vector<std::string> NamesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* item = ::readdir(dir)) {
-            const std::string name = item->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
 
 bool Write(const std::string& path, const std::string& text)
 {
