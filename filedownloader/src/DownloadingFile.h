@@ -14,8 +14,8 @@ class IFileDownloader;
 
 // One queued download: its request, state, error, progress and paths. Always owned
 // through std::shared_ptr. The recursive mutex guards the record; the state callback and
-// the block downloader are called only after it is released. The block downloader tells
-// its states one at a time, so they reach the callback in the order they were stored.
+// the block downloader are called only after it is released. Once a final state is
+// stored nothing later is, so a late notice never undoes the end of a download.
 class DownloadingFile : public IDownloadingFile, public std::enable_shared_from_this<DownloadingFile> {
 public:
     using CompletionCallback = std::function<void(const std::shared_ptr<IDownloadingFile>&)>;
