@@ -64,7 +64,6 @@ struct SFolder {
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         root = pattern;
-        std::ofstream(root + "/target", std::ios::binary) << std::string(kLength, 't');
     }
     ~SFolder() { std::filesystem::remove_all(root); }
     std::string root;
@@ -77,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static SFolder folder;
     static gemk::testing::CScopedTestEntry entry;
     {
+        // Made again each time: a refused state takes the target with it.
+        std::ofstream(folder.root + "/target", std::ios::binary | std::ios::trunc) << std::string(kLength, 't');
         std::ofstream state(folder.root + "/target.fdstate", std::ios::binary | std::ios::trunc);
         state.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }

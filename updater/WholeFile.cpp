@@ -1,11 +1,7 @@
 #include "updater/WholeFile.h"
 
 #include "platform/os/File.h"
-#include "platform/os/FileSystem.h"
-#include "platform/os/Process.h"
-
-#include <algorithm>
-#include <atomic>
+#include "platform/os/FileOperations.h"
 
 namespace updater {
 
@@ -32,25 +28,8 @@ bool ReadWholeFile(const std::string& path, int64_t maxSize, std::string* bytes)
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes)
 {
-    using namespace platform::os;
-    static std::atomic<unsigned> s_counter{0};
-    const std::string temporary = path + ".tmp" + std::to_string(GetCurrentProcessId()) + "_"
-                                  + std::to_string(s_counter.fetch_add(1));
-    CFile file;
-    if (!file.Open(temporary, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0644))
-        return false;
-    bool written = true;
-    for (size_t done = 0; written && done < bytes.size();) {
-        const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        written = file.Write(bytes.data() + done, piece) == piece;
-        done += piece;
-    }
-    written = file.Close() && written;
-    if (!written || !RenameFile(temporary, path)) {
-        DeleteFile(temporary);
-        return false;
-    }
-    return true;
+    // Readable by all, as the files of the installed game it rewrites are.
+    return platform::os::WriteFileDurably(path, bytes.data(), bytes.size(), 0644);
 }
 
 } // namespace updater

@@ -9,9 +9,8 @@ namespace updater {
 // more than maxSize bytes (nothing is allocated for such a file).
 bool ReadWholeFile(const std::string& path, int64_t maxSize, std::string* bytes);
 
-// Writes the bytes to a fresh file beside the target and renames it over the target, so
-// that a crash never leaves a half-written file; false (and the target as it was) on
-// failure.
+// Replaces the target through the durable writer (mode 0644), so that a crash never
+// leaves a half-written file; false (and the target as it was) on failure.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 } // namespace updater

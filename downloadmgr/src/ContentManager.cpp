@@ -20,6 +20,10 @@ namespace {
 using gemk::filesystem::Path;
 using gemk::log::Level;
 using detail::GetFileManager;
+using detail::ReadBounded;
+
+// A content list is a few hundred items; one far larger is not read into memory.
+constexpr uint64_t kMaxContentListBytes = 16 * 1024 * 1024;
 
 const char* const kCacheName = "contentCache.xml";
 const char* const kNewCacheName = "contentCache_tmp.xml";
@@ -43,17 +47,11 @@ bool IsAnswered(const netlib::IHttpOperation& operation, const netlib::HttpResul
     return operation.IsStateSucceeded() && result.statusCode == 200 && !result.body.IsEmpty();
 }
 
-// Replaces the file with the bytes; false when it does not open or takes fewer bytes.
+// Replaces the file with the bytes through the durable writer.
 bool WriteCache(const Path& path, const netlib::NetworkData& body)
 {
     const std::shared_ptr<gemk::filesystem::FileManagerGeneric> manager = GetFileManager();
-    const std::shared_ptr<gemk::filesystem::File> file =
-        manager ? manager->Open(path, gemk::filesystem::WRITE | gemk::filesystem::CREATE) : nullptr;
-    if (!file)
-        return false;
-    const bool written = file->Write(body.data.get(), body.size) == static_cast<int64_t>(body.size);
-    file->Close();
-    return written;
+    return manager && manager->WriteFileDurably(path, body.data.get(), body.size);
 }
 
 bool IsDotSegment(const std::string& segment)
@@ -192,7 +190,7 @@ bool ContentManager::LoadContentCache()
         SetCurrentVersion(std::string());
         return false;
     }
-    const std::vector<uint8_t> bytes = manager->ReadFile(path);
+    const std::vector<uint8_t> bytes = ReadBounded(*manager, path, kMaxContentListBytes);
     // Parsed into a fresh list, so that nothing of an earlier list survives in it.
     Content loaded;
     if (ParseContentList(loaded, bytes.data(), bytes.size())) {
@@ -220,7 +218,7 @@ bool ContentManager::LoadNewContentCache(bool silent)
         return false;
     }
     const std::string version = m_New.contentVersion;
-    const std::vector<uint8_t> bytes = manager->ReadFile(path);
+    const std::vector<uint8_t> bytes = ReadBounded(*manager, path, kMaxContentListBytes);
     Content loaded;
     if (ParseContentList(loaded, bytes.data(), bytes.size())) {
         m_New = std::move(loaded);

@@ -16,6 +16,7 @@ namespace {
 using gemk::filesystem::Path;
 using gemk::log::Level;
 using detail::GetFileManager;
+using detail::IsFileInsideFolderOnDisk;
 using detail::LogMissingItemAttribute;
 using detail::MissingAttribute;
 
@@ -310,6 +311,19 @@ void ItemDownloader::EnableBackgroundDownloading(bool enable)
     m_FileDownloader->EnableBackgroundDownloading(enable);
 }
 
+// A completed file that the state places outside the download folder is downloaded again.
+void ItemDownloader::RefuseOutsideFile(Item& item, ItemFile& file) const
+{
+    const std::shared_ptr<gemk::filesystem::FileManagerGeneric> manager = GetFileManager();
+    if (!file.completed || (manager && IsFileInsideFolderOnDisk(*manager, m_Owner.GetDownloadFolder(), file.tempFile)))
+        return;
+    GEMK_LOG(Level::Error) << "Downloaded file outside the download folder. Downloading it again:" << file.tempFile;
+    file.completed = false;
+    file.downloaded = 0;
+    item.isCompleted = false;
+    item.completedCount = item.completedCount > 0 ? item.completedCount - 1 : 0;
+}
+
 void ItemDownloader::ApplyState(const pugi::xml_node& node)
 {
     bool complete = true;
@@ -342,6 +356,7 @@ void ItemDownloader::ApplyState(const pugi::xml_node& node)
             file.attr = fileElement.attribute("attr").value();
             file.tempFile = fileElement.attribute("temp_file").value();
             file.completed = fileElement.attribute("completed").as_bool(false);
+            RefuseOutsideFile(item, file);
             item.files.push_back(std::move(file));
         }
         m_Items.push_back(std::move(item));

@@ -84,6 +84,7 @@ private:
     std::list<Item>::iterator FindItem(const std::string& id);
     std::list<Item>::const_iterator FindItem(const std::string& id) const;
     void Post(int32_t code, const std::string& version, const std::string& id);
+    void RefuseOutsideFile(Item& item, ItemFile& file) const;
 
     IItemDownloaderOwner& m_Owner;
     std::shared_ptr<ItemFileDownloader> m_FileDownloader;

@@ -154,6 +154,11 @@ bool ItemInstaller::InstallFile(File& file)
         file.isCompleted = manager->DeleteFile(file.path);
         return file.isCompleted;
     }
+    // The downloaded file is named by the state file too: only one in the download folder moves.
+    if (!detail::IsFileInsideFolderOnDisk(*manager, m_Owner.GetDownloadFolder(), file.tempName)) {
+        GEMK_LOG(Level::Error) << "Downloaded file outside the download folder:" << file.tempName;
+        return false;
+    }
     if (!manager->CreateDirRecursively(file.path.GetParent(), true))
         return false;
     if (manager->GetPathType(file.path) == gemk::filesystem::DirEntry::DIRECTORY

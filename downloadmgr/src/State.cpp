@@ -5,6 +5,7 @@
 #include "gemkplatform/src/filesystem/FileManager.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace downloadmgr {
@@ -13,33 +14,20 @@ namespace {
 using gemk::filesystem::FileManagerGeneric;
 using gemk::log::Level;
 using detail::GetFileManager;
+using detail::ReadBounded;
+
+constexpr uint64_t kMaxStateBytes = 4 * 1024 * 1024;
 
 pugi::xml_parse_result Parse(pugi::xml_document& document, const std::vector<uint8_t>& bytes)
 {
     return document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
 }
 
-// Hands every chunk of the XML writer to the open file.
-class CFileWriter : public pugi::xml_writer {
+// Collects the XML writer's text.
+class CTextWriter : public pugi::xml_writer {
 public:
-    explicit CFileWriter(gemk::filesystem::File& file) : m_File(file) {}
-    void write(const void* data, size_t size) override
-    {
-        if (m_File.Write(data, size) != static_cast<int64_t>(size))
-            m_Failed = true;
-        m_Written += size;
-    }
-    // Whether every byte reached the file, flushed.
-    bool Complete()
-    {
-        m_File.Flush();
-        return !m_Failed && m_File.GetSize() == m_Written;
-    }
-
-private:
-    gemk::filesystem::File& m_File;
-    bool m_Failed = false;
-    uint64_t m_Written = 0;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    std::string text;
 };
 
 } // namespace
@@ -55,11 +43,11 @@ void State::Load(pugi::xml_document& document) const
     const std::shared_ptr<FileManagerGeneric> files = GetFileManager();
     if (!files || (!files->Exists(m_Path) && !files->Exists(m_TempPath)))
         return;
-    const std::vector<uint8_t> bytes = files->ReadFile(m_Path);
+    const std::vector<uint8_t> bytes = ReadBounded(*files, m_Path, kMaxStateBytes);
     if (!bytes.empty() && Parse(document, bytes))
         return;
     GEMK_LOG(Level::Error).Message("Can't parse config.xml for download manager. Trying to parse config.xml.tmp");
-    const pugi::xml_parse_result result = Parse(document, files->ReadFile(m_TempPath));
+    const pugi::xml_parse_result result = Parse(document, ReadBounded(*files, m_TempPath, kMaxStateBytes));
     GEMK_LOG(result ? 0u : static_cast<uint32_t>(Level::Error)).Message("config.xml.tmp parse result")
         << result.description();
 }
@@ -69,22 +57,15 @@ void State::Save(const pugi::xml_document& document) const
     const std::shared_ptr<FileManagerGeneric> files = GetFileManager();
     if (!files)
         return;
-    {
-        const std::shared_ptr<gemk::filesystem::File> file =
-            files->Open(m_TempPath, gemk::filesystem::WRITE | gemk::filesystem::CREATE);
-        if (!file)
-            return;
-        CFileWriter writer(*file);
-        document.save(writer, "\t", pugi::format_default, pugi::encoding_auto);
-        // A companion cut short (a full disk) must not replace the last good state file.
-        if (!writer.Complete()) {
-            GEMK_LOG(Level::Error).Message("Can't write config.xml.tmp for download manager");
-            return;
-        }
+    CTextWriter writer;
+    document.save(writer, "\t", pugi::format_default, pugi::encoding_auto);
+    // The companion first: a save that fails there leaves the last good state file.
+    if (!files->WriteFileDurably(m_TempPath, writer.text.data(), writer.text.size())) {
+        GEMK_LOG(Level::Error).Message("Can't write config.xml.tmp for download manager");
+        return;
     }
-    if (files->Exists(m_Path))
-        files->DeleteFile(m_Path);
-    files->CopyFile(m_TempPath, m_Path);
+    if (!files->WriteFileDurably(m_Path, writer.text.data(), writer.text.size()))
+        GEMK_LOG(Level::Error).Message("Can't write config.xml for download manager");
 }
 
 } // namespace downloadmgr

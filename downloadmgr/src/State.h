@@ -14,9 +14,9 @@ public:
     void SetPath(const gemk::filesystem::Path& path);
 
     // Leaves the document empty when neither file exists; falls back to the companion
-    // when the state file is empty or does not parse.
+    // when the state file is empty, larger than 4 MiB or does not parse.
     void Load(pugi::xml_document& document) const;
-    // Writes the companion, then replaces the state file with a copy of it.
+    // Writes the companion, then the state file, each through the durable writer.
     void Save(const pugi::xml_document& document) const;
 
 private:

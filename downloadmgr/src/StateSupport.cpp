@@ -2,6 +2,12 @@
 
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/entry/Entry.h"
+#include "gemkplatform/src/filesystem/FileManager.h"
+#include "gemkplatform/src/filesystem/detail/NativePath.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace downloadmgr::detail {
 
@@ -11,6 +17,48 @@ std::shared_ptr<gemk::filesystem::FileManagerGeneric> GetFileManager()
 {
     const std::shared_ptr<gemk::Entry> entry = gemk::GetGemk();
     return entry ? entry->GetFileManager() : nullptr;
+}
+
+std::vector<uint8_t> ReadBounded(gemk::filesystem::FileManagerGeneric& files, const gemk::filesystem::Path& path,
+    uint64_t maxBytes)
+{
+    std::vector<uint8_t> bytes;
+    if (!files.ReadFileUpTo(path, maxBytes, &bytes) && files.GetFileSize(path) > maxBytes)
+        GEMK_LOG(Level::Error).Message("File is larger than it may be. Ignoring it")
+            .AddParam(gemk::log::Param("path", path)).AddParam(gemk::log::Param("limit", maxBytes));
+    return bytes;
+}
+
+namespace {
+
+// The real path of an existing entry, links and ".." resolved; empty when it has none.
+std::string RealPath(gemk::filesystem::FileManagerGeneric& files, const gemk::filesystem::Path& path)
+{
+    std::string native;
+    if (!gemk::filesystem::detail::ToNativePath(files.UnmapPath(path), &native))
+        return std::string();
+    char* real = ::realpath(native.c_str(), nullptr);
+    const std::string text = real ? real : "";
+    std::free(real);
+    return text;
+}
+
+} // namespace
+
+bool IsFileInsideFolderOnDisk(gemk::filesystem::FileManagerGeneric& files, const gemk::filesystem::Path& folder,
+    const gemk::filesystem::Path& file)
+{
+    const std::string name = file.GetFileName().GetUtf8String();
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    const std::string root = RealPath(files, folder);
+    const std::string parent = RealPath(files, file.GetParent());
+    if (root.empty() || parent.empty())
+        return false;
+    if (parent != root && parent.compare(0, root.size() + 1, root + "/") != 0)
+        return false;
+    struct stat entry {};
+    return ::lstat((parent + "/" + name).c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode);
 }
 
 void LogMissingItemAttribute(const std::string& name, const std::string& id)

@@ -3,11 +3,14 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gemk::filesystem {
 class FileManagerGeneric;
+class Path;
 }
 
 // What the parts of the content item manager share for files and for restoring their
@@ -16,6 +19,18 @@ namespace downloadmgr::detail {
 
 // The platform's file manager; empty without a platform entry.
 std::shared_ptr<gemk::filesystem::FileManagerGeneric> GetFileManager();
+
+// The whole file when it holds at most `maxBytes`; a larger one is refused with an error
+// record naming it, and reads as empty, as a missing one does.
+std::vector<uint8_t> ReadBounded(gemk::filesystem::FileManagerGeneric& files, const gemk::filesystem::Path& path,
+    uint64_t maxBytes);
+
+// Whether a file named by a state file lies in the folder or below it on disk, with ".."
+// and links resolved: its own folder resolves inside the folder's real one, and it is no
+// link itself. A missing file in such a place counts as inside, so that its move fails
+// as a move of a vanished file does.
+bool IsFileInsideFolderOnDisk(gemk::filesystem::FileManagerGeneric& files, const gemk::filesystem::Path& folder,
+    const gemk::filesystem::Path& file);
 
 // The first required attribute the element lacks; null when it has them all. Present
 // with an empty value counts as present.

@@ -323,6 +323,31 @@ INSTANTIATE_TEST_SUITE_P(Caches, CMissingCache,
     ::testing::Values(SCacheCase{"None", nullptr}, SCacheCase{"Empty", ""}, SCacheCase{"NotAList", "<x/>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Both caches: one larger than a list may be is refused with its record, as if missing.
+TEST_F(CContentManagerTest, OversizedCachesAreRefusedWithTheirRecord)
+{
+    const std::string text = ServeList("v1");
+    const std::string huge = ListText("v9", std::string(17 * 1024 * 1024, ' '));
+    m_Tree.File("state/contentCache.xml", huge);
+    m_Tree.File("dl/contentCache_tmp.xml", huge);
+    const gemk::testing::CLogCapture log(gemk::log::Level::Error);
+    const auto refused = [&log] {
+        size_t count = 0;
+        for (const auto& record : log.Records())
+            count += record.text.rfind("File is larger than it may be. Ignoring it", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    m_Content->Init();
+    EXPECT_EQ(refused(), 1u);
+    EXPECT_FALSE(m_Content->LoadNewContentCache(true));
+    EXPECT_EQ(m_Content->GetNewContent().contentVersion, "");
+    EXPECT_EQ(refused(), 2u);
+    EXPECT_EQ(Process(), SPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
+    EXPECT_EQ(Process(), SPosted(MESSAGE_INTERNAL_CUR_CONTENT_LIST_DOWNLOADED, ""));
+    EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
+    EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), text);
+}
+
 TEST_F(CContentManagerTest, CacheThatDoesNotParseIsDeleted)
 {
     m_Tree.File("state/contentCache.xml", "<downloadable_content");

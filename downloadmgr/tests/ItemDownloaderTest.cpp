@@ -320,12 +320,14 @@ TEST_F(CItemDownloaderTest, FileWithoutCompletedIsQueuedAgain)
 TEST_F(CItemDownloaderTest, SavedStateIsWrittenInOrderAndKeepsSizesOfFourGiBAndMore)
 {
     const uint64_t fiveGiB = 5ull << 30;
+    m_Tree.Folder("dl");
+    const std::string temporary = Path(m_Tree / "dl/t").GetAnsiString();
     pugi::xml_document written;
     ASSERT_TRUE(written.load_string(
         (R"(<downloader><item id="big" version="v7" is_completed="true" completed_count="1" completed_size=")"
             + std::to_string(fiveGiB)
-            + R"("><file rel_path="a\b" url="u" hash="h" size="3" downloaded="3" attr="x&amp;y" temp_file="t" )"
-              R"(completed="true"/></item></downloader>)")
+            + R"("><file rel_path="a\b" url="u" hash="h" size="3" downloaded="3" attr="x&amp;y" temp_file=")" + temporary
+            + R"(" completed="true"/></item></downloader>)")
             .c_str()));
     m_Downloader->ApplyState(written.child("downloader"));
     EXPECT_EQ(m_Downloader->GetItem("big").completedSize, fiveGiB);
@@ -341,7 +343,7 @@ TEST_F(CItemDownloaderTest, SavedStateIsWrittenInOrderAndKeepsSizesOfFourGiBAndM
                     "\t\t\t<item id=\"big\" version=\"v7\" is_completed=\"true\" completed_count=\"1\" "
                     "completed_size=\"5368709120\">\n"
                     "\t\t\t\t<file rel_path=\"a\\b\" url=\"u\" hash=\"h\" size=\"3\" downloaded=\"3\" attr=\"x&amp;y\" "
-                    "temp_file=\"t\" completed=\"true\" />\n"
+                    "temp_file=\"" + temporary + "\" completed=\"true\" />\n"
                     "\t\t\t</item>\n\t\t</downloader>\n\t</item_manager>\n</config>\n");
 
     pugi::xml_document loaded;
@@ -351,6 +353,31 @@ TEST_F(CItemDownloaderTest, SavedStateIsWrittenInOrderAndKeepsSizesOfFourGiBAndM
     restarted.ApplyState(loaded.child("config").child("item_manager").child("downloader"));
     EXPECT_EQ(restarted.GetItem("big").completedSize, fiveGiB);
     EXPECT_TRUE(restarted.IsItemDownloaded("big"));
+}
+
+// A completed file that the state places outside the download folder is downloaded again.
+TEST_F(CItemDownloaderTest, CompletedFileOutsideTheDownloadFolderIsNotTrusted)
+{
+    m_Tree.Folder("dl");
+    m_Tree.File("outside", "precious");
+    for (const std::string& place : {std::string("../../outside"), Path(m_Tree / "outside").GetAnsiString(),
+             Path(m_Tree / "dl/../outside").GetAnsiString()}) {
+        SCOPED_TRACE(place);
+        pugi::xml_document written;
+        pugi::xml_node item = written.append_child("downloader").append_child("item");
+        for (const auto& [name, value] : {std::pair<const char*, const char*>{"id", "i"}, {"version", "v"},
+                 {"is_completed", "true"}, {"completed_count", "1"}, {"completed_size", "8"}})
+            item.append_attribute(name) = value;
+        pugi::xml_node file = item.append_child("file");
+        for (const auto& [name, value] : {std::pair<const char*, const char*>{"rel_path", "a"}, {"url", "u"},
+                 {"hash", "h"}, {"size", "8"}, {"downloaded", "8"}, {"attr", ""}, {"temp_file", place.c_str()},
+                 {"completed", "true"}})
+            file.append_attribute(name) = value;
+        ItemDownloader restored(m_Owner);
+        restored.ApplyState(written.child("downloader"));
+        EXPECT_FALSE(restored.IsItemDownloaded("i"));
+        EXPECT_EQ(m_Tree.Read("outside"), "precious");
+    }
 }
 
 TEST_F(CItemDownloaderTest, DownloadSurvivesARestartPartWay)

@@ -76,6 +76,24 @@ protected:
         return file;
     }
 
+    // Restores one unfinished item "x" of one file from the installer's state.
+    void ApplyOneFile(const std::string& tempName, const std::string& path, bool deletion)
+    {
+        pugi::xml_document document;
+        pugi::xml_node file = document.append_child("installer").append_child("item");
+        file.append_attribute("id") = "x";
+        file.append_attribute("is_completed") = "false";
+        file.append_attribute("has_error") = "false";
+        file.append_attribute("need_delete") = "false";
+        file = file.append_child("file");
+        file.append_attribute("temp_name") = tempName.c_str();
+        file.append_attribute("path") = path.c_str();
+        file.append_attribute("attr") = "";
+        file.append_attribute("need_delete") = deletion ? "true" : "false";
+        file.append_attribute("is_completed") = "false";
+        m_Installer.ApplyState(document.child("installer"));
+    }
+
     static ItemDownloader::Item Item(const std::string& id, const std::string& version,
         std::list<ItemDownloader::ItemFile> files)
     {
@@ -413,19 +431,8 @@ TEST_P(CInstallerOutside, TargetOutsideTheInstallFolderIsNeverTouched)
 {
     m_Tree.File("victim", "precious");
     m_Tree.File("dl/payload", "evil");
-    pugi::xml_document document;
-    pugi::xml_node file = document.append_child("installer").append_child("item");
-    file.append_attribute("id") = "x";
-    file.append_attribute("is_completed") = "false";
-    file.append_attribute("has_error") = "false";
-    file.append_attribute("need_delete") = "false";
-    file = file.append_child("file");
-    file.append_attribute("temp_name") = GetParam().deletion ? "" : Path(m_Tree / "dl/payload").GetAnsiCString();
-    file.append_attribute("path") = Path(m_Tree / GetParam().path).GetAnsiCString();
-    file.append_attribute("attr") = "";
-    file.append_attribute("need_delete") = GetParam().deletion ? "true" : "false";
-    file.append_attribute("is_completed") = "false";
-    m_Installer.ApplyState(document.child("installer"));
+    ApplyOneFile(GetParam().deletion ? "" : Path(m_Tree / "dl/payload").GetAnsiString(),
+        Path(m_Tree / GetParam().path).GetAnsiString(), GetParam().deletion);
     EXPECT_TRUE(m_Installer.Update());
     EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{ERROR_INSTALL, "", "x", ""}));
     EXPECT_EQ(m_Tree.Read("victim"), "precious");
@@ -439,6 +446,29 @@ INSTANTIATE_TEST_SUITE_P(Paths, CInstallerOutside,
         SOutsideCase{"MoveOntoTheFolderItself", false, "install"},
         SOutsideCase{"MoveIntoASiblingWithTheSamePrefix", false, "install2/victim"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class CInstallerOutsideTemporary : public CItemInstallerTest, public ::testing::WithParamInterface<std::string> {};
+
+// The downloaded file the state names is moved only from the download folder.
+TEST_P(CInstallerOutsideTemporary, IsRefusedAndLeftWhereItIs)
+{
+    m_Tree.File("outside", "precious");
+    m_Tree.Link(m_Tree / "outside", "dl/link");
+    std::string place = GetParam();
+    if (place.rfind("tree:", 0) == 0)
+        place = Path(m_Tree / place.substr(5)).GetAnsiString();
+    ApplyOneFile(place, Path(m_Tree / "install/taken").GetAnsiString(), false);
+    const gemk::testing::CLogCapture capture(gemk::log::Level::Error);
+    EXPECT_TRUE(m_Installer.Update());
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{ERROR_INSTALL, "", "x", ""}));
+    EXPECT_EQ(m_Tree.Read("outside"), "precious");
+    EXPECT_FALSE(m_Tree.Has("install/taken"));
+    ASSERT_FALSE(capture.Records().empty());
+    EXPECT_EQ(capture.Records()[0].text.rfind("Downloaded file outside the download folder:", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CInstallerOutsideTemporary,
+    ::testing::Values("../../outside", "tree:outside", "tree:dl/../outside", "tree:dl/link", "tree:dl"));
 
 struct SInsideCase {
     const char* folder;

@@ -128,14 +128,35 @@ TEST_F(CStateTest, UnopenableCompanionLeavesTheStateFileAsItWas)
     EXPECT_EQ(m_Tree.Read("config.xml"), "<config/>");
 }
 
-TEST_F(CStateTest, CompanionCutShortByAFullDiskLeavesTheStateFileAsItWas)
+TEST_F(CStateTest, ALinkAtTheCompanionIsReplacedNotWrittenThrough)
 {
-    m_Tree.File("config.xml", "<config/>");
-    m_Tree.Link("/dev/full", "config.xml.tmp");
+    m_Tree.File("victim", "kept");
+    m_Tree.Link(m_Tree / "victim", "config.xml.tmp");
     pugi::xml_document document;
-    document.append_child("config").append_child("item_manager").append_attribute("update_state") = "1";
+    document.append_child("config");
     m_State.Save(document);
-    EXPECT_EQ(m_Tree.Read("config.xml"), "<config/>");
+    EXPECT_EQ(m_Tree.Read("victim"), "kept");
+    EXPECT_EQ(m_Tree.Read("config.xml"), m_Tree.Read("config.xml.tmp"));
+    EXPECT_EQ(Text(document), m_Tree.Read("config.xml"));
+}
+
+// A state file larger than any state is refused with its record and read as missing.
+TEST_F(CStateTest, OversizedFilesAreRefusedWithTheirRecord)
+{
+    const std::string huge = "<config>" + std::string(5 * 1024 * 1024, ' ') + "</config>";
+    for (const bool goodCompanion : {true, false}) {
+        SCOPED_TRACE(goodCompanion ? "good companion" : "oversized companion");
+        m_Tree.File("config.xml", huge);
+        m_Tree.File("config.xml.tmp", goodCompanion ? "<config><item_manager update_state=\"3\"/></config>" : huge);
+        const gemk::testing::CLogCapture capture(gemk::log::Level::Error);
+        pugi::xml_document document;
+        m_State.Load(document);
+        EXPECT_EQ(document.child("config").child("item_manager").attribute("update_state").as_int(), goodCompanion ? 3 : 0);
+        size_t refused = 0;
+        for (const auto& record : capture.Records())
+            refused += record.text.rfind("File is larger than it may be. Ignoring it", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(refused, goodCompanion ? 1u : 2u);
+    }
 }
 
 } // namespace

@@ -5,14 +5,14 @@
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/entry/Entry.h"
 #include "gemkplatform/src/filesystem/FileManager.h"
-#include "platform/os/File.h"
 
 #include <json/reader.h>
 #include <json/value.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
-
 #include <memory>
 #include <string>
 
@@ -59,9 +59,31 @@ std::shared_ptr<FileManagerGeneric> GetFileManager()
     return entry ? entry->GetFileManager() : nullptr;
 }
 
-bool HasContent(FileManagerGeneric& files, const Path& path)
+// Whether anything at all stands at the path: a folder or a link counts too.
+bool Stands(FileManagerGeneric& files, const Path& path)
 {
-    return files.Exists(path) && files.GetFileSize(path) != 0;
+    return files.GetPathType(path) != gemk::filesystem::DirEntry::NONE;
+}
+
+// Why the state file cannot be a state, null when it holds a JSON object (in `state`).
+const char* ParseStateFile(FileManagerGeneric& files, const Path& path, Json::Value& state)
+{
+    std::vector<uint8_t> bytes;
+    if (files.GetPathType(path) != gemk::filesystem::DirEntry::FILE)
+        return "it is not a file";
+    if (!files.ReadFileUpTo(path, kMaxStateFileSize, &bytes))
+        return files.GetFileSize(path) > kMaxStateFileSize ? "it is too large to be one" : "it cannot be read";
+    if (bytes.empty())
+        return "it is empty";
+    // Whatever a failed parse leaves behind is not a state.
+    bool parsed = false;
+    try {
+        const auto* text = reinterpret_cast<const char*>(bytes.data());
+        parsed = Json::Reader(Json::Features::strictMode()).parse(text, text + bytes.size(), state, false);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    return parsed && state.isObject() ? nullptr : "it is not a JSON object";
 }
 
 // One saved range, read strictly: both members unsigned integers.
@@ -89,39 +111,30 @@ bool IsUsableRange(const SSavedRange& range, uint64_t length)
 
 ContinueManager::ContinueManager(IContinuedDownloader* downloader) : m_Downloader(downloader) {}
 
-JsonObject ContinueManager::ReadStateFile()
+JsonObject ContinueManager::ReadStateFile(EStateFile* found)
 {
+    EStateFile ignored;
+    EStateFile& outcome = found ? *found : ignored;
+    outcome = EStateFile::Missing;
     const std::shared_ptr<FileManagerGeneric> files = GetFileManager();
     if (!files)
         return JsonObject();
+    // The state under its own name; the temporary name only where the state is missing.
     Path path = StatePath(m_Downloader->GetTargetPath());
-    if (!HasContent(*files, path)) {
+    if (!Stands(*files, path)) {
         path = TemporaryStatePath(m_Downloader->GetTargetPath());
-        if (!HasContent(*files, path))
+        if (!Stands(*files, path))
             return JsonObject();
     }
-    if (files->GetFileSize(path) > kMaxStateFileSize) {
-        GEMK_LOG(Level::Warning).Message("Fdstate is too large to be one. Ignoring it")
-            .AddParam(Param("fdstatePath", path))
-            << SUrlAndPath{m_Downloader->GetUrl(), m_Downloader->GetTargetPath()};
-        return JsonObject();
-    }
-    const std::vector<uint8_t> bytes = files->ReadFile(path);
-    // Whatever a failed parse leaves behind is not a state.
     Json::Value state;
-    bool parsed = false;
-    try {
-        const auto* text = reinterpret_cast<const char*>(bytes.data());
-        parsed = Json::Reader(Json::Features::strictMode()).parse(text, text + bytes.size(), state, false);
-    } catch (const std::exception&) {
-        parsed = false;
-    }
-    if (!parsed || !state.isObject()) {
-        GEMK_LOG(Level::Warning).Message("Fdstate is not a JSON object. Ignoring it")
-            .AddParam(Param("fdstatePath", path))
+    if (const char* why = ParseStateFile(*files, path, state)) {
+        GEMK_LOG(Level::Error).Message("Fdstate cannot be used")
+            .AddParam(Param("fdstatePath", path)).AddParam(Param("reason", why))
             << SUrlAndPath{m_Downloader->GetUrl(), m_Downloader->GetTargetPath()};
+        outcome = EStateFile::Damaged;
         return JsonObject();
     }
+    outcome = EStateFile::Read;
     return JsonObject(state);
 }
 
@@ -130,16 +143,36 @@ bool ContinueManager::LoadStateAndContinue()
     const std::shared_ptr<FileManagerGeneric> files = GetFileManager();
     if (!files)
         return false;
+    EStateFile found = EStateFile::Missing;
+    const JsonObject state = ReadStateFile(&found);
+    // Only a target that no state was ever kept for may be confirmed whole.
+    if (found == EStateFile::Missing)
+        return files->Exists(m_Downloader->GetTargetPath()) && ContinueWholeFile();
+    if (found == EStateFile::Damaged || !ContinueFromState(state)) {
+        StartAfresh(*files);
+        return false;
+    }
+    return true;
+}
+
+// A state file that is not used leaves no state and no target behind: a full-size target
+// without its state would later be taken for a whole file.
+void ContinueManager::StartAfresh(FileManagerGeneric& files)
+{
+    DeleteState();
+    const Path& target = m_Downloader->GetTargetPath();
+    if (files.GetPathType(target) == gemk::filesystem::DirEntry::FILE)
+        files.DeleteFile(target);
+}
+
+bool ContinueManager::ContinueFromState(const JsonObject& state)
+{
+    const std::shared_ptr<FileManagerGeneric> files = GetFileManager();
+    if (!files)
+        return false;
     const std::string& url = m_Downloader->GetUrl();
     const Path& target = m_Downloader->GetTargetPath();
     const SUrlAndPath items{url, target};
-
-    const JsonObject state = ReadStateFile();
-    if (state.IsEmpty()) {
-        if (files->Exists(target))
-            return ContinueWholeFile();
-        return false;
-    }
     const int version = state.GetValue<int>("version");
     if (version != kStateVersion) {
         GEMK_LOG(Level::Warning) << "Unsupported fdstate version" << version << items;
@@ -267,37 +300,15 @@ bool ContinueManager::SaveState()
     const netlib::NetworkData text = state.ToNetworkData();
 
     const std::shared_ptr<FileManagerGeneric> files = GetFileManager();
-    // A left-over file goes first; the new one is then made only where nothing stands,
-    // never through a link planted at its name.
-    if (files && files->GetPathType(temporaryPath) == gemk::filesystem::DirEntry::FILE)
+    if (!files || !files->WriteFileDurably(statePath, text.data.get(), text.size)) {
+        GEMK_LOG(Level::Error).Message("Can't write fdstate")
+            .AddParam(Param("fdstatePath", statePath)).AddParam(Param("reason", std::strerror(errno)))
+            << items;
+        return false;
+    }
+    // A temporary an earlier writer left would only be read where the state is missing.
+    if (files->GetPathType(temporaryPath) == gemk::filesystem::DirEntry::FILE)
         files->DeleteFile(temporaryPath);
-    platform::os::CFile out;
-    const bool opened = files
-        && out.Open(files->UnmapPath(temporaryPath).GetUtf8String(),
-            platform::os::kOpenWrite | platform::os::kOpenCreate | platform::os::kOpenExclusive | platform::os::kOpenNoFollow,
-            0600);
-    if (!opened) {
-        GEMK_LOG(Level::Error).Message("Can't open file for write fdstate_tmp")
-            .AddParam(Param("fdstateTmpPath", temporaryPath))
-            << items;
-        return false;
-    }
-    const bool written = out.Write(text.data.get(), text.size) == static_cast<int64_t>(text.size);
-    if (!out.Close() || !written) {
-        GEMK_LOG(Level::Error).Message("Can't write fdstate_tmp")
-            .AddParam(Param("fdstateTmpPath", temporaryPath))
-            << items;
-        files->DeleteFile(temporaryPath);
-        return false;
-    }
-    // The copy lands under a unique name and is renamed over the state.
-    if (!files->CopyFile(temporaryPath, statePath)) {
-        GEMK_LOG(Level::Error).Message("Can't copy fdstate_tmp to fdstate")
-            .AddParam(Param("fdstatePath", statePath)).AddParam(Param("fdstateTmpPath", temporaryPath))
-            << items;
-        return false;
-    }
-    files->DeleteFile(temporaryPath);
     return true;
 }
 
@@ -305,7 +316,7 @@ void ContinueManager::DeleteState()
 {
     if (const std::shared_ptr<FileManagerGeneric> files = GetFileManager()) {
         for (const Path& path : {StatePath(m_Downloader->GetTargetPath()), TemporaryStatePath(m_Downloader->GetTargetPath())}) {
-            if (files->Exists(path))
+            if (files->GetPathType(path) == gemk::filesystem::DirEntry::FILE)
                 files->DeleteFile(path);
         }
     }

@@ -282,7 +282,7 @@ void DownloadManager::OnDownloadingFileStateChanged(const std::weak_ptr<Download
     const std::shared_ptr<DownloadManager> self = queue.lock();
     if (!self)
         return;
-    // Never waits: this thread holds the download's mutex, and maybe its downloader's.
+    // Never waits: this thread may hold the download's downloader's mutex.
     self->m_Recheck = true;
     if (self->TryLock())
         self->Unlock(file.get());

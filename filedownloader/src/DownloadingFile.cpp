@@ -179,23 +179,31 @@ void DownloadingFile::SetProgress(const DownloadProgress& progress)
 
 void DownloadingFile::SetState(int state)
 {
-    const Lock lock(m_Mutex);
-    if (IsFinishedDownloadState(m_State))
-        return;
-    m_State = state;
-    if (m_StateCallback)
-        m_StateCallback(shared_from_this());
-    // The callback may have restarted the download: publish what is stored now.
-    PublishFinished();
+    StoreAndTell(state, nullptr);
 }
 
 void DownloadingFile::SetFailed(int error)
 {
+    StoreAndTell(kFailedDownloadState, &error);
+}
+
+void DownloadingFile::StoreAndTell(int state, const int* error)
+{
+    StateCallback callback;
+    {
+        const Lock lock(m_Mutex);
+        if (IsFinishedDownloadState(m_State))
+            return;
+        if (error)
+            m_Error = *error;
+        m_State = state;
+        callback = m_StateCallback;
+    }
+    if (callback)
+        callback(shared_from_this());
+    // The callback may have restarted the download: publish what is stored now.
     const Lock lock(m_Mutex);
-    if (IsFinishedDownloadState(m_State))
-        return;
-    m_Error = error;
-    SetState(kFailedDownloadState);
+    PublishFinished();
 }
 
 DownloadingFile::CompletionCallback DownloadingFile::GetCompletionCallback() const

@@ -13,9 +13,9 @@ class IDownloadRequeue;
 class IFileDownloader;
 
 // One queued download: its request, state, error, progress and paths. Always owned
-// through std::shared_ptr. The recursive mutex guards the record; state callbacks run
-// under it and may call the download again on the same thread. The block downloader is
-// called only after the mutex is released, since it takes its own mutex first.
+// through std::shared_ptr. The recursive mutex guards the record; the state callback and
+// the block downloader are called only after it is released. Once a final state is
+// stored nothing later is, so a late notice never undoes the end of a download.
 class DownloadingFile : public IDownloadingFile, public std::enable_shared_from_this<DownloadingFile> {
 public:
     using CompletionCallback = std::function<void(const std::shared_ptr<IDownloadingFile>&)>;
@@ -55,6 +55,9 @@ public:
     CompletionCallback GetCompletionCallback() const;
 
 private:
+    // Stores the state (and the error, when given) unless a final one is stored, then
+    // tells the callback with no lock held.
+    void StoreAndTell(int state, const int* error);
     // Tells the waiters whether the state now stored is a final one.
     void PublishFinished();
 

@@ -248,7 +248,7 @@ void FileDownloader::StartDownload(const std::shared_ptr<DownloadingFile>& file)
         if (!m_ContinueManager.LoadStateAndContinue())
             StartNewDownload();
     }
-    RunPendingCancels();
+    RunPendingCalls();
 }
 
 void FileDownloader::StartFreshDownload(const std::shared_ptr<DownloadingFile>& file)
@@ -262,7 +262,7 @@ void FileDownloader::StartFreshDownload(const std::shared_ptr<DownloadingFile>& 
         DeleteTarget();
         StartNewDownload();
     }
-    RunPendingCancels();
+    RunPendingCalls();
 }
 
 void FileDownloader::StartNewDownload()
@@ -302,7 +302,7 @@ void FileDownloader::StartBlock(uint32_t number, uint64_t start, uint64_t end)
         if (!downloader)
             return false;
         const bool go = downloader->OnHeaders(number, serial, status, headers);
-        downloader->RunPendingCancels();
+        downloader->RunPendingCalls();
         return go;
     };
     request.dataCallback = [self, number, serial](const void* data, uint32_t size) {
@@ -310,7 +310,7 @@ void FileDownloader::StartBlock(uint32_t number, uint64_t start, uint64_t end)
         if (!downloader)
             return false;
         const bool go = downloader->OnReceive(number, serial, data, size);
-        downloader->RunPendingCancels();
+        downloader->RunPendingCalls();
         return go;
     };
     request.lowSpeedLimit = 1;
@@ -320,7 +320,7 @@ void FileDownloader::StartBlock(uint32_t number, uint64_t start, uint64_t end)
     const auto stateCallback = [self, number, serial](const std::shared_ptr<netlib::IHttpOperation>& operation) {
         if (const std::shared_ptr<FileDownloader> downloader = self.lock()) {
             downloader->OnBlockStateChange(number, serial, operation);
-            downloader->RunPendingCancels();
+            downloader->RunPendingCalls();
         }
     };
     if (!block.CreateSession(m_PoolId) || !block.Start(std::move(request), start, end, stateCallback)) {
@@ -597,21 +597,33 @@ bool FileDownloader::CheckCompletion()
 
 void FileDownloader::CancelLater(uint32_t except)
 {
-    // No operation is asked anything here: the HTTP layer holds an operation's lock while
-    // it calls back, so querying one under this downloader's mutex could wait on a thread
-    // that waits on that mutex. Cancelling a finished operation does nothing.
+    // No operation is asked anything here: a cancel may reach the pool, whose worker takes
+    // this downloader's mutex in its callbacks, so cancels run once the mutex is released.
+    // Cancelling a finished operation does nothing.
     for (auto& [number, block] : m_Blocks) {
         if (number != except && block.m_Operation)
             m_PendingCancels.push_back(block.m_Operation);
     }
 }
 
-void FileDownloader::RunPendingCancels()
+void FileDownloader::RunPendingCalls()
 {
     std::vector<std::shared_ptr<netlib::IHttpOperation>> operations;
+    std::vector<SNotice> notices;
+    std::shared_ptr<DownloadingFile> file;
     {
         const Lock lock(m_Mutex);
         operations.swap(m_PendingCancels);
+        notices.swap(m_PendingNotices);
+        file = m_DownloadingFile;
+    }
+    for (const SNotice& notice : notices) {
+        if (!file)
+            break;
+        if (notice.failed)
+            file->SetFailed(notice.value);
+        else
+            file->SetState(notice.value);
     }
     for (const auto& operation : operations)
         operation->Cancel();
@@ -619,14 +631,12 @@ void FileDownloader::RunPendingCancels()
 
 void FileDownloader::SetDownloadState(int state)
 {
-    if (m_DownloadingFile)
-        m_DownloadingFile->SetState(state);
+    m_PendingNotices.push_back({false, state});
 }
 
 void FileDownloader::Fail(int error)
 {
-    if (m_DownloadingFile)
-        m_DownloadingFile->SetFailed(error);
+    m_PendingNotices.push_back({true, error});
 }
 
 void FileDownloader::CloseFile()
@@ -657,15 +667,18 @@ void FileDownloader::Cancel(bool deleteFiles)
     }
     for (const auto& operation : operations)
         operation->Cancel();
-    const Lock lock(m_Mutex);
-    InvalidateRuns();
-    if (m_State == kCompletedState || m_State == kStoppedState)
-        return;
-    CloseFile();
-    if (deleteFiles)
-        DeleteTarget();
-    m_State = kStoppedState;
-    SetDownloadState(kCancelledDownloadState);
+    {
+        const Lock lock(m_Mutex);
+        InvalidateRuns();
+        if (m_State == kCompletedState || m_State == kStoppedState)
+            return;
+        CloseFile();
+        if (deleteFiles)
+            DeleteTarget();
+        m_State = kStoppedState;
+        SetDownloadState(kCancelledDownloadState);
+    }
+    RunPendingCalls();
 }
 
 void FileDownloader::Restart()
@@ -691,7 +704,7 @@ void FileDownloader::Restart()
         m_RedirectUrl.clear();
         StartBlock(kMainBlockN, kNo, kNo);
     }
-    RunPendingCancels();
+    RunPendingCalls();
 }
 
 const std::shared_ptr<DownloadingFile>& FileDownloader::GetDownloadingFile()
@@ -806,11 +819,14 @@ bool FileDownloader::OpenFile()
     CloseFile();
     if (m_State == kBlocksState) {
         if (m_ContinueManager.GetStoredLength() == 0) {
-            // A full-size target never stands without a state that lists what it lacks.
+            // A full-size target never stands without a state that lists what it lacks:
+            // without one the download ends here, as a failed write of its file.
             Block& main = m_Blocks[kMainBlockN];
             main.m_EndPos = m_Length;
-            if (!m_ContinueManager.SaveState())
-                GEMK_LOG(Level::Warning) << "Can't save continue data" << items;
+            if (!m_ContinueManager.SaveState()) {
+                GEMK_LOG(Level::Error) << "Can't save continue data. Cancelling download" << items;
+                return false;
+            }
         }
         const bool sized = files->Exists(m_TargetPath) && files->GetFileSize(m_TargetPath) == m_Length;
         if (!sized && !files->AllocateFile(m_TargetPath, m_Length)) {

@@ -153,7 +153,10 @@ private:
     // Requests to cancel once the mutex is released: a running transfer cannot be
     // cancelled from under its callbacks' locks.
     void CancelLater(uint32_t except);
-    void RunPendingCancels();
+    // Once the mutex is released: tells the download of its states and failure, in the
+    // order they came, then cancels what waits. The download's callbacks reach other
+    // downloaders, so they are never called with this downloader's mutex held.
+    void RunPendingCalls();
 
     // The first answer.
     bool CheckHttpCode(int status);
@@ -196,6 +199,12 @@ private:
     // The main block's answer ignored the range it asked: the file comes from byte 0.
     bool m_RangeIgnored = false;
     std::vector<std::shared_ptr<netlib::IHttpOperation>> m_PendingCancels;
+    // A state, or with `failed` an error, for the download.
+    struct SNotice {
+        bool failed;
+        int value;
+    };
+    std::vector<SNotice> m_PendingNotices;
 };
 
 } // namespace filedownloader

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -66,12 +68,6 @@ public:
     std::vector<std::pair<uint64_t, uint64_t>> completions;
 };
 
-// A file manager whose copies fail.
-class CFailingCopyManager : public gemk::filesystem::FileManager<1> {
-public:
-    bool CopyFile(const Path&, const Path&) override { return false; }
-};
-
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -90,6 +86,11 @@ protected:
     std::string StateFile() const { return m_Tree / "target.fdstate"; }
     std::string TemporaryFile() const { return m_Tree / "target.fdstate_tmp"; }
     void WriteTarget(size_t size) const { m_Tree.File("target", std::string(size, 't')); }
+    static bool Stands(const std::string& path)
+    {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0;
+    }
     // The items every record of the resume state ends with.
     std::string Items() const { return " url:  " + kUrl + " path: " + m_Downloader.target.GetAnsiString(); }
 
@@ -129,6 +130,9 @@ TEST_P(CRefusedState, IsLoggedAndNotUsed)
     EXPECT_TRUE(m_Downloader.started.empty());
     EXPECT_TRUE(m_Downloader.completions.empty());
     EXPECT_TRUE(m_Downloader.downloadStates.empty());
+    // Nothing is left that a later start could take for a whole file.
+    EXPECT_FALSE(Stands(TargetFile()));
+    EXPECT_FALSE(Stands(StateFile()));
 }
 
 std::string State(const std::string& members)
@@ -225,40 +229,77 @@ TEST_F(CContinueTest, MoreAllowedBlocksThanSavedAreKept)
     EXPECT_EQ(m_Downloader.started.size(), 3u);
 }
 
-TEST_F(CContinueTest, TemporaryStateServesWhenTheStateIsMissingOrEmpty)
+TEST_F(CContinueTest, TemporaryStateServesWhenTheStateIsMissing)
 {
-    for (const bool emptyState : {false, true}) {
-        SCOPED_TRACE(emptyState ? "empty state" : "no state");
-        m_Downloader.started.clear();
-        ::unlink(StateFile().c_str());
-        if (emptyState)
-            m_Tree.File("target.fdstate", "");
-        m_Tree.File("target.fdstate_tmp", kThreeBlocks);
-        WriteTarget(100);
-        ASSERT_TRUE(m_Manager.LoadStateAndContinue());
-        EXPECT_THAT(m_Downloader.started, ElementsAre(CRecordingDownloader::Started{0, 40, 50}));
-    }
+    m_Tree.File("target.fdstate_tmp", kThreeBlocks);
+    WriteTarget(100);
+    ASSERT_TRUE(m_Manager.LoadStateAndContinue());
+    EXPECT_THAT(m_Downloader.started, ElementsAre(CRecordingDownloader::Started{0, 40, 50}));
 }
 
-TEST_F(CContinueTest, InvalidJsonCountsAsNoState)
+struct SDamagedCase {
+    const char* name;
+    const char* file; // the name the state stands under
+    std::string state; // "/": a folder stands there
+    const char* reason;
+};
+
+class CDamagedState : public CContinueTest, public ::testing::WithParamInterface<SDamagedCase> {};
+
+// A state that stands but cannot be read is no reason to trust the full-size target:
+// both go, and the download starts afresh.
+TEST_P(CDamagedState, StartsAfreshWithoutTheTarget)
 {
-    m_Tree.File("target.fdstate", "{\"version\":1,\"url\":");
+    const SDamagedCase& param = GetParam();
+    if (param.state == "/")
+        m_Tree.Folder(param.file);
+    else
+        m_Tree.File(param.file, param.state);
+    WriteTarget(100);
+    const gemk::testing::CLogCapture capture(kAllLevels);
     EXPECT_FALSE(m_Manager.LoadStateAndContinue());
     EXPECT_TRUE(m_Downloader.started.empty());
-    WriteTarget(10);
-    EXPECT_TRUE(m_Manager.LoadStateAndContinue());
-    EXPECT_THAT(m_Downloader.started, ElementsAre(CRecordingDownloader::Started{0, 0, 1}));
+    EXPECT_TRUE(m_Downloader.completions.empty());
+    EXPECT_FALSE(Stands(TargetFile()));
+    if (param.state != "/") {
+        EXPECT_FALSE(Stands(m_Tree / param.file));
+    }
+    const std::vector<SCapturedRecord> records = capture.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, gemk::log::Level::Error);
+    EXPECT_EQ(records[0].text, "Fdstate cannot be used" + Items());
+    const std::vector<std::pair<std::string, std::string>> params{
+        {"fdstatePath", (m_Downloader.target + (param.file + 6)).GetAnsiString()}, {"reason", param.reason}};
+    EXPECT_EQ(records[0].params, params);
 }
 
-TEST_F(CContinueTest, OversizedStateFileIsNotRead)
+std::string Oversized()
 {
     std::string huge = kThreeBlocks;
     huge.resize(2 * 1024 * 1024, ' ');
-    m_Tree.File("target.fdstate", huge);
-    const gemk::testing::CLogCapture capture(gemk::log::Level::Warning);
-    EXPECT_TRUE(m_Manager.ReadStateFile().IsEmpty());
-    ASSERT_EQ(capture.Records().size(), 1u);
-    EXPECT_THAT(capture.Texts()[0], HasSubstr("Fdstate is too large to be one"));
+    return huge;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CDamagedState,
+    ::testing::Values(SDamagedCase{"Empty", "target.fdstate", "", "it is empty"},
+        SDamagedCase{"CutShort", "target.fdstate", kThreeBlocks.substr(0, 40), "it is not a JSON object"},
+        SDamagedCase{"NotAnObject", "target.fdstate", "[1,2,3]", "it is not a JSON object"},
+        SDamagedCase{"Zeros", "target.fdstate", std::string(64, '\0'), "it is not a JSON object"},
+        SDamagedCase{"Oversized", "target.fdstate", Oversized(), "it is too large to be one"},
+        SDamagedCase{"AFolder", "target.fdstate", "/", "it is not a file"},
+        SDamagedCase{"EmptyTemporary", "target.fdstate_tmp", "", "it is empty"},
+        SDamagedCase{"CutTemporary", "target.fdstate_tmp", kThreeBlocks.substr(0, 40), "it is not a JSON object"},
+        SDamagedCase{"OversizedTemporary", "target.fdstate_tmp", Oversized(), "it is too large to be one"},
+        SDamagedCase{"FolderTemporary", "target.fdstate_tmp", "/", "it is not a file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CContinueTest, AnEmptyObjectIsNoStateToTrustEither)
+{
+    m_Tree.File("target.fdstate", "{}");
+    WriteTarget(100);
+    EXPECT_FALSE(m_Manager.LoadStateAndContinue());
+    EXPECT_TRUE(m_Downloader.started.empty());
+    EXPECT_FALSE(Stands(TargetFile()));
 }
 
 TEST_F(CContinueTest, CompleteStateCompletesWithoutRequest)
@@ -311,6 +352,7 @@ TEST_F(CContinueTest, DamagedStatesNeverStartARangeOutsideTheFile)
             }
         }
         m_Tree.File("target.fdstate", text);
+        WriteTarget(100); // a refused state takes the target with it
         m_Downloader.started.clear();
         m_Downloader.completions.clear();
         if (m_Manager.LoadStateAndContinue() && m_Downloader.completions.empty()) {
@@ -340,6 +382,7 @@ void FillBlocks(BlockTable& blocks)
 
 TEST_F(CContinueTest, SavesTheIncompleteBlocksAsOneLine)
 {
+    m_Tree.File("target.fdstate_tmp", "left by an earlier writer");
     m_Downloader.length = 100000;
     m_Downloader.written = 80000;
     FillBlocks(m_Downloader.blocks);
@@ -347,10 +390,12 @@ TEST_F(CContinueTest, SavesTheIncompleteBlocksAsOneLine)
     EXPECT_EQ(ReadText(StateFile()), R"({"blocks":[{"cur_pos":30000,"end_pos":50000}],"length":100000,"url":")" + kUrl
             + R"(","version":1,"written":80000})" + "\n");
     struct stat info {};
-    EXPECT_NE(::lstat(TemporaryFile().c_str(), &info), 0);
+    ASSERT_EQ(::stat(StateFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(Stands(TemporaryFile()));
 }
 
-TEST_F(CContinueTest, ALinkAtTheTemporaryNameIsReplacedNotFollowed)
+TEST_F(CContinueTest, ALinkAtTheTemporaryNameIsRemovedNotFollowed)
 {
     m_Tree.File("victim", "keep");
     m_Tree.Link(m_Tree / "victim", "target.fdstate_tmp");
@@ -361,43 +406,18 @@ TEST_F(CContinueTest, ALinkAtTheTemporaryNameIsReplacedNotFollowed)
     EXPECT_THAT(ReadText(StateFile()), HasSubstr("\"cur_pos\":30000"));
 }
 
-TEST_F(CContinueTest, TemporaryFileThatCannotBeOpenedKeepsTheOldState)
+TEST_F(CContinueTest, AStateThatCannotBeWrittenIsReported)
 {
-    m_Tree.File("target.fdstate", "old state");
-    m_Tree.Folder("target.fdstate_tmp");
+    m_Tree.Folder("target.fdstate");
     m_Downloader.length = 100000;
     const gemk::testing::CLogCapture capture(gemk::log::Level::Error);
     EXPECT_FALSE(m_Manager.SaveState());
     const std::vector<SCapturedRecord> records = capture.Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].text, "Can't open file for write fdstate_tmp" + Items());
-    ASSERT_EQ(records[0].params.size(), 1u);
-    EXPECT_EQ(records[0].params[0].first, "fdstateTmpPath");
-    EXPECT_EQ(records[0].params[0].second, (m_Downloader.target + ".fdstate_tmp").GetAnsiString());
-    EXPECT_EQ(ReadText(StateFile()), "old state");
-}
-
-class CContinueCopyFailureTest : public CContinueTest {
-protected:
-    CContinueCopyFailureTest()
-        : CContinueTest(std::make_shared<gemk::testing::CTestEntry>(std::make_shared<CFailingCopyManager>()))
-    {
-    }
-};
-
-TEST_F(CContinueCopyFailureTest, FailedCopyKeepsTheOldState)
-{
-    m_Tree.File("target.fdstate", "old state");
-    m_Downloader.length = 100000;
-    const gemk::testing::CLogCapture capture(gemk::log::Level::Error);
-    EXPECT_FALSE(m_Manager.SaveState());
-    const std::vector<SCapturedRecord> records = capture.Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].text, "Can't copy fdstate_tmp to fdstate" + Items());
-    ASSERT_EQ(records[0].params.size(), 2u);
-    EXPECT_EQ(records[0].params[0].first, "fdstatePath");
-    EXPECT_EQ(records[0].params[1].first, "fdstateTmpPath");
-    EXPECT_EQ(ReadText(StateFile()), "old state");
+    EXPECT_EQ(records[0].text, "Can't write fdstate" + Items());
+    const std::vector<std::pair<std::string, std::string>> params{
+        {"fdstatePath", (m_Downloader.target + ".fdstate").GetAnsiString()}, {"reason", std::strerror(EISDIR)}};
+    EXPECT_EQ(records[0].params, params);
 }
 
 TEST_F(CContinueTest, DeleteStateRemovesBothFilesAndTheStoredNumbers)

@@ -21,8 +21,7 @@
 #include "game/profile/ClientStickers.h"
 #include "game/profile/ClientTournament.h"
 #include "game/profile/Protocol.h"
-#include "platform/os/File.h"
-#include "platform/os/FileSystem.h"
+#include "platform/os/FileOperations.h"
 
 #include <algorithm>
 #include <string>
@@ -293,28 +292,9 @@ bool CProfile::WriteLocalFile(const std::string& name, const ByteBuffer& bytes)
     const zj::fs::CPath folder = GetSettingsFolder();
     if (!HasSettingsFolder(folder))
         return false;
-    // The bytes go to a private temporary beside the file and replace it in one rename,
-    // so a crash leaves either the old file or the new one.
-    zj::fs::CFileManager& files = zj::fs::GetFileManager();
+    // Through the durable writer: a crash leaves either the old file or the new one.
     const zj::fs::CPath path = FirstPath(folder, name);
-    const zj::fs::CPath temporary = path.Append(u".tmp");
-    // A leftover temporary, or a link planted there, is removed rather than written through.
-    const platform::os::FileAttributes leftover = platform::os::GetAttributes(zj::core::ToUtf8(temporary));
-    if (leftover.exists || leftover.isSymlink)
-        files.DeletePath(temporary);
-    platform::os::CFile file;
-    bool written = file.Open(zj::core::ToUtf8(temporary),
-                             platform::os::kOpenWrite | platform::os::kOpenCreate | platform::os::kOpenExclusive |
-                                 platform::os::kOpenNoFollow,
-                             0600);
-    if (written && bytes.Size() > 0)
-        written = file.Write(bytes.Data(), static_cast<uint32_t>(bytes.Size())) == bytes.Size();
-    written = written && file.Sync();
-    written = file.Close() && written;
-    written = written && files.Rename(path, temporary);
-    if (!written)
-        files.DeletePath(temporary);
-    return written;
+    return platform::os::WriteFileDurably(zj::core::ToUtf8(path), bytes.Data(), static_cast<size_t>(bytes.Size()));
 }
 
 void CProfile::ParseLocalProfile(const ByteBuffer& bytes)

@@ -5,12 +5,11 @@
 #include "integration/purchase/PurchaseManager.h"
 #include "integration/purchase/PurchaseProperties.h"
 #include "platform/os/File.h"
+#include "platform/os/FileOperations.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/WallClock.h"
 
-#include <unistd.h>
 
-#include <atomic>
 #include <string_view>
 #include <vector>
 
@@ -20,24 +19,10 @@ namespace {
 
 constexpr int64_t kTicksPerMillisecond = 10000;
 
-// Writes bytes to a fresh file beside path and renames it over path, so a crash never
-// leaves half an item file.
-bool WriteReplacing(const std::string& path, const std::string& bytes)
+// Through the durable writer, so a crash never leaves half an item file.
+bool WriteItemBytes(const std::string& path, const std::string& bytes)
 {
-    using namespace platform::os;
-    static std::atomic<unsigned> s_counter{0};
-    const std::string temporary =
-        path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(s_counter.fetch_add(1));
-    CFile file;
-    if (!file.Open(temporary, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0600))
-        return false;
-    const bool written = file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))
-                         == static_cast<int64_t>(bytes.size());
-    if (!file.Close() || !written || !RenameFile(temporary, path)) {
-        DeleteFile(temporary);
-        return false;
-    }
-    return true;
+    return platform::os::WriteFileDurably(path, bytes.data(), bytes.size());
 }
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes)
@@ -126,7 +111,7 @@ bool CPurchaseItem::SaveAt(const std::string& folder, int64_t wallClockTicks)
     const int64_t milliseconds = wallClockTicks / kTicksPerMillisecond;
     SetProperty(kSaveDate, std::to_string(milliseconds / 1000) + ":" + std::to_string(milliseconds % 1000));
     const std::string path = GetFilePath(folder);
-    if (path.empty() || !WriteReplacing(path, WriteItemFile(m_properties)))
+    if (path.empty() || !WriteItemBytes(path, WriteItemFile(m_properties)))
         return false;
     m_saved = true;
     return true;

@@ -356,8 +356,7 @@ void CurlPool::CancelOperation(const std::shared_ptr<HttpOperation>& operation)
         if (!running)
             operation->SetState(kCancelledHttpState);
     }
-    // Outside the locks: a finishing transfer holds the context's lock while its callbacks
-    // run, and they may call the pool.
+    // Outside the locks: the transfer's callbacks may call the pool.
     if (running)
         running->Cancel();
 }

@@ -55,6 +55,9 @@ public:
     using HandlerList = std::list<Handler*>;
 
     explicit EventManager(Owner* owner) : m_Owner(owner) {}
+    // With a first handler, registered before any other thread can see the manager: no
+    // lock is taken, so a manager made under another object's lock adds no lock order.
+    EventManager(Owner* owner, Handler* handler, bool queued) : m_Owner(owner) { Register(handler, queued); }
 
     ~EventManager()
     {
@@ -73,9 +76,7 @@ public:
     void AddHandler(Handler* handler, bool queued)
     {
         const CAccess access(*this);
-        (queued ? m_QueuedHandlers : m_ImmediateHandlers).push_back(handler);
-        // An entry already there stays.
-        handler->m_Registrations.emplace(this, [this, handler] { RemoveHandler(handler); });
+        Register(handler, queued);
     }
 
     // A handler in neither list is ignored.
@@ -127,6 +128,13 @@ public:
     bool IsDeliveringOnThisThread() const { return m_DeliveringThread.load() == std::this_thread::get_id(); }
 
 private:
+    void Register(Handler* handler, bool queued)
+    {
+        (queued ? m_QueuedHandlers : m_ImmediateHandlers).push_back(handler);
+        // An entry already there stays.
+        handler->m_Registrations.emplace(this, [this, handler] { RemoveHandler(handler); });
+    }
+
     using Stored = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;
 
     // Locks the manager unless this thread delivers, and so holds the lock already.

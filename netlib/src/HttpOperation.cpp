@@ -92,17 +92,7 @@ void HttpOperation::Cancel()
         return;
     }
     // The pool is gone: nobody else will ever end this operation.
-    bool stored = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        if (!IsFinalHttpState(m_State)) {
-            m_State = kCancelledHttpState;
-            m_FinalReached = true;
-            stored = true;
-        }
-    }
-    if (stored)
-        WakeWaiter();
+    SetState(kCancelledHttpState);
 }
 
 void HttpOperation::SetRequest(const HttpRequest& request)
@@ -125,42 +115,58 @@ void HttpOperation::SetCancelHandler(const std::shared_ptr<IHttpOperationCancelH
 
 void HttpOperation::SetState(HttpState state)
 {
-    bool stored = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        stored = StoreState(state);
+        if (!StoreState(state))
+            return;
     }
-    if (stored && IsFinalHttpState(state))
-        WakeWaiter();
+    DeliverStates();
 }
 
 void HttpOperation::SetError(HttpError error)
 {
-    bool stored = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        if (IsFinalHttpState(m_State))
+        if (IsFinalHttpState(m_Stored))
             return;
         m_Error = error;
-        stored = StoreState(kFailedHttpState);
+        StoreState(kFailedHttpState);
     }
-    if (stored)
-        WakeWaiter();
+    DeliverStates();
 }
 
 bool HttpOperation::StoreState(HttpState state)
 {
-    if (IsFinalHttpState(m_State))
+    if (IsFinalHttpState(m_Stored))
         return false;
-    m_State = state;
-    if (m_StateCallback && state != kCancelledHttpState) {
-        const std::shared_ptr<IHttpOperation> self = shared_from_this();
-        m_StateCallback(self);
-    }
-    // Set after the callback, so that a woken waiter finds it done.
-    if (IsFinalHttpState(state))
-        m_FinalReached = true;
+    m_Stored = state;
+    m_Undelivered.push_back(state);
     return true;
+}
+
+void HttpOperation::DeliverStates()
+{
+    std::unique_lock<std::recursive_mutex> lock(m_Mutex);
+    if (m_Delivering)
+        return;
+    m_Delivering = true;
+    while (!m_Undelivered.empty()) {
+        const HttpState state = m_Undelivered.front();
+        m_Undelivered.pop_front();
+        // Shown from now on, so that the callback reads the state it is told of.
+        m_State = state;
+        const HttpStateCallback callback = state != kCancelledHttpState ? m_StateCallback : HttpStateCallback();
+        lock.unlock();
+        if (callback)
+            callback(shared_from_this());
+        // Set after the callback, so that a woken waiter finds it done.
+        if (IsFinalHttpState(state)) {
+            m_FinalReached = true;
+            WakeWaiter();
+        }
+        lock.lock();
+    }
+    m_Delivering = false;
 }
 
 // Taken after m_Mutex is released: a waiter holds m_WaitMutex while it tests the

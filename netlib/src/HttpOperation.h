@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,16 +47,23 @@ public:
     void SetBody(const NetworkData& body);
     void SetTimeToFirstByte(const Duration& timeToFirstByte);
     bool HasHeaders() const;
-    // Without the operation's lock, which its state callback holds: true once a final
-    // state is stored (for a queued operation, only its cancellation).
+    // Without the operation's lock: true once a final state is stored and its callback
+    // has returned (for a queued operation, only its cancellation).
     bool HasFinished() const { return m_FinalReached.load(); }
 
 private:
-    // Caller holds m_Mutex; true when the state was stored.
+    // Caller holds m_Mutex; true when the state was stored, and queued for the callback.
     bool StoreState(HttpState state);
+    // Called without m_Mutex: tells the callback of the queued states, in the order they
+    // were stored, with no lock held; a thread that finds another one telling leaves its
+    // states to it.
+    void DeliverStates();
     void WakeWaiter();
 
+    // The state shown, once its callback is called; the last one stored, which decides
+    // whether another may follow.
     HttpState m_State = kQueuedHttpState;
+    HttpState m_Stored = kQueuedHttpState;
     HttpProgress m_Progress;
     HttpRequest m_Request;
     HttpResult m_Result;
@@ -64,6 +72,8 @@ private:
     std::weak_ptr<IHttpOperationCancelHandler> m_CancelHandler;
     std::mutex m_WaitMutex;
     std::condition_variable m_Finished;
+    std::deque<HttpState> m_Undelivered;
+    bool m_Delivering = false;
     mutable std::recursive_mutex m_Mutex;
     // Mirrors "m_State is final" so that a waiter tests it without m_Mutex.
     std::atomic<bool> m_FinalReached{false};

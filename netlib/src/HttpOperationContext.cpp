@@ -125,9 +125,6 @@ int64_t HttpOperationContext::SetPostData()
 
 bool HttpOperationContext::StartConnecting()
 {
-    // Held like in every callback, so that a cancel from the state callback keeps the
-    // lock order: the context's lock, then the operation's.
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     m_Op->SetState(kConnectingHttpState);
     if (m_Cancelled) {
         FinishOperation(CURLM_OK, CURLE_OK);
@@ -138,7 +135,6 @@ bool HttpOperationContext::StartConnecting()
 
 bool HttpOperationContext::OnHeader(const std::string& line)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (m_Cancelled)
         return false;
     if (StartsWith(line, "HTTP") || StartsWith(line, "\r\n")) {
@@ -175,7 +171,6 @@ bool HttpOperationContext::CallHeadersAndSetExecutingState()
 
 size_t HttpOperationContext::OnWriteData(const char* data, size_t size)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     const size_t refused = size + 1;
     if (m_Cancelled || !CallHeadersAndSetExecutingState())
         return refused;
@@ -207,7 +202,6 @@ bool HttpOperationContext::ReserveBody(size_t more)
 
 size_t HttpOperationContext::OnReadData(char* buffer, size_t capacity)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (m_Cancelled)
         return CURL_READFUNC_ABORT;
     const HttpRequest& request = m_Op->GetRequest();
@@ -232,16 +226,15 @@ size_t HttpOperationContext::OnReadData(char* buffer, size_t capacity)
 
 int HttpOperationContext::OnProgress(uint64_t total, uint64_t downloaded)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (m_Cancelled)
         return 1;
     m_Op->SetProgress({downloaded, total, m_Request.GetDownloadSpeed()});
     return 0;
 }
 
+// The one member another thread calls: it only raises the flag the worker's callbacks test.
 void HttpOperationContext::Cancel()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     m_Cancelled = true;
 }
 
@@ -254,7 +247,6 @@ bool HttpOperationContext::IsResponseGzipped() const
 
 void HttpOperationContext::FinishOperation(CURLMcode multiCode, CURLcode easyCode)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (m_Cancelled) {
         m_Op->SetState(kCancelledHttpState);
     } else if (multiCode != CURLM_OK) {

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,8 @@ namespace netlib {
 // Binds one operation to one easy handle while the operation is in a pool: sets the
 // handle up from the request, turns libcurl's callbacks into the request's callbacks
 // and the operation's progress and state, and writes the outcome in. Made as a shared
-// object; everything but Cancel runs on the pool's worker thread.
+// object; everything but Cancel runs on the pool's worker thread, so no lock is held while
+// the request's callbacks run.
 class HttpOperationContext {
 public:
     explicit HttpOperationContext(std::shared_ptr<HttpOperation> operation);
@@ -59,7 +59,6 @@ private:
     NetworkData m_PostData;
     std::atomic<bool> m_Cancelled{false};
     bool m_TooLarge = false;
-    std::recursive_mutex m_Mutex;
     std::shared_ptr<HttpOperation> m_Op;
 };
 

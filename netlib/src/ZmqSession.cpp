@@ -54,11 +54,10 @@ ZmqSession::ZmqSession(std::shared_ptr<::zmq::context_t> context, std::unique_pt
     : m_Context(std::move(context))
     , m_Socket(std::move(socket))
     , m_Name(std::move(name))
-    , m_Events(this)
+    , m_Events(this, this, true)
     , m_Clock(&platform::os::WallClockTicks)
     , m_FrameSender(&detail::ZmqSessionSeams::SendFrame)
 {
-    m_Events.AddHandler(this, true);
 }
 
 ZmqSession::~ZmqSession()

@@ -307,6 +307,8 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
                     if (!Pause(std::chrono::milliseconds(piece * 1000 / pace)))
                         return false;
                 }
+                if (served->onPiece)
+                    served->onPiece(piece);
                 return sink.write(served->body.data() + first + offset, piece);
             });
     });

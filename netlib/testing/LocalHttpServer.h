@@ -68,6 +68,8 @@ struct FileRoute {
     // With shortRequests: the next ranged answers end cleanly, shortened to this many bytes.
     size_t shortAfter = 0;
     size_t shortRequests = 0;
+    // Told the size of each piece of a body before it is sent, on the server's thread.
+    std::function<void(size_t piece)> onPiece{};
 };
 
 enum class ServerIdentity { Plain, Trusted, Untrusted, OtherName };

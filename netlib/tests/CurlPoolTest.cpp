@@ -1,10 +1,12 @@
 // Queueing, overlap, cancellation and shutdown of the curl pool and its sessions.
 
 #include "netlib/tests/support/HttpTestSupport.h"
+#include "netlib/tests/support/Watchdog.h"
 
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -163,6 +165,40 @@ TEST_P(CCurlPoolTest, DestroyingThePoolEndsEverythingAndWakesWaiters)
     EXPECT_EQ(inFlight->GetError(), kInternalHttpError);
     EXPECT_THAT(toldErrors, ElementsAre(kInternalHttpError));
     EXPECT_EQ(cancelled->GetState(), kCancelledHttpState);
+}
+
+// The worker that runs the callback cannot join itself: the pool it drops ends there, and
+// what it still held is cancelled and its waiters wake.
+TEST_P(CCurlPoolTest, APoolDroppedFromItsOwnWorkersCallbackEndsWithoutJoiningItself)
+{
+    std::mutex mutex;
+    std::shared_ptr<CurlPool> held;
+    std::shared_ptr<IHttpOperation> first;
+    std::shared_ptr<IHttpOperation> queued;
+    RunUnderWatchdog("a callback dropping its pool", [&] {
+        const auto session = NewSession("s");
+        first = session->CreateOperation(Request("/fast"), [&](const std::shared_ptr<IHttpOperation>& op) {
+            if (op->GetState() != kCompletedHttpState)
+                return;
+            std::shared_ptr<CurlPool> last;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                last = std::move(held);
+            }
+            last.reset(); // on the pool's own worker, with no lock held
+        });
+        queued = session->CreateOperation(Request("/slow"), {});
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            held = std::move(m_Pool);
+        }
+        ASSERT_TRUE(first->Wait(kHangGuard));
+        ASSERT_TRUE(queued->Wait(kHangGuard));
+    });
+    EXPECT_EQ(first->GetState(), kCompletedHttpState);
+    EXPECT_TRUE(queued->IsStateFailed());
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(held, nullptr);
 }
 
 TEST_P(CCurlPoolTest, SessionThatOutlivesItsPoolFailsItsOperationsAtOnce)

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -95,6 +97,46 @@ TEST(HttpOperationTest, CallbackHearsEachStateOnceAndNeverTheCancellation)
     other->SetState(kConnectingHttpState);
     EXPECT_TRUE(cancelled.states.empty());
     EXPECT_EQ(other->GetState(), kCancelledHttpState);
+}
+
+// Another thread reads the operation while its callback runs: no lock of it is held.
+TEST(HttpOperationTest, CallbackRunsWithoutTheOperationsLock)
+{
+    const auto operation = std::make_shared<HttpOperation>();
+    bool readMeanwhile = false;
+    operation->SetStateCallback([&readMeanwhile](const std::shared_ptr<IHttpOperation>& self) {
+        std::future<HttpState> read = std::async(std::launch::async, [self] { return self->GetState(); });
+        // Bounded: with the lock held the read would end only once the callback returned.
+        readMeanwhile = read.wait_for(20s) == std::future_status::ready && read.get() == kConnectingHttpState;
+    });
+    operation->SetState(kConnectingHttpState);
+    EXPECT_TRUE(readMeanwhile);
+}
+
+// A state stored from inside the callback is told after the callback returns, in order.
+TEST(HttpOperationTest, StatesStoredFromTheCallbackAreToldAfterItInOrder)
+{
+    const auto operation = std::make_shared<HttpOperation>();
+    std::vector<std::string> events;
+    operation->SetStateCallback([&events, &operation](const std::shared_ptr<IHttpOperation>& self) {
+        const HttpState state = self->GetState();
+        events.push_back("told " + std::to_string(state));
+        if (state == kConnectingHttpState) {
+            operation->SetState(kExecutingHttpState);
+            operation->SetState(kCompletedHttpState);
+            events.push_back("stored");
+        }
+    });
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] {
+        operation->Wait(Duration(0));
+        woke = true;
+    });
+    operation->SetState(kConnectingHttpState);
+    waiter.join();
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(events, (std::vector<std::string>{"told " + std::to_string(kConnectingHttpState), "stored",
+                          "told " + std::to_string(kExecutingHttpState), "told " + std::to_string(kCompletedHttpState)}));
 }
 
 TEST(HttpOperationTest, ErrorIsStoredBeforeTheFailedStateIsTold)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,23 @@ namespace platform::os {
 namespace {
 
 std::atomic<RenameCall> g_renameCall{&std::rename};
+std::atomic<DurableStepHook> g_durableStepHook{nullptr};
+
+// Sixteen hex digits nobody can guess ahead.
+std::string RandomSuffix()
+{
+    static thread_local std::mt19937_64 random(std::random_device{}());
+    static const char kDigits[] = "0123456789abcdef";
+    std::string suffix(16, '0');
+    uint64_t value = random();
+    for (char& digit : suffix) {
+        digit = kDigits[value & 0xf];
+        value >>= 4;
+    }
+    return suffix;
+}
+
+std::atomic<TemporarySuffixCall> g_suffixCall{&RandomSuffix};
 
 // Keeps errno across clean-up calls after a failure.
 class CErrnoKeeper {
@@ -87,6 +105,51 @@ bool CopyToTemporary(int source, mode_t mode, const std::string& nativeTarget, s
     CErrnoKeeper keep;
     ::unlink(temporary->c_str());
     return false;
+}
+
+// A fresh file beside the target, "<folder>/.<name>.<suffix>"; a name that stands already
+// (whatever it is, a link too) is passed over for another one.
+int CreateTemporaryFor(const std::string& nativeTarget, std::string* name)
+{
+    const size_t slash = nativeTarget.rfind('/');
+    const std::string base = slash == std::string::npos ? nativeTarget : nativeTarget.substr(slash + 1);
+    const std::string stem = FolderOf(nativeTarget) + "/." + base + ".";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *name = stem + g_suffixCall.load()();
+        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Writes, sets the mode and syncs the temporary; it is closed either way.
+bool WriteAndSync(int fd, const void* data, size_t size, unsigned mode)
+{
+    bool done = WriteAll(fd, static_cast<const char*>(data), size)
+        && ::fchmod(fd, static_cast<mode_t>(mode & 0777)) == 0 && ::fsync(fd) == 0;
+    CErrnoKeeper keep;
+    if (::close(fd) != 0 && done)
+        return false;
+    return done;
+}
+
+void ReportStep(EDurableStep step, const std::string& temporary)
+{
+    if (const DurableStepHook hook = g_durableStepHook.load())
+        hook(step, temporary);
+}
+
+// Makes a rename in the folder itself durable. File systems that cannot sync a folder
+// (EINVAL) keep their entries anyway.
+bool SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
 }
 
 } // namespace
@@ -174,6 +237,40 @@ bool MoveFileReplacing(const std::string& source, const std::string& target)
 RenameCall SetRenameCall(RenameCall call)
 {
     return g_renameCall.exchange(call != nullptr ? call : &std::rename);
+}
+
+bool WriteFileDurably(const std::string& path, const void* data, size_t size, unsigned mode)
+{
+    const std::string native = ToNativePath(path);
+    std::string temporary;
+    const int fd = CreateTemporaryFor(native, &temporary);
+    if (fd < 0)
+        return false;
+    bool done = WriteAndSync(fd, data, size, mode);
+    if (done) {
+        ReportStep(EDurableStep::Synced, temporary);
+        done = g_renameCall.load()(temporary.c_str(), native.c_str()) == 0;
+    }
+    if (!done) {
+        CErrnoKeeper keep;
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    ReportStep(EDurableStep::Renamed, temporary);
+    // The new content is in place already: a folder that cannot be synced is no failure
+    // of the write, since nothing the caller holds would be right to redo.
+    SyncFolder(FolderOf(native));
+    return true;
+}
+
+DurableStepHook SetDurableStepHook(DurableStepHook hook)
+{
+    return g_durableStepHook.exchange(hook);
+}
+
+TemporarySuffixCall SetTemporarySuffixCall(TemporarySuffixCall call)
+{
+    return g_suffixCall.exchange(call != nullptr ? call : &RandomSuffix);
 }
 
 } // namespace platform::os

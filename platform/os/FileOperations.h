@@ -2,6 +2,7 @@
 
 #include "platform/os/File.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,9 +31,25 @@ bool CopyFileReplacing(const std::string& source, const std::string& target);
 // and its source deleted, while a folder fails.
 bool MoveFileReplacing(const std::string& source, const std::string& target);
 
-// The call that MoveFileReplacing and RenameFile rename with. Tests put in one that fails with EXDEV;
+// The call that MoveFileReplacing, RenameFile and WriteFileDurably rename with. Tests put in one that fails with EXDEV;
 // nullptr puts rename(2) back. Returns the call that was set before.
 using RenameCall = int (*)(const char* source, const char* target);
 RenameCall SetRenameCall(RenameCall call);
+
+// Replaces the file at path with the bytes so that, whatever moment the process or the
+// machine stops at, the path holds the old content or the new one, whole. The bytes go to
+// a unique temporary in the same folder, made only where nothing stands (never through a
+// link) with the given mode; it is synced, renamed over the path, and the folder is synced.
+// On failure the path is untouched, the temporary is gone and errno tells why.
+bool WriteFileDurably(const std::string& path, const void* data, size_t size, unsigned mode = 0600);
+
+// The steps of WriteFileDurably a test may stop a process at.
+enum class EDurableStep { Synced, Renamed };
+// Called after each step with the temporary's name; tests only, nullptr for none.
+using DurableStepHook = void (*)(EDurableStep step, const std::string& temporary);
+DurableStepHook SetDurableStepHook(DurableStepHook hook);
+// Gives the random part of a temporary's name; tests only, nullptr puts the random one back.
+using TemporarySuffixCall = std::string (*)();
+TemporarySuffixCall SetTemporarySuffixCall(TemporarySuffixCall call);
 
 } // namespace platform::os

@@ -8,13 +8,11 @@
 #include "gemkplatform/src/filesystem/FileManager.h"
 #include "netlib/src/ISessionManager.h"
 #include "netlib/src/PoolNumber.h"
-#include "platform/os/File.h"
 
 #include <json/reader.h>
 
 #include <algorithm>
 #include <exception>
-#include <random>
 #include <utility>
 
 namespace profilelib {
@@ -32,7 +30,6 @@ const char kSessionName[] = "profilelib";
 const char kVersionInfoKey[] = "version_info";
 // Package data unpacked from a reply is bounded like any answer body of the library.
 const uint32_t kMaxPackageDataSize = netlib::kDefaultMaxAnswerSize;
-const int kTemporaryAttempts = 8;
 
 std::shared_ptr<FileManagerGeneric> GetFileManager()
 {
@@ -69,20 +66,6 @@ JsonObject ReadStateFile(FileManagerGeneric& files, const Path& path)
         return JsonObject(); // nested past the reader's limit
     }
     return JsonObject(root);
-}
-
-// A fresh file beside the target, made only where nothing stands (never through a link);
-// its path, or an empty one.
-Path CreateTemporaryBeside(const Path& realTarget, platform::os::CFile* file)
-{
-    std::random_device random;
-    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        const std::string name = realTarget.GetUtf8String() + ".tmp-" + std::to_string(random());
-        if (file->Open(name, platform::os::kOpenWrite | platform::os::kOpenCreate | platform::os::kOpenExclusive
-                    | platform::os::kOpenNoFollow, 0600))
-            return Path(name);
-    }
-    return Path();
 }
 
 } // namespace
@@ -435,8 +418,8 @@ void SyncServerClient::LoadState()
         m_PackageVersions.SetPackages(state.GetValue<JsonObject>(TableKey().c_str()));
 }
 
-// Rewrites the whole file through a temporary file renamed over it, so that a crash or a
-// failed write never loses the other applications' and users' members. A failure is not
+// Rewrites the whole file through the durable writer, so that a crash or a failed write
+// never loses the other applications' and users' members. A failure is not
 // reported: the state is written again at the next save.
 void SyncServerClient::SaveState()
 {
@@ -448,13 +431,7 @@ void SyncServerClient::SaveState()
     root[TableKey().c_str()] = m_PackageVersions.GetPackages().GetJsonValue();
     const NetworkData text = root.ToNetworkData();
 
-    platform::os::CFile out;
-    const Path temporary = CreateTemporaryBeside(files->UnmapPath(m_ConfigPath), &out);
-    if (temporary.IsEmpty())
-        return;
-    const bool written = out.Write(text.data.get(), text.size) == static_cast<int64_t>(text.size);
-    if (!out.Close() || !written || !files->MoveFile(temporary, m_ConfigPath))
-        files->DeleteFile(temporary);
+    files->WriteFileDurably(m_ConfigPath, text.data.get(), text.size);
 }
 
 } // namespace profilelib

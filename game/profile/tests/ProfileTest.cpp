@@ -271,7 +271,7 @@ TEST_F(ProfileTest, AFailedRenameLeavesTheFileAsItWas)
     Profile().SetTryLogin(true);
     Profile().Save();
     const std::string before = ReadText(File());
-    // A leftover temporary, even a link, is replaced and never written through.
+    // A link left at the name of an earlier writer's temporary is never written through.
     const fs::path target = root / "target";
     WriteText(target, "keep");
     fs::create_symlink(target, folder / "profile.local.tmp");
@@ -280,8 +280,10 @@ TEST_F(ProfileTest, AFailedRenameLeavesTheFileAsItWas)
     Profile().Save();
     platform::os::SetRenameCall(previous);
     EXPECT_EQ(ReadText(File()), before);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "profile.local.tmp")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "profile.local.tmp")));
     EXPECT_EQ(ReadText(target), "keep");
+    // Nothing but the file, the planted link and the link's target is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
 TEST_F(ProfileTest, AKilledSaverLeavesOneWholeDocument)

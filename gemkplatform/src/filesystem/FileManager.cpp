@@ -2,10 +2,12 @@
 
 #include "gemkplatform/src/common/Log.h"
 #include "gemkplatform/src/filesystem/detail/NativePath.h"
+#include "platform/os/FileOperations.h"
 #include "platform/os/FileStream.h"
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <utility>
 
 namespace gemk::filesystem {
@@ -101,17 +103,33 @@ std::shared_ptr<File> FileManagerGeneric::Open(const Path& path, int mode)
 
 std::vector<uint8_t> FileManagerGeneric::ReadFile(const Path& path)
 {
+    std::vector<uint8_t> bytes;
+    ReadFileUpTo(path, std::numeric_limits<uint64_t>::max(), &bytes);
+    return bytes;
+}
+
+bool FileManagerGeneric::ReadFileUpTo(const Path& path, uint64_t maxBytes, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
     const UnmappedPath real(path, *this);
     const std::shared_ptr<File> file = Open(real.GetPath(), READ);
     if (file == nullptr)
-        return {};
+        return false;
+    // The size of the open file is the one read, so a file grown since cannot pass the bound.
     const uint64_t length = file->GetSize();
-    if (length == 0)
-        return {};
-    std::vector<uint8_t> bytes(length);
+    if (length > maxBytes)
+        return false;
+    bytes->resize(length);
     // A file that shrank meanwhile gives fewer bytes; only those are the file's.
-    bytes.resize(file->Read(bytes.data(), length));
-    return bytes;
+    bytes->resize(file->Read(bytes->data(), length));
+    return true;
+}
+
+bool FileManagerGeneric::WriteFileDurably(const Path& path, const void* data, size_t size)
+{
+    const UnmappedPath real(path, *this);
+    std::string native;
+    return detail::ToNativePath(real.GetPath(), &native) && platform::os::WriteFileDurably(native, data, size);
 }
 
 bool FileManagerGeneric::AllocateFile(const Path& path, uint64_t size)

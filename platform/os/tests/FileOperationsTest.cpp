@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,26 +16,9 @@ using namespace platform::os;
 using platform::os::test::CScopedUmask;
 using platform::os::test::CTestFolder;
 using platform::os::test::ModeOf;
+using platform::os::test::NamesIn;
 using platform::os::test::ReadText;
 using platform::os::test::WriteText;
-
-// Every name in a folder, dot entries included.
-std::vector<std::string> NamesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    while (dir != nullptr) {
-        const dirent* item = ::readdir(dir);
-        if (item == nullptr)
-            break;
-        const std::string name = item->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    if (dir != nullptr)
-        ::closedir(dir);
-    return names;
-}
 
 class FileOperationsTest : public ::testing::Test {
 protected:
