@@ -23,6 +23,16 @@ namespace {
 
 bool HoldsSpace(const std::u16string& text) { return text.find(u' ') != std::u16string::npos; }
 
+// The flags the label lays its text out with. A middle line is centred by the label
+// itself (PlaceText): the text render's middle alignment puts the first baseline near
+// the centre, so the glyphs stood above it, and it measures the first line less its ascent.
+uint32_t LayoutFlags(uint32_t justification)
+{
+    if ((justification & CTextRender::kAlignMiddle) == 0)
+        return justification;
+    return (justification & ~CTextRender::kAlignMiddle) | CTextRender::kAlignTop;
+}
+
 // The justification flags of a layout text, found by substring.
 uint32_t JustificationOf(const std::string& text)
 {
@@ -173,13 +183,13 @@ CVector2 CLabelWidget::MeasureTextExtent(float scale)
         float height = 0;
         int32_t rect[4] = {0, 0, 0, 0};
         if (length > 0 &&
-            text.GetCharRect(m_font, m_text.c_str(), area, m_justification | CTextRender::kWordWrap, length,
+            text.GetCharRect(m_font, m_text.c_str(), area, LayoutFlags(m_justification) | CTextRender::kWordWrap, length,
                 static_cast<int32_t>(length - 1), rect))
             height = static_cast<float>(int64_t{rect[1]} + rect[3]);
         return {static_cast<float>(area.width), height};
     }
     int32_t size[2] = {0, 0};
-    if (!text.MeasureText(m_font, m_text.c_str(), area, m_justification, length, size))
+    if (!text.MeasureText(m_font, m_text.c_str(), area, LayoutFlags(m_justification), length, size))
         return {0, 0};
     return {static_cast<float>(size[0]), static_cast<float>(size[1])};
 }
@@ -320,16 +330,28 @@ void CLabelWidget::Load(const zj::core::CSettingsGroup& node, const zj::core::CS
     UpdateAutoScale();
 }
 
+CTextBox CLabelWidget::PlaceText(const CTextBox& area)
+{
+    if ((m_justification & CTextRender::kAlignMiddle) == 0)
+        return area;
+    // The lines' cells, from the first one's top to the last one's bottom, centred; a
+    // text taller than the area starts at its top, as the text render's would.
+    const auto height = static_cast<int64_t>(MeasureTextExtent(m_fontScale).y);
+    CTextBox placed = area;
+    placed.y = zj::graphics::SaturateInt32(area.y + std::max<int64_t>(0, (int64_t{area.height} - height) / 2));
+    return placed;
+}
+
 void CLabelWidget::Render(zj::graphics::CRenderer& renderer)
 {
     const CTextBox area = GetScaledTextArea();
     if (m_font) {
-        uint32_t flags = m_justification;
+        uint32_t flags = LayoutFlags(m_justification);
         if (m_underline)
             flags |= CTextRender::kUnderline;
         if (MultiLineInEffect())
             flags |= CTextRender::kWordWrap;
-        renderer.RenderText(m_font, m_text, area, flags, 0, zj::graphics::CColor(0xFFFFFFFFu), m_textBackground,
+        renderer.RenderText(m_font, m_text, PlaceText(area), flags, 0, zj::graphics::CColor(0xFFFFFFFFu), m_textBackground,
             zj::graphics::CColor(0), zj::graphics::CColor(0), -1, -1);
     }
     if (m_showTextFrame) {
