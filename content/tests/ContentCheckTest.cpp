@@ -20,6 +20,7 @@
 #include "engine/misc/anim/TextObject.h"
 #include "engine/gui/ClipWidget.h"
 #include "engine/gui/GuiFactory.h"
+#include "engine/gui/LabelWidget.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/Window.h"
 #include "engine/gui/WidgetManager.h"
@@ -597,6 +598,54 @@ TEST_P(ContentCheck, TheVectorFontsLoadFromTheirFiles)
         EXPECT_NE(zj::res::GetFontsFactory()->GetFont(MakeKey(font.id)), nullptr);
     }
     EXPECT_EQ(app->GetVectorFonts().size(), 2u);
+}
+
+// A one-line label centred in a box of 200 x 80 pixels (the design drawn one to one) has
+// its ink's vertical centre within 2 pixels of the box's, in the bitmap and both vector
+// fonts at three scales. The word has no descender, so its ink is what a player takes
+// for the text's middle.
+TEST_P(ContentCheck, ACentredLabelsInkSitsOnItsBoxsMiddleInEveryFont)
+{
+    app->GetRenderer().SetSourceSize(kWindowWidth, kWindowHeight);
+    constexpr int kLeft = 300;
+    constexpr int kTop = 200;
+    constexpr int kBoxHeight = 80;
+    zj::gui::CWidgetPtr shownLabel;
+    const auto frame = [&](zj::fonts::CFont* font, const std::u16string& text, float scale) {
+        if (shownLabel)
+            m_root->RemoveChild(shownLabel);
+        auto* label = new zj::gui::CLabelWidget(font, text, MakeKey("centred"), 1, 0);
+        shownLabel = zj::gui::CWidgetPtr(label);
+        m_root->AddChild(shownLabel);
+        label->SetPositionXY(kLeft, kTop);
+        label->SetSize(200, kBoxHeight);
+        label->SetJustification(0, 0);
+        label->SetFixedFontScale(scale);
+        return Draw({});
+    };
+    for (const char* id : {"main_font", "dialog_vfont", "monster_vfont"}) {
+        zj::fonts::CFont* font = zj::res::GetFontsFactory()->GetFont(MakeKey(id));
+        ASSERT_NE(font, nullptr) << id;
+        for (float scale : {0.75f, 1.0f, 1.5f}) {
+            SCOPED_TRACE(std::string(id) + " at " + std::to_string(scale));
+            const apptest::CBackBufferReader empty = frame(font, u"", scale);
+            const apptest::CBackBufferReader shown = frame(font, u"Continue", scale);
+            int first = -1;
+            int last = -1;
+            for (int y = kTop - 40; y < kTop + kBoxHeight + 40; ++y) {
+                for (int x = kLeft; x < kLeft + 200; ++x) {
+                    if (Distance(shown.At(x, y), empty.At(x, y)) > 64) {
+                        first = first < 0 ? y : first;
+                        last = y;
+                        break;
+                    }
+                }
+            }
+            ASSERT_GE(first, 0) << "no ink";
+            EXPECT_NEAR((first + last + 1) / 2.0, kTop + kBoxHeight / 2.0, 2.0) << "ink rows " << first << ".." << last;
+        }
+    }
+    m_root->RemoveChild(shownLabel);
 }
 
 TEST_P(ContentCheck, EveryCharacterOfTheStringsHasAGlyphInTheMainFont)

@@ -23,9 +23,10 @@ namespace {
 
 bool HoldsSpace(const std::u16string& text) { return text.find(u' ') != std::u16string::npos; }
 
-// The flags the label lays its text out with. A middle line is centred by the label
-// itself (PlaceText): the text render's middle alignment puts the first baseline near
-// the centre, so the glyphs stood above it, and it measures the first line less its ascent.
+// The flags the label lays its text out with. A middle text is centred by the label
+// itself (PlaceText) on its capitals: the text render's middle alignment puts the first
+// baseline near the centre, so the glyphs stood above it, and it measures the first line
+// less its ascent.
 uint32_t LayoutFlags(uint32_t justification)
 {
     if ((justification & CTextRender::kAlignMiddle) == 0)
@@ -72,6 +73,24 @@ zj::fonts::CFont* FontOf(const std::string& id)
     key.AssignN(zj::core::CKeyString::kNarrow, id.data(), id.size());
     return fonts->GetFont(key);
 }
+
+// Where the capitals' ink runs in a line's cell: the font's own span, or the whole cell
+// for a font without capitals.
+struct CInkSpan {
+    int32_t top = 0;
+    int32_t bottom = 0;
+};
+
+CInkSpan CapitalsOf(const zj::fonts::CFont& font)
+{
+    CInkSpan span;
+    if (!font.GetCapitalSpan(span.top, span.bottom))
+        span = {0, font.GetPaddingTop() + font.GetPixelHeight() + font.GetPaddingBottom()};
+    return span;
+}
+
+// The font's own drawing scale, as the text render takes it.
+float UsableFontScale(float scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
 
 } // namespace
 
@@ -332,13 +351,20 @@ void CLabelWidget::Load(const zj::core::CSettingsGroup& node, const zj::core::CS
 
 CTextBox CLabelWidget::PlaceText(const CTextBox& area)
 {
-    if ((m_justification & CTextRender::kAlignMiddle) == 0)
+    if ((m_justification & CTextRender::kAlignMiddle) == 0 || !m_font)
         return area;
-    // The lines' cells, from the first one's top to the last one's bottom, centred; a
-    // text taller than the area starts at its top, as the text render's would.
-    const auto height = static_cast<int64_t>(MeasureTextExtent(m_fontScale).y);
+    // From the first line's capitals' top to the last line's baseline, centred; the
+    // measured extent ends with the last line's whole cell.
+    const CInkSpan capitals = CapitalsOf(*m_font);
+    const float fontScale = UsableFontScale(m_font->GetScaleY());
+    const double cell = fontScale *
+        (static_cast<double>(m_font->GetPaddingTop()) + m_font->GetPixelHeight() + m_font->GetPaddingBottom());
+    const double block = MeasureTextExtent(m_fontScale).y - cell + fontScale * (capitals.bottom - capitals.top);
+    const double top = fontScale * capitals.top;
+    // A text taller than the area starts with its capitals at the area's top.
+    const double offset = std::max(-top, std::floor((area.height - block) / 2 + 0.5) - top);
     CTextBox placed = area;
-    placed.y = zj::graphics::SaturateInt32(area.y + std::max<int64_t>(0, (int64_t{area.height} - height) / 2));
+    placed.y = zj::graphics::SaturateInt32(int64_t{area.y} + static_cast<int64_t>(std::lround(offset)));
     return placed;
 }
 
