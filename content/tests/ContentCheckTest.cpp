@@ -418,6 +418,26 @@ TEST_P(ContentCheck, EveryLayoutElementHoldsTheChildrenItsWindowLooksUp)
     }
 }
 
+// A window of the game stays where it is shown: no layout lets the player drag one away.
+TEST_P(ContentCheck, EveryWindowOfTheLayoutsStaysPut)
+{
+    zj::res::CGuiFactory* gui = zj::res::GetGuiFactory();
+    int windows = 0;
+    for (const char* asset : {"gui_common_layouts", "dialog_layouts", "agreement_layouts", "start_layouts",
+             "activity_layouts", "splash_layouts"}) {
+        ASSERT_NE(gui->GetTemplates(MakeKey(asset)), nullptr) << asset;
+        const zj::res::CGuiRecord* record = gui->FindRecord(MakeKey(asset));
+        ASSERT_TRUE(record != nullptr && record->root != nullptr) << asset;
+        Walk(*record->root, [&](const CSettingsGroup& node) {
+            if (node.GetAttribute(MakeKey("window_template")).empty())
+                return;
+            ++windows;
+            EXPECT_EQ(node.GetAttribute(MakeKey("moveable")), "false") << asset << " " << node.GetAttribute(MakeKey("id"));
+        });
+    }
+    EXPECT_GE(windows, 8);
+}
+
 // The pictures and clips of the layout node's direct children, by element name.
 std::multiset<std::string> ChildPictures(const CSettingsGroup& node)
 {

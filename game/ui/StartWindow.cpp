@@ -1,3 +1,4 @@
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/StartWindow.h"
 
 #include "engine/gui/Widget.h"
@@ -151,7 +152,8 @@ CStartWindow::~CStartWindow()
 
 int CStartWindow::GetStartDownloadSetting(const std::string& key)
 {
-    return GetProjectConfig("misc.config")["config"]["start_sceen_download_settings"][key].AsInt();
+    const Value& settings = GetProjectConfig("misc.config");
+    return ui::ConfiguredSeconds(settings["config"]["start_sceen_download_settings"][key], key.c_str());
 }
 
 const char* CStartWindow::GetStepName(int step)
