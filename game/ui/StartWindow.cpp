@@ -126,7 +126,7 @@ CStartWindow::CStartWindow(const Value& params)
         PreparePackageDownload();
     }
     if (CVersionManagerBase* versions = application ? application->GetVersionManager() : nullptr)
-        versions->SetNewVersionCallback([this] { OnNewVersion(); });
+        m_versionToken = versions->SetNewVersionCallback([this] { OnNewVersion(); });
     if (profile && profile->GetTryLogin())
         profile->SetAutoLogin(true);
     const Value& constParams = m_params;
@@ -144,7 +144,7 @@ CStartWindow::~CStartWindow()
     if (application) {
         application->RemoveEventReceiver(m_receiver.get());
         if (CVersionManagerBase* versions = application->GetVersionManager())
-            versions->ResetNewVersionCallback();
+            versions->ResetNewVersionCallback(m_versionToken);
     }
     if (CProfile* profile = GetProfile())
         profile->SetTryLogin(false);

@@ -851,5 +851,24 @@ TEST_F(StartWindowTest, TheDownloadSettingsTimesAreHeldToADay)
     CloseWindow();
 }
 
+// A start window made before the old one goes keeps its version callback: the old one
+// clears only its own.
+TEST_F(StartWindowTest, AStartWindowReplacingAnotherKeepsItsVersionCallback)
+{
+    InstallVersions(false);
+    Open();
+    zj::misc::CRefPtr<CStartWindow> next(new CStartWindow(Value()));
+    CloseWindow();
+    Value dictionaries = server.GetDictionaries();
+    dictionaries["constants"][0]["value"] = "9.0.0.0";
+    server.SetDictionaries(dictionaries);
+    versions->CheckVersion();
+    EXPECT_EQ(next->GetLoginButton().GetState(), CLoginButton::kHidden);
+    EXPECT_NE(dynamic_cast<CUpdateVersionWindow*>(next->GetModalWindow().get()), nullptr);
+    next.reset();
+    // Gone too, it left nothing to call.
+    versions->CheckVersion();
+}
+
 } // namespace
 } // namespace game::ui::test
