@@ -11,6 +11,8 @@
 #include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/graphics/Renderer.h"
+#include "engine/gui/ButtonWidget.h"
+#include "engine/gui/LabelWidget.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetManager.h"
 #include "engine/res/KeyStringValue.h"
@@ -19,6 +21,7 @@
 #include "game/app/api/testing/RecordingServer.h"
 #include "game/app/api/testing/ScriptedSocial.h"
 #include "game/app/testing/TestGameApplication.h"
+#include "game/ui/Button.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/Label.h"
 #include "game/ui/LevelStartSnapshot.h"
@@ -38,6 +41,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -76,26 +80,59 @@ bool UpdatingGolden()
     return update != nullptr && std::string(update) == "1";
 }
 
-// Compares the frame with the stored picture of that name: at least 99.5 % of pixels
-// within 12 on every channel, and a mean absolute difference of at most 2. With
-// ZJ_UPDATE_GOLDEN=1 the picture is written instead.
-void ExpectGolden(const apptest::CBackBufferReader& frame, const std::string& name)
+// The design rectangle of a widget on the screen.
+struct CRect {
+    float x, y, width, height;
+    bool Holds(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// Which pixels of the reduced picture show a part of the regions.
+std::vector<bool> RegionMask(const std::vector<CRect>& regions)
 {
-    ASSERT_EQ(frame.width, static_cast<uint32_t>(kWindowWidth));
-    ASSERT_EQ(frame.height, static_cast<uint32_t>(kWindowHeight));
+    std::vector<bool> mask(static_cast<size_t>(kGoldenWidth) * kGoldenHeight, false);
+    for (int y = 0; y < kGoldenHeight; ++y) {
+        for (int x = 0; x < kGoldenWidth; ++x) {
+            // The block's corners in design units: any overlap counts.
+            const float left = static_cast<float>(x * kReduction) / kDesignToClient;
+            const float top = static_cast<float>(y * kReduction) / kDesignToClient;
+            const float size = static_cast<float>(kReduction) / kDesignToClient;
+            for (const CRect& region : regions) {
+                if (left < region.x + region.width && region.x < left + size && top < region.y + region.height &&
+                    region.y < top + size) {
+                    mask[static_cast<size_t>(y) * kGoldenWidth + x] = true;
+                    break;
+                }
+            }
+        }
+    }
+    return mask;
+}
+
+// Compares the frame with the stored picture of that name: inside the regions of texts,
+// buttons and icons no pixel more than 12 apart on any channel, so that a changed word
+// shows; elsewhere at least 99.5 % of pixels within 12 and a mean absolute difference of
+// at most 2. The answer is empty when they match, else what differs (with the frame and
+// the difference written beside the test program). With ZJ_UPDATE_GOLDEN=1 the picture is
+// written instead.
+std::string CompareGolden(const apptest::CBackBufferReader& frame, const std::string& name, const std::vector<CRect>& regions)
+{
+    if (frame.width != static_cast<uint32_t>(kWindowWidth) || frame.height != static_cast<uint32_t>(kWindowHeight))
+        return name + ": the frame is not of the window's size";
     const CPicture reduced = Reduce(frame.pixels, kWindowWidth, kWindowHeight, kReduction);
     const fs::path stored = GoldenFolder() / (name + ".png");
     if (UpdatingGolden()) {
         fs::create_directories(GoldenFolder());
-        ASSERT_TRUE(WritePicture(reduced, stored)) << stored;
-        EXPECT_LT(fs::file_size(stored), 40u * 1024) << stored;
-        return;
+        if (!WritePicture(reduced, stored))
+            return "cannot write " + stored.string();
+        return fs::file_size(stored) < 40u * 1024 ? std::string() : stored.string() + " is larger than 40 KiB";
     }
     const CPicture golden = ReadPicture(stored);
-    ASSERT_EQ(golden.width, kGoldenWidth) << "no golden picture " << stored << " (ZJ_UPDATE_GOLDEN=1 writes it)";
-    ASSERT_EQ(golden.height, kGoldenHeight) << stored;
+    if (golden.width != kGoldenWidth || golden.height != kGoldenHeight)
+        return "no golden picture " + stored.string() + " (ZJ_UPDATE_GOLDEN=1 writes it)";
+    const std::vector<bool> tight = RegionMask(regions);
     CPicture difference{kGoldenWidth, kGoldenHeight, {}};
     size_t within = 0;
+    size_t regionMisses = 0;
     double total = 0;
     for (size_t i = 0; i < reduced.pixels.size(); ++i) {
         int worst = 0;
@@ -107,35 +144,56 @@ void ExpectGolden(const apptest::CBackBufferReader& frame, const std::string& na
             shown |= static_cast<uint32_t>(std::min(255, delta * 8)) << shift;
         }
         within += worst <= 12;
+        regionMisses += tight[i] && worst > 12;
         difference.pixels.push_back(shown);
     }
     const double share = static_cast<double>(within) / static_cast<double>(reduced.pixels.size());
     const double mean = total / static_cast<double>(reduced.pixels.size() * 3);
-    if (share >= 0.995 && mean <= 2.0)
-        return;
+    if (regionMisses == 0 && share >= 0.995 && mean <= 2.0)
+        return std::string();
     const fs::path shownPath = FailureFolder() / (name + ".png");
     const fs::path differencePath = FailureFolder() / (name + "_difference.png");
     WritePicture(reduced, shownPath);
     WritePicture(difference, differencePath);
-    ADD_FAILURE() << name << ": " << share * 100 << " % of pixels within 12, mean difference " << mean
-                  << "; the frame is in " << shownPath << " and the difference in " << differencePath;
+    std::ostringstream message;
+    message << name << ": " << regionMisses << " pixels of texts, buttons and icons more than 12 apart, " << share * 100
+            << " % of pixels within 12, mean difference " << mean << "; the frame is in " << shownPath
+            << " and the difference in " << differencePath;
+    return message.str();
+}
+
+void ExpectGolden(const apptest::CBackBufferReader& frame, const std::string& name, const std::vector<CRect>& regions)
+{
+    const std::string failure = CompareGolden(frame, name, regions);
+    if (!failure.empty())
+        ADD_FAILURE() << failure;
 }
 
 // ---- the road ----
 
 std::string Utf8(const std::u16string& text) { return zj::core::WideToUtf8(text); }
 
-// The design rectangle of a widget on the screen.
-struct CRect {
-    float x, y, width, height;
-    bool Holds(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-};
-
 CRect ScreenRect(zj::gui::CBaseWidget& widget)
 {
     const zj::misc::CVector2 at = widget.GetScreenPosition(true);
     const zj::misc::CVector2 size = widget.GetSize();
     return {at.x, at.y, size.x, size.y};
+}
+
+// The screen rectangles of the visible labels, buttons and icons below the widget.
+void CollectTightRegions(const zj::gui::CBaseWidget& widget, std::vector<CRect>& regions)
+{
+    for (const zj::gui::CWidgetPtr& child : widget.GetChildIterator()) {
+        if ((child->GetFlags() & zj::gui::CBaseWidget::kHidden) != 0)
+            continue;
+        const std::string name(zj::res::KeyText(child->GetName()));
+        if (dynamic_cast<zj::gui::CLabelWidget*>(child.get()) != nullptr ||
+            dynamic_cast<game::ui::CButton*>(child.get()) != nullptr ||
+            dynamic_cast<zj::gui::CButtonWidget*>(child.get()) != nullptr || name.find("icon") != std::string::npos ||
+            name == "badge")
+            regions.push_back(ScreenRect(*child));
+        CollectTightRegions(*child, regions);
+    }
 }
 
 class CGoldenRoad : public testing::Test {
@@ -213,6 +271,19 @@ protected:
             Frame();
         }
         return done();
+    }
+
+    // The frame against its golden picture, tight over the texts, buttons and icons of the
+    // root and its modal windows.
+    void Golden(const std::string& name) { ExpectGolden(Capture(), name, TightRegions()); }
+
+    std::vector<CRect> TightRegions() const
+    {
+        std::vector<CRect> regions;
+        for (zj::gui::CBaseWindow* window = app->GetRootWidget().get(); window != nullptr;
+             window = window->GetModalWindow().get())
+            CollectTightRegions(*window, regions);
+        return regions;
     }
 
     apptest::CBackBufferReader Capture()
@@ -318,16 +389,16 @@ protected:
         EXPECT_TRUE(FramesUntil([&] { return Root<game::CSplashWindow>() != nullptr; }));
         Frames(50);
         if (pictures)
-            ExpectGolden(Capture(), "splash_company");
+            Golden("splash_company");
         platform::crt::srand(2);
         Frames(100);
         if (pictures)
-            ExpectGolden(Capture(), "splash_game");
+            Golden("splash_game");
         platform::crt::srand(3);
         game::CLoadWindow* load = Settled<game::CLoadWindow>(false);
         EXPECT_NE(load, nullptr);
         if (pictures && load != nullptr)
-            ExpectGolden(Capture(), "load");
+            Golden("load");
         server.SetReady(true);
         platform::crt::srand(4);
         return Settled<game::CUserAgreementWindow>(true);
@@ -340,7 +411,7 @@ protected:
         Click(agreement, "agreement_2");
         Frames(2);
         if (pictures)
-            ExpectGolden(Capture(), "agreement_accepted");
+            Golden("agreement_accepted");
         EXPECT_TRUE(FramesUntil([&] { return Modal<game::CUserAgreementWindow>() == nullptr; }));
         platform::crt::srand(5);
         Frames(kSettleFrames);
@@ -393,12 +464,12 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
 {
     game::CUserAgreementWindow* agreement = ReachAgreement(true);
     ASSERT_NE(agreement, nullptr);
-    ExpectGolden(Capture(), "start_agreement");
+    Golden("start_agreement");
     ExpectAgreementTexts(*agreement, ReadStringTable("en"));
 
     game::CStartWindow* start = AcceptAgreement(*agreement, true);
     ASSERT_NE(start, nullptr);
-    ExpectGolden(Capture(), "start_buttons");
+    Golden("start_buttons");
     ExpectMoneyText(*start);
     {
         zj::misc::CRefPtr<zj::gui::CBaseWidget> map = start->FindChild(MakeKey("map"), true);
@@ -410,7 +481,7 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     platform::crt::srand(6);
     game::ui::CCommonDialog* warning = Settled<game::ui::CCommonDialog>(true);
     ASSERT_NE(warning, nullptr);
-    ExpectGolden(Capture(), "guest_warning");
+    Golden("guest_warning");
     ASSERT_EQ(warning->GetButtons().size(), 1u);
     Click(*warning, "ok");
 
@@ -427,7 +498,7 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     // Half of the bar's two seconds.
     platform::crt::srand(7);
     Frames(1000 / static_cast<int>(kFrameMs));
-    ExpectGolden(Capture(), "start_progress");
+    Golden("start_progress");
     auto* percent = dynamic_cast<game::ui::CLabel*>(start->FindChild(MakeKey("progress_label"), true).get());
     ASSERT_NE(percent, nullptr);
     const std::string shown = Utf8(percent->GetText());
@@ -444,7 +515,41 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     platform::crt::srand(8);
     Frames(5200 / static_cast<int>(kFrameMs));
     ASSERT_NE(Root<game::CStartComicsWindow>(), nullptr);
-    ExpectGolden(Capture(), "comics_end");
+    Golden("comics_end");
+}
+
+// One word changed on a screen ("Play" to "Quit", "Continue" to "Cancel") fails the
+// comparison, though it changes few pixels of the whole picture.
+TEST_F(CGoldenRoad, AChangedWordOnAButtonFailsTheGoldenCheck)
+{
+    if (UpdatingGolden())
+        GTEST_SKIP() << "the golden pictures are being written";
+    game::CUserAgreementWindow* agreement = ReachAgreement(false);
+    ASSERT_NE(agreement, nullptr);
+    game::CStartWindow* start = AcceptAgreement(*agreement, false);
+    ASSERT_NE(start, nullptr);
+    const auto word = [](zj::gui::CBaseWidget& window, const char* button, const char* label) {
+        zj::misc::CRefPtr<zj::gui::CBaseWidget> found = window.FindChild(MakeKey(button), true);
+        return found ? dynamic_cast<game::ui::CLabel*>(found->FindChild(MakeKey(label), true).get()) : nullptr;
+    };
+    game::ui::CLabel* play = word(*start, "map", "text_button");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(CompareGolden(Capture(), "start_buttons", TightRegions()), "");
+    play->SetText(u"Quit");
+    Frame();
+    EXPECT_NE(CompareGolden(Capture(), "start_buttons", TightRegions()), "");
+    play->SetText(u"Play");
+
+    Click(*start, "guest");
+    platform::crt::srand(6);
+    game::ui::CCommonDialog* warning = Settled<game::ui::CCommonDialog>(true);
+    ASSERT_NE(warning, nullptr);
+    game::ui::CLabel* proceed = word(*warning, "ok", "label");
+    ASSERT_NE(proceed, nullptr);
+    EXPECT_EQ(CompareGolden(Capture(), "guest_warning", TightRegions()), "");
+    proceed->SetText(u"Cancel");
+    Frame();
+    EXPECT_NE(CompareGolden(Capture(), "guest_warning", TightRegions()), "");
 }
 
 // The Russian edition in Russian: its own texts on the same screens.
@@ -457,7 +562,7 @@ TEST_F(CGoldenRoad, TheRussianEditionShowsItsLoginPanelInRussian)
     ExpectAgreementTexts(*agreement, ReadStringTable("ru"));
     game::CStartWindow* start = AcceptAgreement(*agreement, false);
     ASSERT_NE(start, nullptr);
-    ExpectGolden(Capture(), "start_buttons_ru");
+    Golden("start_buttons_ru");
     ExpectMoneyText(*start);
 }
 
