@@ -1088,7 +1088,8 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         for (const char* name : {"agreement_1", "agreement_2"}) {
             zj::gui::CBaseWidget& button = *agreement->FindChildWidget(MakeKey(name), true);
             const zj::misc::CVector2 at = button.GetScreenPosition(true);
-            const uint32_t grey = At(accepted, at.x + 600, at.y + 75);
+            // Below the centred caption, which would tint the grey.
+            const uint32_t grey = At(accepted, at.x + 600, at.y + 126);
             EXPECT_LT(std::max({Red(grey), Green(grey), Blue(grey)}) - std::min({Red(grey), Green(grey), Blue(grey)}), 24)
                 << name << " " << Hex(grey);
             const uint32_t tick = At(accepted, at.x + 82, at.y + 88);
