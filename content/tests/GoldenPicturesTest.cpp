@@ -12,6 +12,7 @@
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/gui/ButtonWidget.h"
+#include "engine/gui/Gestures.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetManager.h"
@@ -26,6 +27,7 @@
 #include "game/ui/Label.h"
 #include "game/ui/LevelStartSnapshot.h"
 #include "game/ui/LoadWindow.h"
+#include "game/ui/ScrollWidget.h"
 #include "game/ui/SplashWindow.h"
 #include "game/ui/StartComicsWindow.h"
 #include "game/ui/StartWindow.h"
@@ -342,6 +344,32 @@ protected:
         Frame();
     }
 
+    // The mouse pressed at the design point, moved by (dx, dy) in steps a frame apart and
+    // released there, as the player's would.
+    void DragAt(float x, float y, float dx, float dy)
+    {
+        using platform::window::CWindowEvent;
+        using platform::window::EWindowEventKind;
+        constexpr int kSteps = 10;
+        const auto queue = [&](EWindowEventKind kind, float at) {
+            CWindowEvent event;
+            event.kind = kind;
+            event.x = static_cast<int>((x + dx * at) * kDesignToClient);
+            event.y = static_cast<int>((y + dy * at) * kDesignToClient);
+            event.time = m_clickTime += 16;
+            m_backend.QueueEvent(event);
+        };
+        queue(EWindowEventKind::MouseMove, 0);
+        queue(EWindowEventKind::ButtonDown, 0);
+        Frame();
+        for (int step = 1; step <= kSteps; ++step) {
+            queue(EWindowEventKind::MouseMove, static_cast<float>(step) / kSteps);
+            Frame();
+        }
+        queue(EWindowEventKind::ButtonUp, 1);
+        Frames(kSettleFrames);
+    }
+
     // The end-to-end run's point for the widget lies inside it on the screen.
     static void ExpectClickInside(zj::gui::CBaseWidget& widget, const std::string& name)
     {
@@ -516,6 +544,54 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     Frames(5200 / static_cast<int>(kFrameMs));
     ASSERT_NE(Root<game::CStartComicsWindow>(), nullptr);
     Golden("comics_end");
+}
+
+// Drags in an agreement pane scroll the pane and a drag on the title moves nothing: the
+// dialog stays where it was shown. Scrolled to its end, a pane shows its last paragraph
+// whole.
+TEST_F(CGoldenRoad, DragsInTheAgreementScrollItsPaneAndLeaveTheDialogWhereItIs)
+{
+    game::CUserAgreementWindow* agreement = ReachAgreement(false);
+    ASSERT_NE(agreement, nullptr);
+    // The program's own recognisers, which turn the presses and moves into pans.
+    app->GetWidgetManager().AddGestureRecognizer(std::make_shared<zj::gui::gestures::CTapGestureRecognizer>());
+    app->GetWidgetManager().AddGestureRecognizer(std::make_shared<zj::gui::gestures::CDragGestureRecognizer>());
+    const zj::misc::CVector2 shownAt = agreement->GetScreenPosition(true);
+    zj::misc::CRefPtr<zj::gui::CBaseWidget> pane = agreement->FindChild(MakeKey("left_container"), true);
+    auto* scroll = dynamic_cast<game::CScrollWidget*>(agreement->FindChild(MakeKey("left_scroll"), true).get());
+    zj::misc::CRefPtr<zj::gui::CBaseWidget> title = agreement->FindChild(MakeKey("title_label"), true);
+    ASSERT_TRUE(pane && scroll && title);
+    const CRect paneRect = ScreenRect(*pane);
+    const float top = scroll->GetPosition(false).y;
+
+    // 200 pixels of the window up.
+    DragAt(paneRect.x + paneRect.width / 2, paneRect.y + paneRect.height * 0.7f, 0, -200 / kDesignToClient);
+    EXPECT_LT(scroll->GetPosition(false).y, top - 100);
+    EXPECT_EQ(agreement->GetScreenPosition(true).x, shownAt.x);
+    EXPECT_EQ(agreement->GetScreenPosition(true).y, shownAt.y);
+
+    const CRect titleRect = ScreenRect(*title);
+    DragAt(titleRect.x + titleRect.width / 2, titleRect.y + titleRect.height / 2, -titleRect.x, 400);
+    EXPECT_EQ(agreement->GetScreenPosition(true).x, shownAt.x);
+    EXPECT_EQ(agreement->GetScreenPosition(true).y, shownAt.y);
+
+    // On to the end: the column's last paragraph lies wholly in the pane.
+    for (int drag = 0; drag < 4; ++drag)
+        DragAt(paneRect.x + paneRect.width / 2, paneRect.y + paneRect.height * 0.9f, 0, -paneRect.height * 0.8f);
+    zj::misc::CRefPtr<zj::gui::CBaseWidget> column = agreement->FindChild(MakeKey("text_left"), true);
+    ASSERT_NE(column, nullptr);
+    const zj::gui::CBaseWidget* last = nullptr;
+    for (const zj::gui::CWidgetPtr& child : column->GetChildIterator()) {
+        if (std::string(zj::res::KeyText(child->GetName())) == "text" &&
+            (last == nullptr || child->GetPosition(false).y > last->GetPosition(false).y))
+            last = child.get();
+    }
+    ASSERT_NE(last, nullptr);
+    const CRect lastRect = ScreenRect(*const_cast<zj::gui::CBaseWidget*>(last));
+    EXPECT_EQ(last->GetFlags() & zj::gui::CBaseWidget::kHidden, 0u);
+    EXPECT_GE(lastRect.y, paneRect.y);
+    EXPECT_LE(lastRect.y + lastRect.height, paneRect.y + paneRect.height + 0.5f);
+    EXPECT_EQ(agreement->GetScreenPosition(true).y, shownAt.y);
 }
 
 // One word changed on a screen ("Play" to "Quit", "Continue" to "Cancel") fails the
