@@ -37,12 +37,14 @@
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -198,6 +200,69 @@ void CollectTightRegions(const zj::gui::CBaseWidget& widget, std::vector<CRect>&
     }
 }
 
+// What a visible label of a screen shows, by "<parent>/<label>": one of the strings of
+// those ids (each shown once), or, with no ids, a text that the test checks on its own.
+using CLabelTexts = std::map<std::string, std::vector<int32_t>>;
+
+// The visible labels below the widget, by "<parent>/<label>", with their texts.
+void CollectVisibleLabels(const zj::gui::CBaseWidget& widget, std::multimap<std::string, std::string>& labels)
+{
+    for (const zj::gui::CWidgetPtr& child : widget.GetChildIterator()) {
+        if ((child->GetFlags() & zj::gui::CBaseWidget::kHidden) != 0)
+            continue;
+        if (auto* label = dynamic_cast<zj::gui::CLabelWidget*>(child.get()); label != nullptr && !label->GetText().empty())
+            labels.emplace(std::string(zj::res::KeyText(widget.GetName())) + "/" + std::string(zj::res::KeyText(child->GetName())),
+                zj::core::WideToUtf8(label->GetText()));
+        CollectVisibleLabels(*child, labels);
+    }
+}
+
+// Every visible label shows the string of its id: a label the table does not know, or a
+// text of none of its ids, fails.
+void ExpectLabelTexts(const std::multimap<std::string, std::string>& labels, const CLabelTexts& expected,
+    const std::map<int32_t, std::string>& strings, const std::string& screen)
+{
+    std::set<int32_t> used;
+    for (const auto& [key, text] : labels) {
+        const auto found = expected.find(key);
+        if (found == expected.end()) {
+            ADD_FAILURE() << screen << ": the label " << key << " shows \"" << text << "\" with no string id to check";
+            continue;
+        }
+        if (found->second.empty())
+            continue;
+        bool matched = false;
+        for (int32_t id : found->second) {
+            const auto string = strings.find(id);
+            if (string != strings.end() && string->second == text && used.insert(id).second) {
+                matched = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(matched) << screen << ": the label " << key << " shows \"" << text << "\", no string of its ids";
+    }
+}
+
+// The labels of each screen and their string ids; the money and the percentage are
+// checked by the road itself.
+const CLabelTexts kLoadTexts = {{"load_window/text_loading", {2010}}};
+const CLabelTexts kStartTexts = {{"map/text_button", {1272}}, {"guest/text_button", {2004}}, {"map/count_money", {}}};
+
+CLabelTexts With(CLabelTexts texts, const CLabelTexts& more)
+{
+    texts.insert(more.begin(), more.end());
+    return texts;
+}
+
+const CLabelTexts kAgreementTexts = With(kStartTexts,
+    {{"user_agreement_window/title_label", {2011}}, {"agreement_1/text_button", {2012}},
+        {"agreement_2/text_button", {2013}}, {"text_left/text", {2020, 2021, 2022, 2023, 2024, 2025}},
+        {"text_right/text", {2030, 2031, 2032, 2033, 2034, 2035}}});
+const CLabelTexts kWarningTexts = With(kStartTexts,
+    {{"common_dialog/title_label", {2040}}, {"common_dialog/description", {2041}}, {"ok/label", {2044}}});
+const CLabelTexts kProgressTexts = {
+    {"progress_download/progress_label", {}}, {"progress_download/text_download", {2000, 2001, 2002, 2003}}};
+
 class CGoldenRoad : public testing::Test {
 protected:
     void SetUp() override
@@ -277,7 +342,21 @@ protected:
 
     // The frame against its golden picture, tight over the texts, buttons and icons of the
     // root and its modal windows.
-    void Golden(const std::string& name) { ExpectGolden(Capture(), name, TightRegions()); }
+    void Golden(const std::string& name, const CLabelTexts& texts)
+    {
+        ExpectGolden(Capture(), name, TightRegions());
+        ExpectScreenTexts(name, texts, m_language.c_str());
+    }
+
+    // The visible labels of the root and its modal windows show their strings.
+    void ExpectScreenTexts(const std::string& screen, const CLabelTexts& expected, const char* language = "en") const
+    {
+        std::multimap<std::string, std::string> labels;
+        for (zj::gui::CBaseWindow* window = app->GetRootWidget().get(); window != nullptr;
+             window = window->GetModalWindow().get())
+            CollectVisibleLabels(*window, labels);
+        ExpectLabelTexts(labels, expected, ReadStringTable(language), screen);
+    }
 
     std::vector<CRect> TightRegions() const
     {
@@ -417,16 +496,16 @@ protected:
         EXPECT_TRUE(FramesUntil([&] { return Root<game::CSplashWindow>() != nullptr; }));
         Frames(50);
         if (pictures)
-            Golden("splash_company");
+            Golden("splash_company", {});
         platform::crt::srand(2);
         Frames(100);
         if (pictures)
-            Golden("splash_game");
+            Golden("splash_game", {});
         platform::crt::srand(3);
         game::CLoadWindow* load = Settled<game::CLoadWindow>(false);
         EXPECT_NE(load, nullptr);
         if (pictures && load != nullptr)
-            Golden("load");
+            Golden("load", kLoadTexts);
         server.SetReady(true);
         platform::crt::srand(4);
         return Settled<game::CUserAgreementWindow>(true);
@@ -439,7 +518,7 @@ protected:
         Click(agreement, "agreement_2");
         Frames(2);
         if (pictures)
-            Golden("agreement_accepted");
+            Golden("agreement_accepted", kAgreementTexts);
         EXPECT_TRUE(FramesUntil([&] { return Modal<game::CUserAgreementWindow>() == nullptr; }));
         platform::crt::srand(5);
         Frames(kSettleFrames);
@@ -453,6 +532,7 @@ protected:
     game::test::CScriptedSocial social{"xj"};
     std::unique_ptr<game::test::CTestGameApplication> app;
     std::string m_profile = "xj";
+    std::string m_language = "en";
 
 private:
     game::CGameHooks m_savedHooks;
@@ -492,12 +572,12 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
 {
     game::CUserAgreementWindow* agreement = ReachAgreement(true);
     ASSERT_NE(agreement, nullptr);
-    Golden("start_agreement");
+    Golden("start_agreement", kAgreementTexts);
     ExpectAgreementTexts(*agreement, ReadStringTable("en"));
 
     game::CStartWindow* start = AcceptAgreement(*agreement, true);
     ASSERT_NE(start, nullptr);
-    Golden("start_buttons");
+    Golden("start_buttons", kStartTexts);
     ExpectMoneyText(*start);
     {
         zj::misc::CRefPtr<zj::gui::CBaseWidget> map = start->FindChild(MakeKey("map"), true);
@@ -509,7 +589,7 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     platform::crt::srand(6);
     game::ui::CCommonDialog* warning = Settled<game::ui::CCommonDialog>(true);
     ASSERT_NE(warning, nullptr);
-    Golden("guest_warning");
+    Golden("guest_warning", kWarningTexts);
     ASSERT_EQ(warning->GetButtons().size(), 1u);
     Click(*warning, "ok");
 
@@ -526,7 +606,7 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     // Half of the bar's two seconds.
     platform::crt::srand(7);
     Frames(1000 / static_cast<int>(kFrameMs));
-    Golden("start_progress");
+    Golden("start_progress", kProgressTexts);
     auto* percent = dynamic_cast<game::ui::CLabel*>(start->FindChild(MakeKey("progress_label"), true).get());
     ASSERT_NE(percent, nullptr);
     const std::string shown = Utf8(percent->GetText());
@@ -543,7 +623,7 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     platform::crt::srand(8);
     Frames(5200 / static_cast<int>(kFrameMs));
     ASSERT_NE(Root<game::CStartComicsWindow>(), nullptr);
-    Golden("comics_end");
+    Golden("comics_end", {});
 }
 
 // Drags in an agreement pane scroll the pane and a drag on the title moves nothing: the
@@ -628,17 +708,33 @@ TEST_F(CGoldenRoad, AChangedWordOnAButtonFailsTheGoldenCheck)
     EXPECT_NE(CompareGolden(Capture(), "guest_warning", TightRegions()), "");
 }
 
+// The label check sees a changed word and a label it has no string id for.
+TEST(GoldenLabelTexts, AChangedWordOrAnUnknownLabelFails)
+{
+    const std::map<int32_t, std::string> strings = {{1272, "Play"}, {2004, "Play as guest"}};
+    const CLabelTexts expected = {{"map/text_button", {1272}}, {"guest/text_button", {2004}}};
+    const std::multimap<std::string, std::string> shown = {{"map/text_button", "Play"}, {"guest/text_button", "Play as guest"}};
+    ExpectLabelTexts(shown, expected, strings, "shown");
+    const std::multimap<std::string, std::string> changed = {{"map/text_button", "Quit"}};
+    EXPECT_NONFATAL_FAILURE(ExpectLabelTexts(changed, expected, strings, "changed"), "no string of its ids");
+    const std::multimap<std::string, std::string> twice = {{"map/text_button", "Play"}, {"map/text_button", "Play"}};
+    EXPECT_NONFATAL_FAILURE(ExpectLabelTexts(twice, expected, strings, "twice"), "no string of its ids");
+    const std::multimap<std::string, std::string> unknown = {{"map/badge_text", "Play"}};
+    EXPECT_NONFATAL_FAILURE(ExpectLabelTexts(unknown, expected, strings, "unknown"), "no string id to check");
+}
+
 // The Russian edition in Russian: its own texts on the same screens.
 TEST_F(CGoldenRoad, TheRussianEditionShowsItsLoginPanelInRussian)
 {
     CScopedLanguage russian("ru_RU.UTF-8");
     m_profile = "xj_ru";
+    m_language = "ru";
     game::CUserAgreementWindow* agreement = ReachAgreement(false);
     ASSERT_NE(agreement, nullptr);
     ExpectAgreementTexts(*agreement, ReadStringTable("ru"));
     game::CStartWindow* start = AcceptAgreement(*agreement, false);
     ASSERT_NE(start, nullptr);
-    Golden("start_buttons_ru");
+    Golden("start_buttons_ru", kStartTexts);
     ExpectMoneyText(*start);
 }
 
