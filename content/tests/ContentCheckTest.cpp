@@ -1054,7 +1054,8 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         const uint32_t leaf = At(frame, map.x, map.y + 40);
         EXPECT_GT(Green(leaf), Red(leaf) + 60) << Hex(leaf);
         const zj::misc::CVector2 guest = CentreOf(*start->FindChildWidget(MakeKey("guest"), true));
-        const uint32_t plank = At(frame, guest.x - 190, guest.y);
+        // Below the caption centred on it.
+        const uint32_t plank = At(frame, guest.x - 190, guest.y + 45);
         EXPECT_GT(Red(plank), Blue(plank) + 60) << Hex(plank);
         // The sails' hub on the windmill.
         const uint32_t hub = At(frame, 2260, 556);
@@ -1107,7 +1108,8 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         ASSERT_EQ(warning->GetButtons().size(), 1u);
         EXPECT_EQ(Text(warning->GetButtons()[0]->GetName()), "ok");
         const zj::misc::CVector2 ok = CentreOf(*warning->GetButtons()[0]);
-        const uint32_t okPlank = At(dialog, ok.x, ok.y);
+        // Above the caption centred on it.
+        const uint32_t okPlank = At(dialog, ok.x, ok.y - 38);
         EXPECT_GT(Green(okPlank), Red(okPlank) + 40) << Hex(okPlank);
         EXPECT_FALSE(warning->FindChildWidget(MakeKey("regular_close"), true)->GetFlags() & 1u);
         start->CloseModal();
