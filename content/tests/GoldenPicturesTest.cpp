@@ -449,6 +449,72 @@ protected:
         Frames(kSettleFrames);
     }
 
+    // One word changed on the button's caption ("Play" to "Quit") fails the comparison
+    // with the screen's golden picture, though it changes few of its pixels. The frames
+    // are the same when the pictures are being written, which leaves the check out.
+    void ExpectChangedWordFails(zj::gui::CBaseWidget& window, const char* button, const char* labelName,
+        const std::u16string& word, const std::string& picture)
+    {
+        zj::misc::CRefPtr<zj::gui::CBaseWidget> found = window.FindChild(MakeKey(button), true);
+        auto* label = found ? dynamic_cast<game::ui::CLabel*>(found->FindChild(MakeKey(labelName), true).get()) : nullptr;
+        ASSERT_NE(label, nullptr) << button;
+        const std::u16string shown = label->GetText();
+        label->SetText(word);
+        Frame();
+        if (!UpdatingGolden()) {
+            EXPECT_NE(CompareGolden(Capture(), picture, TightRegions()), "") << button;
+        }
+        label->SetText(shown);
+        Frame();
+    }
+
+    // Drags in an agreement pane scroll the pane and a drag on the title moves nothing:
+    // the dialog stays where it was shown. Scrolled to its end, a pane shows its last
+    // paragraph whole.
+    void DragTheAgreement(game::CUserAgreementWindow& agreement)
+    {
+        // The program's own recognisers, which turn the presses and moves into pans.
+        app->GetWidgetManager().AddGestureRecognizer(std::make_shared<zj::gui::gestures::CTapGestureRecognizer>());
+        app->GetWidgetManager().AddGestureRecognizer(std::make_shared<zj::gui::gestures::CDragGestureRecognizer>());
+        const zj::misc::CVector2 shownAt = agreement.GetScreenPosition(true);
+        zj::misc::CRefPtr<zj::gui::CBaseWidget> pane = agreement.FindChild(MakeKey("left_container"), true);
+        auto* scroll = dynamic_cast<game::CScrollWidget*>(agreement.FindChild(MakeKey("left_scroll"), true).get());
+        zj::misc::CRefPtr<zj::gui::CBaseWidget> title = agreement.FindChild(MakeKey("title_label"), true);
+        ASSERT_TRUE(pane && scroll && title);
+        const CRect paneRect = ScreenRect(*pane);
+        const float top = scroll->GetPosition(false).y;
+        const auto stayed = [&] {
+            EXPECT_EQ(agreement.GetScreenPosition(true).x, shownAt.x);
+            EXPECT_EQ(agreement.GetScreenPosition(true).y, shownAt.y);
+        };
+
+        // 200 pixels of the window up.
+        DragAt(paneRect.x + paneRect.width / 2, paneRect.y + paneRect.height * 0.7f, 0, -200 / kDesignToClient);
+        EXPECT_LT(scroll->GetPosition(false).y, top - 100);
+        stayed();
+        const CRect titleRect = ScreenRect(*title);
+        DragAt(titleRect.x + titleRect.width / 2, titleRect.y + titleRect.height / 2, -titleRect.x, 400);
+        stayed();
+
+        // On to the end: the column's last paragraph lies wholly in the pane.
+        for (int drag = 0; drag < 4; ++drag)
+            DragAt(paneRect.x + paneRect.width / 2, paneRect.y + paneRect.height * 0.9f, 0, -paneRect.height * 0.8f);
+        stayed();
+        zj::misc::CRefPtr<zj::gui::CBaseWidget> column = agreement.FindChild(MakeKey("text_left"), true);
+        ASSERT_NE(column, nullptr);
+        zj::gui::CBaseWidget* last = nullptr;
+        for (const zj::gui::CWidgetPtr& child : column->GetChildIterator()) {
+            if (std::string(zj::res::KeyText(child->GetName())) == "text" &&
+                (last == nullptr || child->GetPosition(false).y > last->GetPosition(false).y))
+                last = child.get();
+        }
+        ASSERT_NE(last, nullptr);
+        const CRect lastRect = ScreenRect(*last);
+        EXPECT_EQ(last->GetFlags() & zj::gui::CBaseWidget::kHidden, 0u);
+        EXPECT_GE(lastRect.y, paneRect.y);
+        EXPECT_LE(lastRect.y + lastRect.height, paneRect.y + paneRect.height + 0.5f);
+    }
+
     // The end-to-end run's point for the widget lies inside it on the screen.
     static void ExpectClickInside(zj::gui::CBaseWidget& widget, const std::string& name)
     {
@@ -578,6 +644,7 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     game::CStartWindow* start = AcceptAgreement(*agreement, true);
     ASSERT_NE(start, nullptr);
     Golden("start_buttons", kStartTexts);
+    ExpectChangedWordFails(*start, "map", "text_button", u"Quit", "start_buttons");
     ExpectMoneyText(*start);
     {
         zj::misc::CRefPtr<zj::gui::CBaseWidget> map = start->FindChild(MakeKey("map"), true);
@@ -590,6 +657,7 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     game::ui::CCommonDialog* warning = Settled<game::ui::CCommonDialog>(true);
     ASSERT_NE(warning, nullptr);
     Golden("guest_warning", kWarningTexts);
+    ExpectChangedWordFails(*warning, "ok", "label", u"Cancel", "guest_warning");
     ASSERT_EQ(warning->GetButtons().size(), 1u);
     Click(*warning, "ok");
 
@@ -626,88 +694,6 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     Golden("comics_end", {});
 }
 
-// Drags in an agreement pane scroll the pane and a drag on the title moves nothing: the
-// dialog stays where it was shown. Scrolled to its end, a pane shows its last paragraph
-// whole.
-TEST_F(CGoldenRoad, DragsInTheAgreementScrollItsPaneAndLeaveTheDialogWhereItIs)
-{
-    game::CUserAgreementWindow* agreement = ReachAgreement(false);
-    ASSERT_NE(agreement, nullptr);
-    // The program's own recognisers, which turn the presses and moves into pans.
-    app->GetWidgetManager().AddGestureRecognizer(std::make_shared<zj::gui::gestures::CTapGestureRecognizer>());
-    app->GetWidgetManager().AddGestureRecognizer(std::make_shared<zj::gui::gestures::CDragGestureRecognizer>());
-    const zj::misc::CVector2 shownAt = agreement->GetScreenPosition(true);
-    zj::misc::CRefPtr<zj::gui::CBaseWidget> pane = agreement->FindChild(MakeKey("left_container"), true);
-    auto* scroll = dynamic_cast<game::CScrollWidget*>(agreement->FindChild(MakeKey("left_scroll"), true).get());
-    zj::misc::CRefPtr<zj::gui::CBaseWidget> title = agreement->FindChild(MakeKey("title_label"), true);
-    ASSERT_TRUE(pane && scroll && title);
-    const CRect paneRect = ScreenRect(*pane);
-    const float top = scroll->GetPosition(false).y;
-
-    // 200 pixels of the window up.
-    DragAt(paneRect.x + paneRect.width / 2, paneRect.y + paneRect.height * 0.7f, 0, -200 / kDesignToClient);
-    EXPECT_LT(scroll->GetPosition(false).y, top - 100);
-    EXPECT_EQ(agreement->GetScreenPosition(true).x, shownAt.x);
-    EXPECT_EQ(agreement->GetScreenPosition(true).y, shownAt.y);
-
-    const CRect titleRect = ScreenRect(*title);
-    DragAt(titleRect.x + titleRect.width / 2, titleRect.y + titleRect.height / 2, -titleRect.x, 400);
-    EXPECT_EQ(agreement->GetScreenPosition(true).x, shownAt.x);
-    EXPECT_EQ(agreement->GetScreenPosition(true).y, shownAt.y);
-
-    // On to the end: the column's last paragraph lies wholly in the pane.
-    for (int drag = 0; drag < 4; ++drag)
-        DragAt(paneRect.x + paneRect.width / 2, paneRect.y + paneRect.height * 0.9f, 0, -paneRect.height * 0.8f);
-    zj::misc::CRefPtr<zj::gui::CBaseWidget> column = agreement->FindChild(MakeKey("text_left"), true);
-    ASSERT_NE(column, nullptr);
-    const zj::gui::CBaseWidget* last = nullptr;
-    for (const zj::gui::CWidgetPtr& child : column->GetChildIterator()) {
-        if (std::string(zj::res::KeyText(child->GetName())) == "text" &&
-            (last == nullptr || child->GetPosition(false).y > last->GetPosition(false).y))
-            last = child.get();
-    }
-    ASSERT_NE(last, nullptr);
-    const CRect lastRect = ScreenRect(*const_cast<zj::gui::CBaseWidget*>(last));
-    EXPECT_EQ(last->GetFlags() & zj::gui::CBaseWidget::kHidden, 0u);
-    EXPECT_GE(lastRect.y, paneRect.y);
-    EXPECT_LE(lastRect.y + lastRect.height, paneRect.y + paneRect.height + 0.5f);
-    EXPECT_EQ(agreement->GetScreenPosition(true).y, shownAt.y);
-}
-
-// One word changed on a screen ("Play" to "Quit", "Continue" to "Cancel") fails the
-// comparison, though it changes few pixels of the whole picture.
-TEST_F(CGoldenRoad, AChangedWordOnAButtonFailsTheGoldenCheck)
-{
-    if (UpdatingGolden())
-        GTEST_SKIP() << "the golden pictures are being written";
-    game::CUserAgreementWindow* agreement = ReachAgreement(false);
-    ASSERT_NE(agreement, nullptr);
-    game::CStartWindow* start = AcceptAgreement(*agreement, false);
-    ASSERT_NE(start, nullptr);
-    const auto word = [](zj::gui::CBaseWidget& window, const char* button, const char* label) {
-        zj::misc::CRefPtr<zj::gui::CBaseWidget> found = window.FindChild(MakeKey(button), true);
-        return found ? dynamic_cast<game::ui::CLabel*>(found->FindChild(MakeKey(label), true).get()) : nullptr;
-    };
-    game::ui::CLabel* play = word(*start, "map", "text_button");
-    ASSERT_NE(play, nullptr);
-    EXPECT_EQ(CompareGolden(Capture(), "start_buttons", TightRegions()), "");
-    play->SetText(u"Quit");
-    Frame();
-    EXPECT_NE(CompareGolden(Capture(), "start_buttons", TightRegions()), "");
-    play->SetText(u"Play");
-
-    Click(*start, "guest");
-    platform::crt::srand(6);
-    game::ui::CCommonDialog* warning = Settled<game::ui::CCommonDialog>(true);
-    ASSERT_NE(warning, nullptr);
-    game::ui::CLabel* proceed = word(*warning, "ok", "label");
-    ASSERT_NE(proceed, nullptr);
-    EXPECT_EQ(CompareGolden(Capture(), "guest_warning", TightRegions()), "");
-    proceed->SetText(u"Cancel");
-    Frame();
-    EXPECT_NE(CompareGolden(Capture(), "guest_warning", TightRegions()), "");
-}
-
 // The label check sees a changed word and a label it has no string id for.
 TEST(GoldenLabelTexts, AChangedWordOrAnUnknownLabelFails)
 {
@@ -723,7 +709,8 @@ TEST(GoldenLabelTexts, AChangedWordOrAnUnknownLabelFails)
     EXPECT_NONFATAL_FAILURE(ExpectLabelTexts(unknown, expected, strings, "unknown"), "no string id to check");
 }
 
-// The Russian edition in Russian: its own texts on the same screens.
+// The Russian edition in Russian: its own texts on the same screens. Its agreement is
+// dragged on the way, which no picture of it then shows.
 TEST_F(CGoldenRoad, TheRussianEditionShowsItsLoginPanelInRussian)
 {
     CScopedLanguage russian("ru_RU.UTF-8");
@@ -732,6 +719,7 @@ TEST_F(CGoldenRoad, TheRussianEditionShowsItsLoginPanelInRussian)
     game::CUserAgreementWindow* agreement = ReachAgreement(false);
     ASSERT_NE(agreement, nullptr);
     ExpectAgreementTexts(*agreement, ReadStringTable("ru"));
+    DragTheAgreement(*agreement);
     game::CStartWindow* start = AcceptAgreement(*agreement, false);
     ASSERT_NE(start, nullptr);
     Golden("start_buttons_ru", kStartTexts);
