@@ -20,6 +20,7 @@
 #include "engine/misc/anim/TextObject.h"
 #include "engine/gui/ClipWidget.h"
 #include "engine/gui/GuiFactory.h"
+#include "engine/gui/LabelWidget.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/Window.h"
 #include "engine/gui/WidgetManager.h"
@@ -417,6 +418,26 @@ TEST_P(ContentCheck, EveryLayoutElementHoldsTheChildrenItsWindowLooksUp)
     }
 }
 
+// A window of the game stays where it is shown: no layout lets the player drag one away.
+TEST_P(ContentCheck, EveryWindowOfTheLayoutsStaysPut)
+{
+    zj::res::CGuiFactory* gui = zj::res::GetGuiFactory();
+    int windows = 0;
+    for (const char* asset : {"gui_common_layouts", "dialog_layouts", "agreement_layouts", "start_layouts",
+             "activity_layouts", "splash_layouts"}) {
+        ASSERT_NE(gui->GetTemplates(MakeKey(asset)), nullptr) << asset;
+        const zj::res::CGuiRecord* record = gui->FindRecord(MakeKey(asset));
+        ASSERT_TRUE(record != nullptr && record->root != nullptr) << asset;
+        Walk(*record->root, [&](const CSettingsGroup& node) {
+            if (node.GetAttribute(MakeKey("window_template")).empty())
+                return;
+            ++windows;
+            EXPECT_EQ(node.GetAttribute(MakeKey("moveable")), "false") << asset << " " << node.GetAttribute(MakeKey("id"));
+        });
+    }
+    EXPECT_GE(windows, 8);
+}
+
 // The pictures and clips of the layout node's direct children, by element name.
 std::multiset<std::string> ChildPictures(const CSettingsGroup& node)
 {
@@ -597,6 +618,54 @@ TEST_P(ContentCheck, TheVectorFontsLoadFromTheirFiles)
         EXPECT_NE(zj::res::GetFontsFactory()->GetFont(MakeKey(font.id)), nullptr);
     }
     EXPECT_EQ(app->GetVectorFonts().size(), 2u);
+}
+
+// A one-line label centred in a box of 200 x 80 pixels (the design drawn one to one) has
+// its ink's vertical centre within 2 pixels of the box's, in the bitmap and both vector
+// fonts at three scales. The word has no descender, so its ink is what a player takes
+// for the text's middle.
+TEST_P(ContentCheck, ACentredLabelsInkSitsOnItsBoxsMiddleInEveryFont)
+{
+    app->GetRenderer().SetSourceSize(kWindowWidth, kWindowHeight);
+    constexpr int kLeft = 300;
+    constexpr int kTop = 200;
+    constexpr int kBoxHeight = 80;
+    zj::gui::CWidgetPtr shownLabel;
+    const auto frame = [&](zj::fonts::CFont* font, const std::u16string& text, float scale) {
+        if (shownLabel)
+            m_root->RemoveChild(shownLabel);
+        auto* label = new zj::gui::CLabelWidget(font, text, MakeKey("centred"), 1, 0);
+        shownLabel = zj::gui::CWidgetPtr(label);
+        m_root->AddChild(shownLabel);
+        label->SetPositionXY(kLeft, kTop);
+        label->SetSize(200, kBoxHeight);
+        label->SetJustification(0, 0);
+        label->SetFixedFontScale(scale);
+        return Draw({});
+    };
+    for (const char* id : {"main_font", "dialog_vfont", "monster_vfont"}) {
+        zj::fonts::CFont* font = zj::res::GetFontsFactory()->GetFont(MakeKey(id));
+        ASSERT_NE(font, nullptr) << id;
+        for (float scale : {0.75f, 1.0f, 1.5f}) {
+            SCOPED_TRACE(std::string(id) + " at " + std::to_string(scale));
+            const apptest::CBackBufferReader empty = frame(font, u"", scale);
+            const apptest::CBackBufferReader shown = frame(font, u"Continue", scale);
+            int first = -1;
+            int last = -1;
+            for (int y = kTop - 40; y < kTop + kBoxHeight + 40; ++y) {
+                for (int x = kLeft; x < kLeft + 200; ++x) {
+                    if (Distance(shown.At(x, y), empty.At(x, y)) > 64) {
+                        first = first < 0 ? y : first;
+                        last = y;
+                        break;
+                    }
+                }
+            }
+            ASSERT_GE(first, 0) << "no ink";
+            EXPECT_NEAR((first + last + 1) / 2.0, kTop + kBoxHeight / 2.0, 2.0) << "ink rows " << first << ".." << last;
+        }
+    }
+    m_root->RemoveChild(shownLabel);
 }
 
 TEST_P(ContentCheck, EveryCharacterOfTheStringsHasAGlyphInTheMainFont)
@@ -985,7 +1054,8 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         const uint32_t leaf = At(frame, map.x, map.y + 40);
         EXPECT_GT(Green(leaf), Red(leaf) + 60) << Hex(leaf);
         const zj::misc::CVector2 guest = CentreOf(*start->FindChildWidget(MakeKey("guest"), true));
-        const uint32_t plank = At(frame, guest.x - 190, guest.y);
+        // Below the caption centred on it.
+        const uint32_t plank = At(frame, guest.x - 190, guest.y + 45);
         EXPECT_GT(Red(plank), Blue(plank) + 60) << Hex(plank);
         // The sails' hub on the windmill.
         const uint32_t hub = At(frame, 2260, 556);
@@ -1019,7 +1089,8 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         for (const char* name : {"agreement_1", "agreement_2"}) {
             zj::gui::CBaseWidget& button = *agreement->FindChildWidget(MakeKey(name), true);
             const zj::misc::CVector2 at = button.GetScreenPosition(true);
-            const uint32_t grey = At(accepted, at.x + 600, at.y + 75);
+            // Below the centred caption, which would tint the grey.
+            const uint32_t grey = At(accepted, at.x + 600, at.y + 126);
             EXPECT_LT(std::max({Red(grey), Green(grey), Blue(grey)}) - std::min({Red(grey), Green(grey), Blue(grey)}), 24)
                 << name << " " << Hex(grey);
             const uint32_t tick = At(accepted, at.x + 82, at.y + 88);
@@ -1037,7 +1108,8 @@ TEST_P(ContentCheck, TheStartUpScreensDrawTheirPicturesWhereThePlayerLooks)
         ASSERT_EQ(warning->GetButtons().size(), 1u);
         EXPECT_EQ(Text(warning->GetButtons()[0]->GetName()), "ok");
         const zj::misc::CVector2 ok = CentreOf(*warning->GetButtons()[0]);
-        const uint32_t okPlank = At(dialog, ok.x, ok.y);
+        // Above the caption centred on it.
+        const uint32_t okPlank = At(dialog, ok.x, ok.y - 38);
         EXPECT_GT(Green(okPlank), Red(okPlank) + 40) << Hex(okPlank);
         EXPECT_FALSE(warning->FindChildWidget(MakeKey("regular_close"), true)->GetFlags() & 1u);
         start->CloseModal();

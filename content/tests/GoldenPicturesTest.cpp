@@ -11,6 +11,9 @@
 #include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/graphics/Renderer.h"
+#include "engine/gui/ButtonWidget.h"
+#include "engine/gui/Gestures.h"
+#include "engine/gui/LabelWidget.h"
 #include "engine/gui/Widget.h"
 #include "engine/gui/WidgetManager.h"
 #include "engine/res/KeyStringValue.h"
@@ -19,10 +22,12 @@
 #include "game/app/api/testing/RecordingServer.h"
 #include "game/app/api/testing/ScriptedSocial.h"
 #include "game/app/testing/TestGameApplication.h"
+#include "game/ui/Button.h"
 #include "game/ui/CommonDialog.h"
 #include "game/ui/Label.h"
 #include "game/ui/LevelStartSnapshot.h"
 #include "game/ui/LoadWindow.h"
+#include "game/ui/ScrollWidget.h"
 #include "game/ui/SplashWindow.h"
 #include "game/ui/StartComicsWindow.h"
 #include "game/ui/StartWindow.h"
@@ -32,12 +37,15 @@
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -76,26 +84,59 @@ bool UpdatingGolden()
     return update != nullptr && std::string(update) == "1";
 }
 
-// Compares the frame with the stored picture of that name: at least 99.5 % of pixels
-// within 12 on every channel, and a mean absolute difference of at most 2. With
-// ZJ_UPDATE_GOLDEN=1 the picture is written instead.
-void ExpectGolden(const apptest::CBackBufferReader& frame, const std::string& name)
+// The design rectangle of a widget on the screen.
+struct CRect {
+    float x, y, width, height;
+    bool Holds(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// Which pixels of the reduced picture show a part of the regions.
+std::vector<bool> RegionMask(const std::vector<CRect>& regions)
 {
-    ASSERT_EQ(frame.width, static_cast<uint32_t>(kWindowWidth));
-    ASSERT_EQ(frame.height, static_cast<uint32_t>(kWindowHeight));
+    std::vector<bool> mask(static_cast<size_t>(kGoldenWidth) * kGoldenHeight, false);
+    for (int y = 0; y < kGoldenHeight; ++y) {
+        for (int x = 0; x < kGoldenWidth; ++x) {
+            // The block's corners in design units: any overlap counts.
+            const float left = static_cast<float>(x * kReduction) / kDesignToClient;
+            const float top = static_cast<float>(y * kReduction) / kDesignToClient;
+            const float size = static_cast<float>(kReduction) / kDesignToClient;
+            for (const CRect& region : regions) {
+                if (left < region.x + region.width && region.x < left + size && top < region.y + region.height &&
+                    region.y < top + size) {
+                    mask[static_cast<size_t>(y) * kGoldenWidth + x] = true;
+                    break;
+                }
+            }
+        }
+    }
+    return mask;
+}
+
+// Compares the frame with the stored picture of that name: inside the regions of texts,
+// buttons and icons no pixel more than 12 apart on any channel, so that a changed word
+// shows; elsewhere at least 99.5 % of pixels within 12 and a mean absolute difference of
+// at most 2. The answer is empty when they match, else what differs (with the frame and
+// the difference written beside the test program). With ZJ_UPDATE_GOLDEN=1 the picture is
+// written instead.
+std::string CompareGolden(const apptest::CBackBufferReader& frame, const std::string& name, const std::vector<CRect>& regions)
+{
+    if (frame.width != static_cast<uint32_t>(kWindowWidth) || frame.height != static_cast<uint32_t>(kWindowHeight))
+        return name + ": the frame is not of the window's size";
     const CPicture reduced = Reduce(frame.pixels, kWindowWidth, kWindowHeight, kReduction);
     const fs::path stored = GoldenFolder() / (name + ".png");
     if (UpdatingGolden()) {
         fs::create_directories(GoldenFolder());
-        ASSERT_TRUE(WritePicture(reduced, stored)) << stored;
-        EXPECT_LT(fs::file_size(stored), 40u * 1024) << stored;
-        return;
+        if (!WritePicture(reduced, stored))
+            return "cannot write " + stored.string();
+        return fs::file_size(stored) < 40u * 1024 ? std::string() : stored.string() + " is larger than 40 KiB";
     }
     const CPicture golden = ReadPicture(stored);
-    ASSERT_EQ(golden.width, kGoldenWidth) << "no golden picture " << stored << " (ZJ_UPDATE_GOLDEN=1 writes it)";
-    ASSERT_EQ(golden.height, kGoldenHeight) << stored;
+    if (golden.width != kGoldenWidth || golden.height != kGoldenHeight)
+        return "no golden picture " + stored.string() + " (ZJ_UPDATE_GOLDEN=1 writes it)";
+    const std::vector<bool> tight = RegionMask(regions);
     CPicture difference{kGoldenWidth, kGoldenHeight, {}};
     size_t within = 0;
+    size_t regionMisses = 0;
     double total = 0;
     for (size_t i = 0; i < reduced.pixels.size(); ++i) {
         int worst = 0;
@@ -107,29 +148,34 @@ void ExpectGolden(const apptest::CBackBufferReader& frame, const std::string& na
             shown |= static_cast<uint32_t>(std::min(255, delta * 8)) << shift;
         }
         within += worst <= 12;
+        regionMisses += tight[i] && worst > 12;
         difference.pixels.push_back(shown);
     }
     const double share = static_cast<double>(within) / static_cast<double>(reduced.pixels.size());
     const double mean = total / static_cast<double>(reduced.pixels.size() * 3);
-    if (share >= 0.995 && mean <= 2.0)
-        return;
+    if (regionMisses == 0 && share >= 0.995 && mean <= 2.0)
+        return std::string();
     const fs::path shownPath = FailureFolder() / (name + ".png");
     const fs::path differencePath = FailureFolder() / (name + "_difference.png");
     WritePicture(reduced, shownPath);
     WritePicture(difference, differencePath);
-    ADD_FAILURE() << name << ": " << share * 100 << " % of pixels within 12, mean difference " << mean
-                  << "; the frame is in " << shownPath << " and the difference in " << differencePath;
+    std::ostringstream message;
+    message << name << ": " << regionMisses << " pixels of texts, buttons and icons more than 12 apart, " << share * 100
+            << " % of pixels within 12, mean difference " << mean << "; the frame is in " << shownPath
+            << " and the difference in " << differencePath;
+    return message.str();
+}
+
+void ExpectGolden(const apptest::CBackBufferReader& frame, const std::string& name, const std::vector<CRect>& regions)
+{
+    const std::string failure = CompareGolden(frame, name, regions);
+    if (!failure.empty())
+        ADD_FAILURE() << failure;
 }
 
 // ---- the road ----
 
 std::string Utf8(const std::u16string& text) { return zj::core::WideToUtf8(text); }
-
-// The design rectangle of a widget on the screen.
-struct CRect {
-    float x, y, width, height;
-    bool Holds(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-};
 
 CRect ScreenRect(zj::gui::CBaseWidget& widget)
 {
@@ -137,6 +183,85 @@ CRect ScreenRect(zj::gui::CBaseWidget& widget)
     const zj::misc::CVector2 size = widget.GetSize();
     return {at.x, at.y, size.x, size.y};
 }
+
+// The screen rectangles of the visible labels, buttons and icons below the widget.
+void CollectTightRegions(const zj::gui::CBaseWidget& widget, std::vector<CRect>& regions)
+{
+    for (const zj::gui::CWidgetPtr& child : widget.GetChildIterator()) {
+        if ((child->GetFlags() & zj::gui::CBaseWidget::kHidden) != 0)
+            continue;
+        const std::string name(zj::res::KeyText(child->GetName()));
+        if (dynamic_cast<zj::gui::CLabelWidget*>(child.get()) != nullptr ||
+            dynamic_cast<game::ui::CButton*>(child.get()) != nullptr ||
+            dynamic_cast<zj::gui::CButtonWidget*>(child.get()) != nullptr || name.find("icon") != std::string::npos ||
+            name == "badge")
+            regions.push_back(ScreenRect(*child));
+        CollectTightRegions(*child, regions);
+    }
+}
+
+// What a visible label of a screen shows, by "<parent>/<label>": one of the strings of
+// those ids (each shown once), or, with no ids, a text that the test checks on its own.
+using CLabelTexts = std::map<std::string, std::vector<int32_t>>;
+
+// The visible labels below the widget, by "<parent>/<label>", with their texts.
+void CollectVisibleLabels(const zj::gui::CBaseWidget& widget, std::multimap<std::string, std::string>& labels)
+{
+    for (const zj::gui::CWidgetPtr& child : widget.GetChildIterator()) {
+        if ((child->GetFlags() & zj::gui::CBaseWidget::kHidden) != 0)
+            continue;
+        if (auto* label = dynamic_cast<zj::gui::CLabelWidget*>(child.get()); label != nullptr && !label->GetText().empty())
+            labels.emplace(std::string(zj::res::KeyText(widget.GetName())) + "/" + std::string(zj::res::KeyText(child->GetName())),
+                zj::core::WideToUtf8(label->GetText()));
+        CollectVisibleLabels(*child, labels);
+    }
+}
+
+// Every visible label shows the string of its id: a label the table does not know, or a
+// text of none of its ids, fails.
+void ExpectLabelTexts(const std::multimap<std::string, std::string>& labels, const CLabelTexts& expected,
+    const std::map<int32_t, std::string>& strings, const std::string& screen)
+{
+    std::set<int32_t> used;
+    for (const auto& [key, text] : labels) {
+        const auto found = expected.find(key);
+        if (found == expected.end()) {
+            ADD_FAILURE() << screen << ": the label " << key << " shows \"" << text << "\" with no string id to check";
+            continue;
+        }
+        if (found->second.empty())
+            continue;
+        bool matched = false;
+        for (int32_t id : found->second) {
+            const auto string = strings.find(id);
+            if (string != strings.end() && string->second == text && used.insert(id).second) {
+                matched = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(matched) << screen << ": the label " << key << " shows \"" << text << "\", no string of its ids";
+    }
+}
+
+// The labels of each screen and their string ids; the money and the percentage are
+// checked by the road itself.
+const CLabelTexts kLoadTexts = {{"load_window/text_loading", {2010}}};
+const CLabelTexts kStartTexts = {{"map/text_button", {1272}}, {"guest/text_button", {2004}}, {"map/count_money", {}}};
+
+CLabelTexts With(CLabelTexts texts, const CLabelTexts& more)
+{
+    texts.insert(more.begin(), more.end());
+    return texts;
+}
+
+const CLabelTexts kAgreementTexts = With(kStartTexts,
+    {{"user_agreement_window/title_label", {2011}}, {"agreement_1/text_button", {2012}},
+        {"agreement_2/text_button", {2013}}, {"text_left/text", {2020, 2021, 2022, 2023, 2024, 2025}},
+        {"text_right/text", {2030, 2031, 2032, 2033, 2034, 2035}}});
+const CLabelTexts kWarningTexts = With(kStartTexts,
+    {{"common_dialog/title_label", {2040}}, {"common_dialog/description", {2041}}, {"ok/label", {2044}}});
+const CLabelTexts kProgressTexts = {
+    {"progress_download/progress_label", {}}, {"progress_download/text_download", {2000, 2001, 2002, 2003}}};
 
 class CGoldenRoad : public testing::Test {
 protected:
@@ -218,6 +343,33 @@ protected:
         return done();
     }
 
+    // The frame against its golden picture, tight over the texts, buttons and icons of the
+    // root and its modal windows.
+    void Golden(const std::string& name, const CLabelTexts& texts)
+    {
+        ExpectGolden(Capture(), name, TightRegions());
+        ExpectScreenTexts(name, texts, m_language.c_str());
+    }
+
+    // The visible labels of the root and its modal windows show their strings.
+    void ExpectScreenTexts(const std::string& screen, const CLabelTexts& expected, const char* language = "en") const
+    {
+        std::multimap<std::string, std::string> labels;
+        for (zj::gui::CBaseWindow* window = app->GetRootWidget().get(); window != nullptr;
+             window = window->GetModalWindow().get())
+            CollectVisibleLabels(*window, labels);
+        ExpectLabelTexts(labels, expected, ReadStringTable(language), screen);
+    }
+
+    std::vector<CRect> TightRegions() const
+    {
+        std::vector<CRect> regions;
+        for (zj::gui::CBaseWindow* window = app->GetRootWidget().get(); window != nullptr;
+             window = window->GetModalWindow().get())
+            CollectTightRegions(*window, regions);
+        return regions;
+    }
+
     apptest::CBackBufferReader Capture()
     {
         apptest::CBackBufferReader frame;
@@ -274,6 +426,98 @@ protected:
         Frame();
     }
 
+    // The mouse pressed at the design point, moved by (dx, dy) in steps a frame apart and
+    // released there, as the player's would.
+    void DragAt(float x, float y, float dx, float dy)
+    {
+        using platform::window::CWindowEvent;
+        using platform::window::EWindowEventKind;
+        constexpr int kSteps = 10;
+        const auto queue = [&](EWindowEventKind kind, float at) {
+            CWindowEvent event;
+            event.kind = kind;
+            event.x = static_cast<int>((x + dx * at) * kDesignToClient);
+            event.y = static_cast<int>((y + dy * at) * kDesignToClient);
+            event.time = m_clickTime += 16;
+            m_backend.QueueEvent(event);
+        };
+        queue(EWindowEventKind::MouseMove, 0);
+        queue(EWindowEventKind::ButtonDown, 0);
+        Frame();
+        for (int step = 1; step <= kSteps; ++step) {
+            queue(EWindowEventKind::MouseMove, static_cast<float>(step) / kSteps);
+            Frame();
+        }
+        queue(EWindowEventKind::ButtonUp, 1);
+        Frames(kSettleFrames);
+    }
+
+    // One word changed on the button's caption ("Play" to "Quit") fails the comparison
+    // with the screen's golden picture, though it changes few of its pixels. The frames
+    // are the same when the pictures are being written, which leaves the check out.
+    void ExpectChangedWordFails(zj::gui::CBaseWidget& window, const char* button, const char* labelName,
+        const std::u16string& word, const std::string& picture)
+    {
+        zj::misc::CRefPtr<zj::gui::CBaseWidget> found = window.FindChild(MakeKey(button), true);
+        auto* label = found ? dynamic_cast<game::ui::CLabel*>(found->FindChild(MakeKey(labelName), true).get()) : nullptr;
+        ASSERT_NE(label, nullptr) << button;
+        const std::u16string shown = label->GetText();
+        label->SetText(word);
+        Frame();
+        if (!UpdatingGolden()) {
+            EXPECT_NE(CompareGolden(Capture(), picture, TightRegions()), "") << button;
+        }
+        label->SetText(shown);
+        Frame();
+    }
+
+    // Drags in an agreement pane scroll the pane and a drag on the title moves nothing:
+    // the dialog stays where it was shown. Scrolled to its end, a pane shows its last
+    // paragraph whole.
+    void DragTheAgreement(game::CUserAgreementWindow& agreement)
+    {
+        // The program's own recognisers, which turn the presses and moves into pans.
+        app->GetWidgetManager().AddGestureRecognizer(std::make_shared<zj::gui::gestures::CTapGestureRecognizer>());
+        app->GetWidgetManager().AddGestureRecognizer(std::make_shared<zj::gui::gestures::CDragGestureRecognizer>());
+        const zj::misc::CVector2 shownAt = agreement.GetScreenPosition(true);
+        zj::misc::CRefPtr<zj::gui::CBaseWidget> pane = agreement.FindChild(MakeKey("left_container"), true);
+        auto* scroll = dynamic_cast<game::CScrollWidget*>(agreement.FindChild(MakeKey("left_scroll"), true).get());
+        zj::misc::CRefPtr<zj::gui::CBaseWidget> title = agreement.FindChild(MakeKey("title_label"), true);
+        ASSERT_TRUE(pane && scroll && title);
+        const CRect paneRect = ScreenRect(*pane);
+        const float top = scroll->GetPosition(false).y;
+        const auto stayed = [&] {
+            EXPECT_EQ(agreement.GetScreenPosition(true).x, shownAt.x);
+            EXPECT_EQ(agreement.GetScreenPosition(true).y, shownAt.y);
+        };
+
+        // 200 pixels of the window up.
+        DragAt(paneRect.x + paneRect.width / 2, paneRect.y + paneRect.height * 0.7f, 0, -200 / kDesignToClient);
+        EXPECT_LT(scroll->GetPosition(false).y, top - 100);
+        stayed();
+        const CRect titleRect = ScreenRect(*title);
+        DragAt(titleRect.x + titleRect.width / 2, titleRect.y + titleRect.height / 2, -titleRect.x, 400);
+        stayed();
+
+        // On to the end: the column's last paragraph lies wholly in the pane.
+        for (int drag = 0; drag < 4; ++drag)
+            DragAt(paneRect.x + paneRect.width / 2, paneRect.y + paneRect.height * 0.9f, 0, -paneRect.height * 0.8f);
+        stayed();
+        zj::misc::CRefPtr<zj::gui::CBaseWidget> column = agreement.FindChild(MakeKey("text_left"), true);
+        ASSERT_NE(column, nullptr);
+        zj::gui::CBaseWidget* last = nullptr;
+        for (const zj::gui::CWidgetPtr& child : column->GetChildIterator()) {
+            if (std::string(zj::res::KeyText(child->GetName())) == "text" &&
+                (last == nullptr || child->GetPosition(false).y > last->GetPosition(false).y))
+                last = child.get();
+        }
+        ASSERT_NE(last, nullptr);
+        const CRect lastRect = ScreenRect(*last);
+        EXPECT_EQ(last->GetFlags() & zj::gui::CBaseWidget::kHidden, 0u);
+        EXPECT_GE(lastRect.y, paneRect.y);
+        EXPECT_LE(lastRect.y + lastRect.height, paneRect.y + paneRect.height + 0.5f);
+    }
+
     // The end-to-end run's point for the widget lies inside it on the screen.
     static void ExpectClickInside(zj::gui::CBaseWidget& widget, const std::string& name)
     {
@@ -321,16 +565,16 @@ protected:
         EXPECT_TRUE(FramesUntil([&] { return Root<game::CSplashWindow>() != nullptr; }));
         Frames(50);
         if (pictures)
-            ExpectGolden(Capture(), "splash_company");
+            Golden("splash_company", {});
         platform::crt::srand(2);
         Frames(100);
         if (pictures)
-            ExpectGolden(Capture(), "splash_game");
+            Golden("splash_game", {});
         platform::crt::srand(3);
         game::CLoadWindow* load = Settled<game::CLoadWindow>(false);
         EXPECT_NE(load, nullptr);
         if (pictures && load != nullptr)
-            ExpectGolden(Capture(), "load");
+            Golden("load", kLoadTexts);
         server.SetReady(true);
         platform::crt::srand(4);
         return Settled<game::CUserAgreementWindow>(true);
@@ -343,7 +587,7 @@ protected:
         Click(agreement, "agreement_2");
         Frames(2);
         if (pictures)
-            ExpectGolden(Capture(), "agreement_accepted");
+            Golden("agreement_accepted", kAgreementTexts);
         EXPECT_TRUE(FramesUntil([&] { return Modal<game::CUserAgreementWindow>() == nullptr; }));
         platform::crt::srand(5);
         Frames(kSettleFrames);
@@ -357,6 +601,7 @@ protected:
     game::test::CScriptedSocial social{"xj"};
     std::unique_ptr<game::test::CTestGameApplication> app;
     std::string m_profile = "xj";
+    std::string m_language = "en";
 
 private:
     game::CGameHooks m_savedHooks;
@@ -396,12 +641,13 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
 {
     game::CUserAgreementWindow* agreement = ReachAgreement(true);
     ASSERT_NE(agreement, nullptr);
-    ExpectGolden(Capture(), "start_agreement");
+    Golden("start_agreement", kAgreementTexts);
     ExpectAgreementTexts(*agreement, ReadStringTable("en"));
 
     game::CStartWindow* start = AcceptAgreement(*agreement, true);
     ASSERT_NE(start, nullptr);
-    ExpectGolden(Capture(), "start_buttons");
+    Golden("start_buttons", kStartTexts);
+    ExpectChangedWordFails(*start, "map", "text_button", u"Quit", "start_buttons");
     ExpectMoneyText(*start);
     {
         zj::misc::CRefPtr<zj::gui::CBaseWidget> map = start->FindChild(MakeKey("map"), true);
@@ -413,7 +659,8 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     platform::crt::srand(6);
     game::ui::CCommonDialog* warning = Settled<game::ui::CCommonDialog>(true);
     ASSERT_NE(warning, nullptr);
-    ExpectGolden(Capture(), "guest_warning");
+    Golden("guest_warning", kWarningTexts);
+    ExpectChangedWordFails(*warning, "ok", "label", u"Cancel", "guest_warning");
     ASSERT_EQ(warning->GetButtons().size(), 1u);
     Click(*warning, "ok");
 
@@ -430,7 +677,7 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     // Half of the bar's two seconds.
     platform::crt::srand(7);
     Frames(1000 / static_cast<int>(kFrameMs));
-    ExpectGolden(Capture(), "start_progress");
+    Golden("start_progress", kProgressTexts);
     auto* percent = dynamic_cast<game::ui::CLabel*>(start->FindChild(MakeKey("progress_label"), true).get());
     ASSERT_NE(percent, nullptr);
     const std::string shown = Utf8(percent->GetText());
@@ -447,20 +694,38 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     platform::crt::srand(8);
     Frames(5200 / static_cast<int>(kFrameMs));
     ASSERT_NE(Root<game::CStartComicsWindow>(), nullptr);
-    ExpectGolden(Capture(), "comics_end");
+    Golden("comics_end", {});
 }
 
-// The Russian edition in Russian: its own texts on the same screens.
+// The label check sees a changed word and a label it has no string id for.
+TEST(GoldenLabelTexts, AChangedWordOrAnUnknownLabelFails)
+{
+    const std::map<int32_t, std::string> strings = {{1272, "Play"}, {2004, "Play as guest"}};
+    const CLabelTexts expected = {{"map/text_button", {1272}}, {"guest/text_button", {2004}}};
+    const std::multimap<std::string, std::string> shown = {{"map/text_button", "Play"}, {"guest/text_button", "Play as guest"}};
+    ExpectLabelTexts(shown, expected, strings, "shown");
+    const std::multimap<std::string, std::string> changed = {{"map/text_button", "Quit"}};
+    EXPECT_NONFATAL_FAILURE(ExpectLabelTexts(changed, expected, strings, "changed"), "no string of its ids");
+    const std::multimap<std::string, std::string> twice = {{"map/text_button", "Play"}, {"map/text_button", "Play"}};
+    EXPECT_NONFATAL_FAILURE(ExpectLabelTexts(twice, expected, strings, "twice"), "no string of its ids");
+    const std::multimap<std::string, std::string> unknown = {{"map/badge_text", "Play"}};
+    EXPECT_NONFATAL_FAILURE(ExpectLabelTexts(unknown, expected, strings, "unknown"), "no string id to check");
+}
+
+// The Russian edition in Russian: its own texts on the same screens. Its agreement is
+// dragged on the way, which no picture of it then shows.
 TEST_F(CGoldenRoad, TheRussianEditionShowsItsLoginPanelInRussian)
 {
     CScopedLanguage russian("ru_RU.UTF-8");
     m_profile = "xj_ru";
+    m_language = "ru";
     game::CUserAgreementWindow* agreement = ReachAgreement(false);
     ASSERT_NE(agreement, nullptr);
     ExpectAgreementTexts(*agreement, ReadStringTable("ru"));
+    DragTheAgreement(*agreement);
     game::CStartWindow* start = AcceptAgreement(*agreement, false);
     ASSERT_NE(start, nullptr);
-    ExpectGolden(Capture(), "start_buttons_ru");
+    Golden("start_buttons_ru", kStartTexts);
     ExpectMoneyText(*start);
 }
 

@@ -60,8 +60,9 @@ const CProbe kMapProbe{"start_buttons", 1365, 1090};
 // The "ok" button, and the parchment near the corner, reached once the dialog has grown in.
 const CProbe kDialogProbes[] = {{"guest_warning", 1365, 998}, {"guest_warning", 930, 480}};
 // Near the bar's far end, filled only once the progress has run out: the fill is
-// stretched over what has run, so that point of the fill lay halfway at half time.
-const CProbe kBarEnd{"start_progress", 1780, 1126, 1322, 1126};
+// stretched over what has run, so that point of the fill lay halfway at half time. The
+// row runs above the percentage centred on the bar.
+const CProbe kBarEnd{"start_progress", 1780, 1100, 1322, 1100};
 
 class StartUpEndToEnd : public integration::test::MeadowProgram {
 protected:

@@ -225,6 +225,17 @@ void CFont::FlushPendingGlyphs(zj::graphics::CRenderer& renderer)
 
 void CFont::CheckAtlasTextures() {}
 
+bool CFont::GetCapitalSpan(int32_t& top, int32_t& bottom) const
+{
+    // A bitmap glyph's quad is its ink, the image below the top padding.
+    GlyphRef ref;
+    if (!GetGlyph(ref, u'H') || ref.glyph->height <= 0)
+        return false;
+    top = m_metrics.paddingTop + ref.glyph->topOffset;
+    bottom = top + ref.glyph->height;
+    return true;
+}
+
 void CFont::PrepareTexture()
 {
     if (m_texture && m_texture->GetSurface() != nullptr)

@@ -59,6 +59,9 @@ public:
     virtual void CheckAtlasTextures();
     // Asks the texture's surface for its device texture, which loads it when missing.
     virtual void PrepareTexture();
+    // Where the capitals' ink runs in a line's cell, from their top to the baseline, by
+    // the "H" glyph; false for a font without one. Centred texts are centred on it.
+    virtual bool GetCapitalSpan(int32_t& top, int32_t& bottom) const;
 
     // The block, and whether the font frees it. SetData frees the current block when owned
     // and records owns only for a non-null block; DetachData forgets the block without

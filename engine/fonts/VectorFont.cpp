@@ -140,7 +140,29 @@ bool CVectorFont::Load(const uint8_t* bytes, size_t size, const CVectorFontSetti
     m_cache.clear();
     m_pending.clear();
     AddFixedGlyphs();
+    MeasureCapitals();
     m_loaded = true;
+    return true;
+}
+
+void CVectorFont::MeasureCapitals()
+{
+    // As Rasterise places the bitmap: top offset from the ascender, the ink inside the spacer.
+    m_hasCapitals = FT_Load_Char(m_face, u'H', FT_LOAD_RENDER) == 0 && m_face->glyph->bitmap.rows > 0;
+    if (!m_hasCapitals)
+        return;
+    const FT_GlyphSlot slot = m_face->glyph;
+    const int32_t top = static_cast<int32_t>(m_face->size->metrics.ascender >> 6) - slot->bitmap_top;
+    m_capitalTop = std::clamp(top, 0, 255) + static_cast<int32_t>(m_atlas.GetSpacer());
+    m_capitalBottom = m_capitalTop + static_cast<int32_t>(slot->bitmap.rows);
+}
+
+bool CVectorFont::GetCapitalSpan(int32_t& top, int32_t& bottom) const
+{
+    if (!m_loaded || !m_hasCapitals)
+        return false;
+    top = m_capitalTop;
+    bottom = m_capitalBottom;
     return true;
 }
 

@@ -55,6 +55,8 @@ public:
     // Starts the cache over when a page has lost its device texture; restores nothing.
     void CheckAtlasTextures() override;
     void PrepareTexture() override {}
+    // The "H" as it is rasterised: its cell holds the ink inside the spacer.
+    bool GetCapitalSpan(int32_t& top, int32_t& bottom) const override;
     // Makes the pages again and forgets every glyph but the fixed ones.
     void ClearGlyphCache();
 
@@ -73,8 +75,13 @@ private:
     CharInfoPtr Evict(int32_t now) const;
     void FreeCell(const CachedCharInfo& record) const;
     void EmptyCell(zj::graphics::CRenderer& renderer, const CachedCharInfo& record);
+    // The capitals' span of the loaded face, kept for GetCapitalSpan.
+    void MeasureCapitals();
 
     FT_FaceRec_* m_face = nullptr;
+    bool m_hasCapitals = false;
+    int32_t m_capitalTop = 0;
+    int32_t m_capitalBottom = 0;
     zj::fs::CDataBlock m_fileBytes;
     bool m_loaded = false;
     // Lookups fill the cache and the atlas on demand.

@@ -23,6 +23,17 @@ namespace {
 
 bool HoldsSpace(const std::u16string& text) { return text.find(u' ') != std::u16string::npos; }
 
+// The flags the label lays its text out with. A middle text is centred by the label
+// itself (PlaceText) on its capitals: the text render's middle alignment puts the first
+// baseline near the centre, so the glyphs stood above it, and it measures the first line
+// less its ascent.
+uint32_t LayoutFlags(uint32_t justification)
+{
+    if ((justification & CTextRender::kAlignMiddle) == 0)
+        return justification;
+    return (justification & ~CTextRender::kAlignMiddle) | CTextRender::kAlignTop;
+}
+
 // The justification flags of a layout text, found by substring.
 uint32_t JustificationOf(const std::string& text)
 {
@@ -62,6 +73,24 @@ zj::fonts::CFont* FontOf(const std::string& id)
     key.AssignN(zj::core::CKeyString::kNarrow, id.data(), id.size());
     return fonts->GetFont(key);
 }
+
+// Where the capitals' ink runs in a line's cell: the font's own span, or the whole cell
+// for a font without capitals.
+struct CInkSpan {
+    int32_t top = 0;
+    int32_t bottom = 0;
+};
+
+CInkSpan CapitalsOf(const zj::fonts::CFont& font)
+{
+    CInkSpan span;
+    if (!font.GetCapitalSpan(span.top, span.bottom))
+        span = {0, font.GetPaddingTop() + font.GetPixelHeight() + font.GetPaddingBottom()};
+    return span;
+}
+
+// The font's own drawing scale, as the text render takes it.
+float UsableFontScale(float scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
 
 } // namespace
 
@@ -173,13 +202,13 @@ CVector2 CLabelWidget::MeasureTextExtent(float scale)
         float height = 0;
         int32_t rect[4] = {0, 0, 0, 0};
         if (length > 0 &&
-            text.GetCharRect(m_font, m_text.c_str(), area, m_justification | CTextRender::kWordWrap, length,
+            text.GetCharRect(m_font, m_text.c_str(), area, LayoutFlags(m_justification) | CTextRender::kWordWrap, length,
                 static_cast<int32_t>(length - 1), rect))
             height = static_cast<float>(int64_t{rect[1]} + rect[3]);
         return {static_cast<float>(area.width), height};
     }
     int32_t size[2] = {0, 0};
-    if (!text.MeasureText(m_font, m_text.c_str(), area, m_justification, length, size))
+    if (!text.MeasureText(m_font, m_text.c_str(), area, LayoutFlags(m_justification), length, size))
         return {0, 0};
     return {static_cast<float>(size[0]), static_cast<float>(size[1])};
 }
@@ -320,16 +349,35 @@ void CLabelWidget::Load(const zj::core::CSettingsGroup& node, const zj::core::CS
     UpdateAutoScale();
 }
 
+CTextBox CLabelWidget::PlaceText(const CTextBox& area)
+{
+    if ((m_justification & CTextRender::kAlignMiddle) == 0 || !m_font)
+        return area;
+    // From the first line's capitals' top to the last line's baseline, centred; the
+    // measured extent ends with the last line's whole cell.
+    const CInkSpan capitals = CapitalsOf(*m_font);
+    const float fontScale = UsableFontScale(m_font->GetScaleY());
+    const double cell = fontScale *
+        (static_cast<double>(m_font->GetPaddingTop()) + m_font->GetPixelHeight() + m_font->GetPaddingBottom());
+    const double block = MeasureTextExtent(m_fontScale).y - cell + fontScale * (capitals.bottom - capitals.top);
+    const double top = fontScale * capitals.top;
+    // A text taller than the area starts with its capitals at the area's top.
+    const double offset = std::max(-top, std::floor((area.height - block) / 2 + 0.5) - top);
+    CTextBox placed = area;
+    placed.y = zj::graphics::SaturateInt32(int64_t{area.y} + static_cast<int64_t>(std::lround(offset)));
+    return placed;
+}
+
 void CLabelWidget::Render(zj::graphics::CRenderer& renderer)
 {
     const CTextBox area = GetScaledTextArea();
     if (m_font) {
-        uint32_t flags = m_justification;
+        uint32_t flags = LayoutFlags(m_justification);
         if (m_underline)
             flags |= CTextRender::kUnderline;
         if (MultiLineInEffect())
             flags |= CTextRender::kWordWrap;
-        renderer.RenderText(m_font, m_text, area, flags, 0, zj::graphics::CColor(0xFFFFFFFFu), m_textBackground,
+        renderer.RenderText(m_font, m_text, PlaceText(area), flags, 0, zj::graphics::CColor(0xFFFFFFFFu), m_textBackground,
             zj::graphics::CColor(0), zj::graphics::CColor(0), -1, -1);
     }
     if (m_showTextFrame) {

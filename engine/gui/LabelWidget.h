@@ -85,6 +85,8 @@ private:
     void StoreText(std::u16string text);
     // The automatic scale attributes of one node.
     void ReadAutoScale(const zj::core::CSettingsGroup& node);
+    // The area the text is drawn in: moved so that a middle text's capitals are centred.
+    zj::graphics::CTextBox PlaceText(const zj::graphics::CTextBox& area);
     // What is left of the available area when the text is laid out at a scale.
     double Remainder(double area, float scale);
 

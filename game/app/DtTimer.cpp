@@ -4,8 +4,20 @@
 #include "game/app/FrameTime.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace game::helpers {
+
+namespace {
+
+// A difference of two readings, held to the range of int.
+int SaturatingDifference(int64_t a, int64_t b)
+{
+    return static_cast<int>(std::clamp<int64_t>(a - b, INT_MIN, INT_MAX));
+}
+
+} // namespace
 
 CDtTimer::CDtTimer(int duration) : m_duration(duration), m_remaining(duration)
 {
@@ -29,7 +41,7 @@ void CDtTimer::Update()
     int32_t unused = 0;
     if (m_stopped || !GetFrameTime(&unused))
         return;
-    m_remaining -= GetElapsed();
+    m_remaining = SaturatingDifference(m_remaining, GetElapsed());
     if (m_remaining > 0)
         return;
     if (m_callback) {
@@ -49,7 +61,7 @@ float CDtTimer::GetProgress() const
     if (m_stopped)
         return 1.0f;
     const int divisor = m_duration >= 1 ? m_duration : 1;
-    return static_cast<float>(std::max(m_duration - m_remaining, 0)) / static_cast<float>(divisor);
+    return static_cast<float>(std::max(SaturatingDifference(m_duration, m_remaining), 0)) / static_cast<float>(divisor);
 }
 
 int CCustomDtTimer::CurrentSourceTime() const
@@ -69,7 +81,7 @@ int CCustomDtTimer::GetElapsed()
     if (m_source == nullptr)
         return 0;
     const int now = CurrentSourceTime();
-    const int elapsed = now - m_lastSourceTime;
+    const int elapsed = SaturatingDifference(now, m_lastSourceTime);
     m_lastSourceTime = now;
     return elapsed;
 }

@@ -1,3 +1,4 @@
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/AnimatedValues.h"
 
 #include "game/app/ConfigManager.h"
@@ -29,7 +30,7 @@ ButtonBounce::ButtonBounce()
 
 ButtonBounce::ButtonBounce(const Value& entry)
 {
-    m_period = entry["time"].AsFloat();
+    m_period = ui::ConfiguredFractionalSeconds(entry["time"], "button_bounce time");
     m_xAmplitude = m_yAmplitude = entry["scale_percent"].AsFloat() * 0.01f;
     // Only integers count: a pixel amplitude written as 3.0 is not one.
     if (const Value& x = entry["scale_pixels_x"]; x.GetType() == Value::ValueTypeInt) {

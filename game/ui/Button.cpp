@@ -1,3 +1,4 @@
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/Button.h"
 
 #include "engine/core/BaseAudioManager.h"
@@ -42,14 +43,21 @@ float Member(const Value& entry, const char* name)
     return entry.GetType() == Value::ValueTypeObject && entry.HasKey(name) ? entry[name].AsFloat() : 0.0f;
 }
 
+// A time of the entry in seconds, held to 0 .. 24 h; 0 when it has none.
+float TimeMember(const Value& entry, const char* name)
+{
+    return entry.GetType() == Value::ValueTypeObject && entry.HasKey(name) ? ui::ConfiguredFractionalSeconds(entry[name], name)
+                                                                           : 0.0f;
+}
+
 std::unique_ptr<CButton::CIdleParams> ReadIdleParams(const std::string& name)
 {
     const Value& entry = EffectEntry(name);
     auto params = std::make_unique<CButton::CIdleParams>();
-    params->time = Member(entry, "time");
+    params->time = TimeMember(entry, "time");
     params->vertical = Member(entry, "vertical");
     params->horizontal = Member(entry, "horizontal");
-    params->delay = Member(entry, "delay");
+    params->delay = TimeMember(entry, "delay");
     return params;
 }
 
@@ -57,8 +65,8 @@ std::unique_ptr<CButton::CScaleParams> ReadScaleParams(const std::string& name)
 {
     const Value& entry = EffectEntry(name);
     auto params = std::make_unique<CButton::CScaleParams>();
-    params->delay = Member(entry, "delay");
-    params->time = Member(entry, "time");
+    params->delay = TimeMember(entry, "delay");
+    params->time = TimeMember(entry, "time");
     params->scaleLow = Member(entry, "scale_low");
     params->scaleHigh = Member(entry, "scale_high");
     return params;

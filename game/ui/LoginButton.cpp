@@ -1,3 +1,4 @@
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/LoginButton.h"
 
 #include "engine/core/AppSettings.h"
@@ -63,7 +64,7 @@ CLoginButton::CLoginButton() : m_hintTimer(0)
         m_hintIds.push_back(labels[i].AsInt());
     m_hintPool = m_hintIds;
     m_prepareHintId = settings["prepare_label"].AsInt();
-    m_hintTimer.SetDuration(SecondsToMilliseconds(settings["change_time"].AsInt()));
+    m_hintTimer.SetDuration(SecondsToMilliseconds(ui::ConfiguredSeconds(settings["change_time"], "change_time")));
     m_hintTimer.SetRepeat(true);
     m_hintTimer.SetCallback([this] { ShowRandomLabel(); });
 }

@@ -1,3 +1,4 @@
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/SplashWindow.h"
 
 #include "engine/core/Color.h"
@@ -47,9 +48,9 @@ void CSplashWindow::ReadConfig()
     }
     m_config = Value::FromJson(text);
     const Value& times = m_config["config"];
-    m_fadeIn = times["fade_in"].AsInt();
-    m_show = times["show"].AsInt();
-    m_fadeOut = times["fade_out"].AsInt();
+    m_fadeIn = ui::ConfiguredMilliseconds(times["fade_in"], "fade_in");
+    m_show = ui::ConfiguredMilliseconds(times["show"], "show");
+    m_fadeOut = ui::ConfiguredMilliseconds(times["fade_out"], "fade_out");
     DebugPrint("Splash count:%d, fade id:%d, fade out:%d show:%d", static_cast<int>(m_config["list"].AsList().size()),
         m_fadeIn, m_fadeOut, m_show);
 }

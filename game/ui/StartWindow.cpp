@@ -1,3 +1,4 @@
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/StartWindow.h"
 
 #include "engine/gui/Widget.h"
@@ -125,7 +126,7 @@ CStartWindow::CStartWindow(const Value& params)
         PreparePackageDownload();
     }
     if (CVersionManagerBase* versions = application ? application->GetVersionManager() : nullptr)
-        versions->SetNewVersionCallback([this] { OnNewVersion(); });
+        m_versionToken = versions->SetNewVersionCallback([this] { OnNewVersion(); });
     if (profile && profile->GetTryLogin())
         profile->SetAutoLogin(true);
     const Value& constParams = m_params;
@@ -143,7 +144,7 @@ CStartWindow::~CStartWindow()
     if (application) {
         application->RemoveEventReceiver(m_receiver.get());
         if (CVersionManagerBase* versions = application->GetVersionManager())
-            versions->ResetNewVersionCallback();
+            versions->ResetNewVersionCallback(m_versionToken);
     }
     if (CProfile* profile = GetProfile())
         profile->SetTryLogin(false);
@@ -151,7 +152,8 @@ CStartWindow::~CStartWindow()
 
 int CStartWindow::GetStartDownloadSetting(const std::string& key)
 {
-    return GetProjectConfig("misc.config")["config"]["start_sceen_download_settings"][key].AsInt();
+    const Value& settings = GetProjectConfig("misc.config");
+    return ui::ConfiguredSeconds(settings["config"]["start_sceen_download_settings"][key], key.c_str());
 }
 
 const char* CStartWindow::GetStepName(int step)

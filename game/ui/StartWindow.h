@@ -10,6 +10,7 @@
 #include "game/ui/PopupQueue.h"
 #include "game/ui/Window.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,8 @@ private:
     bool m_guest = false;
     Value m_params;
     bool m_loadWindowChild = false;
+    // Names the version callback this window set, which its destructor clears.
+    uint64_t m_versionToken = 0;
     // Set once a scene was requested: the scene manager replaces the window.
     bool m_left = false;
     // Registered with the application for the window's lifetime.

@@ -88,16 +88,15 @@ TEST_P(LabelPlacement, LandsWhereTheFontsMetricsPutIt)
 }
 
 // The text is 2 x kAdvance = 16 wide. Lines advance kLineGap + kPixelHeight = 12; a
-// bottom line starts 12 above the bottom; a middle line puts the first baseline at half
-// of what is left of the height after the line less the ascent, (h - (12 - 8)) / 2, so
-// the glyph top is kAscent above it. At scale 2 the area is 50 x 20.
+// bottom line starts 12 above the bottom; a middle line's cell of kPixelHeight is
+// centred, (h - 10) / 2 below the top. At scale 2 the area is 50 x 20.
 INSTANTIATE_TEST_SUITE_P(Cases, LabelPlacement,
     ::testing::Values(CPlaceCase{"LeftTop", -1, -1, 1, kLeft, kTop},
-        CPlaceCase{"CentreMiddle", 0, 0, 1, kLeft + (kWidth - 16) / 2, kTop + (kHeight - 4) / 2 - 8},
+        CPlaceCase{"CentreMiddle", 0, 0, 1, kLeft + (kWidth - 16) / 2, kTop + (kHeight - 10) / 2},
         CPlaceCase{"RightBottom", 1, 1, 1, kLeft + kWidth - 16, kTop + kHeight - 12},
         CPlaceCase{"NoFlagsIsLeftTop", 5, 5, 1, kLeft, kTop},
         CPlaceCase{"LeftTopScaled", -1, -1, 2, kLeft, kTop},
-        CPlaceCase{"CentreMiddleScaled", 0, 0, 2, kLeft + 2 * ((50 - 16) / 2), kTop + 2 * ((20 - 4) / 2 - 8)},
+        CPlaceCase{"CentreMiddleScaled", 0, 0, 2, kLeft + 2 * ((50 - 16) / 2), kTop + 2 * ((20 - 10) / 2)},
         CPlaceCase{"RightBottomScaled", 1, 1, 2, kLeft + 2 * (50 - 16), kTop + 2 * (20 - 12)}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -30,16 +30,24 @@ void CVersionManagerBase::ReceiveEvent(const Value& event)
         CheckVersion();
 }
 
-void CVersionManagerBase::SetNewVersionCallback(NewVersionCallback callback)
+uint64_t CVersionManagerBase::SetNewVersionCallback(NewVersionCallback callback)
 {
     m_newVersionCallback = std::move(callback);
+    const uint64_t token = ++m_callbackToken;
     if (m_newVersionKnown && m_newVersionCallback)
         m_newVersionCallback();
+    return token;
 }
 
 void CVersionManagerBase::ResetNewVersionCallback()
 {
     m_newVersionCallback = nullptr;
+}
+
+void CVersionManagerBase::ResetNewVersionCallback(uint64_t token)
+{
+    if (token == m_callbackToken)
+        m_newVersionCallback = nullptr;
 }
 
 void CVersionManagerBase::CheckVersion()

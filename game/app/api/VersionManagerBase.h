@@ -2,6 +2,7 @@
 
 #include "game/app/api/Event.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -28,9 +29,13 @@ public:
     // The key of the server dictionaries' "constants" entry that holds the newest version.
     virtual std::string GetVersionKey() = 0;
 
-    // Replaces the callback; calls it at once when a newer version is already known.
-    void SetNewVersionCallback(NewVersionCallback callback);
+    // Replaces the callback; calls it at once when a newer version is already known. The
+    // token names this callback for its owner's reset.
+    uint64_t SetNewVersionCallback(NewVersionCallback callback);
     void ResetNewVersionCallback();
+    // Clears the callback only while it is the one the token names: an owner going after
+    // another has set its own leaves that one in place.
+    void ResetNewVersionCallback(uint64_t token);
     // Compares the server's newest version with the client's; on a newer one, sets the
     // flag and calls the callback. A derived class calls it at the end of its constructor,
     // once GetVersionKey is its own.
@@ -39,6 +44,7 @@ public:
 
 private:
     NewVersionCallback m_newVersionCallback;
+    uint64_t m_callbackToken = 0;
     bool m_newVersionKnown = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace game::helpers {
@@ -185,6 +186,19 @@ TEST(TimerWithoutApplicationTest, EveryTimerDoesNothing)
     EXPECT_EQ(zero.GetElapsed(), 0);
     EXPECT_EQ(custom.GetRemaining(), 100);
     EXPECT_FALSE(interval.Tick());
+}
+
+// A duration at the bottom of int counts down without overflowing: it has run out.
+TEST_F(TimerTest, ADurationAtTheBottomOfIntRunsOutAtOnceWithoutOverflow)
+{
+    CDtTimer timer(INT_MIN);
+    timer.SetCallback([this] { ++fired; });
+    timer.Restart();
+    Frame(200);
+    timer.Update();
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(timer.IsStopped());
+    EXPECT_EQ(timer.GetRemaining(), INT_MIN);
 }
 
 } // namespace

@@ -206,6 +206,34 @@ TEST_F(SplashWindowTest, TheConfigurationIsTraced)
     EXPECT_TRUE(HasLine("Splash count:2, fade id:500, fade out:500 show:1000"));
 }
 
+// Times beyond 0 .. 24 h are held there on reading: the phases then add up without
+// overflow and the splash still ends.
+TEST_F(SplashWindowTest, HostileTimesAreHeldToADayAndTheSplashStillEnds)
+{
+    const struct {
+        const char* config;
+        const char* traced;
+        bool ends; // within the frames below
+    } cases[] = {
+        {R"({"config": {"fade_in": -2147483648, "show": -1, "fade_out": -2147483648}, "list": ["logo_red"]})",
+            "Splash count:1, fade id:0, fade out:0 show:0", true},
+        {R"({"config": {"fade_in": 2147483647, "show": 4294967296, "fade_out": 1e300}, "list": ["logo_red"]})",
+            "Splash count:1, fade id:86400000, fade out:86400000 show:86400000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        app->debugLines.clear();
+        WriteProjectFile("splash.config", c.config);
+        Open();
+        EXPECT_TRUE(HasLine(c.traced));
+        for (int i = 0; i < 5; ++i)
+            Frame(50);
+        EXPECT_EQ(Switches(), c.ends ? 1u : 0u);
+        root->CloseModal();
+        splash.reset();
+    }
+}
+
 TEST_F(SplashWindowTest, WithoutAListTheFirstFrameSwitches)
 {
     const struct {

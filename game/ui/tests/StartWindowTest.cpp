@@ -835,5 +835,40 @@ TEST_F(StartWindowTest, WithoutAPrepareTimeTheFirstProgressIsCompleteAtOnce)
     }
 }
 
+// Every configured time of the start screen is held to 0 .. 24 h on reading; the fake
+// load of a time far below zero is over on the first frame without overflow.
+TEST_F(StartWindowTest, TheDownloadSettingsTimesAreHeldToADay)
+{
+    SetMisc("start_sceen_download_settings",
+        R"({"prepare_load_time": -2147483648, "fake_load_time": -2147484, "change_time": 4294967296})");
+    EXPECT_EQ(CStartWindow::GetStartDownloadSetting("prepare_load_time"), 0);
+    EXPECT_EQ(CStartWindow::GetStartDownloadSetting("fake_load_time"), 0);
+    EXPECT_EQ(CStartWindow::GetStartDownloadSetting("change_time"), 86400);
+    Profile().SetAutoLogin(true);
+    Open();
+    RunFrame();
+    EXPECT_EQ(window->GetLoginButton().GetHintTimer().GetDuration(), 86400 * 1000);
+    CloseWindow();
+}
+
+// A start window made before the old one goes keeps its version callback: the old one
+// clears only its own.
+TEST_F(StartWindowTest, AStartWindowReplacingAnotherKeepsItsVersionCallback)
+{
+    InstallVersions(false);
+    Open();
+    zj::misc::CRefPtr<CStartWindow> next(new CStartWindow(Value()));
+    CloseWindow();
+    Value dictionaries = server.GetDictionaries();
+    dictionaries["constants"][0]["value"] = "9.0.0.0";
+    server.SetDictionaries(dictionaries);
+    versions->CheckVersion();
+    EXPECT_EQ(next->GetLoginButton().GetState(), CLoginButton::kHidden);
+    EXPECT_NE(dynamic_cast<CUpdateVersionWindow*>(next->GetModalWindow().get()), nullptr);
+    next.reset();
+    // Gone too, it left nothing to call.
+    versions->CheckVersion();
+}
+
 } // namespace
 } // namespace game::ui::test
