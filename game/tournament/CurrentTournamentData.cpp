@@ -37,7 +37,8 @@ void CCurrentTournamentData::Load(const Value& element)
 void CCurrentTournamentData::LoadSlots(const Value& list)
 {
     m_slots.clear();
-    const size_t count = std::min(static_cast<size_t>(std::max(list.Size(), 0)), kMaxSlots);
+    // Only an array holds slots: an object's members are no elements.
+    const size_t count = std::min(list.AsList().size(), kMaxSlots);
     m_slots.resize(count);
     for (const Value& slot : list.AsList()) {
         const int32_t pos = slot["pos"].AsInt();
@@ -57,8 +58,9 @@ bool CCurrentTournamentData::UpgradeSlot(int32_t index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_slots.size())
         return false;
-    zj::core::GetLog().Write(kLogChannel, 1, "CCurrentTournamentData::UpgradeSlot. Index [%d]. Tournament id: %d, slots info: %s.",
-                             index, m_id, DescribeSlots().c_str());
+    zj::core::GetLog().Write(kLogChannel, 1,
+                             "CCurrentTournamentData::UpgradeSlot. Index [%d]. Tournament id: %d, slots info: %s.", index,
+                             m_id, DescribeSlots().c_str());
     TournamentSlot& slot = m_slots[static_cast<size_t>(index)];
     slot.level = profile::SaturatedSum(slot.level, 1);
     return true;
