@@ -398,6 +398,14 @@ void Packs()
                      "\"time\": 30}], \"scores_targets\": [{\"type\": 0, \"scores\": 5}]}, \"target\": {\"goals\": "
                      "[{\"type\": 7, \"val\": 3}]}, \"roulette\": [{\"id\": 1, \"chance\": 1}, {\"id\": 2, "
                      "\"chance\": 0}], \"seed\": 7}"));
+    Seed("tournament_records", "tournament.json",
+         BytesOfText("{\"tournament\": {\"id\": 31, \"start_money\": 100}, \"targets\": [{\"id\": 1, \"type\": 1, "
+                     "\"goals\": [{\"type\": 6, \"val\": 10}], \"need_target_ids\": [2]}], \"prizes\": [{\"type\": 1, "
+                     "\"score\": 500, \"prizes\": [{\"type\": 1, \"val\": 50}, {\"type\": 3, \"data\": 2, \"val\": 1}, "
+                     "{\"type\": 5, \"val\": 1}]}, {\"type\": 3, \"position_from\": 1, \"position_to\": 10, \"prizes\": "
+                     "[{\"type\": 6, \"val\": 3}, {\"type\": 4, \"data\": 1, \"val\": 2}]}, {\"type\": 0}], \"state\": "
+                     "{\"id\": 7, \"type\": 31, \"best_score\": 400, \"slots\": [{\"id\": 9, \"level\": 2, \"pos\": 1}, "
+                     "{\"id\": 4, \"level\": 1, \"pos\": 0}]}, \"scores\": [520, -3], \"upgrades\": [0, 5]}"));
     // The leading byte is the request kind: 4, a leaderboard.
     Seed("leaderboard_reply", "leaderboard.json",
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "

@@ -3,6 +3,7 @@
 #include "game/app/GameAccessors.h"
 #include "game/profile/TournamentLeaderboards.h"
 #include "game/social/SocialManager.h"
+#include "game/tournament/TournamentInfo.h"
 
 namespace game::profile {
 
@@ -59,6 +60,12 @@ const CClientTournament::RouletteLevel* CClientTournament::FindRouletteLevel(int
         if (record.level == level)
             return &record;
     }
+    return nullptr;
+}
+
+std::shared_ptr<tournament::CTournamentInfo> CClientTournament::FindTournament(int32_t) const
+{
+    // No tournament dictionaries are kept yet, so no id names one.
     return nullptr;
 }
 

@@ -8,8 +8,13 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <utility>
 #include <vector>
+
+namespace game::tournament {
+class CTournamentInfo;
+}
 
 namespace game::profile {
 
@@ -62,6 +67,10 @@ public:
     void SetRouletteTableForTest(std::list<RouletteEntry> table) { m_rouletteTable = std::move(table); }
 
     const RewardRecord& GetPendingReward() const { return m_pendingReward; }
+
+    // The tournament whose level id is id; empty while the section holds no tournament
+    // dictionaries.
+    std::shared_ptr<tournament::CTournamentInfo> FindTournament(int32_t id) const;
 
 private:
     int32_t m_scoresCacheLifetime = 0;
