@@ -70,7 +70,7 @@ protected:
         MakeApplication();
     }
 
-    // The logged commands but the message polls, in the order the stand-in took them.
+    // The logged commands but the polls, in the order the stand-in took them.
     std::vector<SLogged> Commands() const
     {
         std::vector<SLogged> commands;
@@ -82,8 +82,10 @@ protected:
                 start = tab + 1;
             }
             fields.push_back(line.substr(start));
-            // The messages section's poll runs beside whatever a test does.
-            if (fields.size() < 7 || fields[2].rfind("cmd", 0) != 0 || fields[2] == "cmd:5")
+            // The messages section's poll and the events and actions sections' part
+            // requests run beside whatever a test does.
+            if (fields.size() < 7 || fields[2].rfind("cmd", 0) != 0 || fields[2] == "cmd:5" ||
+                fields[2] == "cmd:13")
                 continue;
             SLogged logged;
             logged.route = fields[2];
