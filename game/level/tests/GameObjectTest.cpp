@@ -1,5 +1,7 @@
 #include "FarmTestSupport.h"
 
+#include "game/app/tests/GameTestSupport.h"
+
 #include "engine/core/Clock.h"
 #include "game/level/GameObject.h"
 #include "game/level/Pet.h"
@@ -307,7 +309,9 @@ TEST_F(GameObjectTest, ProductStacksCarryTheShopNumbers)
     EXPECT_EQ(copy.priceBuy, 10);
 
     // A product the shop does not have: the entry is still taken, the numbers are 0.
+    const test::CLogTail log;
     stack.SetProduct(13);
+    EXPECT_TRUE(log.Contains("[game][2]: ProductStack: no shop record for product 13")) << log.Text();
     EXPECT_EQ(stack.GetId(), 13);
     EXPECT_EQ(stack.priceBuy, 0);
     EXPECT_EQ(stack.priceSell, 0);
