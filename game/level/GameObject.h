@@ -38,8 +38,10 @@ public:
     using FinishFunction = void (*)(CActionClient*);
 
     CActionClient() = default;
-    CActionClient(const CActionClient&) = default;
-    CActionClient& operator=(const CActionClient&) = default;
+    // A copy has the owner but none of the running actions: their list reports them to
+    // the original, and the copy going must not stop them.
+    CActionClient(const CActionClient& other) : m_owner(other.m_owner) {}
+    CActionClient& operator=(const CActionClient&) = delete;
     virtual ~CActionClient();
 
     void SetOwner(IActionListOwner* owner) { m_owner = owner; }

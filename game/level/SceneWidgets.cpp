@@ -346,7 +346,11 @@ CArrowPointer::CArrowPointer(qe::CScene& scene) : qe::CImageObject(scene)
 {
 }
 
-CArrowPointer::CArrowPointer(const CArrowPointer& other) = default;
+// The copy is bound to the same scene; the original's fade stays the original's.
+CArrowPointer::CArrowPointer(const CArrowPointer& other)
+    : qe::CImageObject(other), CActionClient(other), m_scene(other.m_scene)
+{
+}
 
 CArrowPointer::~CArrowPointer() = default;
 

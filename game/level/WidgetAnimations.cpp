@@ -65,6 +65,20 @@ void Restart(CBaseWidget* widget)
     }
 }
 
+// Shows the child (the enable state kept) and stops its clip at time 0: the clip, or null
+// without a child or a clip.
+CClip* ShowStoppedChild(CBaseWidget* window, const zj::core::CKeyString& childName)
+{
+    CBaseWidget* child = FindChildWidget(window, childName);
+    if (child == nullptr)
+        return nullptr;
+    child->SetFlags(child->GetFlags() & ~kWidgetHidden);
+    CClip* clip = GetWidgetClip(child);
+    if (clip != nullptr)
+        StopAtStart(*clip);
+    return clip;
+}
+
 // The keypoints' corners scaled per axis.
 void ScaleKeypointCorners(zj::misc::anim::CClipObject& object, float rx, float ry)
 {
@@ -171,27 +185,17 @@ void RestartButtonAnimation(CBaseWidget* widget)
 
 void ShowChildAnimationAtStart(CBaseWidget* window, const zj::core::CKeyString& childName)
 {
-    CBaseWidget* child = FindChildWidget(window, childName);
-    if (child == nullptr)
-        return;
-    child->SetFlags(child->GetFlags() & ~kWidgetHidden);
-    if (CClip* clip = GetWidgetClip(child)) {
-        StopAtStart(*clip);
+    if (CClip* clip = ShowStoppedChild(window, childName))
         clip->SetTime(0);
-    }
 }
 
 void ShowChildAnimationAtEnd(CBaseWidget* window, const zj::core::CKeyString& childName)
 {
-    CBaseWidget* child = FindChildWidget(window, childName);
-    if (child == nullptr)
+    CClip* clip = ShowStoppedChild(window, childName);
+    if (clip == nullptr)
         return;
-    child->SetFlags(child->GetFlags() & ~kWidgetHidden);
-    if (CClip* clip = GetWidgetClip(child)) {
-        StopAtStart(*clip);
-        if (const int32_t end = GetAnimDuration(*clip); end != 0)
-            clip->SetTime(end);
-    }
+    if (const int32_t end = GetAnimDuration(*clip); end != 0)
+        clip->SetTime(end);
 }
 
 void SetPathEndpoints(CClip& clip, const ClipKeypoint& a, const ClipKeypoint& b,

@@ -323,6 +323,23 @@ TEST_F(SceneWidgetsTest, HidingDropsTheFade)
     EXPECT_EQ(arrow->GetRunningCount(), 0u);
 }
 
+TEST_F(SceneWidgetsTest, ACopyLeavesTheOriginalsFadeAlone)
+{
+    CArrowPointer* arrow = Find<CArrowPointer>("arrow");
+    arrow->SetScene(owner.get());
+    arrow->Show(true);
+    {
+        std::unique_ptr<qe::CSceneObject> copy = arrow->Clone();
+        auto* twin = static_cast<CArrowPointer*>(copy.get());
+        EXPECT_FALSE(twin->GetFadeAction());
+        twin->Hide();
+    }
+    for (int t = 10; t <= 350; t += 10)
+        Frame(10);
+    EXPECT_EQ(arrow->GetAlpha(), 0.0f);
+    EXPECT_FALSE(arrow->GetFadeAction());
+}
+
 TEST_F(SceneWidgetsTest, AnUnboundArrowIsOnlyShown)
 {
     std::unique_ptr<qe::CSceneObject> copy = scene->ClonePrototype(MakeKey("arrow"));
