@@ -45,9 +45,10 @@ CActionClient::~CActionClient()
 
 CActionPtr CActionClient::RunAction(CAction* action, FinishFunction finish)
 {
+    // Held first: a new action that is not run is released here, not leaked.
+    CActionPtr held(action);
     if (m_owner == nullptr || action == nullptr)
         return nullptr;
-    CActionPtr held(action);
     m_actions[held] = finish;
     CActionPtr out;
     m_owner->AddAction(out, action, &CActionClient::OnActionFinished, this, true);
@@ -56,9 +57,9 @@ CActionPtr CActionClient::RunAction(CAction* action, FinishFunction finish)
 
 CActionPtr CActionClient::RunActionAfterDelay(CAction* action, FinishFunction finish, uint32_t delayMs)
 {
+    CActionPtr held(action);
     if (m_owner == nullptr || action == nullptr)
         return nullptr;
-    CActionPtr held(action);
     CActionPtr sequence(new qe::actions::CSequenceAction(new qe::actions::CDelayAction(delayMs, m_owner->GetClock()), action));
     return RunAction(sequence.get(), finish);
 }
