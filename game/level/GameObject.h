@@ -75,7 +75,8 @@ public:
     // The centred box, half-open on the right and bottom; never for a hidden object.
     bool HitTest(const platform::POINT& point) override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
-    // Every child moves by the same offset, so that the first one lands on (x, y).
+    // Every child moves by the same offset, so that the object's position (the first
+    // child's, unless a class anchors it elsewhere) lands on (x, y).
     void SetPosition(float x, float y) override;
     bool OnTouch(const platform::POINT& point) override;
     bool ReservedQuery(void* argument) override;

@@ -34,21 +34,6 @@ void ClipTo(CRenderer& renderer, float left, float top, float width, float heigh
     renderer.ClipToRect(corners);
 }
 
-// Every child of the group moves by the offset that brings anchor onto (x, y).
-void MoveAnchored(const qe::CGroupObject& group, const qe::CSceneObject* anchor, float x, float y)
-{
-    if (anchor == nullptr)
-        return;
-    const CVector2 from = anchor->GetPosition();
-    const float dx = x - from.x;
-    const float dy = y - from.y;
-    for (size_t i = 0; i < group.GetChildCount(); ++i) {
-        qe::CSceneObject* child = group.GetChild(i);
-        const CVector2 at = child->GetPosition();
-        child->SetPosition(at.x + dx, at.y + dy);
-    }
-}
-
 // The corner above and to the left of an object placed by its centre.
 CVector2 TopLeft(const qe::CSceneObject& object)
 {
@@ -79,8 +64,6 @@ std::unique_ptr<qe::CSceneObject> CSceneProgressBar::Clone() const
 {
     return std::unique_ptr<qe::CSceneObject>(new CSceneProgressBar(*this));
 }
-
-void CSceneProgressBar::SetPosition(float x, float y) { MoveAnchored(*this, m_background, x, y); }
 
 CVector2 CSceneProgressBar::GetPosition() const
 {
@@ -294,8 +277,6 @@ std::unique_ptr<qe::CSceneObject> CSceneButton::Clone() const
 {
     return std::unique_ptr<qe::CSceneObject>(new CSceneButton(*this));
 }
-
-void CSceneButton::SetPosition(float x, float y) { MoveAnchored(*this, m_image, x, y); }
 
 CVector2 CSceneButton::GetPosition() const
 {

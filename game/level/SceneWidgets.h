@@ -25,9 +25,8 @@ public:
     explicit CSceneProgressBar(qe::CScene& scene);
     ~CSceneProgressBar() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
-    // Every child moves by the offset that brings the background onto (x, y).
-    void SetPosition(float x, float y) override;
-    // The background's position.
+    // The background's position, so that a move (the base's relative one) brings the
+    // background onto the target.
     zj::misc::CVector2 GetPosition() const override;
     void Draw(zj::graphics::CRenderer& renderer) override;
 
@@ -126,8 +125,7 @@ public:
     explicit CSceneButton(qe::CScene& scene);
     ~CSceneButton() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
-    // Every child moves by the offset that brings the image onto (x, y).
-    void SetPosition(float x, float y) override;
+    // The image's position, the anchor of the base's relative move.
     zj::misc::CVector2 GetPosition() const override;
     bool OnTouch(const platform::POINT& point) override;
     void Draw(zj::graphics::CRenderer& renderer) override;

@@ -232,6 +232,10 @@ TEST_F(SceneWidgetsTest, AButtonBindsItsImageAndLaysOutItsLabel)
     EXPECT_EQ(image->GetAnimationTime(), 0);
     EXPECT_FALSE(button->HasFlag(qe::CSceneObject::kFlagNoTouch));
     EXPECT_TRUE(button->OnTouch({50, 110}));
+    // Moves are anchored on the image.
+    button->SetPosition(60, 120);
+    EXPECT_EQ(image->GetPosition().x, 60.0f);
+    EXPECT_EQ(image->GetPosition().y, 120.0f);
 }
 
 TEST_F(SceneWidgetsTest, JustificationTextsGiveTheirBits)
