@@ -276,6 +276,17 @@ TEST_F(GameObjectTest, QueuedEffectsLeaveTheScene)
     EXPECT_EQ(scene->GetObjectCount(), before);
 }
 
+TEST_F(GameObjectTest, RemovingFromTheSceneTakesEffectAtTheNextUpdate)
+{
+    CGameObject* box = Find<CGameObject>("box");
+    const size_t before = scene->GetObjectCount();
+    box->RemoveFromScene();
+    EXPECT_EQ(scene->GetObjectCount(), before);
+    Frame();
+    EXPECT_EQ(scene->GetObjectCount(), before - 1);
+    EXPECT_EQ(scene->FindObject(MakeKey("box")), nullptr);
+}
+
 TEST_F(GameObjectTest, ShownReplacesTheWholeFlagWord)
 {
     CGameObject* box = Find<CGameObject>("box");
