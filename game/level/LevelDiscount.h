@@ -23,6 +23,9 @@ struct LevelDiscount {
     void WriteTo(Value& data) const;
     bool IsForBooster(int32_t boosterId) const { return kind == kBooster && itemId == boosterId; }
     bool IsForAnimal(int32_t petId) const { return kind == kServicePet && itemId == petId; }
+    // The price through ApplyDiscount when the cut is for that booster or pet, else as given.
+    int32_t ApplyToBooster(int32_t boosterId, int32_t price) const;
+    int32_t ApplyToAnimal(int32_t petId, int32_t price) const;
 };
 
 } // namespace game

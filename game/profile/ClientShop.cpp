@@ -8,6 +8,7 @@
 #include "game/level/LevelDiscount.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace game::profile {
@@ -449,6 +450,15 @@ int32_t GetUpgradeLevelCrystals(int32_t buildingType, int32_t level)
 {
     const UpgradeLevel* record = FindShopUpgradeLevel(buildingType, level);
     return record ? record->crystals : 0;
+}
+
+int32_t ApplyDiscount(int32_t price, float fraction)
+{
+    const double cut = (1.0 - static_cast<double>(fraction)) * price;
+    // A fraction that is not a number leaves the price; the result stays in the int range.
+    const double bounded = std::isnan(cut) ? static_cast<double>(price) : std::clamp(cut, -2147483648.0, 2147483647.0);
+    const auto t = static_cast<int32_t>(bounded);
+    return t == 0 ? 1 : t;
 }
 
 } // namespace game::profile

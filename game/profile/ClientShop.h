@@ -114,4 +114,8 @@ UpgradeLevel* FindUpgradeLevel(const std::vector<std::unique_ptr<UpgradeLevel>>&
 int32_t GetUpgradeUnlockLevel(int32_t buildingType);
 int32_t GetUpgradeLevelCrystals(int32_t buildingType, int32_t level);
 
+// The price with the share fraction taken off, truncated towards zero; never below 1 once
+// cut to 0.
+int32_t ApplyDiscount(int32_t price, float fraction);
+
 } // namespace game::profile

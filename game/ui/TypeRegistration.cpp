@@ -1,6 +1,7 @@
 #include "game/ui/TypeRegistration.h"
 
 #include "engine/gui/WidgetRegistry.h"
+#include "game/level/SceneWidgets.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -77,10 +78,10 @@ constexpr size_t kGameWidgetRowCount = 37;
 static_assert(std::size(kWidgetTypes) == 40 && kGameWidgetRowCount < std::size(kWidgetTypes));
 
 const SSceneClassRow kGameObjects[] = {
-    {"arrow_pointer", kFarmLevel, nullptr},
+    {"arrow_pointer", kFarmLevel, CreateSceneObject<CArrowPointer>},
     {"airplane", kFarmLevel, nullptr},
     {"area_produce", kFarmLevel, nullptr},
-    {"balance", kFarmLevel, nullptr},
+    {"balance", kFarmLevel, CreateSceneObject<CBalance>},
     {"cat", kFarmLevel, nullptr},
     {"dog", kFarmLevel, nullptr},
     {"bear", kFarmLevel, nullptr},
@@ -94,9 +95,9 @@ const SSceneClassRow kGameObjects[] = {
     {"pet_food", kFarmLevel, nullptr},
     {"product", kFarmLevel, nullptr},
     {"parachute", kFarmLevel, nullptr},
-    {"progress_bar", kFarmLevel, nullptr},
-    {"house_progress_bar", kFarmLevel, nullptr},
-    {"well_progress_bar", kFarmLevel, nullptr},
+    {"progress_bar", kFarmLevel, CreateSceneObject<CSceneProgressBar>},
+    {"house_progress_bar", kFarmLevel, CreateSceneObject<CHouseProgressBar>},
+    {"well_progress_bar", kFarmLevel, CreateSceneObject<CWellProgressBar>},
     {"production_pet", kFarmLevel, nullptr},
     {"production_bee_pet", kFarmLevel, nullptr},
     {"upgrade_button", kFarmLevel, nullptr},

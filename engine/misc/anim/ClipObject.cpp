@@ -42,6 +42,7 @@ CClipObject::CClipObject(const CClipObject& other)
     , m_direction(other.m_direction)
     , m_lastProcessedTime(other.m_lastProcessedTime)
     , m_keypoints(other.m_keypoints)
+    , m_setCount(other.m_setCount)
     , m_current(other.m_current)
     , m_startTime(other.m_startTime)
     , m_markerListener(other.m_markerListener)
@@ -97,6 +98,7 @@ void CClipObject::LoadFromRecord(const ClipObjectRecord* record, LoadPathHelper*
 {
     m_ownKeypoints.reset();
     m_keypoints = nullptr;
+    m_setCount = -1;
     m_walk.valid = false;
     StopAllSounds();
     if (record == nullptr) {
@@ -254,6 +256,23 @@ void CClipObject::DetachKeypoints()
     m_keypoints = m_ownKeypoints.get();
 }
 
+void CClipObject::SetKeypoints(const ClipKeypoint* keypoints, int count)
+{
+    if (keypoints == nullptr || count < 0)
+        count = 0;
+    std::unique_ptr<ClipKeypoint[]> copy(count > 0 ? new ClipKeypoint[count] : nullptr);
+    if (count > 0)
+        std::copy(keypoints, keypoints + count, copy.get());
+    m_ownKeypoints = std::move(copy);
+    m_keypoints = m_ownKeypoints.get();
+    m_setCount = count;
+    // The walk and the neighbours pointed into the old list.
+    m_walk.valid = false;
+    m_previousKeypoint = nullptr;
+    m_nextKeypoint = nullptr;
+    m_poseStale = 1;
+}
+
 const zj::core::CKeyString& CClipObject::GetRecordId() const
 {
     return m_record != nullptr ? m_record->id.View() : zj::res::EmptyKey();
@@ -261,6 +280,8 @@ const zj::core::CKeyString& CClipObject::GetRecordId() const
 
 int CClipObject::GetKeypointCount() const
 {
+    if (m_setCount >= 0)
+        return m_setCount;
     return m_record != nullptr && m_keypoints != nullptr ? m_record->keypointCount : 0;
 }
 

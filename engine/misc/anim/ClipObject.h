@@ -113,6 +113,9 @@ public:
     int32_t GetEndTime() const;
     // From now on the keypoints are the object's own copy, which callers may change.
     void DetachKeypoints();
+    // Replaces the keypoints by an own copy of count of them (none for 0 or null); the
+    // count and the next evaluation use the new list.
+    void SetKeypoints(const ClipKeypoint* keypoints, int count);
     const zj::core::CKeyString& GetRecordId() const;
 
     // Null by default; the object does not own the listener.
@@ -190,6 +193,7 @@ private:
     int32_t m_lastProcessedTime = -1;
     const ClipKeypoint* m_keypoints = nullptr;
     std::unique_ptr<ClipKeypoint[]> m_ownKeypoints; // set when the object owns its keypoints
+    int m_setCount = -1; // the count of a list given by SetKeypoints; -1: the record's
     const ClipKeypoint* m_previousKeypoint = nullptr;
     const ClipKeypoint* m_nextKeypoint = nullptr;
     ClipKeypoint m_current{};

@@ -8,6 +8,7 @@
 #include "engine/res/KeyStringValue.h"
 #include "engine/res/ResourceManager.h"
 #include "game/app/tests/GameTestSupport.h"
+#include "game/level/SceneWidgets.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -68,8 +69,14 @@ const SKitType kKitTypes[] = {
     {"listbox_widget", &typeid(CListBoxWidget)},
 };
 
-// The class each filled scene row makes; no scene row is filled yet.
-const std::vector<SKitType> kSceneTypes = {};
+// The class each filled scene row makes.
+const std::vector<SKitType> kSceneTypes = {
+    {"arrow_pointer", &typeid(CArrowPointer)},
+    {"balance", &typeid(CBalance)},
+    {"progress_bar", &typeid(CSceneProgressBar)},
+    {"house_progress_bar", &typeid(CHouseProgressBar)},
+    {"well_progress_bar", &typeid(CWellProgressBar)},
+};
 
 // The engine's classes for the names that the tests compare with the game's.
 const SKitType kEngineTypes[] = {

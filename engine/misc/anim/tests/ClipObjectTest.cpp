@@ -332,6 +332,38 @@ TEST_F(ClipObjects, ChangedOwnKeypointsAreWalkedAfresh)
     EXPECT_FLOAT_EQ(object.position.x, 100.0f); // the keypoint now at 600 is reached
 }
 
+// A replaced list is the object's own copy; its count, end and walk follow it.
+TEST_F(ClipObjects, ReplacedKeypointsAreCountedAndWalked)
+{
+    CRecordingObject object;
+    const ClipObjectRecord* record = Load("<image><kp t=\"0\" p=\"0 0\" itpl=\"true\"/><kp t=\"1000\" p=\"100 0\"/>"
+                                          "<kp t=\"2000\" p=\"200 0\"/></image>");
+    Start(object, record);
+    std::vector<ClipKeypoint> list(object.GetKeypoints() + 1, object.GetKeypoints() + 3);
+    list[0].time = 0;
+    list[0].x = 10.0f;
+    list[1].time = 400;
+    list[1].x = 50.0f;
+    list[0].interpolate = 1;
+    object.SetKeypoints(list.data(), 2);
+    list[1].x = -1.0f; // the object holds a copy
+    EXPECT_EQ(object.GetKeypointCount(), 2);
+    EXPECT_EQ(object.GetEndTime(), 400);
+    EXPECT_TRUE(object.OwnsKeypoints());
+    EXPECT_EQ(GetClipRecordKeypoints(record)[1].x, 100.0f);
+    time.Step(200);
+    object.Update(kIdentity);
+    EXPECT_FLOAT_EQ(object.position.x, 30.0f);
+    const auto copy = object.Clone();
+    EXPECT_EQ(copy->GetKeypointCount(), 2);
+    EXPECT_EQ(copy->GetKeypoints()[1].x, 50.0f);
+    object.SetKeypoints(nullptr, 3);
+    EXPECT_EQ(object.GetKeypointCount(), 0);
+    EXPECT_EQ(object.GetEndTime(), 0);
+    object.LoadFromRecord(record, &paths);
+    EXPECT_EQ(object.GetKeypointCount(), 3);
+}
+
 TEST_F(ClipObjects, EndTimeDoublesThereAndBack)
 {
     const ClipObjectRecord* record = Load(kSounding);

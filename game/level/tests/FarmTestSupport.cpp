@@ -1,0 +1,130 @@
+#include "FarmTestSupport.h"
+
+#include "engine/graphics/Renderer.h"
+#include "game/app/tests/GameTestSupport.h"
+#include "game/profile/Profile.h"
+#include "qe/Level.h"
+#include "qe/LevelRegistry.h"
+#include "qe/Scene.h"
+
+#include <filesystem>
+
+namespace game::test {
+
+namespace {
+
+std::string Xml(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body; }
+
+} // namespace
+
+const char* const kFarmMiscConfig = R"({"config": {"wifi_settings": {"check_connection": false},
+    "user_agreement_settings": {}, "arrow_pointer": {"show_time": 200, "hide_time": 100}}})";
+
+qe::actions::CAction* CTestActionOwner::AddAction(qe::actions::CActionPtr& out, qe::actions::CAction* action,
+    qe::actions::ActionCallback callback, void* user, bool start)
+{
+    out = action;
+    list.Add(action, callback, user, start);
+    return action;
+}
+
+CSceneDrawWidget::CSceneDrawWidget(qe::CScene* scene)
+    : zj::gui::CWidget(zj::res::EmptyKey(), 0, 0), m_scene(scene)
+{
+}
+
+void CSceneDrawWidget::Render(zj::graphics::CRenderer& renderer)
+{
+    if (m_scene != nullptr)
+        m_scene->Render(renderer);
+}
+
+void CFarmTest::SetUp()
+{
+    ui::test::CUiTest::SetUp();
+    WriteProjectFile("sound.config", R"({"config": {"house_landing": "snd_house_land"}})");
+    WriteProjectFile("misc.config", kFarmMiscConfig);
+    WriteProjectFile("products.config",
+        R"({"list": [{"id": 3, "game": "product_milk", "icon": "icon_milk"}, {"id": 12, "game": "p12"},
+                     {"id": 13}, {"id": 17}, {"id": 22}, {"id": 27}]})");
+    WriteProjectFile("boosters.config", R"({"list": [{"id": 2, "icon_image": "booster_icon"}]})");
+    WriteProjectFile("pets.config", R"({"list": [{"id": 6, "icon": "dog_icon"}]})");
+}
+
+void CFarmTest::Start(uint32_t width, uint32_t height)
+{
+    ui::test::CUiTest::Start(width, height);
+    audio = std::make_unique<zj::misc::anim::test::CRecordingAudioManager>();
+}
+
+void CFarmTest::TearDown()
+{
+    audio.reset();
+    owner.reset();
+    scene = nullptr;
+    level.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(ProgramFolder() / "levels", ignored);
+    qe::GetLevelRegistry().ReloadLevels(true);
+    ui::test::CUiTest::TearDown();
+}
+
+std::unique_ptr<CTestGameApplication> CFarmTest::MakeApplication()
+{
+    auto application = std::make_unique<CTestGameApplication>();
+    application->server = &server;
+    return application;
+}
+
+void CFarmTest::WriteLevel(const std::string& levelId, const std::string& sceneId, const std::string& sceneAttributes,
+    const std::string& objectsXml)
+{
+    WriteFile(ProgramFolder(), "levels/" + levelId + "/level.xml",
+        Xml("<level id=\"" + levelId + "\" packages=\"\"><scenes><scene id=\"" + sceneId + "\"/></scenes></level>"));
+    WriteFile(ProgramFolder(), "levels/" + levelId + "/" + sceneId + ".xml",
+        Xml("<scene id=\"" + sceneId + "\" " + sceneAttributes + "><objects>" + objectsXml + "</objects></scene>"));
+    qe::GetLevelRegistry().ReloadLevels(true);
+}
+
+qe::CScene* CFarmTest::OpenScene(const std::string& levelId, const std::string& sceneId)
+{
+    owner.reset();
+    scene = nullptr;
+    level = qe::GetLevelRegistry().CreateLevel(levelId.c_str());
+    if (!level)
+        return nullptr;
+    scene = level->FindScene(zj::res::MakeKey(sceneId));
+    if (scene != nullptr)
+        scene->Open();
+    owner = std::make_unique<CTestActionOwner>(level->GetActionClock());
+    return scene;
+}
+
+void CFarmTest::Frame(uint32_t ms)
+{
+    ui::test::CUiTest::Frame(ms);
+    if (level)
+        level->Update();
+    if (owner)
+        owner->Update();
+    if (scene != nullptr)
+        scene->Update();
+}
+
+void CFarmTest::ServeShopProducts(const std::string& productsJson)
+{
+    server.SetReady(true);
+    server.SetDictionaries(Value::FromJson("{\"products\": " + productsJson + "}"));
+    for (int i = 0; i < 2; ++i) {
+        server.Update();
+        app->GetProfile()->Update();
+    }
+}
+
+ui::test::CFrame CFarmTest::DrawScene()
+{
+    zj::misc::CRefPtr<CSceneDrawWidget> widget(new CSceneDrawWidget(scene));
+    return Draw(widget);
+}
+
+} // namespace game::test
