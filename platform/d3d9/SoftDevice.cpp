@@ -196,6 +196,7 @@ HRESULT CSoftDevice::DoPresent(const RECT* source, const RECT* dest, HWND destWi
         return D3DERR_INVALIDCALL;
     if (m_state != EState::Operational)
         return D3DERR_DEVICELOST;
+    m_capture.OnPresent();
     IWindowBridge* bridge = GetWindowBridge();
     if (!bridge)
         return D3D_OK;

@@ -5,6 +5,7 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/DeviceStates.h"
 #include "platform/d3d9/DrawPipeline.h"
+#include "platform/d3d9/FrameCaptureWriter.h"
 #include "platform/d3d9/SoftObject.h"
 #include "platform/d3d9/SoftResources.h"
 #include "platform/d3d9/SoftShader.h"
@@ -74,6 +75,8 @@ public:
     void Lose();
     void MakeResettable();
     CCallRecorder& GetRecorder() { return m_shared->recorder; }
+    CFrameCaptureWriter& GetCaptureWriter() { return m_capture; }
+    const CPixelStore& GetBackBufferStore() const { return m_backBuffer.Get()->GetStore(); }
 
 private:
     enum class EState { Operational, Lost, NotReset };
@@ -114,6 +117,7 @@ private:
     CBinding<CSoftPixelShader> m_pixelShader;
     CDrawPipeline m_pipeline;
     std::vector<SVertex> m_vertices;
+    CFrameCaptureWriter m_capture;
 };
 
 } // namespace platform::d3d9

@@ -104,6 +104,7 @@ HRESULT CSoftDevice::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3D
         for (LONG y = y1; y < y2 && x1 < x2; ++y)
             std::fill_n(target.GetTargetTexels() + static_cast<size_t>(y) * width + x1, x2 - x1, value);
     }
+    m_capture.OnClear(target, count, rects, flags, color);
     return D3D_OK;
 }
 
@@ -148,6 +149,7 @@ HRESULT CSoftDevice::DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const vo
         setup.textures[i] = m_textures[i].Get() ? &m_textures[i].Get()->GetSampledStore() : nullptr;
     setup.pixelProgram = m_pixelShader.Get() ? &m_pixelShader.Get()->GetProgram() : nullptr;
     setup.hasTexCoords = layout.texcoords >= 0;
+    m_capture.OnDraw(setup, setup.pixelProgram != nullptr, type, primitiveCount, m_vertices);
     m_pipeline.Begin(setup);
     m_pipeline.Draw(type, m_vertices.data(), primitiveCount);
     return D3D_OK;
