@@ -144,6 +144,9 @@ void CDrawPipeline::Begin(const SDrawSetup& setup)
     ChooseShading();
     if (m_colours.size() < static_cast<size_t>(m_width))
         m_colours.resize(static_cast<size_t>(m_width));
+    if (m_spanTexels.size() < static_cast<size_t>(m_width))
+        m_spanTexels.resize(static_cast<size_t>(m_width));
+    m_context.spanBuffer = m_spanTexels.data();
     if (setup.pixelProgram && m_programIo.size() < static_cast<size_t>(m_width) * 5)
         m_programIo.resize(static_cast<size_t>(m_width) * 5);
 }
@@ -450,6 +453,11 @@ void CDrawPipeline::FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)
         span.v = ToTexelCoordinate(At(m_stageV, px, py), sampler.view.height, sampler.filter);
         span.du = m_stepU;
         span.dv = m_stepV;
+        // A step of v too small to change a row or a weight within the span (rounding of
+        // the planes of a rotated-by-nothing sprite) reads one texel row throughout.
+        const std::int64_t lastV = span.v + span.dv * (span.count - 1);
+        if (span.dv != 0 && (lastV >> (kTexelFractionBits - 8)) == (span.v >> (kTexelFractionBits - 8)))
+            span.dv = 0;
         if (sampler.addressU == EAddress::Wrap)
             ReduceForWrap(&span.u, &span.uPeriod, sampler.view.width);
         if (sampler.addressV == EAddress::Wrap)

@@ -91,6 +91,7 @@ private:
 
     // Span buffers.
     std::vector<std::uint32_t> m_colours;
+    std::vector<std::uint32_t> m_spanTexels;
     std::vector<std::uint32_t> m_row = std::vector<std::uint32_t>(kRowBufferSize);
     std::vector<SShaderVec4> m_programIo;
 };

@@ -39,13 +39,15 @@ bool HasAvx2()
 FusedRoutine SelectFusedRoutine(EFilter filter, EAddress addressU, EAddress addressV, const SBlendFactors& factors,
     D3DFORMAT targetFormat, bool wide)
 {
-    const int pair = BlendPairIndex(factors.colourSource, factors.colourDest);
-    if (addressU != addressV || pair < 0 || pair != BlendPairIndex(factors.alphaSource, factors.alphaDest))
+    const int colourPair = BlendPairIndex(factors.colourSource, factors.colourDest);
+    const int alphaPair = BlendPairIndex(factors.alphaSource, factors.alphaDest);
+    if (addressU != addressV || colourPair < 0 || alphaPair < 0)
         return nullptr;
     if (targetFormat != D3DFMT_A8R8G8B8 && targetFormat != D3DFMT_X8R8G8B8)
         return nullptr;
     const bool opaque = targetFormat == D3DFMT_X8R8G8B8;
-    return wide ? avx2::Select(filter, addressU, pair, opaque) : sse2::Select(filter, addressU, pair, opaque);
+    return wide ? avx2::Select(filter, addressU, colourPair, alphaPair, opaque)
+                : sse2::Select(filter, addressU, colourPair, alphaPair, opaque);
 }
 
 } // namespace platform::d3d9

@@ -103,7 +103,24 @@ private:
         }
         if (m_in.Left() != 0)
             return Fail(std::to_string(m_in.Left()) + " bytes after the last record");
+        MarkRestores();
         return true;
+    }
+
+    // A target's first content matters unless the next call on it clears it whole.
+    void MarkRestores()
+    {
+        std::vector<SCaptureCall>& calls = m_capture.calls;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].kind != ERecord::Target || calls[i].content < 0)
+                continue;
+            std::size_t next = i + 1;
+            while (next < calls.size() && (calls[next].kind == ERecord::States || calls[next].kind == ERecord::Textures))
+                ++next;
+            const bool cleared = next < calls.size() && calls[next].kind == ERecord::Clear && calls[next].rects.empty() &&
+                (calls[next].flags & D3DCLEAR_TARGET);
+            calls[i].restore = !cleared;
+        }
     }
 
     static bool SideFits(std::uint32_t side, std::uint32_t limit) { return side >= 1 && side <= limit; }

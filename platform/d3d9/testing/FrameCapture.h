@@ -30,6 +30,7 @@ struct SCaptureCall {
     // Target
     std::uint32_t target = 0, width = 0, height = 0, format = 0;
     int content = -1; // texture index of the target's first content, or -1
+    bool restore = false; // the content is read: the target's next call is not a whole clear
     // Clear
     std::uint32_t flags = 0, colour = 0;
     std::vector<std::array<std::int32_t, 4>> rects;

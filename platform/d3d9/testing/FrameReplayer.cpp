@@ -135,7 +135,7 @@ void CFrameReplayer::Restore(IDirect3DTexture9* content)
 void CFrameReplayer::ApplyTarget(const SCaptureCall& call)
 {
     m_device->SetRenderTarget(0, m_targets[call.target]);
-    if (call.content >= 0)
+    if (call.restore)
         Restore(m_textures[static_cast<std::size_t>(call.content)]);
 }
 
@@ -166,7 +166,7 @@ void CFrameReplayer::Play()
         switch (call.kind) {
         case ERecord::Target:
             ApplyTarget(call);
-            if (call.content >= 0) {
+            if (call.restore) {
                 // The copy changed states and textures: the frame's come back before its next draw.
                 if (states)
                     ApplyStates(states->states);
