@@ -12,6 +12,7 @@
 #include "engine/core/tests/SteppedTime.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/gui/Widget.h"
+#include "engine/mt/ThreadPool.h"
 #include "engine/gui/WidgetManager.h"
 #include "engine/res/KeyStringValue.h"
 #include "game/app/GameHooks.h"
@@ -28,6 +29,7 @@
 #include "game/ui/StartWindow.h"
 #include "game/ui/UserAgreementWindow.h"
 #include "game/ui/tests/WidgetRegistryGuard.h"
+#include "engine/graphics/D3D9BandExecutor.h"
 #include "engine/graphics/D3D9Device.h"
 #include "platform/crt/Rand.h"
 #include "platform/d3d9/TestControls.h"
@@ -522,12 +524,22 @@ void CaptureScreen(const std::string& name, const std::function<void()>& frame)
     fs::rename(written, path);
     platform::d3d9test::SFrameCapture capture;
     ASSERT_TRUE(platform::d3d9test::ReadFrameCaptureFile(path.string(), &capture, &error)) << error;
+    // The game drew its frame in a band per worker of its started pool; the replays in one.
+    ASSERT_TRUE(zj::mt::CThreadPool::GetInstance() != nullptr && zj::mt::CThreadPool::GetInstance()->IsStarted());
+    zj::graphics::UseThreadPoolForBands(1);
     EXPECT_TRUE(Replay(capture, platform::d3d9test::ESpanPath::Auto) == drawn.pixels) << name << ": the replay differs";
     const std::vector<uint32_t> generic = Replay(capture, platform::d3d9test::ESpanPath::Generic);
     for (platform::d3d9test::ESpanPath path : platform::d3d9test::ForceableSpanPaths()) {
         EXPECT_TRUE(Replay(capture, path) == generic) << name << ": path " << static_cast<int>(path)
                                                       << " differs from the generic routines";
     }
+    // The same frame in bands on the engine's pool, as the game draws it.
+    for (int32_t bands : {2, 4, 7}) {
+        zj::graphics::UseThreadPoolForBands(bands);
+        EXPECT_TRUE(Replay(capture, platform::d3d9test::ESpanPath::Auto) == drawn.pixels)
+            << name << ": " << bands << " bands differ from one";
+    }
+    zj::graphics::UseThreadPoolForBands(0); // the game's setting again
 }
 
 // The start-up road's screens captured at 1600 x 900 for the frame benchmark, each replay

@@ -129,7 +129,7 @@ void CDrawPipeline::Begin(const SDrawSetup& setup)
     const SDeviceStates& states = *setup.states;
     m_texels = setup.target->GetTargetTexels();
     m_width = static_cast<std::int32_t>(setup.target->GetWidth());
-    m_clip = {0, 0, m_width, static_cast<std::int32_t>(setup.target->GetHeight())};
+    m_clip = {0, std::max(0, m_rowsTop), m_width, std::min(static_cast<std::int32_t>(setup.target->GetHeight()), m_rowsBottom)};
     const DWORD cull = states.render[D3DRS_CULLMODE];
     m_cull = cull == D3DCULL_CW || cull == D3DCULL_CCW ? cull : D3DCULL_NONE;
     m_flat = states.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT;

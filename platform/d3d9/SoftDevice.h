@@ -5,6 +5,7 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/DeviceStates.h"
 #include "platform/d3d9/DrawPipeline.h"
+#include "platform/d3d9/DrawQueue.h"
 #include "platform/d3d9/FrameCaptureWriter.h"
 #include "platform/d3d9/SoftObject.h"
 #include "platform/d3d9/SoftResources.h"
@@ -97,6 +98,8 @@ private:
     HRESULT DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color);
     HRESULT DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride);
     void RunVertexProgram();
+    // Draws the queued commands; every call that shows or changes pixels calls it first.
+    void FlushDraws();
     template <class TShader, class TInterface>
     HRESULT DoCreateShader(EShaderStage stage, const DWORD* code, TInterface** shader);
 
@@ -115,7 +118,8 @@ private:
     CBinding<CSoftTexture> m_textures[kStageCount];
     CBinding<CSoftVertexShader> m_vertexShader;
     CBinding<CSoftPixelShader> m_pixelShader;
-    CDrawPipeline m_pipeline;
+    CDrawQueue m_queue;
+    std::vector<SClipRect> m_clearRects;
     std::vector<SVertex> m_vertices;
     CFrameCaptureWriter m_capture;
 };

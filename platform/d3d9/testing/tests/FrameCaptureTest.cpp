@@ -3,6 +3,7 @@
 #include "platform/d3d9/testing/FrameCapture.h"
 #include "platform/d3d9/testing/FrameReplayer.h"
 
+#include "platform/d3d9/BandExecutor.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/TestControls.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,6 +57,7 @@ protected:
                 object->Release();
         }
         d3d9test::RestoreDefaults();
+        d3d9::SetBandExecutor(nullptr, 1);
     }
 
     IDirect3DTexture9* MakeSprite()
@@ -186,6 +189,73 @@ TEST_F(CFrameCaptureTest, ACaptureIsHandedOverOnceAndOnlyAfterThePresent)
     EXPECT_TRUE(d3d9test::TakeFrameCapture(m_device, &bytes, &error)) << error;
     EXPECT_EQ(bytes.size(), cap::kHeaderBytes);
     EXPECT_FALSE(d3d9test::TakeFrameCapture(m_device, &bytes, &error));
+}
+
+// Every band on a thread of its own, joined before it returns.
+class CThreadExecutor : public d3d9::IBandExecutor {
+public:
+    UINT GetWorkerCount() override { return 3; }
+    void RunBands(UINT count, void (*run)(void*, UINT), void* context) override
+    {
+        ++runs;
+        std::vector<std::thread> threads;
+        for (UINT band = 1; band < count; ++band)
+            threads.emplace_back(run, context, band);
+        run(context, 0);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    int runs = 0;
+};
+
+TEST_F(CFrameCaptureTest, AFrameDrawnInBandsHasThePixelsOfOnePass)
+{
+    const std::vector<std::uint8_t> bytes = CaptureScene();
+    const std::vector<std::uint32_t> drawn = BackBuffer();
+    d3d9test::SFrameCapture capture;
+    std::string error;
+    ASSERT_TRUE(d3d9test::ReadFrameCapture(bytes, &capture, &error)) << error;
+    CThreadExecutor executor;
+    // 0 takes the executor's 3 workers; 9 bands of 7 rows or fewer cut through every shape.
+    for (UINT bands : {0u, 2u, 5u, 9u}) {
+        d3d9::SetBandExecutor(&executor, bands);
+        const int runs = executor.runs;
+        d3d9test::CFrameReplayer replayer;
+        ASSERT_TRUE(replayer.Prepare(capture, &error)) << error;
+        replayer.Play();
+        EXPECT_TRUE(replayer.ReadBack() == drawn) << bands << " bands";
+        EXPECT_GT(executor.runs, runs) << bands << " bands";
+    }
+}
+
+// Before a read-back or a lock shows or changes pixels, the draws queued before it are drawn.
+TEST_F(CFrameCaptureTest, ReadBacksAndLocksSeeEveryDrawBeforeThem)
+{
+    CThreadExecutor executor;
+    d3d9::SetBandExecutor(&executor, 4);
+    m_sprite = MakeSprite();
+    IDirect3DDevice9* d = m_device;
+    d->SetFVF(cap::kVertexFvf);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTexture(0, m_sprite);
+    d->BeginScene();
+    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 0, 0);
+    Quad(-0.5f, -0.5f, 15.5f, 7.5f, 0xFFFFFFFFu); // the sprite texel for pixel
+    // The lock comes after the draw: the draw shows the sprite as it was.
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(m_sprite->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const std::uint32_t before = *static_cast<std::uint32_t*>(locked.pBits);
+    *static_cast<std::uint32_t*>(locked.pBits) = 0xFF00FF00u;
+    m_sprite->UnlockRect(0);
+    Quad(31.5f, -0.5f, 47.5f, 7.5f, 0xFFFFFFFFu);
+    EXPECT_EQ(executor.runs, 1);
+    const std::vector<std::uint32_t> pixels = BackBuffer(); // in the scene, before any present
+    EXPECT_EQ(pixels[0], before | 0xFF000000u);
+    EXPECT_EQ(pixels[32], 0xFF00FF00u);
+    EXPECT_EQ(executor.runs, 2);
+    d->EndScene();
+    d->SetTexture(0, nullptr);
 }
 
 void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
