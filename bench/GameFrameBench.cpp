@@ -2,8 +2,11 @@
 // golden road, which this program runs once when no capture is there yet) replayed on
 // the software device ("ours") and through SDL2's software renderer ("reference"), which
 // draws the same triangles with SDL_RenderGeometry, the same textures and colours, and
-// the blend factors composed with SDL_ComposeCustomBlendMode. The time per iteration is
-// the time of one frame.
+// the blend factors composed with SDL_ComposeCustomBlendMode; then the device's frame in
+// one band ("reference") against four bands on the engine's thread pool ("ours"). The
+// time per iteration is the time of one frame.
+#include "engine/graphics/D3D9BandExecutor.h"
+#include "engine/mt/ThreadPool.h"
 #include "platform/d3d9/testing/FrameCapture.h"
 #include "platform/d3d9/testing/FrameReplayer.h"
 
@@ -276,8 +279,20 @@ const std::map<std::string, SFrameCapture>& Captures()
     return captures;
 }
 
-void OursFrame(benchmark::State& state, const SFrameCapture* capture)
+// The device's frames in bands on the engine's pool; 1 draws on this thread alone.
+void UseBands(int bands)
 {
+    zj::mt::CThreadPool* pool = zj::mt::CThreadPool::GetInstance();
+    if (bands > 1 && pool == nullptr) {
+        zj::mt::CreateThreadPool();
+        zj::mt::CThreadPool::GetInstance()->Start();
+    }
+    zj::graphics::UseThreadPoolForBands(bands);
+}
+
+void OursFrame(benchmark::State& state, const SFrameCapture* capture, int bands)
+{
+    UseBands(bands);
     d3d9test::CFrameReplayer replayer;
     std::string error;
     if (!replayer.Prepare(*capture, &error)) {
@@ -286,6 +301,7 @@ void OursFrame(benchmark::State& state, const SFrameCapture* capture)
     }
     for (auto _ : state)
         replayer.Play();
+    UseBands(1);
 }
 
 void ReferenceFrame(benchmark::State& state, const SFrameCapture* capture)
@@ -304,7 +320,14 @@ const bool g_registered = [] {
         benchmark::RegisterBenchmark(("GameFrame/" + name + "/reference").c_str(), ReferenceFrame, &capture)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("GameFrame/" + name + "/ours").c_str(), OursFrame, &capture)
+        benchmark::RegisterBenchmark(("GameFrame/" + name + "/ours").c_str(), OursFrame, &capture, 1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        // One band against four: the ratio is what the bands gain.
+        benchmark::RegisterBenchmark(("GameFrameBands/" + name + "/reference").c_str(), OursFrame, &capture, 1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("GameFrameBands/" + name + "/ours").c_str(), OursFrame, &capture, 4)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
