@@ -1,5 +1,7 @@
 #include "platform/d3d9/FusedSpans.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
