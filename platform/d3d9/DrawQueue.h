@@ -21,6 +21,8 @@ public:
     CDrawQueue& operator=(const CDrawQueue&) = delete;
 
     bool IsEmpty() const { return m_commands.empty(); }
+    // Holds as much as it should before it is drawn.
+    bool IsFull() const { return m_vertices.size() >= kFullVertices || m_commands.size() >= kFullCommands; }
     // The target the queued commands draw into; null when empty.
     const CPixelStore* GetTarget() const { return m_target; }
 
@@ -36,6 +38,9 @@ public:
     void Drop();
 
 private:
+    static constexpr size_t kFullVertices = 1u << 20;
+    static constexpr size_t kFullCommands = 1u << 16;
+
     struct SCommand {
         bool clear;
         std::uint32_t value;       // clear

@@ -348,6 +348,7 @@ HRESULT CSoftDevice::BeginScene()
 HRESULT CSoftDevice::EndScene()
 {
     const HRESULT result = m_inScene ? D3D_OK : D3DERR_INVALIDCALL;
+    FlushDraws(); // a scene's end is a frame's end for a caller that never presents
     m_inScene = false;
     return m_shared->recorder.Record("EndScene", result);
 }

@@ -105,7 +105,7 @@ HRESULT CSoftDevice::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3D
         if (x1 < x2 && y1 < y2)
             m_clearRects.push_back({x1, y1, x2, y2});
     }
-    if (!m_queue.IsEmpty() && m_queue.GetTarget() != &target)
+    if (!m_queue.IsEmpty() && (m_queue.GetTarget() != &target || m_queue.IsFull()))
         FlushDraws();
     m_queue.AddClear(target, m_clearRects, value);
     m_capture.OnClear(target, count, rects, flags, color);
@@ -154,7 +154,7 @@ HRESULT CSoftDevice::DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const vo
     setup.pixelProgram = m_pixelShader.Get() ? &m_pixelShader.Get()->GetProgram() : nullptr;
     setup.hasTexCoords = layout.texcoords >= 0;
     m_capture.OnDraw(setup, setup.pixelProgram != nullptr, type, primitiveCount, m_vertices);
-    if (!m_queue.IsEmpty() && m_queue.GetTarget() != setup.target)
+    if (!m_queue.IsEmpty() && (m_queue.GetTarget() != setup.target || m_queue.IsFull()))
         FlushDraws();
     CSoftTexture* textures[kStageCount];
     for (UINT i = 0; i < kStageCount; ++i)
