@@ -314,6 +314,21 @@ protected:
         return -1;
     }
 
+    // The guest's server login, answered on the next frames: the user, then the profile,
+    // until the start window has run its login.
+    void AnswerGuestLogin()
+    {
+        ASSERT_TRUE(FramesUntil([&] { return LastCommand(0) >= 0; }));
+        ASSERT_TRUE(server.Answer(static_cast<size_t>(LastCommand(0)), Value::FromJson(R"({"user_id": 8})")));
+        ASSERT_TRUE(FramesUntil([&] { return LastCommand(2) >= 0; }));
+        for (size_t index = 0; index < server.GetSentCount(); ++index) {
+            const bool profileRequest = server.GetSent(index).data["cmd"].AsInt() == 2;
+            server.Answer(index, profileRequest ? Value::FromJson(R"({"cash": {"life": 3, "max_life": 5, "real_game": 10}})")
+                                                : Value::FromJson("{}"));
+        }
+        ASSERT_TRUE(FramesUntil([&] { return HasLine("StartWindow ERROR! Downloader does not exist!"); }));
+    }
+
     // The splash's logos, the load window while the server is not ready, then the start
     // window with the user agreement over it.
     game::CUserAgreementWindow* ReachAgreement(bool pictures)
@@ -430,16 +445,9 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     ASSERT_EQ(warning->GetButtons().size(), 1u);
     Click(*warning, "ok");
 
-    // The guest's server login, answered on the next frames: the user, then the profile.
-    ASSERT_TRUE(FramesUntil([&] { return LastCommand(0) >= 0; }));
-    ASSERT_TRUE(server.Answer(static_cast<size_t>(LastCommand(0)), Value::FromJson(R"({"user_id": 8})")));
-    ASSERT_TRUE(FramesUntil([&] { return LastCommand(2) >= 0; }));
-    for (size_t index = 0; index < server.GetSentCount(); ++index) {
-        const bool profileRequest = server.GetSent(index).data["cmd"].AsInt() == 2;
-        server.Answer(index,
-            profileRequest ? Value::FromJson(R"({"cash": {"life": 3, "max_life": 5, "real_game": 10}})") : Value::FromJson("{}"));
-    }
-    ASSERT_TRUE(FramesUntil([&] { return HasLine("StartWindow ERROR! Downloader does not exist!"); }));
+    AnswerGuestLogin();
+    if (HasFatalFailure())
+        return;
     // Half of the bar's two seconds.
     platform::crt::srand(7);
     Frames(1000 / static_cast<int>(kFrameMs));
@@ -561,15 +569,9 @@ TEST_F(CGoldenRoad, TheStartUpScreensAreCapturedAndReplayToTheGamesFrames)
     game::ui::CCommonDialog* warning = Settled<game::ui::CCommonDialog>(true);
     ASSERT_NE(warning, nullptr);
     Click(*warning, "ok");
-    ASSERT_TRUE(FramesUntil([&] { return LastCommand(0) >= 0; }));
-    ASSERT_TRUE(server.Answer(static_cast<size_t>(LastCommand(0)), Value::FromJson(R"({"user_id": 8})")));
-    ASSERT_TRUE(FramesUntil([&] { return LastCommand(2) >= 0; }));
-    for (size_t index = 0; index < server.GetSentCount(); ++index) {
-        const bool profileRequest = server.GetSent(index).data["cmd"].AsInt() == 2;
-        server.Answer(index,
-            profileRequest ? Value::FromJson(R"({"cash": {"life": 3, "max_life": 5, "real_game": 10}})") : Value::FromJson("{}"));
-    }
-    ASSERT_TRUE(FramesUntil([&] { return HasLine("StartWindow ERROR! Downloader does not exist!"); }));
+    AnswerGuestLogin();
+    if (HasFatalFailure())
+        return;
     Frames(1000 / static_cast<int>(kFrameMs));
     OnScreen("login_progress");
     EXPECT_EQ(captured, (std::vector<std::string>{"load", "start_agreement", "start_screen", "login_progress"}));

@@ -38,23 +38,6 @@ bool GetVertexLayout(DWORD fvf, SVertexLayout* layout)
     return true;
 }
 
-std::uint64_t VertexTotal(D3DPRIMITIVETYPE type, UINT count)
-{
-    const std::uint64_t n = count;
-    switch (type) {
-    case D3DPT_POINTLIST:
-        return n;
-    case D3DPT_LINELIST:
-        return 2 * n;
-    case D3DPT_LINESTRIP:
-        return n + 1;
-    case D3DPT_TRIANGLELIST:
-        return 3 * n;
-    default:
-        return n + 2;
-    }
-}
-
 template <class T>
 T ReadAt(const BYTE* vertex, int offset, T absent)
 {

@@ -1,6 +1,7 @@
 #include "platform/d3d9/testing/FrameCapture.h"
 
 #include "platform/d3d9/D3D9Types.h"
+#include "platform/d3d9/DeviceCaps.h"
 
 #include <fstream>
 #include <map>
@@ -12,22 +13,6 @@ using namespace d3d9::capture;
 
 // The most bytes a capture can hold: its texels and a bound on everything else.
 constexpr std::uint64_t kMaxFileBytes = kMaxTexelBytes + (std::uint64_t{kMaxVertices} * kVertexBytes) * 4 + (64u << 20);
-
-std::uint64_t VertexTotal(std::uint32_t type, std::uint64_t primitives)
-{
-    switch (type) {
-    case D3DPT_POINTLIST:
-        return primitives;
-    case D3DPT_LINELIST:
-        return 2 * primitives;
-    case D3DPT_LINESTRIP:
-        return primitives + 1;
-    case D3DPT_TRIANGLELIST:
-        return 3 * primitives;
-    default:
-        return primitives + 2;
-    }
-}
 
 SCaptureCall MakeCall(ERecord kind)
 {
@@ -308,7 +293,7 @@ private:
             return FailRecord("draw too short");
         if (call.primitiveType < D3DPT_POINTLIST || call.primitiveType > D3DPT_TRIANGLEFAN || call.primitives == 0)
             return FailRecord("primitive type or count not valid");
-        if (count > kMaxVertices || VertexTotal(call.primitiveType, call.primitives) != count)
+        if (count > kMaxVertices || d3d9::VertexTotal(call.primitiveType, call.primitives) != count)
             return FailRecord(std::to_string(count) + " vertices do not make " + std::to_string(call.primitives) +
                 " primitives within the limit");
         if (!Expect(12 + std::uint64_t{count} * kVertexBytes) || !NeedTarget())

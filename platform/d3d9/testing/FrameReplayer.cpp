@@ -55,19 +55,8 @@ CFrameReplayer::~CFrameReplayer()
 bool CFrameReplayer::Prepare(const SFrameCapture& capture, std::string* error)
 {
     m_capture = &capture;
-    m_direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = capture.width;
-    p.BackBufferHeight = capture.height;
-    p.BackBufferFormat = capture.targets.empty() ? D3DFMT_X8R8G8B8 : static_cast<D3DFORMAT>(capture.targets[0].format);
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    // No window is shown: the device presents to no bridge.
-    const HWND window = reinterpret_cast<HWND>(std::uintptr_t{1});
-    if (!m_direct3d ||
-        FAILED(m_direct3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &m_device)) ||
+    const D3DFORMAT format = capture.targets.empty() ? D3DFMT_X8R8G8B8 : static_cast<D3DFORMAT>(capture.targets[0].format);
+    if (FAILED(CreateHeadlessDevice(capture.width, capture.height, format, &m_direct3d, &m_device)) ||
         FAILED(m_device->GetRenderTarget(0, &m_backBuffer))) {
         *error = "the replay's device could not be created";
         return false;
@@ -208,15 +197,37 @@ void CFrameReplayer::Play()
 
 std::vector<std::uint32_t> CFrameReplayer::ReadBack()
 {
+    return ReadBackSurface(m_device, m_backBuffer);
+}
+
+HRESULT CreateHeadlessDevice(UINT width, UINT height, D3DFORMAT format, IDirect3D9** direct3d, IDirect3DDevice9** device)
+{
+    *direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!*direct3d)
+        return E_FAIL;
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
+    p.BackBufferFormat = format;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    // No window is shown: the device presents to no bridge.
+    const HWND window = reinterpret_cast<HWND>(std::uintptr_t{1});
+    return (*direct3d)->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, device);
+}
+
+std::vector<std::uint32_t> ReadBackSurface(IDirect3DDevice9* device, IDirect3DSurface9* target)
+{
     std::vector<std::uint32_t> pixels;
     D3DSURFACE_DESC desc{};
     IDirect3DSurface9* copy = nullptr;
-    if (FAILED(m_backBuffer->GetDesc(&desc)) ||
-        FAILED(m_device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr)))
+    if (FAILED(target->GetDesc(&desc)) ||
+        FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr)))
         return pixels;
     D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(m_device->GetRenderTargetData(m_backBuffer, copy)) &&
-        SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+    if (SUCCEEDED(device->GetRenderTargetData(target, copy)) && SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
         pixels.resize(static_cast<std::size_t>(desc.Width) * desc.Height);
         for (UINT y = 0; y < desc.Height; ++y)
             std::memcpy(pixels.data() + static_cast<std::size_t>(y) * desc.Width,

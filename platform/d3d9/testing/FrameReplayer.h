@@ -11,6 +11,12 @@
 
 namespace platform::d3d9test {
 
+// A windowed software device with a back buffer of the size and format that presents to
+// no window, and its Direct3D object.
+HRESULT CreateHeadlessDevice(UINT width, UINT height, D3DFORMAT format, IDirect3D9** direct3d, IDirect3DDevice9** device);
+// The render target's pixels as BGRA8, its width per row; empty when they cannot be read.
+std::vector<std::uint32_t> ReadBackSurface(IDirect3DDevice9* device, IDirect3DSurface9* target);
+
 class CFrameReplayer {
 public:
     CFrameReplayer() = default;

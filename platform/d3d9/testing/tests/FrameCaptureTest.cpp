@@ -29,19 +29,7 @@ class CFrameCaptureTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        ASSERT_NE(m_d3d, nullptr);
-        D3DPRESENT_PARAMETERS p{};
-        p.BackBufferWidth = kWidth;
-        p.BackBufferHeight = kHeight;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.Windowed = TRUE;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, reinterpret_cast<HWND>(std::uintptr_t{1}),
-                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &m_device),
-            D3D_OK);
+        ASSERT_EQ(d3d9test::CreateHeadlessDevice(kWidth, kHeight, D3DFMT_X8R8G8B8, &m_d3d, &m_device), D3D_OK);
         ASSERT_EQ(m_device->GetRenderTarget(0, &m_backBuffer), D3D_OK);
     }
 
@@ -133,20 +121,7 @@ protected:
         return bytes;
     }
 
-    std::vector<std::uint32_t> BackBuffer()
-    {
-        IDirect3DSurface9* copy = nullptr;
-        std::vector<std::uint32_t> pixels(kWidth * kHeight);
-        m_device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-        m_device->GetRenderTargetData(m_backBuffer, copy);
-        D3DLOCKED_RECT locked{};
-        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-        for (UINT y = 0; y < kHeight; ++y)
-            std::memcpy(&pixels[y * kWidth], static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch, kWidth * 4);
-        copy->UnlockRect();
-        copy->Release();
-        return pixels;
-    }
+    std::vector<std::uint32_t> BackBuffer() { return d3d9test::ReadBackSurface(m_device, m_backBuffer); }
 
     IDirect3D9* m_d3d = nullptr;
     IDirect3DDevice9* m_device = nullptr;
