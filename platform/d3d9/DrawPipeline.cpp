@@ -306,9 +306,12 @@ void CDrawPipeline::PrepareSamplerFilters(bool magnifyOnly)
     if (m_kind == EShadeKind::Modulate)
         PrepareModulateSteps();
     m_fused = nullptr;
+    const bool wide = m_path == d3d9test::ESpanPath::Avx2 || (m_path == d3d9test::ESpanPath::Auto && HasAvx2());
     if (m_kind == EShadeKind::Modulate && m_constantColour) {
         m_fused = SelectFusedRoutine(m_samplers[0].filter, m_samplers[0].addressU, m_samplers[0].addressV, m_factors,
-            m_setup.target->GetFormat(), m_path == d3d9test::ESpanPath::Avx2 || (m_path == d3d9test::ESpanPath::Auto && HasAvx2()));
+            m_setup.target->GetFormat(), wide);
+    } else if (m_kind == EShadeKind::Diffuse && m_constantColour && m_path != d3d9test::ESpanPath::Generic) {
+        m_fused = SelectFlatFusedRoutine(m_factors, m_setup.target->GetFormat(), wide);
     }
     switch (m_kind) {
     case EShadeKind::Diffuse:

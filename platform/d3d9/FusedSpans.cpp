@@ -32,6 +32,16 @@ constexpr int kPixels = 4;
 
 } // namespace
 
+FusedRoutine SelectFlatFusedRoutine(const SBlendFactors& factors, D3DFORMAT targetFormat, bool wide)
+{
+    const int colourPair = BlendPairIndex(factors.colourSource, factors.colourDest);
+    const int alphaPair = BlendPairIndex(factors.alphaSource, factors.alphaDest);
+    if (colourPair < 0 || alphaPair < 0 || (targetFormat != D3DFMT_A8R8G8B8 && targetFormat != D3DFMT_X8R8G8B8))
+        return nullptr;
+    const bool opaque = targetFormat == D3DFMT_X8R8G8B8;
+    return wide ? avx2::SelectFlatRoutine(colourPair, alphaPair, opaque) : sse2::SelectFlatRoutine(colourPair, alphaPair, opaque);
+}
+
 bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");

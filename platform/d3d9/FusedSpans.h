@@ -17,6 +17,10 @@ using FusedRoutine = void (*)(const SShadeContext& context, const SSpan& span, s
 
 bool HasAvx2();
 
+// A flat colour (no texture stage reads a texture) blended by the pairs of kBlendPairs
+// into a 32-bit target; null for other states. Wide as below.
+FusedRoutine SelectFlatFusedRoutine(const SBlendFactors& factors, D3DFORMAT targetFormat, bool wide);
+
 // Null when no fused routine covers the states. Wide asks for the AVX2 one, which the
 // processor must have.
 FusedRoutine SelectFusedRoutine(EFilter filter, EAddress addressU, EAddress addressV, const SBlendFactors& factors,
