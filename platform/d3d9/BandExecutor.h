@@ -15,6 +15,7 @@ public:
     virtual UINT GetWorkerCount() = 0;
     // Calls run(context, band) once for every band in [0, count), on the workers and on the
     // calling thread, and returns once every call has returned. Must not fail to run one.
+    // Called by one thread at a time: the one that draws with the device.
     virtual void RunBands(UINT count, void (*run)(void* context, UINT band), void* context) = 0;
 };
 
