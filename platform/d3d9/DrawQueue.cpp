@@ -29,8 +29,12 @@ void CDrawQueue::AddDraw(const SDrawSetup& setup, CSoftTexture* const textures[k
 {
     m_target = setup.target;
     // A draw shares the states of the one before when they did not change.
-    if (m_states.empty() || std::memcmp(m_states.back().get(), setup.states, sizeof(SDeviceStates)) != 0)
-        m_states.push_back(std::make_unique<SDeviceStates>(*setup.states));
+    // The copies are kept from frame to frame, so that a frame allocates none.
+    if (m_usedStates == 0 || std::memcmp(m_states[m_usedStates - 1].get(), setup.states, sizeof(SDeviceStates)) != 0) {
+        if (m_usedStates == m_states.size())
+            m_states.push_back(std::make_unique<SDeviceStates>());
+        *m_states[m_usedStates++] = *setup.states;
+    }
     for (UINT i = 0; i < kStageCount; ++i) {
         if (textures[i]) {
             textures[i]->AddInternalRef();
@@ -44,7 +48,7 @@ void CDrawQueue::AddDraw(const SDrawSetup& setup, CSoftTexture* const textures[k
     }
     SCommand command{};
     command.setup = setup;
-    command.setup.states = m_states.back().get();
+    command.setup.states = m_states[m_usedStates - 1].get();
     command.type = type;
     command.primitives = primitiveCount;
     command.firstVertex = m_vertices.size();
@@ -102,7 +106,7 @@ void CDrawQueue::Drop()
     m_commands.clear();
     m_vertices.clear();
     m_rects.clear();
-    m_states.clear();
+    m_usedStates = 0;
     m_target = nullptr;
     m_hasProgram = false;
     // Released last: a release may free the object.

@@ -58,7 +58,8 @@ private:
     std::vector<SCommand> m_commands;
     std::vector<SVertex> m_vertices;
     std::vector<SClipRect> m_rects;
-    std::vector<std::unique_ptr<SDeviceStates>> m_states;
+    std::vector<std::unique_ptr<SDeviceStates>> m_states; // the first m_usedStates in use
+    size_t m_usedStates = 0;
     std::vector<CSoftTexture*> m_heldTextures;
     std::vector<CSoftPixelShader*> m_heldPrograms;
     bool m_hasProgram = false;
