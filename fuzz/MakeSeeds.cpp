@@ -29,6 +29,8 @@
 #include "integration/purchase/PurchaseItemFile.h"
 #include "netlib/src/GZip.h"
 #include "netlib/src/converters/TextConverters.h"
+#include "platform/d3d9/TestControls.h"
+#include "platform/d3d9/testing/FrameReplayer.h"
 #include "platform/d3dx9/D3DX9Shader.h"
 #include "qe/LevelDumpWriter.h"
 #include "qe/scripts/ScriptDumpWriter.h"
@@ -791,6 +793,42 @@ void WidgetNumbers()
 
 } // namespace
 
+// A frame of a small device: a clear and a blended, textured quad, captured.
+void FrameCaptures()
+{
+    using namespace platform;
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(d3d9test::CreateHeadlessDevice(8, 8, D3DFMT_X8R8G8B8, &direct3d, &device)) ||
+        FAILED(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
+        std::cerr << "zj_fuzz_seeds: frame capture: no device\n";
+        g_failed = true;
+        return;
+    }
+    d3d9test::CaptureNextFrame(device);
+    const d3d9test::SCaptureVertex quad[4] = {{0, 0, 0, 1, 0x80FFFFFFu, 0, 0, 0}, {6, 0, 0, 1, 0x80FFFFFFu, 0, 1, 0},
+        {0, 6, 0, 1, 0x80FFFFFFu, 0, 0, 1}, {6, 6, 0, 1, 0x80FFFFFFu, 0, 1, 1}};
+    device->SetFVF(d3d9::capture::kVertexFvf);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 0, 0);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0]));
+    device->EndScene();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    Bytes bytes;
+    std::string error;
+    if (d3d9test::TakeFrameCapture(device, &bytes, &error))
+        Seed("frame_capture", "quad.zjframe", bytes);
+    else
+        std::cerr << "zj_fuzz_seeds: frame capture: " << error << "\n";
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    device->Release();
+    direct3d->Release();
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -814,5 +852,6 @@ int main(int argc, char** argv)
     Services();
     NineSlice();
     WidgetNumbers();
+    FrameCaptures();
     return g_failed ? 1 : 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/gui/Gestures.h"
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/Widget.h"
+#include "engine/mt/ThreadPool.h"
 #include "engine/gui/WidgetManager.h"
 #include "engine/res/KeyStringValue.h"
 #include "game/app/GameHooks.h"
@@ -33,7 +34,12 @@
 #include "game/ui/StartWindow.h"
 #include "game/ui/UserAgreementWindow.h"
 #include "game/ui/tests/WidgetRegistryGuard.h"
+#include "engine/graphics/D3D9BandExecutor.h"
+#include "engine/graphics/D3D9Device.h"
 #include "platform/crt/Rand.h"
+#include "platform/d3d9/TestControls.h"
+#include "platform/d3d9/testing/FrameCapture.h"
+#include "platform/d3d9/testing/FrameReplayer.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
 
@@ -42,6 +48,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -554,6 +561,21 @@ protected:
         return -1;
     }
 
+    // The guest's server login, answered on the next frames: the user, then the profile,
+    // until the start window has run its login.
+    void AnswerGuestLogin()
+    {
+        ASSERT_TRUE(FramesUntil([&] { return LastCommand(0) >= 0; }));
+        ASSERT_TRUE(server.Answer(static_cast<size_t>(LastCommand(0)), Value::FromJson(R"({"user_id": 8})")));
+        ASSERT_TRUE(FramesUntil([&] { return LastCommand(2) >= 0; }));
+        for (size_t index = 0; index < server.GetSentCount(); ++index) {
+            const bool profileRequest = server.GetSent(index).data["cmd"].AsInt() == 2;
+            server.Answer(index, profileRequest ? Value::FromJson(R"({"cash": {"life": 3, "max_life": 5, "real_game": 10}})")
+                                                : Value::FromJson("{}"));
+        }
+        ASSERT_TRUE(FramesUntil([&] { return HasLine("StartWindow ERROR! Downloader does not exist!"); }));
+    }
+
     // The splash's logos, the load window while the server is not ready, then the start
     // window with the user agreement over it.
     game::CUserAgreementWindow* ReachAgreement(bool pictures)
@@ -575,6 +597,7 @@ protected:
         EXPECT_NE(load, nullptr);
         if (pictures && load != nullptr)
             Golden("load", kLoadTexts);
+        OnScreen("load");
         server.SetReady(true);
         platform::crt::srand(4);
         return Settled<game::CUserAgreementWindow>(true);
@@ -594,6 +617,14 @@ protected:
         return Root<game::CStartWindow>();
     }
 
+    // Told of each screen on the road that a test may want more of than its picture.
+    void OnScreen(const std::string& name)
+    {
+        if (onScreen)
+            onScreen(name);
+    }
+
+    std::function<void(const std::string&)> onScreen;
     zj::test::CScopedTimeManager m_time;
     platform::window::CScriptedWindowBackend m_backend;
     game::ui::test::CWidgetRegistryGuard m_registry;
@@ -664,16 +695,9 @@ TEST_F(CGoldenRoad, TheGuestRoadShowsEveryStartUpScreenAsItsGoldenPicture)
     ASSERT_EQ(warning->GetButtons().size(), 1u);
     Click(*warning, "ok");
 
-    // The guest's server login, answered on the next frames: the user, then the profile.
-    ASSERT_TRUE(FramesUntil([&] { return LastCommand(0) >= 0; }));
-    ASSERT_TRUE(server.Answer(static_cast<size_t>(LastCommand(0)), Value::FromJson(R"({"user_id": 8})")));
-    ASSERT_TRUE(FramesUntil([&] { return LastCommand(2) >= 0; }));
-    for (size_t index = 0; index < server.GetSentCount(); ++index) {
-        const bool profileRequest = server.GetSent(index).data["cmd"].AsInt() == 2;
-        server.Answer(index,
-            profileRequest ? Value::FromJson(R"({"cash": {"life": 3, "max_life": 5, "real_game": 10}})") : Value::FromJson("{}"));
-    }
-    ASSERT_TRUE(FramesUntil([&] { return HasLine("StartWindow ERROR! Downloader does not exist!"); }));
+    AnswerGuestLogin();
+    if (HasFatalFailure())
+        return;
     // Half of the bar's two seconds.
     platform::crt::srand(7);
     Frames(1000 / static_cast<int>(kFrameMs));
@@ -727,6 +751,98 @@ TEST_F(CGoldenRoad, TheRussianEditionShowsItsLoginPanelInRussian)
     ASSERT_NE(start, nullptr);
     Golden("start_buttons_ru", kStartTexts);
     ExpectMoneyText(*start);
+}
+
+// ---- frame captures ----
+
+// The captures' folder beside this test program, which the frame benchmark reads.
+fs::path CaptureFolder()
+{
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    const fs::path folder = (error ? fs::current_path() : program.parent_path()) / "captures";
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The capture's replay with the pixel routines of the path, read back.
+std::vector<uint32_t> Replay(const platform::d3d9test::SFrameCapture& capture, platform::d3d9test::ESpanPath path)
+{
+    platform::d3d9test::ForceSpanPath(path);
+    platform::d3d9test::CFrameReplayer replayer;
+    std::string error;
+    EXPECT_TRUE(replayer.Prepare(capture, &error)) << error;
+    replayer.Play();
+    std::vector<uint32_t> pixels = replayer.ReadBack();
+    platform::d3d9test::ForceSpanPath(platform::d3d9test::ESpanPath::Auto);
+    return pixels;
+}
+
+// The next frame of the screen captured: the file written for the frame benchmark, its
+// replay the frame the game drew, with every set of pixel routines alike.
+void CaptureScreen(const std::string& name, const std::function<void()>& frame)
+{
+    platform::IDirect3DDevice9* device = zj::graphics::GetD3D9Device().GetDevice();
+    ASSERT_EQ(platform::d3d9test::CaptureNextFrame(device), platform::D3D_OK);
+    frame();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(platform::d3d9test::TakeFrameCapture(device, &bytes, &error)) << name << ": " << error;
+    apptest::CBackBufferReader drawn;
+    ASSERT_TRUE(drawn.Read());
+    const fs::path path = CaptureFolder() / (name + ".zjframe");
+    const fs::path written = CaptureFolder() / (name + ".zjframe.new");
+    {
+        std::ofstream file(written, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(file.good()) << written;
+    }
+    fs::rename(written, path);
+    platform::d3d9test::SFrameCapture capture;
+    ASSERT_TRUE(platform::d3d9test::ReadFrameCaptureFile(path.string(), &capture, &error)) << error;
+    // The game drew its frame in a band per worker of its started pool; the replays in one.
+    ASSERT_TRUE(zj::mt::CThreadPool::GetInstance() != nullptr && zj::mt::CThreadPool::GetInstance()->IsStarted());
+    zj::graphics::UseThreadPoolForBands(1);
+    EXPECT_TRUE(Replay(capture, platform::d3d9test::ESpanPath::Auto) == drawn.pixels) << name << ": the replay differs";
+    const std::vector<uint32_t> generic = Replay(capture, platform::d3d9test::ESpanPath::Generic);
+    for (platform::d3d9test::ESpanPath path : platform::d3d9test::ForceableSpanPaths()) {
+        EXPECT_TRUE(Replay(capture, path) == generic) << name << ": path " << static_cast<int>(path)
+                                                      << " differs from the generic routines";
+    }
+    // The same frame in bands on the engine's pool, as the game draws it.
+    for (int32_t bands : {2, 4, 7}) {
+        zj::graphics::UseThreadPoolForBands(bands);
+        EXPECT_TRUE(Replay(capture, platform::d3d9test::ESpanPath::Auto) == drawn.pixels)
+            << name << ": " << bands << " bands differ from one";
+    }
+    zj::graphics::UseThreadPoolForBands(0); // the game's setting again
+}
+
+// The start-up road's screens captured at 1600 x 900 for the frame benchmark, each replay
+// checked against the game's own frame.
+TEST_F(CGoldenRoad, TheStartUpScreensAreCapturedAndReplayToTheGamesFrames)
+{
+    std::vector<std::string> captured;
+    onScreen = [&](const std::string& name) {
+        CaptureScreen(name, [&] { Frame(); });
+        captured.push_back(name);
+    };
+    game::CUserAgreementWindow* agreement = ReachAgreement(false);
+    ASSERT_NE(agreement, nullptr);
+    OnScreen("start_agreement");
+    game::CStartWindow* start = AcceptAgreement(*agreement, false);
+    ASSERT_NE(start, nullptr);
+    OnScreen("start_screen");
+    Click(*start, "guest");
+    game::ui::CCommonDialog* warning = Settled<game::ui::CCommonDialog>(true);
+    ASSERT_NE(warning, nullptr);
+    Click(*warning, "ok");
+    AnswerGuestLogin();
+    if (HasFatalFailure())
+        return;
+    Frames(1000 / static_cast<int>(kFrameMs));
+    OnScreen("login_progress");
+    EXPECT_EQ(captured, (std::vector<std::string>{"load", "start_agreement", "start_screen", "login_progress"}));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Construction, initialisation and shutdown of the application frame.
 #include "engine/app/Application.h"
 
+#include "engine/graphics/D3D9BandExecutor.h"
+
 #include "engine/app/AppHooks.h"
 #include "engine/app/SystemIntegration.h"
 #include "engine/core/AppSettings.h"
@@ -11,6 +13,7 @@
 #include "engine/fs/FileAccessList.h"
 #include "engine/fs/FileManager.h"
 #include "engine/fs/GamePackManager.h"
+#include "engine/graphics/D3D9BandExecutor.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/gui/CursorManager.h"
 #include "engine/gui/WidgetManager.h"
@@ -90,6 +93,7 @@ void CApplication::CreateServices(const CKeyString& profile, bool live)
 {
     Trace("thread pool");
     zj::mt::CreateThreadPool();
+    zj::graphics::UseThreadPoolForBands(GetAppSettings()->GetRenderBands());
     Trace("audio manager");
     zj::sound::CreateAudioManager();
     Trace("resource manager");
@@ -246,6 +250,7 @@ void CApplication::DestroyServices()
     Trace("registry marker");
     zj::gui::ReleaseWidgetRegistryMarker();
     Trace("thread pool");
+    zj::graphics::UseThreadPoolForBands(1);
     zj::mt::DestroyThreadPool();
 }
 

@@ -2,7 +2,9 @@
 #include "engine/app/AppHooks.h"
 #include "engine/app/Application.h"
 #include "engine/app/SystemIntegration.h"
+#include "engine/core/AppSettings.h"
 #include "engine/core/BaseAudioManager.h"
+#include "engine/core/Log.h"
 #include "engine/core/TimeManager.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/gui/CursorManager.h"
@@ -19,6 +21,8 @@ namespace zj::core {
 namespace {
 
 constexpr uint32_t kInactiveSleep = 50;
+// The diagnostics level from which each measured frame rate is logged.
+constexpr int32_t kFrameRateDebugLevel = 3;
 
 void Trace(const char* step)
 {
@@ -62,7 +66,12 @@ void CApplication::UpdateFrame()
     for (const std::shared_ptr<CAnalogStick>& stick : m_analogInputs)
         stick->Poll(GetTimeManager().GetLastDelta(), *m_widgetManager, m_SystemIntegration);
     Trace("frame-rate meter");
-    m_fpsMeter.Update(GetTimeManager().GetTime());
+    if (m_fpsMeter.Update(GetTimeManager().GetTime())) {
+        // For scripts/measure-frames, which reads the log.
+        const CAppSettings* settings = GetAppSettings();
+        if (settings != nullptr && settings->GetDebug() >= kFrameRateDebugLevel)
+            GetLog().Write("app", 1, "frame rate: %d a second", static_cast<int>(m_fpsMeter.GetRate()));
+    }
     Trace("widget manager");
     m_widgetManager->Update();
     Trace("time manager");

@@ -4,16 +4,16 @@
 
 namespace zj::core {
 
-void CFpsMeter::Update(int32_t now)
+bool CFpsMeter::Update(int32_t now)
 {
     ++m_frames;
     if (m_start == kNotStarted) {
         m_start = now;
-        return;
+        return false;
     }
     const int32_t elapsed = now - m_start;
     if (elapsed < 1000)
-        return;
+        return false;
     m_rate = static_cast<int16_t>(static_cast<int64_t>(m_frames) * 1000 / elapsed);
     m_frames = 0;
     m_start = now;
@@ -21,6 +21,7 @@ void CFpsMeter::Update(int32_t now)
         std::copy_backward(m_history.begin(), m_history.end() - 1, m_history.end());
         m_history[0] = m_rate;
     }
+    return true;
 }
 
 } // namespace zj::core

@@ -13,8 +13,9 @@ public:
     static constexpr int32_t kNotStarted = -1000;
     static constexpr size_t kHistorySize = 60;
 
-    // Counts one frame at now (ms of game time).
-    void Update(int32_t now);
+    // Counts one frame at now (ms of game time); true when it ended a window, so that
+    // GetRate has a new value.
+    bool Update(int32_t now);
     int16_t GetRate() const { return m_rate; }
     const std::array<int16_t, kHistorySize>& GetHistory() const { return m_history; }
 

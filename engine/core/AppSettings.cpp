@@ -8,6 +8,7 @@
 #include "engine/fs/FileManager.h"
 #include "platform/os/System.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace zj::core {
@@ -24,6 +25,9 @@ const CKeyStringStorage<88> kVersionKey("version");
 const CKeyStringStorage<88> kFullVersionKey("full_version");
 const CKeyStringStorage<88> kWindowTitleKey("window_title");
 const CKeyStringStorage<88> kDebugKey("debug");
+const CKeyStringStorage<88> kRenderBandsKey("render_bands");
+// More bands than this share no more work out.
+constexpr int32_t kMaxRenderBands = 64;
 const CKeyStringStorage<88> kDefaultKey("default");
 const CKeyStringStorage<88> kLiveKey("live");
 
@@ -125,6 +129,10 @@ void CAppSettings::ReadKeys()
         ReadDecimal(settings, kVersionKey, &m_version);
     if (settings.HasAttribute(kDebugKey))
         ReadDecimal(settings, kDebugKey, &m_debug);
+    if (settings.HasAttribute(kRenderBandsKey)) {
+        ReadDecimal(settings, kRenderBandsKey, &m_renderBands);
+        m_renderBands = std::clamp(m_renderBands, 0, kMaxRenderBands);
+    }
 }
 
 void CAppSettings::FormFolders()

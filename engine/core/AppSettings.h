@@ -40,6 +40,9 @@ public:
     const std::u16string& GetWindowTitle() const { return m_windowTitle; }
     // The diagnostics level.
     int32_t GetDebug() const { return m_debug; }
+    // The bands the software device draws a frame in, 0..64 ("render_bands"): 0 for as
+    // many as the thread pool has workers, 1 for drawing on the main thread alone.
+    int32_t GetRenderBands() const { return m_renderBands; }
     const zj::fs::CPath& GetUserDataFolder() const { return m_userDataFolder; }
     const zj::fs::CPath& GetSharedDataFolder() const { return m_sharedDataFolder; }
 
@@ -58,6 +61,7 @@ private:
     std::u16string m_fullVersion;
     std::u16string m_windowTitle;
     int32_t m_debug = 0;
+    int32_t m_renderBands = 0;
     zj::fs::CPath m_userDataFolder;
     zj::fs::CPath m_sharedDataFolder;
 };

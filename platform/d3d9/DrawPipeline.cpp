@@ -129,7 +129,7 @@ void CDrawPipeline::Begin(const SDrawSetup& setup)
     const SDeviceStates& states = *setup.states;
     m_texels = setup.target->GetTargetTexels();
     m_width = static_cast<std::int32_t>(setup.target->GetWidth());
-    m_clip = {0, 0, m_width, static_cast<std::int32_t>(setup.target->GetHeight())};
+    m_clip = {0, std::max(0, m_rowsTop), m_width, std::min(static_cast<std::int32_t>(setup.target->GetHeight()), m_rowsBottom)};
     const DWORD cull = states.render[D3DRS_CULLMODE];
     m_cull = cull == D3DCULL_CW || cull == D3DCULL_CCW ? cull : D3DCULL_NONE;
     m_flat = states.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
@@ -144,6 +144,9 @@ void CDrawPipeline::Begin(const SDrawSetup& setup)
     ChooseShading();
     if (m_colours.size() < static_cast<size_t>(m_width))
         m_colours.resize(static_cast<size_t>(m_width));
+    if (m_spanTexels.size() < static_cast<size_t>(m_width))
+        m_spanTexels.resize(static_cast<size_t>(m_width));
+    m_context.spanBuffer = m_spanTexels.data();
     if (setup.pixelProgram && m_programIo.size() < static_cast<size_t>(m_width) * 5)
         m_programIo.resize(static_cast<size_t>(m_width) * 5);
 }
@@ -303,9 +306,12 @@ void CDrawPipeline::PrepareSamplerFilters(bool magnifyOnly)
     if (m_kind == EShadeKind::Modulate)
         PrepareModulateSteps();
     m_fused = nullptr;
+    const bool wide = m_path == d3d9test::ESpanPath::Avx2 || (m_path == d3d9test::ESpanPath::Auto && HasAvx2());
     if (m_kind == EShadeKind::Modulate && m_constantColour) {
         m_fused = SelectFusedRoutine(m_samplers[0].filter, m_samplers[0].addressU, m_samplers[0].addressV, m_factors,
-            m_setup.target->GetFormat(), m_path == d3d9test::ESpanPath::Avx2 || (m_path == d3d9test::ESpanPath::Auto && HasAvx2()));
+            m_setup.target->GetFormat(), wide);
+    } else if (m_kind == EShadeKind::Diffuse && m_constantColour && m_path != d3d9test::ESpanPath::Generic) {
+        m_fused = SelectFlatFusedRoutine(m_factors, m_setup.target->GetFormat(), wide);
     }
     switch (m_kind) {
     case EShadeKind::Diffuse:
@@ -450,6 +456,11 @@ void CDrawPipeline::FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)
         span.v = ToTexelCoordinate(At(m_stageV, px, py), sampler.view.height, sampler.filter);
         span.du = m_stepU;
         span.dv = m_stepV;
+        // A step of v too small to change a row or a weight within the span (rounding of
+        // the planes of a rotated-by-nothing sprite) reads one texel row throughout.
+        const std::int64_t lastV = span.v + span.dv * (span.count - 1);
+        if (span.dv != 0 && (lastV >> (kTexelFractionBits - 8)) == (span.v >> (kTexelFractionBits - 8)))
+            span.dv = 0;
         if (sampler.addressU == EAddress::Wrap)
             ReduceForWrap(&span.u, &span.uPeriod, sampler.view.width);
         if (sampler.addressV == EAddress::Wrap)

@@ -39,6 +39,12 @@ struct SPlane {
 class CDrawPipeline {
 public:
     void Begin(const SDrawSetup& setup);
+    // Later draws write only rows [top, bottom) of the target (a band of it).
+    void SetRows(std::int32_t top, std::int32_t bottom)
+    {
+        m_rowsTop = top;
+        m_rowsBottom = bottom;
+    }
     void Draw(D3DPRIMITIVETYPE type, const SVertex* vertices, UINT primitiveCount);
 
 private:
@@ -66,6 +72,8 @@ private:
     std::uint32_t* m_texels = nullptr;
     std::int32_t m_width = 0;
     SClipRect m_clip{};
+    std::int32_t m_rowsTop = 0;
+    std::int32_t m_rowsBottom = INT32_MAX;
     SBlendFactors m_factors{};
     BlendRoutine m_blend = nullptr;
     EShadeKind m_kind = EShadeKind::Diffuse;
@@ -91,6 +99,7 @@ private:
 
     // Span buffers.
     std::vector<std::uint32_t> m_colours;
+    std::vector<std::uint32_t> m_spanTexels;
     std::vector<std::uint32_t> m_row = std::vector<std::uint32_t>(kRowBufferSize);
     std::vector<SShaderVec4> m_programIo;
 };

@@ -1,5 +1,7 @@
 #include "platform/d3d9/FusedSpans.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -30,6 +32,16 @@ constexpr int kPixels = 4;
 
 } // namespace
 
+FusedRoutine SelectFlatFusedRoutine(const SBlendFactors& factors, D3DFORMAT targetFormat, bool wide)
+{
+    const int colourPair = BlendPairIndex(factors.colourSource, factors.colourDest);
+    const int alphaPair = BlendPairIndex(factors.alphaSource, factors.alphaDest);
+    if (colourPair < 0 || alphaPair < 0 || (targetFormat != D3DFMT_A8R8G8B8 && targetFormat != D3DFMT_X8R8G8B8))
+        return nullptr;
+    const bool opaque = targetFormat == D3DFMT_X8R8G8B8;
+    return wide ? avx2::SelectFlatRoutine(colourPair, alphaPair, opaque) : sse2::SelectFlatRoutine(colourPair, alphaPair, opaque);
+}
+
 bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -39,13 +51,15 @@ bool HasAvx2()
 FusedRoutine SelectFusedRoutine(EFilter filter, EAddress addressU, EAddress addressV, const SBlendFactors& factors,
     D3DFORMAT targetFormat, bool wide)
 {
-    const int pair = BlendPairIndex(factors.colourSource, factors.colourDest);
-    if (addressU != addressV || pair < 0 || pair != BlendPairIndex(factors.alphaSource, factors.alphaDest))
+    const int colourPair = BlendPairIndex(factors.colourSource, factors.colourDest);
+    const int alphaPair = BlendPairIndex(factors.alphaSource, factors.alphaDest);
+    if (addressU != addressV || colourPair < 0 || alphaPair < 0)
         return nullptr;
     if (targetFormat != D3DFMT_A8R8G8B8 && targetFormat != D3DFMT_X8R8G8B8)
         return nullptr;
     const bool opaque = targetFormat == D3DFMT_X8R8G8B8;
-    return wide ? avx2::Select(filter, addressU, pair, opaque) : sse2::Select(filter, addressU, pair, opaque);
+    return wide ? avx2::Select(filter, addressU, colourPair, alphaPair, opaque)
+                : sse2::Select(filter, addressU, colourPair, alphaPair, opaque);
 }
 
 } // namespace platform::d3d9

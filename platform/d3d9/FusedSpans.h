@@ -3,7 +3,8 @@
 // Textured, colour-modulated and blended spans in one pass over the target: each step
 // fetches a few texels, modulates them and blends them straight into the target, with
 // no colour buffer between the steps. Chosen for the engine's sprite states (a constant
-// colour, one texture stage, the blend pairs of kBlendPairs on a 32-bit target); every
+// colour, one texture stage, any of the blend pairs of kBlendPairs for colour and for
+// alpha, on a 32-bit target); every
 // result equals that of the two-step routines. Built for SSE2 (two pixels a step) and
 // AVX2 (four), the wider one used where the processor has it.
 #include "platform/d3d9/SpanRoutines.h"
@@ -15,6 +16,10 @@ namespace platform::d3d9 {
 using FusedRoutine = void (*)(const SShadeContext& context, const SSpan& span, std::uint32_t* target);
 
 bool HasAvx2();
+
+// A flat colour (no texture stage reads a texture) blended by the pairs of kBlendPairs
+// into a 32-bit target; null for other states. Wide as below.
+FusedRoutine SelectFlatFusedRoutine(const SBlendFactors& factors, D3DFORMAT targetFormat, bool wide);
 
 // Null when no fused routine covers the states. Wide asks for the AVX2 one, which the
 // processor must have.

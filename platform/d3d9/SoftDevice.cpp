@@ -58,9 +58,20 @@ bool AreParametersSupported(const D3DPRESENT_PARAMETERS& p)
 CSoftDevice::CSoftDevice() : m_shared(std::make_shared<SDeviceShared>())
 {
     m_states.SetDefaults();
+    m_shared->flushDraws = [this] { FlushDraws(); };
 }
 
-CSoftDevice::~CSoftDevice() = default;
+// The device's objects may outlive it: they no longer reach its queue.
+CSoftDevice::~CSoftDevice()
+{
+    m_shared->flushDraws = nullptr;
+    m_queue.Drop();
+}
+
+void CSoftDevice::FlushDraws()
+{
+    m_queue.Flush();
+}
 
 HRESULT CSoftDevice::Create(HWND focusWindow, D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device)
 {
@@ -167,6 +178,7 @@ HRESULT CSoftDevice::Reset(D3DPRESENT_PARAMETERS* parameters)
 // leaves the device waiting for another.
 HRESULT CSoftDevice::DoReset(D3DPRESENT_PARAMETERS* parameters)
 {
+    FlushDraws();
     if (m_state == EState::Lost)
         return D3DERR_DEVICELOST;
     m_state = EState::NotReset;
@@ -196,6 +208,8 @@ HRESULT CSoftDevice::DoPresent(const RECT* source, const RECT* dest, HWND destWi
         return D3DERR_INVALIDCALL;
     if (m_state != EState::Operational)
         return D3DERR_DEVICELOST;
+    FlushDraws();
+    m_capture.OnPresent();
     IWindowBridge* bridge = GetWindowBridge();
     if (!bridge)
         return D3D_OK;
@@ -259,6 +273,7 @@ HRESULT CSoftDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirec
 
 HRESULT CSoftDevice::DoGetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface)
 {
+    FlushDraws();
     CSoftSurface* source = OwnSurface(renderTarget);
     CSoftSurface* dest = OwnSurface(destSurface);
     if (!source || !dest || !(source->GetUsage() & D3DUSAGE_RENDERTARGET) || dest->GetPool() != D3DPOOL_SYSTEMMEM)
@@ -303,6 +318,8 @@ HRESULT CSoftDevice::DoSetRenderTarget(DWORD index, IDirect3DSurface9* surface)
     CSoftSurface* own = OwnSurface(surface);
     if (index != 0 || !own || !(own->GetUsage() & D3DUSAGE_RENDERTARGET))
         return D3DERR_INVALIDCALL;
+    if (own != m_renderTarget.Get())
+        FlushDraws();
     m_renderTarget.Set(own); // the viewport is always the whole target
     return D3D_OK;
 }
@@ -331,12 +348,14 @@ HRESULT CSoftDevice::BeginScene()
 HRESULT CSoftDevice::EndScene()
 {
     const HRESULT result = m_inScene ? D3D_OK : D3DERR_INVALIDCALL;
+    FlushDraws(); // a scene's end is a frame's end for a caller that never presents
     m_inScene = false;
     return m_shared->recorder.Record("EndScene", result);
 }
 
 void CSoftDevice::Lose()
 {
+    FlushDraws(); // what was drawn before the loss stays drawn
     m_state = EState::Lost;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/DeviceStates.h"
 #include "platform/d3d9/DrawPipeline.h"
+#include "platform/d3d9/DrawQueue.h"
+#include "platform/d3d9/FrameCaptureWriter.h"
 #include "platform/d3d9/SoftObject.h"
 #include "platform/d3d9/SoftResources.h"
 #include "platform/d3d9/SoftShader.h"
@@ -74,6 +76,8 @@ public:
     void Lose();
     void MakeResettable();
     CCallRecorder& GetRecorder() { return m_shared->recorder; }
+    CFrameCaptureWriter& GetCaptureWriter() { return m_capture; }
+    const CPixelStore& GetBackBufferStore() const { return m_backBuffer.Get()->GetStore(); }
 
 private:
     enum class EState { Operational, Lost, NotReset };
@@ -94,6 +98,8 @@ private:
     HRESULT DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color);
     HRESULT DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride);
     void RunVertexProgram();
+    // Draws the queued commands; every call that shows or changes pixels calls it first.
+    void FlushDraws();
     template <class TShader, class TInterface>
     HRESULT DoCreateShader(EShaderStage stage, const DWORD* code, TInterface** shader);
 
@@ -112,8 +118,10 @@ private:
     CBinding<CSoftTexture> m_textures[kStageCount];
     CBinding<CSoftVertexShader> m_vertexShader;
     CBinding<CSoftPixelShader> m_pixelShader;
-    CDrawPipeline m_pipeline;
+    CDrawQueue m_queue;
+    std::vector<SClipRect> m_clearRects;
     std::vector<SVertex> m_vertices;
+    CFrameCaptureWriter m_capture;
 };
 
 } // namespace platform::d3d9

@@ -38,23 +38,6 @@ bool GetVertexLayout(DWORD fvf, SVertexLayout* layout)
     return true;
 }
 
-std::uint64_t VertexTotal(D3DPRIMITIVETYPE type, UINT count)
-{
-    const std::uint64_t n = count;
-    switch (type) {
-    case D3DPT_POINTLIST:
-        return n;
-    case D3DPT_LINELIST:
-        return 2 * n;
-    case D3DPT_LINESTRIP:
-        return n + 1;
-    case D3DPT_TRIANGLELIST:
-        return 3 * n;
-    default:
-        return n + 2;
-    }
-}
-
 template <class T>
 T ReadAt(const BYTE* vertex, int offset, T absent)
 {
@@ -95,15 +78,20 @@ HRESULT CSoftDevice::DoClear(DWORD count, const D3DRECT* rects, DWORD flags, D3D
     const auto height = static_cast<LONG>(target.GetHeight());
     const std::uint32_t value = QuantizeToFormat(target.GetFormat(), color);
     const D3DRECT whole{0, 0, width, height};
+    m_clearRects.clear();
     for (DWORD i = 0; i < std::max<DWORD>(count, 1); ++i) {
         const D3DRECT& r = count ? rects[i] : whole;
-        const LONG x1 = std::clamp<LONG>(r.x1, 0, width);
-        const LONG x2 = std::clamp<LONG>(r.x2, 0, width);
-        const LONG y1 = std::clamp<LONG>(r.y1, 0, height);
-        const LONG y2 = std::clamp<LONG>(r.y2, 0, height);
-        for (LONG y = y1; y < y2 && x1 < x2; ++y)
-            std::fill_n(target.GetTargetTexels() + static_cast<size_t>(y) * width + x1, x2 - x1, value);
+        const auto x1 = static_cast<std::int32_t>(std::clamp<LONG>(r.x1, 0, width));
+        const auto x2 = static_cast<std::int32_t>(std::clamp<LONG>(r.x2, 0, width));
+        const auto y1 = static_cast<std::int32_t>(std::clamp<LONG>(r.y1, 0, height));
+        const auto y2 = static_cast<std::int32_t>(std::clamp<LONG>(r.y2, 0, height));
+        if (x1 < x2 && y1 < y2)
+            m_clearRects.push_back({x1, y1, x2, y2});
     }
+    if (!m_queue.IsEmpty() && (m_queue.GetTarget() != &target || m_queue.IsFull()))
+        FlushDraws();
+    m_queue.AddClear(target, m_clearRects, value);
+    m_capture.OnClear(target, count, rects, flags, color);
     return D3D_OK;
 }
 
@@ -148,8 +136,16 @@ HRESULT CSoftDevice::DoDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const vo
         setup.textures[i] = m_textures[i].Get() ? &m_textures[i].Get()->GetSampledStore() : nullptr;
     setup.pixelProgram = m_pixelShader.Get() ? &m_pixelShader.Get()->GetProgram() : nullptr;
     setup.hasTexCoords = layout.texcoords >= 0;
-    m_pipeline.Begin(setup);
-    m_pipeline.Draw(type, m_vertices.data(), primitiveCount);
+    m_capture.OnDraw(setup, setup.pixelProgram != nullptr, type, primitiveCount, m_vertices);
+    if (!m_queue.IsEmpty() && (m_queue.GetTarget() != setup.target || m_queue.IsFull()))
+        FlushDraws();
+    CSoftTexture* textures[kStageCount];
+    for (UINT i = 0; i < kStageCount; ++i)
+        textures[i] = m_textures[i].Get();
+    m_queue.AddDraw(setup, textures, m_pixelShader.Get(), type, primitiveCount, m_vertices);
+    // A pixel program runs as the call draws: it may call back into its caller's code.
+    if (setup.pixelProgram)
+        FlushDraws();
     return D3D_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/d3d9/CallRecorder.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace platform::d3d9 {
@@ -15,6 +16,14 @@ struct SDeviceShared {
     CCallRecorder recorder;
     // Textures in the default pool, which a reset requires the caller to have released.
     std::vector<CSoftTexture*> defaultPoolTextures;
+    // Draws what the device has queued, before anything reads or changes pixels it uses.
+    std::function<void()> flushDraws;
+
+    void FlushDraws() const
+    {
+        if (flushDraws)
+            flushDraws();
+    }
 
     void Forget(CSoftTexture* texture)
     {

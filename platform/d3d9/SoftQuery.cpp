@@ -8,6 +8,7 @@ namespace platform::d3d9 {
 
 HRESULT CSoftQuery::Issue(DWORD flags)
 {
+    m_shared->FlushDraws();
     HRESULT result = D3DERR_INVALIDCALL;
     if (flags == D3DISSUE_END) {
         m_pendingPolls = GetTestSettings().queryPendingPolls;
@@ -18,6 +19,7 @@ HRESULT CSoftQuery::Issue(DWORD flags)
 
 HRESULT CSoftQuery::GetData(void* data, DWORD size, DWORD flags)
 {
+    m_shared->FlushDraws();
     HRESULT result;
     if ((size != 0 && !data) || (flags & ~D3DGETDATA_FLUSH) != 0) {
         result = D3DERR_INVALIDCALL;

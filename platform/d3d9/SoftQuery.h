@@ -1,7 +1,7 @@
 #pragma once
 
 // The event query: once issued it reports the configured number of pending polls,
-// then that everything before it has been drawn (which, for this device, it always has).
+// then that everything before it has been drawn (the device draws what it queued first).
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/SoftObject.h"
 

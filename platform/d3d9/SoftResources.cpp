@@ -208,6 +208,7 @@ HRESULT CSoftTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
 
 HRESULT CSoftTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
+    m_shared->FlushDraws();
     HRESULT result = TakeLockFailure();
     if (SUCCEEDED(result)) {
         result = level >= m_levels.size() || m_pool == D3DPOOL_DEFAULT ? D3DERR_INVALIDCALL

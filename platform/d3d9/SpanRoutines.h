@@ -24,12 +24,14 @@ struct SFixedStage {
     bool usesTexture;
 };
 
-// Texels of one row the fast routines may keep for a span.
-constexpr std::int32_t kRowBufferSize = 1024;
+// Texels of one row the fast routines may keep for a span: enough for a row of the
+// widest texture minified by half across the widest target.
+constexpr std::int32_t kRowBufferSize = 8192;
 
 struct SShadeContext {
     STextureView texture; // stage 0, for the fast routines
     std::uint32_t* rowBuffer = nullptr; // kRowBufferSize texels
+    std::uint32_t* spanBuffer = nullptr; // a texel for each pixel of the widest span
     const SFixedStage* stages = nullptr;
     UINT stageCount = 0; // stages before the first disabled one
     bool specular = false;

@@ -129,6 +129,23 @@ HRESULT MakeDeviceResettable(IDirect3DDevice9* device)
     return d3d9::OnDevice(device, [](d3d9::CSoftDevice& own) { own.MakeResettable(); });
 }
 
+HRESULT CaptureNextFrame(IDirect3DDevice9* device)
+{
+    return d3d9::OnDevice(device, [](d3d9::CSoftDevice& own) {
+        own.GetCaptureWriter().Begin(own.GetBackBufferStore());
+    });
+}
+
+bool TakeFrameCapture(IDirect3DDevice9* device, std::vector<unsigned char>* bytes, std::string* error)
+{
+    d3d9::CSoftDevice* own = d3d9::OwnDevice(device);
+    if (!own) {
+        *error = "not a device of this layer";
+        return false;
+    }
+    return own->GetCaptureWriter().Take(bytes, error);
+}
+
 HRESULT SetRecording(IDirect3DDevice9* device, bool on)
 {
     return d3d9::OnDevice(device, [on](d3d9::CSoftDevice& own) { own.GetRecorder().SetOn(on); });

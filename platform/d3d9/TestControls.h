@@ -56,6 +56,12 @@ struct SCallRecord {
     HRESULT result;
 };
 
+// Captures the device's calls from now to its next present, in the capture format of
+// CaptureFormat.h; TakeFrameCapture hands the finished capture over once, or answers
+// false with the reason.
+HRESULT CaptureNextFrame(IDirect3DDevice9* device);
+bool TakeFrameCapture(IDirect3DDevice9* device, std::vector<unsigned char>* bytes, std::string* error);
+
 // Records every call of the device and of its resources while on.
 HRESULT SetRecording(IDirect3DDevice9* device, bool on);
 std::vector<SCallRecord> TakeRecordedCalls(IDirect3DDevice9* device);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -211,6 +212,18 @@ TEST_F(AppSettingsFolders, VersionThatIsNoNumberKeepsTheCurrentValueAndWarns)
     CAppSettings settings;
     EXPECT_EQ(settings.GetVersion(), 105);
     EXPECT_TRUE(log.Contains("[core][2]: application settings: \"version\" is not a decimal number: \"abc\"\n"));
+}
+
+// The band count is clamped where it is read; without the key every worker draws a band.
+TEST_F(AppSettingsFolders, RenderBandsAreClampedToTheSupportedRange)
+{
+    const std::pair<const char*, int32_t> cases[] = {{nullptr, 0}, {"4", 4}, {"1", 1}, {"-3", 0}, {"1000", 64}, {"x", 0}};
+    for (const auto& [text, bands] : cases) {
+        const std::string attribute = text != nullptr ? std::string(" render_bands=\"") + text + "\"" : "";
+        WriteText(m_program + "/game.xml", Settings("company=\"A\" product=\"B\"" + attribute));
+        CAppSettings settings;
+        EXPECT_EQ(settings.GetRenderBands(), bands) << (text != nullptr ? text : "none");
+    }
 }
 
 TEST_F(AppSettingsFolders, RefusedSharedRootIsNone)
