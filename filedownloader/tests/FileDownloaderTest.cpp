@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -1029,33 +1030,123 @@ TEST(SplitChoice, TakesTheLargestRemainingAndTheLowerNumberOnEqualOnes)
     }
 }
 
-// The block of the file's last quarter is paced at 40,000 B/s, the others at 1,000,000:
-// a block that ends takes over the upper half of what it still lacks.
+// The split ranges of a download of 400,000 bytes in four blocks: the ranges asked to the
+// end that do not start at the last quarter.
+std::vector<uint64_t> SplitStarts(const std::set<std::string>& ranges)
+{
+    std::vector<uint64_t> starts;
+    for (const std::string& range : ranges) {
+        uint64_t start = 0;
+        uint64_t end = 0;
+        if (std::sscanf(range.c_str(), "bytes=%" SCNu64 "-%" SCNu64, &start, &end) == 2 && end == 399999 && start != 300000)
+            starts.push_back(start);
+    }
+    return starts;
+}
+
+// Half of at least 32,768 bytes left past a position of at least 300,000.
+void ExpectUpperHalfOfTheLastQuarter(const std::vector<uint64_t>& splitStarts)
+{
+    for (const uint64_t start : splitStarts) {
+        EXPECT_GE(start, 350000u);
+        EXPECT_LE(start, 400000u - 16384u);
+    }
+}
+
+// Measures the block of the last quarter (from 300,000, before any split of it) at
+// 40,000 B/s and every other at 1,000,000, each with half a second to its first byte:
+// the last quarter is worth splitting while 32,768 bytes of it are left, a fast block
+// never is.
+class CSteadyReadingsDownloader final : public FileDownloader {
+public:
+    using FileDownloader::FileDownloader;
+
+protected:
+    SBlockReading ReadBlock(uint32_t, const Block& block) const override
+    {
+        const bool slow = block.m_StartPos >= 300000 && block.m_StartPos < 350000;
+        return {slow ? 40000.0f : 1000000.0f, 5000000};
+    }
+};
+
+// Holds the server's answer of the last quarter after its first piece until the split's
+// request is answered, so that the quarter is still running, with its rest unwritten,
+// when a fast block ends. The server keeps it while its routes live: the test opens it
+// on leaving its scope, whatever way it leaves.
+class CSplitHold {
+public:
+    class COpenAtExit {
+    public:
+        explicit COpenAtExit(CSplitHold& hold) : m_Hold(hold) {}
+        ~COpenAtExit() { m_Hold.Open(); }
+        COpenAtExit(const COpenAtExit&) = delete;
+        COpenAtExit& operator=(const COpenAtExit&) = delete;
+
+    private:
+        CSplitHold& m_Hold;
+    };
+
+    void BeforePiece(size_t first, size_t offset)
+    {
+        if (first >= 350000) {
+            Open();
+        } else if (first >= 300000 && offset > 0) {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Changed.wait_for(lock, 20s, [this] { return m_Open; });
+        }
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Open = true;
+        }
+        m_Changed.notify_all();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Open = false;
+};
+
+// A block that ends takes over the upper half of what the slow one still lacks. The
+// speeds are set, not measured, and the slow block is held by the server, so the verdict
+// is the same on any machine.
 TEST_F(CFileDownloaderTest, SlowBlockIsSplitAtHalfOfItsRest)
 {
     const std::string body = Payload(400000);
+    const auto hold = std::make_shared<CSplitHold>();
+    const CSplitHold::COpenAtExit release(*hold);
     FileRoute route{body};
-    // The fast blocks run long enough for the slow one to have a measured speed when they
-    // end, even on a loaded machine: without one there is nothing to compare.
+    route.beforePiece = [hold](size_t first, size_t offset) { hold->BeforePiece(first, offset); };
+    m_Server.ServeFile("/f", route);
+    auto file = MakeFile("/f");
+    m_Downloader = std::make_shared<CSteadyReadingsDownloader>(netlib::PoolNumberOf(this));
+    m_Downloader->SetMaxBlocks(4);
+    file->SetFileDownloader(m_Downloader);
+    m_Downloader->StartDownload(file);
+    ASSERT_TRUE(file->Wait(kLongWait));
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    const std::vector<uint64_t> splitStarts = SplitStarts(RangesSeen("/f"));
+    ASSERT_EQ(splitStarts.size(), 1u);
+    ExpectUpperHalfOfTheLastQuarter(splitStarts);
+}
+
+// The same with the real readings of blocks paced by the server at 250,000 and
+// 40,000 B/s: whether a split comes depends on the machine's speed, where it starts does not.
+TEST_F(CFileDownloaderTest, MeasuredSpeedsSplitOnlyTheUpperHalfOfARest)
+{
+    const std::string body = Payload(400000);
+    FileRoute route{body};
     route.bytesPerSecond = 250000;
     route.bytesPerSecondFrom = {{300000, 40000}};
     m_Server.ServeFile("/f", route);
     const auto file = Download("/f", 4);
     ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
     EXPECT_EQ(Sha1(Target()), Sha1(body));
-    std::vector<uint64_t> splitStarts;
-    for (const std::string& range : RangesSeen("/f")) {
-        uint64_t start = 0;
-        uint64_t end = 0;
-        if (std::sscanf(range.c_str(), "bytes=%" SCNu64 "-%" SCNu64, &start, &end) == 2 && end == 399999 && start != 300000)
-            splitStarts.push_back(start);
-    }
-    ASSERT_FALSE(splitStarts.empty());
-    // Half of at least 32,768 bytes left past a position of at least 300,000.
-    for (const uint64_t start : splitStarts) {
-        EXPECT_GE(start, 350000u);
-        EXPECT_LE(start, 400000u - 16384u);
-    }
+    ExpectUpperHalfOfTheLastQuarter(SplitStarts(RangesSeen("/f")));
 }
 
 struct SFileRefusalCase {

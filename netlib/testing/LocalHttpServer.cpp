@@ -302,6 +302,8 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
                 if (offset >= limit)
                     return false; // the connection closes
                 size_t piece = std::min<size_t>({count, 16384, limit - offset});
+                if (served->beforePiece)
+                    served->beforePiece(first, offset);
                 if (pace != 0) {
                     piece = std::min(piece, std::max<size_t>(pace / 10, 1));
                     if (!Pause(std::chrono::milliseconds(piece * 1000 / pace)))

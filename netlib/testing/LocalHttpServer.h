@@ -68,6 +68,10 @@ struct FileRoute {
     // With shortRequests: the next ranged answers end cleanly, shortened to this many bytes.
     size_t shortAfter = 0;
     size_t shortRequests = 0;
+    // Called on the server's thread before each piece of a body is sent, with the first
+    // byte of the range served and the piece's offset in it: a test holds or watches a
+    // transfer there.
+    std::function<void(size_t first, size_t offset)> beforePiece{};
 };
 
 enum class ServerIdentity { Plain, Trusted, Untrusted, OtherName };
