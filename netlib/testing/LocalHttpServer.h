@@ -63,7 +63,6 @@ struct FileRoute {
     size_t bytesPerSecond = 0; // 0: as fast as it goes
     // Requests whose served bytes begin at a key are paced at its value instead.
     std::map<size_t, size_t> bytesPerSecondFrom{};
-    std::chrono::milliseconds headDelay{0}; // before a HEAD is answered
     int headStatus = 0;                     // of a HEAD's answer; 0: as a GET's
     // With shortRequests: the next ranged answers end cleanly, shortened to this many bytes.
     size_t shortAfter = 0;
@@ -72,6 +71,8 @@ struct FileRoute {
     // byte of the range served and the piece's offset in it: a test holds or watches a
     // transfer there.
     std::function<void(size_t first, size_t offset)> beforePiece{};
+    // Called on the server's thread before a HEAD is answered.
+    std::function<void()> beforeHead{};
 };
 
 enum class ServerIdentity { Plain, Trusted, Untrusted, OtherName };
