@@ -88,7 +88,7 @@ protected:
         return true;
     }
 
-    const int workers = static_cast<int>(platform::os::GetProcessorCount());
+    const int workers = static_cast<int>(std::max(1u, platform::os::GetProcessorCount())); // as the pool starts them
     CThreadPool pool;
     CCounter started;
     CPermits permits;
