@@ -413,12 +413,13 @@ TEST_F(CFileDownloaderTest, CancelledDownloadContinuesFromItsState)
     const std::string body = Payload(600000);
     FileRoute route{body};
     // Paced, so that the state is saved with progress (about once a second), and held two
-    // seconds into each block, so that it cannot end before it is cancelled.
+    // thirds into each block of 300,000 bytes (two seconds), so that it cannot end before
+    // it is cancelled, not even when a stalled request is asked again.
     route.bytesPerSecond = 100000;
     const auto hold = std::make_shared<CHold>();
     const CHold::COpenAtExit release(*hold);
-    route.beforePiece = [hold](size_t, size_t offset) {
-        if (offset >= 200000)
+    route.beforePiece = [hold](size_t first, size_t offset) {
+        if ((first + offset) % 300000 >= 200000)
             hold->Wait();
     };
     m_Server.ServeFile("/f", route);
