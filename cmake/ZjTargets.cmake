@@ -65,9 +65,13 @@ endfunction()
 set(ZJ_TEST_TIMEOUT 120)
 set(ZJ_WHOLE_TEST_TIMEOUT 900)
 
-# zj_add_tests(DIR <folder> DEPS <lib>...): one GoogleTest binary from <folder>/tests.
+# zj_add_tests(DIR <folder> DEPS <lib>... [TIMEOUT <seconds>]): one GoogleTest binary from
+# <folder>/tests; TIMEOUT replaces the one-test time-out for a binary whose tests are long.
 function(zj_add_tests)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${ZJ_TEST_TIMEOUT})
+  endif()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/${ARG_DIR}/tests/*.cpp")
   if(NOT tests)
@@ -84,7 +88,7 @@ function(zj_add_tests)
   # Listing the tests takes a few seconds on a loaded machine: the default bound is 5.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_DIR}:"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "ZJ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" TIMEOUT ${ZJ_TEST_TIMEOUT})
+    PROPERTIES ENVIRONMENT "ZJ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" TIMEOUT ${ARG_TIMEOUT})
   # The binary once more as one process, so that no test leans on what another left behind.
   add_test(NAME "${ARG_DIR}:whole" COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
   set_tests_properties("${ARG_DIR}:whole" PROPERTIES COST 1000 TIMEOUT ${ZJ_WHOLE_TEST_TIMEOUT}
