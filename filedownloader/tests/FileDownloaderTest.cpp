@@ -90,9 +90,12 @@ protected:
         return file;
     }
 
-    std::shared_ptr<FileDownloader> Start(const std::shared_ptr<DownloadingFile>& file, unsigned int blocks, bool confirm = false)
+    // Starts the download with `downloader`, or a new one.
+    std::shared_ptr<FileDownloader> Start(const std::shared_ptr<DownloadingFile>& file, unsigned int blocks, bool confirm = false,
+        std::shared_ptr<FileDownloader> downloader = nullptr)
     {
-        auto downloader = std::make_shared<FileDownloader>(netlib::PoolNumberOf(this));
+        if (!downloader)
+            downloader = std::make_shared<FileDownloader>(netlib::PoolNumberOf(this));
         downloader->SetMaxBlocks(blocks);
         downloader->SetConfirmCompletion(confirm);
         file->SetFileDownloader(downloader);
@@ -1167,10 +1170,7 @@ TEST_F(CFileDownloaderTest, SlowBlockIsSplitAtHalfOfItsRest)
     };
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
-    m_Downloader = std::make_shared<CSteadyReadingsDownloader>(netlib::PoolNumberOf(this));
-    m_Downloader->SetMaxBlocks(4);
-    file->SetFileDownloader(m_Downloader);
-    m_Downloader->StartDownload(file);
+    m_Downloader = Start(file, 4, false, std::make_shared<CSteadyReadingsDownloader>(netlib::PoolNumberOf(this)));
     ASSERT_TRUE(file->Wait(kLongWait));
     ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
     EXPECT_EQ(Sha1(Target()), Sha1(body));
