@@ -61,9 +61,17 @@ function(zj_test_pch_target out)
   set(${out} zj_test_pch PARENT_SCOPE)
 endfunction()
 
-# zj_add_tests(DIR <folder> DEPS <lib>...): one GoogleTest binary from <folder>/tests.
+# Seconds before CTest ends a test as failed: one test of a binary, and a binary run whole.
+set(ZJ_TEST_TIMEOUT 120)
+set(ZJ_WHOLE_TEST_TIMEOUT 900)
+
+# zj_add_tests(DIR <folder> DEPS <lib>... [TIMEOUT <seconds>]): one GoogleTest binary from
+# <folder>/tests; TIMEOUT replaces the one-test time-out for a binary whose tests are long.
 function(zj_add_tests)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;TIMEOUT" "DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${ZJ_TEST_TIMEOUT})
+  endif()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/${ARG_DIR}/tests/*.cpp")
   if(NOT tests)
@@ -76,12 +84,15 @@ function(zj_add_tests)
   target_compile_options(${name} PRIVATE ${ZJ_TEST_COMPILE_OPTIONS})
   zj_test_pch_target(pch)
   target_precompile_headers(${name} REUSE_FROM ${pch})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_DIR}:"
+  # A hang fails with the test's name after the time-out instead of stopping the suite.
+  # Listing the tests takes a few seconds on a loaded machine: the default bound is 5.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_DIR}:"
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "ZJ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "ZJ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" TIMEOUT ${ARG_TIMEOUT})
   # The binary once more as one process, so that no test leans on what another left behind.
   add_test(NAME "${ARG_DIR}:whole" COMMAND ${name} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-  set_tests_properties("${ARG_DIR}:whole" PROPERTIES COST 1000 ENVIRONMENT "ZJ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  set_tests_properties("${ARG_DIR}:whole" PROPERTIES COST 1000 TIMEOUT ${ZJ_WHOLE_TEST_TIMEOUT}
+    ENVIRONMENT "ZJ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
 # zj_add_benchmark(NAME <name> SOURCES <file>... DEPS <lib>...)
@@ -126,4 +137,5 @@ function(zj_expect_no_links)
     endif()
   endforeach()
   add_test(NAME links:${ARG_TARGET} COMMAND sh -c "test -z \"$1\" || { echo \"${ARG_TARGET} links $1\"; exit 1; }" sh "${found}")
+  set_tests_properties(links:${ARG_TARGET} PROPERTIES TIMEOUT ${ZJ_TEST_TIMEOUT})
 endfunction()

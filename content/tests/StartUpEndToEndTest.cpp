@@ -30,10 +30,14 @@ constexpr int kSlowBuild = 1;
 
 // Within this many of the golden picture on each channel a probe matches.
 constexpr int kProbeTolerance = 24;
-constexpr auto kAcceptedToButtons = std::chrono::seconds(3 * kSlowBuild);
+// The agreement closes in about 2 s of game time, and the buttons show; on an idle machine
+// within 3 s. Slow frames stretch game time, so a loaded machine takes longer: the bound is
+// one that it meets, not the idle figure.
+constexpr auto kAcceptedToButtons = std::chrono::seconds(30 * kSlowBuild);
 // A window growing in takes no input: a click it missed is made again, as a player would.
+// Each click's effect is awaited long enough that a slow frame is not taken for a miss.
 constexpr int kClickAttempts = 6;
-constexpr auto kClickEffectBound = std::chrono::seconds(5 * kSlowBuild);
+constexpr auto kClickEffectBound = std::chrono::seconds(15 * kSlowBuild);
 // The first dictionaries come this late, so that the game is still busy when the splash ends.
 constexpr int kDictionariesDelayMs = 6000 * kSlowBuild;
 

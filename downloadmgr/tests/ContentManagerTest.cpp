@@ -399,7 +399,10 @@ TEST_P(CVersionAnswer, BecomesItsEvent)
     ServeList("v2");
     if (!GetParam().overrides.empty())
         m_Server.SetOverrides(R"({"files": {"/XML/MaxContentVersion_a_b_c.xml": )" + GetParam().overrides + "}}");
-    m_Content->SetVersionTimeout(std::chrono::milliseconds(300));
+    // A stalled answer never comes, so a short limit decides it on any machine; the answers
+    // that come get a limit that no loaded machine reaches.
+    const bool stalls = GetParam().posted.front() == SPosted(ERROR_DOWNLOAD_CONTENT_VERSION_TIMEOUT, "");
+    m_Content->SetVersionTimeout(stalls ? std::chrono::milliseconds(300) : std::chrono::milliseconds(30000));
     m_Content->Init();
     EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
     m_Content->CheckVersion();

@@ -890,6 +890,11 @@ void FileDownloader::SplitIntoBlocks()
         StartBlock(i, ranges[i].start, ranges[i].end);
 }
 
+FileDownloader::SBlockReading FileDownloader::ReadBlock(uint32_t, const Block& block) const
+{
+    return {static_cast<float>(block.GetSpeed()), block.GetLatency()};
+}
+
 void FileDownloader::SplitBlock(uint32_t number)
 {
     // Each block's speed and latency is read once per decision, not once per candidate:
@@ -899,15 +904,18 @@ void FileDownloader::SplitBlock(uint32_t number)
     std::vector<float> speeds;
     std::vector<uint64_t> latencies;
     for (const auto& [other, block] : m_Blocks) {
-        speeds.push_back(static_cast<float>(block.GetSpeed()));
-        latencies.push_back(block.GetLatency());
+        const SBlockReading reading = ReadBlock(other, block);
+        speeds.push_back(reading.speed);
+        latencies.push_back(reading.latency);
     }
     std::vector<SSplitCandidate> candidates;
+    size_t index = 0;
     for (const auto& [other, block] : m_Blocks) {
+        const float ownSpeed = speeds[index++];
         if (other == number || block.m_State != Block::kRunningState)
             continue;
         const uint64_t remaining = block.m_EndPos > block.m_CurPos ? block.m_EndPos - block.m_CurPos : 0;
-        if (ShouldSplit(remaining, static_cast<float>(block.GetSpeed()), speeds, latencies))
+        if (ShouldSplit(remaining, ownSpeed, speeds, latencies))
             candidates.push_back({other, remaining});
     }
     const SSplitCandidate* chosen = ChooseBlockToSplit(candidates);

@@ -108,6 +108,12 @@ public:
 
     int GetState() const;
 
+    // What the split decision reads of a block's request.
+    struct SBlockReading {
+        float speed = 0.0f;   // bytes per second
+        uint64_t latency = 0; // ticks to the first byte
+    };
+
     // What the resume state drives.
     const std::string& GetUrl() const override { return m_Url; }
     const gemk::filesystem::Path& GetTargetPath() const override { return m_TargetPath; }
@@ -168,6 +174,12 @@ private:
     bool OpenFile();
     void SetWorkingDownloadState();
 
+protected:
+    // The block's measured speed and latency; tests that set what is measured override it.
+    // Called under the mutex: it must take no lock and call nothing out.
+    virtual SBlockReading ReadBlock(uint32_t number, const Block& block) const;
+
+private:
     // Splitting.
     void SplitIntoBlocks();
     void SplitBlock(uint32_t number);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -89,9 +90,12 @@ protected:
         return file;
     }
 
-    std::shared_ptr<FileDownloader> Start(const std::shared_ptr<DownloadingFile>& file, unsigned int blocks, bool confirm = false)
+    // Starts the download with `downloader`, or a new one.
+    std::shared_ptr<FileDownloader> Start(const std::shared_ptr<DownloadingFile>& file, unsigned int blocks, bool confirm = false,
+        std::shared_ptr<FileDownloader> downloader = nullptr)
     {
-        auto downloader = std::make_shared<FileDownloader>(netlib::PoolNumberOf(this));
+        if (!downloader)
+            downloader = std::make_shared<FileDownloader>(netlib::PoolNumberOf(this));
         downloader->SetMaxBlocks(blocks);
         downloader->SetConfirmCompletion(confirm);
         file->SetFileDownloader(downloader);
@@ -117,6 +121,19 @@ protected:
     }
 
     bool Exists(const std::string& name) const { return m_Files->Exists(Path(m_Tree / name)); }
+    // Looks at `condition` until it holds, 20 s at most: for what the downloader shows no
+    // event of. The transfers it waits on are held by the server, so time never decides.
+    template <class Condition>
+    static bool Eventually(Condition condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
     std::string Target() const { return m_Tree.Read("target"); }
 
     std::shared_ptr<CLimitedFileManager> m_Files;
@@ -125,6 +142,52 @@ protected:
     netlib::testing::CLocalHttpServer m_Server;
     std::shared_ptr<FileDownloader> m_Downloader;
 };
+
+// Holds the server's threads that wait on it until the test opens it, 20 s at most. The
+// routes keep it for as long as the server lives; the test opens it through a guard, so
+// that it is open whatever way the test ends.
+class CHold {
+public:
+    class COpenAtExit {
+    public:
+        explicit COpenAtExit(CHold& hold) : m_Hold(hold) {}
+        ~COpenAtExit() { m_Hold.Open(); }
+        COpenAtExit(const COpenAtExit&) = delete;
+        COpenAtExit& operator=(const COpenAtExit&) = delete;
+
+    private:
+        CHold& m_Hold;
+    };
+
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait_for(lock, 20s, [this] { return m_Open; });
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Open = true;
+        }
+        m_Changed.notify_all();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Open = false;
+};
+
+// Holds every answer of the route after its first piece: the download has started and
+// cannot end before the test opens the hold.
+void HoldAfterFirstPiece(FileRoute& route, const std::shared_ptr<CHold>& hold)
+{
+    route.beforePiece = [hold](size_t, size_t offset, size_t) {
+        if (offset > 0)
+            hold->Wait();
+    };
+}
 
 struct SBlocksCase {
     const char* name;
@@ -352,13 +415,21 @@ TEST_F(CFileDownloaderTest, CancelledDownloadContinuesFromItsState)
 {
     const std::string body = Payload(600000);
     FileRoute route{body};
+    // Paced, so that the state is saved with progress (about once a second), and held two
+    // thirds into each block of 300,000 bytes (two seconds), so that it cannot end before
+    // it is cancelled, not even when a stalled request is asked again.
     route.bytesPerSecond = 100000;
+    const auto hold = std::make_shared<CHold>();
+    const CHold::COpenAtExit release(*hold);
+    route.beforePiece = [hold](size_t first, size_t offset, size_t) {
+        if ((first + offset) % 300000 >= 200000)
+            hold->Wait();
+    };
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
     m_Downloader = Start(file, 2);
-    // Wait for a state that holds progress.
-    for (int i = 0; i < 300 && !(Exists("target.fdstate") && file->GetProgress().downloaded > 100000); ++i)
-        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(Eventually([&] { return Exists("target.fdstate") && file->GetProgress().downloaded > 100000; }))
+        << "no state with progress";
     m_Downloader->Cancel(false);
     EXPECT_EQ(file->GetState(), kCancelledDownloadState);
     ASSERT_TRUE(Exists("target.fdstate"));
@@ -383,12 +454,13 @@ TEST_F(CFileDownloaderTest, CancelledDownloadContinuesFromItsState)
 TEST_F(CFileDownloaderTest, CancelWithFilesDeletesTargetAndStates)
 {
     FileRoute route{Payload(600000)};
-    route.bytesPerSecond = 200000;
+    const auto hold = std::make_shared<CHold>();
+    const CHold::COpenAtExit release(*hold);
+    HoldAfterFirstPiece(route, hold);
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
     m_Downloader = Start(file, 2);
-    for (int i = 0; i < 200 && !Exists("target.fdstate"); ++i)
-        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(Eventually([&] { return Exists("target.fdstate"); })) << "no state saved";
     m_Downloader->Cancel(true);
     EXPECT_EQ(file->GetState(), kCancelledDownloadState);
     EXPECT_FALSE(Exists("target"));
@@ -398,18 +470,24 @@ TEST_F(CFileDownloaderTest, CancelWithFilesDeletesTargetAndStates)
 
 TEST_F(CFileDownloaderTest, ReleasedDownloaderGetsNoLaterCallback)
 {
+    // Held after its first piece until the downloader is gone, then served at full speed:
+    // a transfer the release left running would end the file within the window below.
     FileRoute route{Payload(600000)};
-    route.bytesPerSecond = 300000;
+    const auto hold = std::make_shared<CHold>();
+    const CHold::COpenAtExit release(*hold);
+    HoldAfterFirstPiece(route, hold);
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
     std::weak_ptr<FileDownloader> weak;
     {
         auto downloader = Start(file, 2);
         weak = downloader;
-        ASSERT_TRUE(m_Server.WaitForArrivals(1, 5000ms));
-        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(m_Server.WaitForArrivals(1, 20000ms));
+        ASSERT_TRUE(Eventually([&] { return file->GetState() == kDownloadingDownloadState; })) << "no answer taken";
     }
     EXPECT_TRUE(weak.expired());
+    hold->Open();
+    // A window for a wrong callback: a loaded machine may miss one, never invent one.
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(file->IsFinished());
 }
@@ -634,12 +712,13 @@ INSTANTIATE_TEST_SUITE_P(Table, CTargetWithoutState,
 TEST_F(CFileDownloaderTest, CancelRightAfterTheAnswerLeavesAStateBesideTheSizedTarget)
 {
     FileRoute route{Payload(600000)};
-    route.bytesPerSecond = 50000;
+    const auto hold = std::make_shared<CHold>();
+    const CHold::COpenAtExit release(*hold);
+    HoldAfterFirstPiece(route, hold);
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
     m_Downloader = Start(file, 4);
-    for (int i = 0; i < 500 && file->GetState() != kDownloadingDownloadState; ++i)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(Eventually([&] { return file->GetState() == kDownloadingDownloadState; })) << "no answer taken";
     m_Downloader->Cancel(false);
     EXPECT_EQ(m_Files->GetFileSize(Path(m_Tree / "target")), 600000u);
     EXPECT_TRUE(Exists("target.fdstate"));
@@ -811,15 +890,22 @@ TEST_P(CStateTransitions, FollowTheTable)
     const STransitionCase& param = GetParam();
     const std::string body = Payload(200000);
     FileRoute route{body};
-    route.bytesPerSecond = 1000000;
     bool whole = true; // the target ends as the served file
+    // The flows looked at while running are held after their first pieces until then, and
+    // a confirmation's HEAD until the confirming state is seen.
+    const auto pieces = std::make_shared<CHold>();
+    const auto head = std::make_shared<CHold>();
+    const CHold::COpenAtExit releasePieces(*pieces);
+    const CHold::COpenAtExit releaseHead(*head);
+    if (param.whileRunning >= 0)
+        HoldAfterFirstPiece(route, pieces);
     switch (param.flow) {
     case EFlow::kStream:
         route.acceptRanges = false;
         route.honourRanges = false;
         break;
     case EFlow::kConfirmed:
-        route.headDelay = 1500ms;
+        route.beforeHead = [head] { head->Wait(); };
         break;
     case EFlow::kStaleState:
         m_Tree.File("target", std::string(300000, '\0'));
@@ -841,7 +927,6 @@ TEST_P(CStateTransitions, FollowTheTable)
         whole = false;
         break;
     case EFlow::kCancel:
-        route.bytesPerSecond = 100000;
         whole = false;
         break;
     default:
@@ -865,9 +950,11 @@ TEST_P(CStateTransitions, FollowTheTable)
     });
     m_Downloader = Start(file, 4, param.flow == EFlow::kConfirmed);
     if (param.whileRunning >= 0) {
-        for (int i = 0; i < 1000 && file->GetState() != kDownloadingDownloadState; ++i)
-            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(Eventually([&] { return file->GetState() == kDownloadingDownloadState; })) << "no answer taken";
         EXPECT_EQ(m_Downloader->GetState(), param.whileRunning);
+        if (param.flow == EFlow::kCancel)
+            m_Downloader->Cancel(false);
+        pieces->Open();
     }
     if (param.flow == EFlow::kConfirmed) {
         // The confirmation is asked only once everything is written, and it ends the download.
@@ -877,14 +964,11 @@ TEST_P(CStateTransitions, FollowTheTable)
                     return true;
             return false;
         };
-        for (int i = 0; i < 5000 && !headSeen(); ++i)
-            std::this_thread::sleep_for(2ms);
-        ASSERT_TRUE(headSeen());
+        ASSERT_TRUE(Eventually(headSeen)) << "no confirmation asked";
         EXPECT_EQ(m_Downloader->GetState(), FileDownloader::kConfirmingState);
         EXPECT_EQ(file->GetState(), kDownloadingDownloadState);
+        head->Open();
     }
-    if (param.flow == EFlow::kCancel)
-        m_Downloader->Cancel(false);
     EXPECT_TRUE(file->Wait(kLongWait));
     if (param.flow == EFlow::kRestart) {
         file->Restart();
@@ -965,7 +1049,8 @@ TEST_P(CLargeChunk, IsStoredAfterTheBufferIsWrittenOrFailsTheDownload)
         response.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
             if (offset == 0)
                 return sink.write("x", 1);
-            if (!m_Server.Pause(2000ms))
+            // Ended early when the server stops: the rest never comes while the test runs.
+            if (!m_Server.Pause(60000ms))
                 return false;
             sink.done();
             return true;
@@ -973,9 +1058,7 @@ TEST_P(CLargeChunk, IsStoredAfterTheBufferIsWrittenOrFailsTheDownload)
     });
     auto file = MakeFile("/f");
     m_Downloader = Start(file, 1);
-    for (int i = 0; i < 2000 && file->GetState() != kDownloadingDownloadState; ++i)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(file->GetState(), kDownloadingDownloadState);
+    ASSERT_TRUE(Eventually([&] { return file->GetState() == kDownloadingDownloadState; })) << "no answer taken";
     ASSERT_EQ(m_Downloader->GetState(), FileDownloader::kStreamState);
     const std::shared_ptr<netlib::IHttpOperation> operation = m_Downloader->GetBlocks().at(FileDownloader::kMainBlockN).m_Operation;
     ASSERT_TRUE(operation);
@@ -1029,33 +1112,86 @@ TEST(SplitChoice, TakesTheLargestRemainingAndTheLowerNumberOnEqualOnes)
     }
 }
 
-// The block of the file's last quarter is paced at 40,000 B/s, the others at 1,000,000:
-// a block that ends takes over the upper half of what it still lacks.
+// The split ranges of a download of 400,000 bytes in four blocks: the ranges asked to the
+// end that do not start at the last quarter.
+std::vector<uint64_t> SplitStarts(const std::set<std::string>& ranges)
+{
+    std::vector<uint64_t> starts;
+    for (const std::string& range : ranges) {
+        uint64_t start = 0;
+        uint64_t end = 0;
+        if (std::sscanf(range.c_str(), "bytes=%" SCNu64 "-%" SCNu64, &start, &end) == 2 && end == 399999 && start != 300000)
+            starts.push_back(start);
+    }
+    return starts;
+}
+
+// Half of at least 32,768 bytes left past a position of at least 300,000.
+void ExpectUpperHalfOfTheLastQuarter(const std::vector<uint64_t>& splitStarts)
+{
+    for (const uint64_t start : splitStarts) {
+        EXPECT_GE(start, 350000u);
+        EXPECT_LE(start, 400000u - 16384u);
+    }
+}
+
+// Measures the block of the last quarter (from 300,000, before any split of it) at
+// 40,000 B/s and every other at 1,000,000, each with half a second to its first byte:
+// the last quarter is worth splitting while 32,768 bytes of it are left, a fast block
+// never is.
+class CSteadyReadingsDownloader final : public FileDownloader {
+public:
+    using FileDownloader::FileDownloader;
+
+protected:
+    SBlockReading ReadBlock(uint32_t, const Block& block) const override
+    {
+        const bool slow = block.m_StartPos >= 300000 && block.m_StartPos < 350000;
+        return {slow ? 40000.0f : 1000000.0f, 5000000};
+    }
+};
+
+// A block that ends takes over the upper half of what the slow one still lacks. The
+// speeds are set, not measured, and the slow block is held by the server, so the verdict
+// is the same on any machine.
 TEST_F(CFileDownloaderTest, SlowBlockIsSplitAtHalfOfItsRest)
 {
     const std::string body = Payload(400000);
+    // The last quarter is held after its first piece, its rest unwritten, until the split's
+    // request is answered: it is still running when a fast block ends.
+    const auto hold = std::make_shared<CHold>();
+    const CHold::COpenAtExit release(*hold);
     FileRoute route{body};
-    // The fast blocks run long enough for the slow one to have a measured speed when they
-    // end, even on a loaded machine: without one there is nothing to compare.
+    route.beforePiece = [hold](size_t first, size_t offset, size_t) {
+        if (first >= 350000)
+            hold->Open();
+        else if (first >= 300000 && offset > 0)
+            hold->Wait();
+    };
+    m_Server.ServeFile("/f", route);
+    auto file = MakeFile("/f");
+    m_Downloader = Start(file, 4, false, std::make_shared<CSteadyReadingsDownloader>(netlib::PoolNumberOf(this)));
+    ASSERT_TRUE(file->Wait(kLongWait));
+    ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
+    EXPECT_EQ(Sha1(Target()), Sha1(body));
+    const std::vector<uint64_t> splitStarts = SplitStarts(RangesSeen("/f"));
+    ASSERT_EQ(splitStarts.size(), 1u);
+    ExpectUpperHalfOfTheLastQuarter(splitStarts);
+}
+
+// The same with the real readings of blocks paced by the server at 250,000 and
+// 40,000 B/s: whether a split comes depends on the machine's speed, where it starts does not.
+TEST_F(CFileDownloaderTest, MeasuredSpeedsSplitOnlyTheUpperHalfOfARest)
+{
+    const std::string body = Payload(400000);
+    FileRoute route{body};
     route.bytesPerSecond = 250000;
     route.bytesPerSecondFrom = {{300000, 40000}};
     m_Server.ServeFile("/f", route);
     const auto file = Download("/f", 4);
     ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
     EXPECT_EQ(Sha1(Target()), Sha1(body));
-    std::vector<uint64_t> splitStarts;
-    for (const std::string& range : RangesSeen("/f")) {
-        uint64_t start = 0;
-        uint64_t end = 0;
-        if (std::sscanf(range.c_str(), "bytes=%" SCNu64 "-%" SCNu64, &start, &end) == 2 && end == 399999 && start != 300000)
-            splitStarts.push_back(start);
-    }
-    ASSERT_FALSE(splitStarts.empty());
-    // Half of at least 32,768 bytes left past a position of at least 300,000.
-    for (const uint64_t start : splitStarts) {
-        EXPECT_GE(start, 350000u);
-        EXPECT_LE(start, 400000u - 16384u);
-    }
+    ExpectUpperHalfOfTheLastQuarter(SplitStarts(RangesSeen("/f")));
 }
 
 struct SFileRefusalCase {

@@ -188,7 +188,7 @@ TEST_P(CKilledDownload, EndsByteIdenticalAfterEveryKill)
     const std::string body = Payload(kSize, blocks);
     CKilledChild child;
     FileRoute route{body};
-    route.onPiece = [&child](size_t piece) { child.Served(piece); };
+    route.beforePiece = [&child](size_t, size_t, size_t piece) { child.Served(piece); };
     m_Server.ServeFile("/f", route);
     const std::vector<std::string> arguments{ZJ_DOWNLOAD_CHILD, m_Server.Url("/f"), m_Tree / "target", std::to_string(blocks)};
     std::mt19937 random(blocks);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -169,15 +170,20 @@ TEST_F(DownloadFileEndToEndTest, ADownloadOutlivingThePluginStillEndsHarmlessly)
 TEST_F(DownloadFileEndToEndTest, SeventeenDownloadsRunAtMostSixteenAtOnce)
 {
     constexpr int kFiles = 17;
+    const auto released = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::string> bodies;
     std::vector<std::string> urls;
     for (int i = 0; i < kFiles; ++i) {
         bodies.push_back(Payload(48 * 1024 + static_cast<size_t>(i), static_cast<uint32_t>(i)));
         // No path is the start of another's, since requests are looked up by prefix.
         const std::string path = "/f" + std::to_string(i) + ".bin";
-        // Held a while before the answer, so that the log shows which ran side by side.
-        server.Handle(path, [this, body = bodies.back()](const httplib::Request&, httplib::Response& response) {
-            server.Pause(400ms);
+        // Every answer waits until sixteen requests have come, so that the log shows sixteen
+        // side by side on any machine; the seventeenth can only come once one has ended.
+        server.Handle(path, [this, released, body = bodies.back()](const httplib::Request&, httplib::Response& response) {
+            if (!released->load()) {
+                server.WaitForArrivals(16, 20s);
+                released->store(true);
+            }
             response.set_content(body, "application/octet-stream");
         });
         urls.push_back(server.Url(path));
@@ -207,8 +213,7 @@ TEST_F(DownloadFileEndToEndTest, SeventeenDownloadsRunAtMostSixteenAtOnce)
         running += step;
         most = std::max(most, running);
     }
-    EXPECT_LE(most, 16);
-    EXPECT_GE(most, 8) << "they ran side by side";
+    EXPECT_EQ(most, 16) << "sixteen side by side, never seventeen";
 }
 
 } // namespace

@@ -252,8 +252,8 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
     Handle(path, [this, served, cutsLeft, shortsLeft, takeTurn](const httplib::Request& request, httplib::Response& response) {
         const FileRoute& route = *served;
         if (request.method == "HEAD") {
-            if (route.headDelay.count() > 0 && !Pause(route.headDelay))
-                return;
+            if (route.beforeHead)
+                route.beforeHead();
             if (route.headStatus != 0) {
                 response.status = route.headStatus;
                 const_cast<httplib::Request&>(request).ranges.clear();
@@ -307,8 +307,8 @@ void CLocalHttpServer::ServeFile(const std::string& path, const FileRoute& route
                     if (!Pause(std::chrono::milliseconds(piece * 1000 / pace)))
                         return false;
                 }
-                if (served->onPiece)
-                    served->onPiece(piece);
+                if (served->beforePiece)
+                    served->beforePiece(first, offset, piece);
                 return sink.write(served->body.data() + first + offset, piece);
             });
     });

@@ -63,13 +63,16 @@ struct FileRoute {
     size_t bytesPerSecond = 0; // 0: as fast as it goes
     // Requests whose served bytes begin at a key are paced at its value instead.
     std::map<size_t, size_t> bytesPerSecondFrom{};
-    std::chrono::milliseconds headDelay{0}; // before a HEAD is answered
     int headStatus = 0;                     // of a HEAD's answer; 0: as a GET's
     // With shortRequests: the next ranged answers end cleanly, shortened to this many bytes.
     size_t shortAfter = 0;
     size_t shortRequests = 0;
-    // Told the size of each piece of a body before it is sent, on the server's thread.
-    std::function<void(size_t piece)> onPiece{};
+    // Called on the server's thread before each piece of a body is sent, with the first
+    // byte of the range served, the piece's offset in it and its size: a test holds,
+    // watches or counts a transfer there.
+    std::function<void(size_t first, size_t offset, size_t piece)> beforePiece{};
+    // Called on the server's thread before a HEAD is answered.
+    std::function<void()> beforeHead{};
 };
 
 enum class ServerIdentity { Plain, Trusted, Untrusted, OtherName };

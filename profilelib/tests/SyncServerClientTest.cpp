@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileReply,
 
 TEST_F(ProfileClient, TimeOutAndClosedPortHaveTheirCodes)
 {
-    m_service->SetControl(R"({"stallMs":5000})");
+    m_service->SetControl(R"({"stallMs":60000})"); // ended by the service's stop
     const auto client = MakeClient(StatePath());
     CRecordingListener listener;
     client->Synchronize(kFarm, &listener, std::chrono::milliseconds(300));
@@ -322,7 +322,7 @@ TEST_F(ProfileClient, WaitForFrontCommandRunsOneCommandToItsEnd)
 
 TEST_F(ProfileClient, WaitForFrontCommandCancelsARequestThatTakesTooLong)
 {
-    m_service->SetControl(R"({"stallMs":5000})");
+    m_service->SetControl(R"({"stallMs":60000})"); // ended by the service's stop
     const auto client = MakeClient(StatePath());
     CRecordingListener listener;
     client->Restore(kFarm, &listener, false, kLongLimit);

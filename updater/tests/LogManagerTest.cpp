@@ -149,7 +149,8 @@ TEST(LogManager, ListenerDestroyedWhileRecordsFlow)
     for (int round = 0; round < 25; ++round) {
         auto listener = std::make_unique<CCaptureListener>();
         manager.AddListener(listener.get());
-        listener->WaitForLines(3);
+        // Not an ASSERT: the producer must still be stopped and joined.
+        EXPECT_TRUE(listener->WaitForLines(3)) << "round " << round << ": no lines came";
         listener.reset();
     }
     running = false;

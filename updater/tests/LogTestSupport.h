@@ -2,6 +2,7 @@
 
 #include "updater/LogListener.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -36,11 +37,11 @@ public:
         return m_lines;
     }
 
-    // Waits until at least count lines have come.
-    void WaitForLines(size_t count)
+    // Waits until at least count lines have come; false when they did not within 30 s.
+    bool WaitForLines(size_t count)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [&] { return m_lines.size() >= count; });
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_lines.size() >= count; });
     }
 
 private:

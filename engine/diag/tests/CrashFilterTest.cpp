@@ -37,7 +37,7 @@ namespace md = platform::crash::minidump;
 using platform::crash::testing::CMinidumpReader;
 using platform::os::test::CTestFolder;
 
-constexpr auto kChildGiveUpAfter = std::chrono::seconds(120);
+constexpr auto kChildGiveUpAfter = std::chrono::seconds(60); // within the suite's time-out of a test
 // A zone without daylight saving, 5:30 east of UTC, so the name shows the offset is used.
 constexpr const char* kZone = "TZ=XYZ-5:30";
 constexpr int64_t kZoneOffsetSeconds = 5 * 3600 + 1800;

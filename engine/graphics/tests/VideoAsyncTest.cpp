@@ -5,11 +5,11 @@
 #include "engine/graphics/tests/FactoryTestSupport.h"
 #include "engine/graphics/tests/WebMFixture.h"
 #include "engine/mt/ThreadPool.h"
+#include "engine/mt/tests/Latches.h"
 #include "platform/os/System.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -17,6 +17,7 @@
 namespace zj::graphics::test {
 namespace {
 
+using zj::mt::testing::CGate;
 using zj::test::BuildWebM;
 using zj::test::MakeFrames;
 using zj::test::SWebMSpec;
@@ -162,27 +163,18 @@ TEST_F(VideoAsync, LookAheadGivesTheSamePicturesAsDecodingOnTheMainThread)
     }
 }
 
-// A task that holds its worker until released.
+// A task that holds its worker at the gate.
 class CBlocker : public zj::mt::CThreadPool::CTask {
 public:
-    struct SGate {
-        std::mutex lock;
-        std::condition_variable changed;
-        int started = 0;
-        bool open = false;
-    };
-    explicit CBlocker(SGate& gate) : m_gate(gate) {}
+    explicit CBlocker(CGate& gate) : m_gate(gate) {}
     bool Run(const zj::mt::CThreadPool::CWorker&) override
     {
-        std::unique_lock<std::mutex> lock(m_gate.lock);
-        ++m_gate.started;
-        m_gate.changed.notify_all();
-        m_gate.changed.wait(lock, [&] { return m_gate.open; });
+        m_gate.Pass();
         return false;
     }
 
 private:
-    SGate& m_gate;
+    CGate& m_gate;
 };
 
 TEST_F(VideoAsync, AFullQueueDecodesOnTheMainThread)
@@ -190,22 +182,22 @@ TEST_F(VideoAsync, AFullQueueDecodesOnTheMainThread)
     const SWebMSpec spec = Spec(6, 40, 0);
     const auto colour = BuildWebM(spec);
     // Declared before the pool, so that the pool is stopped before they go.
-    CBlocker::SGate gate;
+    CGate gate;
     std::vector<std::unique_ptr<CBlocker>> blockers;
     CScopedPool pool;
+    const CGate::COpenAtExit release(gate);
     zj::mt::CThreadPool& threads = *zj::mt::CThreadPool::GetInstance();
+    // One per worker, each taken before the next is queued: however many processors there
+    // are, the queue never holds more than one of them.
     const int workers = static_cast<int>(std::max(1u, platform::os::GetProcessorCount()));
     for (int i = 0; i < workers; ++i) {
         blockers.push_back(std::make_unique<CBlocker>(gate));
-        ASSERT_NE(threads.Enqueue(blockers.back().get()), zj::mt::CThreadPool::kNoTask);
-    }
-    {
-        std::unique_lock<std::mutex> lock(gate.lock);
-        gate.changed.wait(lock, [&] { return gate.started == workers; });
+        ASSERT_NE(threads.Enqueue(blockers.back().get()), zj::mt::CThreadPool::kNoTask) << "worker " << i;
+        ASSERT_TRUE(gate.WaitForArrivals(i + 1)) << "worker " << i << " of " << workers << " never took its task";
     }
     for (size_t i = 0; i < zj::mt::CThreadPool::kMaxQueuedTasks; ++i) {
         blockers.push_back(std::make_unique<CBlocker>(gate));
-        ASSERT_NE(threads.Enqueue(blockers.back().get()), zj::mt::CThreadPool::kNoTask);
+        ASSERT_NE(threads.Enqueue(blockers.back().get()), zj::mt::CThreadPool::kNoTask) << "queued task " << i;
     }
 
     auto video = Make(colour, nullptr);
@@ -222,11 +214,7 @@ TEST_F(VideoAsync, AFullQueueDecodesOnTheMainThread)
         EXPECT_EQ(stream.GetCursor()->CurrentTime(), static_cast<int64_t>(frame * 40)) << "the picture moves";
         EXPECT_EQ(stream.GetDecodeCount(), frame + 1);
     }
-    {
-        std::lock_guard<std::mutex> lock(gate.lock);
-        gate.open = true;
-    }
-    gate.changed.notify_all();
+    gate.Open();
     video.reset();
 }
 

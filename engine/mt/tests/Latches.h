@@ -65,4 +65,53 @@ private:
     int m_available = 0;
 };
 
+// Holds the threads that pass it until the test opens it. A test that holds pool workers
+// declares the gate before the pool (queued tasks still use it while the pool stops) and a
+// COpenAtExit after it: a failed ASSERT returns from the test body, and the workers must
+// be let go before the pool joins them, or the binary hangs.
+class CGate {
+public:
+    // Opens the gate when it goes out of scope.
+    class COpenAtExit {
+    public:
+        explicit COpenAtExit(CGate& gate) : m_gate(gate) {}
+        ~COpenAtExit() { m_gate.Open(); }
+        COpenAtExit(const COpenAtExit&) = delete;
+        COpenAtExit& operator=(const COpenAtExit&) = delete;
+
+    private:
+        CGate& m_gate;
+    };
+
+    // Counts the caller in and waits until the gate opens; false when it stayed shut past
+    // the bound.
+    bool Pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_arrived;
+        m_changed.notify_all();
+        return m_changed.wait_for(lock, kGiveUpAfter, [&] { return m_open; });
+    }
+    // False when fewer than `count` threads came to the gate in time.
+    bool WaitForArrivals(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, kGiveUpAfter, [&] { return m_arrived >= count; });
+    }
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_arrived = 0;
+    bool m_open = false;
+};
+
 } // namespace zj::mt::testing

@@ -88,7 +88,7 @@ protected:
         return true;
     }
 
-    const int workers = static_cast<int>(platform::os::GetProcessorCount());
+    const int workers = static_cast<int>(std::max(1u, platform::os::GetProcessorCount())); // as the pool starts them
     CThreadPool pool;
     CCounter started;
     CPermits permits;
@@ -435,8 +435,10 @@ TEST_F(ThreadPool, CancelledReRunningTasksNeverRunAgain)
         const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
         while (task.runs.load() < runsBeforeCancel && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::yield();
-        for (int spin = static_cast<int>(random() % 64); spin > 0; --spin)
-            std::this_thread::yield();
+        // A random pause before the cancel, spun rather than yielded: on a loaded machine
+        // each yield gives the processor away for a whole time slice.
+        for (int spin = static_cast<int>(random() % 64) * 64; spin > 0; --spin)
+            (void)task.runs.load();
         ASSERT_TRUE(pool.CancelTask(id));
         ASSERT_TRUE(pool.WaitForTask(id));
         task.finished.store(true);

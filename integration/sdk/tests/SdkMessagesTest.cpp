@@ -15,6 +15,9 @@ namespace orvane::test {
 namespace {
 
 constexpr int kHour = 3600 * 1000;
+// The peer answers every request here: the exchange's bound only ends a hang, so it is one
+// that a loaded machine never reaches.
+constexpr int kAnsweredBoundMs = 20000;
 
 struct RequestCase {
     const char* name;
@@ -31,7 +34,7 @@ TEST_P(RequestBytes, AreTheStyledTextAndOneNul)
     CPortFile portFile;
     portFile.WritePort(peer.Port());
     {
-        SproutClientSDK client(portFile.Options(1000, kHour));
+        SproutClientSDK client(portFile.Options(kAnsweredBoundMs, kHour));
         if (GetParam().call)
             GetParam().call(client);
         ASSERT_TRUE(WaitUntil([&] { return peer.CountOf(GetParam().method) == 1; }));
@@ -98,7 +101,7 @@ TEST_P(Replies, ParseAsTheWrapperMeansThem)
     });
     CPortFile portFile;
     portFile.WritePort(peer.Port());
-    SproutClientSDK client(portFile.Options(1000, kHour));
+    SproutClientSDK client(portFile.Options(kAnsweredBoundMs, kHour));
     Json::Value result;
     ASSERT_EQ(client.Call("SproutClientSDKUserInfo", "GetUserId", Json::Value(Json::objectValue), &result),
               GetParam().parsed);

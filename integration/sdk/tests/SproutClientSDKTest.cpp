@@ -153,10 +153,11 @@ public:
         m_open = true;
         m_changed.notify_all();
     }
+    // Bounded, so that a test that fails before it opens the gate still ends.
     void Pass()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
+        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
     }
 
 private:
@@ -170,11 +171,11 @@ TEST(PollThread, RemovalWaitsForARunningCallAndEndsTheCalls)
     CReplyPeer peer([](const std::string&) { return Reply(PurchaseReply({"r"})); });
     CPortFile portFile;
     portFile.WritePort(peer.Port());
+    CGate gate; // outlives the client, whose poll thread may wait at it
     SproutClientSDK client(portFile.Options(1000, 1));
 
     std::atomic<int> blockedCalls{0};
     std::atomic<bool> callEnded{false};
-    CGate gate;
     const SproutClientSDK::ListenerHandle blocked =
         client.AddPurchaseDataListener([&](const SproutClientSDK::PurchaseData&) {
             if (blockedCalls++ == 0) {

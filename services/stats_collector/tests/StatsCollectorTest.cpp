@@ -179,9 +179,11 @@ TEST_F(StatsCollectorTest, StopsWhileAnAnswerIsDelayed)
 {
     StartWithScript(R"({"delay_ms": 60000})");
     std::thread request([this] { Get(Event("Heart")); });
-    for (int wait = 0; wait < 1000 && LogLines().empty(); ++wait)
+    // Until the collector has logged the request it holds: 20 s bound a loaded machine.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (LogLines().empty() && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(LogLines().size(), 1u);
+    ASSERT_EQ(LogLines().size(), 1u) << "the held request was never logged";
     EXPECT_EQ(m_process.Terminate(), 0);
     request.join();
 }

@@ -10,11 +10,12 @@ namespace zj::sound::test {
 namespace {
 
 // Calls step (game time, the manager) until done answers true, waiting a little real
-// time between tries; false when 10 s of real time pass first.
+// time between tries; false when 30 s of real time pass first. The null output plays in
+// real time, so only the bound is wall-clock: a loaded machine takes longer, never fails.
 template <typename Step, typename Done>
 bool WaitFor(Step step, Done done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         step();
         if (done())
@@ -71,7 +72,8 @@ TEST_F(OpenAlThreadTest, DestroyingThePoolWhileSoundsPlayJoinsTheThreadFirst)
 
 TEST_F(OpenAlThreadTest, ASecondCycleInTheSameProcessWorks)
 {
-    const std::vector<uint8_t> data = EncodeVorbis({.seconds = 0.1});
+    // Long enough that no pause of the test's thread lets it end before it is looked at.
+    const std::vector<uint8_t> data = EncodeVorbis({.seconds = 3.0});
     for (int cycle = 0; cycle < 2; ++cycle) {
         ASSERT_TRUE(InitOpenAl(true)) << cycle;
         ISoundSource* source = GetOpenAlPool()->AcquireSource(data.data(), static_cast<uint32_t>(data.size()), ISoundSourcePool::kUnknownLength);

@@ -70,7 +70,8 @@ std::set<std::string> ThreadIds()
 std::set<std::string> ThreadsLeftBeyond(const std::set<std::string>& before, const std::string& also)
 {
     std::set<std::string> left;
-    for (int i = 0; i < 2000; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < giveUp) {
         left.clear();
         for (const std::string& id : ThreadIds()) {
             if (before.count(id) == 0 && id != also)
