@@ -1,6 +1,7 @@
 #include "engine/graphics/Flash.h"
 
 #include "engine/core/BaseAudioManager.h"
+#include "engine/core/DecimalPrefix.h"
 #include "engine/fs/FileManager.h"
 #include "engine/graphics/ControlSite.h"
 #include "engine/graphics/D3D9Device.h"
@@ -74,23 +75,6 @@ T* Query(IComUnknown* object, REFIID riid)
 bool IsSeparator(char16_t c)
 {
     return c == u'/' || c == u'\\';
-}
-
-// A decimal prefix, as the C library reads one: 0 for none, clamped to 32 bits.
-int32_t ParseDecimal(const std::u16string& text)
-{
-    size_t at = 0;
-    while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r')))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
-        negative = text[at++] == u'-';
-    int64_t value = 0;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at)
-        value = std::min<int64_t>(value * 10 + (text[at] - u'0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
-    value = negative ? -value : value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-        std::numeric_limits<int32_t>::max()));
 }
 
 std::u16string DecimalText(int32_t value)
@@ -330,7 +314,7 @@ void CFlash::SetVariable(const std::u16string& name, const std::u16string& value
 
 void CFlash::StepPauseCount(int32_t delta)
 {
-    const int64_t count = int64_t{ParseDecimal(GetVariable(kPauseCount))} + delta;
+    const int64_t count = int64_t{zj::core::ParseDecimalPrefix<char16_t>(GetVariable(kPauseCount))} + delta;
     SetVariable(kPauseCount, DecimalText(static_cast<int32_t>(std::clamp<int64_t>(count,
         std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))));
 }

@@ -24,9 +24,6 @@ constexpr char16_t kNewline = 10;
 
 int CountBits(uint32_t bits) { return static_cast<int>(std::bitset<32>(bits).count()); }
 
-// The layout's scale: a component that is no finite number above 0 counts as 1.
-float UsableScale(float scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
-
 // Where a font lays out: a font scaled by more than 0.001 in a local frame whose box is
 // at the origin with its size in font units, any other font in the box itself.
 struct CLayoutFrame {
@@ -41,8 +38,8 @@ CLayoutFrame FrameFor(const CFont* font, const CTextBox& box)
     CLayoutFrame frame{1, 1, false, box};
     if (font == nullptr)
         return frame;
-    frame.sx = UsableScale(font->GetScaleX());
-    frame.sy = UsableScale(font->GetScaleY());
+    frame.sx = CTextRender::UsableScale(font->GetScaleX());
+    frame.sy = CTextRender::UsableScale(font->GetScaleY());
     frame.scaled = std::fabs(frame.sx - 1.0f) > 0.001f || std::fabs(frame.sy - 1.0f) > 0.001f;
     if (frame.scaled)
         frame.box = {0, 0, SaturatingTrunc(static_cast<double>(box.width) / frame.sx),
@@ -51,6 +48,8 @@ CLayoutFrame FrameFor(const CFont* font, const CTextBox& box)
 }
 
 } // namespace
+
+float CTextRender::UsableScale(float scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
 
 bool CTextRender::IsWhitespace(uint16_t unit)
 {

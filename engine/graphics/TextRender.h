@@ -49,6 +49,9 @@ public:
     // The box's y is the first line's baseline; set whenever kAlignMiddle is.
     static constexpr uint32_t kBaseline = 0x4000;
 
+    // A font's scale on one axis as the layout takes it: no finite number above 0 counts as 1.
+    static float UsableScale(float scale);
+
     // What one operation lays out; zeroed at its start.
     struct WalkState {
         zj::fonts::CFont* font;

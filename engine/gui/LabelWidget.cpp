@@ -89,9 +89,6 @@ CInkSpan CapitalsOf(const zj::fonts::CFont& font)
     return span;
 }
 
-// The font's own drawing scale, as the text render takes it.
-float UsableFontScale(float scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0f; }
-
 } // namespace
 
 CLabelWidget::CLabelWidget(zj::fonts::CFont* font, const std::u16string& text, const zj::core::CKeyString& name,
@@ -356,7 +353,7 @@ CTextBox CLabelWidget::PlaceText(const CTextBox& area)
     // From the first line's capitals' top to the last line's baseline, centred; the
     // measured extent ends with the last line's whole cell.
     const CInkSpan capitals = CapitalsOf(*m_font);
-    const float fontScale = UsableFontScale(m_font->GetScaleY());
+    const float fontScale = CTextRender::UsableScale(m_font->GetScaleY());
     const double cell = fontScale *
         (static_cast<double>(m_font->GetPaddingTop()) + m_font->GetPixelHeight() + m_font->GetPaddingBottom());
     const double block = MeasureTextExtent(m_fontScale).y - cell + fontScale * (capitals.bottom - capitals.top);

@@ -1,8 +1,7 @@
 #include "game/profile/MessageReaders.h"
 
+#include "engine/core/DecimalPrefix.h"
 #include "engine/core/TextConversion.h"
-
-#include <limits>
 
 namespace game::profile {
 
@@ -42,21 +41,7 @@ int32_t GetMessageTextNumber(const Value& message)
 {
     if (GetMessageType(message) != kNumberMessageType)
         return 0;
-    const std::string& text = message["text"].AsString();
-    size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
-    // Saturated while accumulating, so that no digit run overflows.
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    int64_t value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        value = std::min(kLimit, value * 10 + (text[at] - '0'));
-    if (negative)
-        return static_cast<int32_t>(-value);
-    return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
+    return zj::core::ParseDecimalPrefix<char>(message["text"].AsString());
 }
 
 } // namespace game::profile

@@ -1,8 +1,8 @@
-#include "game/ui/ConfiguredTime.h"
 #include "game/ui/AnimatedValues.h"
 
 #include "game/app/ConfigManager.h"
 #include "game/app/Value.h"
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/LayoutText.h"
 
 #include <algorithm>

@@ -1,4 +1,3 @@
-#include "game/ui/ConfiguredTime.h"
 #include "game/ui/Button.h"
 
 #include "engine/core/BaseAudioManager.h"
@@ -11,6 +10,7 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/Value.h"
 #include "game/ui/AnimatedValues.h"
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/Image.h"
 #include "game/ui/Label.h"
 #include "game/ui/LayoutText.h"

@@ -1,4 +1,3 @@
-#include "game/ui/ConfiguredTime.h"
 #include "game/ui/LoginButton.h"
 
 #include "engine/core/AppSettings.h"
@@ -9,6 +8,7 @@
 #include "engine/res/KeyStringValue.h"
 #include "game/app/ConfigManager.h"
 #include "game/app/Value.h"
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/Label.h"
 #include "game/ui/Progress.h"
 #include "game/ui/ProgressBar.h"

@@ -1,4 +1,3 @@
-#include "game/ui/ConfiguredTime.h"
 #include "game/ui/SplashWindow.h"
 
 #include "engine/core/Color.h"
@@ -9,6 +8,7 @@
 #include "game/app/ConfigManager.h"
 #include "game/app/GameAccessors.h"
 #include "game/app/SceneManager.h"
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/Image.h"
 
 #include <string>

@@ -1,4 +1,3 @@
-#include "game/ui/ConfiguredTime.h"
 #include "game/ui/StartWindow.h"
 
 #include "engine/gui/Widget.h"
@@ -25,6 +24,7 @@
 #include "game/profile/Profile.h"
 #include "game/social/SocialManager.h"
 #include "game/ui/CommonDialog.h"
+#include "game/ui/ConfiguredTime.h"
 #include "game/ui/ConnectionPopups.h"
 #include "game/ui/InfoPopups.h"
 #include "game/ui/LevelStartSnapshot.h"
