@@ -553,6 +553,12 @@ void SetFlag(std::bitset<N>& flags, int32_t index)
 
 } // namespace
 
+ShopAnimal* CClientShop::FindServicePet(int32_t petId)
+{
+    // Only the service pets are sold; the farm animals have no server id.
+    return PetIdToBoosterPetId(petId) != 0 ? FindAnimal(petId) : nullptr;
+}
+
 int32_t CClientShop::GetBoosterPrice(int32_t id, const LevelDiscount* discount)
 {
     const ShopBooster* booster = FindBooster(id);
@@ -563,7 +569,7 @@ int32_t CClientShop::GetBoosterPrice(int32_t id, const LevelDiscount* discount)
 
 int32_t CClientShop::GetPetPrice(int32_t petId, const LevelDiscount* discount)
 {
-    const ShopAnimal* animal = FindAnimal(petId);
+    const ShopAnimal* animal = FindServicePet(petId);
     if (!animal)
         return 0;
     return discount ? discount->ApplyToAnimal(petId, animal->price) : animal->price;
@@ -588,7 +594,7 @@ bool CClientShop::CanBuyPet(int32_t petId, const LevelDiscount* discount)
 {
     CClientInfo* info = GetInfoClient();
     const int32_t price = GetPetPrice(petId, discount);
-    if (!info || !FindAnimal(petId) || price < 0)
+    if (!info || !FindServicePet(petId) || price < 0)
         return false;
     int32_t bought = 0;
     int32_t game = 0;
@@ -663,7 +669,7 @@ bool CClientShop::BuyBoosterPack(int32_t id, const ShopPack& pack)
 
 bool CClientShop::BuyPetPack(int32_t petId, const ShopPack& pack)
 {
-    if (!FindAnimal(petId))
+    if (!FindServicePet(petId))
         return false;
     const auto report = [&](int32_t bought, int32_t game) {
         if (api::IStatistics* statistics = GetStatistics())
@@ -689,7 +695,7 @@ bool CClientShop::UseBooster(int32_t id)
 
 bool CClientShop::UsePet(int32_t petId)
 {
-    const ShopAnimal* animal = FindAnimal(petId);
+    const ShopAnimal* animal = FindServicePet(petId);
     if (!animal || animal->count < 1)
         return false;
     ChangeServicePetCount(petId, -1);
@@ -720,7 +726,7 @@ bool CClientShop::BuyAndUseBooster(int32_t id, const LevelDiscount* discount)
 
 bool CClientShop::BuyAndUsePet(int32_t petId, const LevelDiscount* discount)
 {
-    if (!FindAnimal(petId))
+    if (!FindServicePet(petId))
         return false;
     const auto report = [&](int32_t bought, int32_t game) {
         if (api::IStatistics* statistics = GetStatistics())

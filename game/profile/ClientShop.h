@@ -138,6 +138,8 @@ private:
     void ReadBuyTimeOffers(const Value& rows);
     void ApplyPurchasedItems(const Value& items);
     ShopBuilding* FindHouse(int32_t id);
+    // The animal of a service pet's pets.config id, or null.
+    ShopAnimal* FindServicePet(int32_t petId);
     // Spends price diamonds with notice; report gets (bought part, game part) when the
     // balances cover the price, before the spend or, with reportAfter, after it.
     bool PayDiamonds(int32_t price, const std::function<void(int32_t, int32_t)>& report, bool reportAfter = false);
