@@ -98,10 +98,14 @@ bool ApplyMissionResultAndUpgrades(const Json::Value& dictionaries, const Json::
 {
     if (!FirstWith(Member(dictionaries, "missions"), "mission_id", Int(Member(data, "mission_id"))))
         return false;
+    // A result that is no better leaves the levels untouched.
+    Json::Value result = profile;
+    const bool better = ApplyMissionResult(dictionaries, data, result);
+    if (better)
+        profile = std::move(result);
     const Json::Value before = profile;
     ApplyUpgradeHouses(Member(data, "upgrade_houses"), profile);
-    const bool upgraded = profile != before;
-    return ApplyMissionResult(dictionaries, data, profile) || upgraded;
+    return better || profile != before;
 }
 
 // The level's booster discount that a 144 names, for the price of a 103 that follows; a
