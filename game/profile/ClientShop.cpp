@@ -577,31 +577,31 @@ int32_t CClientShop::GetPetPrice(int32_t petId, const LevelDiscount* discount)
 
 bool CClientShop::CanBuyBooster(int32_t id, const LevelDiscount* discount)
 {
-    CClientInfo* info = GetInfoClient();
-    const int32_t price = GetBoosterPrice(id, discount);
-    if (!info || !FindBooster(id) || price < 0)
-        return false;
-    int32_t bought = 0;
-    int32_t game = 0;
-    if (info->SplitDiamondCost(price, bought, game)) {
+    const auto report = [id](int32_t bought, int32_t game) {
         if (api::IStatistics* statistics = GetStatistics())
             statistics->OnBuyBoosterPackAlt(id, 0, bought, game, false);
-    }
-    return info->CanAfford(CClientInfo::kDiamonds, price, true);
+    };
+    return FindBooster(id) && CanPayDiamonds(GetBoosterPrice(id, discount), report);
 }
 
 bool CClientShop::CanBuyPet(int32_t petId, const LevelDiscount* discount)
 {
+    const auto report = [petId](int32_t bought, int32_t game) {
+        if (api::IStatistics* statistics = GetStatistics())
+            statistics->OnBuyBoosterPack(petId, 0, bought, game, false);
+    };
+    return FindServicePet(petId) && CanPayDiamonds(GetPetPrice(petId, discount), report);
+}
+
+bool CClientShop::CanPayDiamonds(int32_t price, const std::function<void(int32_t, int32_t)>& report)
+{
     CClientInfo* info = GetInfoClient();
-    const int32_t price = GetPetPrice(petId, discount);
-    if (!info || !FindServicePet(petId) || price < 0)
+    if (!info || price < 0)
         return false;
     int32_t bought = 0;
     int32_t game = 0;
-    if (info->SplitDiamondCost(price, bought, game)) {
-        if (api::IStatistics* statistics = GetStatistics())
-            statistics->OnBuyBoosterPack(petId, 0, bought, game, false);
-    }
+    if (info->SplitDiamondCost(price, bought, game))
+        report(bought, game);
     return info->CanAfford(CClientInfo::kDiamonds, price, true);
 }
 

@@ -140,6 +140,8 @@ private:
     ShopBuilding* FindHouse(int32_t id);
     // The animal of a service pet's pets.config id, or null.
     ShopAnimal* FindServicePet(int32_t petId);
+    // Whether the balances cover price, with notice when short; report as below.
+    bool CanPayDiamonds(int32_t price, const std::function<void(int32_t, int32_t)>& report);
     // Spends price diamonds with notice; report gets (bought part, game part) when the
     // balances cover the price, before the spend or, with reportAfter, after it.
     bool PayDiamonds(int32_t price, const std::function<void(int32_t, int32_t)>& report, bool reportAfter = false);
