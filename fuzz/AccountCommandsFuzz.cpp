@@ -1,6 +1,8 @@
 // The command server stand-in's applying of a batch to a stored profile: the input is
-// one JSON object {"dicts", "profile", "list"}, whose commands change the profile in turn.
+// one JSON object {"dicts", "profile", "list", "promocodes", "promo"}, whose commands
+// (account and shop) change the profile in turn, then the promo code request is answered.
 #include "services/command_server/AccountCommands.h"
+#include "services/command_server/ShopCommands.h"
 
 #include <json/json.h>
 
@@ -25,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     Json::Value profile = input["profile"];
-    for (const Json::Value& command : input["list"])
+    for (const Json::Value& command : input["list"]) {
         services::ApplyAccountCommand(input["dicts"], command, profile);
+        services::ApplyShopCommand(input["dicts"], command, profile);
+    }
+    services::AnswerPromoCode(input["promocodes"], input["promo"], profile);
     services::AnswerCashPart(profile);
     return 0;
 }

@@ -752,6 +752,22 @@ void Services()
                      "{\"cmd\": 156, \"data\": {\"blocker_id\": 0}}, {\"cmd\": 163, \"data\": {\"id\": 1, "
                      "\"delta\": 2}}, {\"cmd\": 164, \"data\": {\"id\": 1, \"price\": 1}}, "
                      "{\"cmd\": 171, \"data\": {\"blocker_id\": 1}}]}"));
+    Seed("account_commands", "shop.json",
+         BytesOfText("{\"dicts\": {\"shops\": {\"transports\": [{\"id\": 1, \"level\": 1, \"crystals\": 5}], "
+                     "\"accelerators\": [{\"id\": 2, \"price\": 7, \"packs\": [{\"count\": 3, \"price\": 9}]}]}, "
+                     "\"products\": [{\"id\": 5, \"price_buy\": 7, \"special\": 1}], "
+                     "\"buy_time\": [{\"id\": 1, \"price\": 4}], "
+                     "\"missions\": [{\"mission_id\": 2, \"booster_discount_value\": 25}]}, "
+                     "\"profile\": {\"cash\": {\"real_game\": 10, \"real_money\": 50}}, "
+                     "\"list\": [{\"cmd\": 144, \"data\": {\"mission_id\": 2, \"dict_id\": 2, "
+                     "\"building_type\": 4}}, {\"cmd\": 103, \"data\": {\"building_type\": 4, \"dict_id\": 2}}, "
+                     "{\"cmd\": 104, \"data\": {\"building_type\": 4, \"dict_id\": 2, \"pack\": 3}}, "
+                     "{\"cmd\": 105, \"data\": {\"building_type\": 7, \"dict_id\": 1, \"level\": 1}}, "
+                     "{\"cmd\": 145, \"data\": {\"dict_type\": 1, \"dict_id\": 2}}, "
+                     "{\"cmd\": 123, \"data\": {\"id\": 1}}, {\"cmd\": 147, \"data\": {\"products\": [5]}}, "
+                     "{\"cmd\": 110, \"data\": {\"mission_id\": 2, \"upgrade_houses\": [{\"building_type\": 2, "
+                     "\"dict_id\": 3, \"level\": 1}]}}], "
+                     "\"promocodes\": {\"spring10\": {\"amount\": 30}}, \"promo\": {\"code\": \"spring10\"}}"));
     Seed("stats_target", "event.txt",
          BytesOfText("/haymazeinc_pc_xj2.log?event=Heart;timestamp=1;userId=0;st1=a%20b&c&md5=GzGNb6NuD19TwyGnwu3lZA"));
     // Past the JSON reader's nesting limit, which it reports by throwing.

@@ -29,6 +29,9 @@ public:
     virtual void Update() = 0;
     // For every successful answer but a batch's.
     virtual void ProcessResponse(int command, const Value& requestData, const Value& answer) = 0;
+    // For every answer with "error" to a command but a batch, which never reaches
+    // ProcessResponse.
+    virtual void ProcessError(int /*command*/, const Value& /*requestData*/, const Value& /*answer*/) {}
     // Forgets the section's server data.
     virtual void Reset() = 0;
 

@@ -29,23 +29,6 @@ int32_t Truncate(double value)
     return static_cast<int32_t>(value);
 }
 
-// The shop's "building_type" and "dict_id" of an upgrade type; false for another type.
-bool UpgradeItem(int32_t type, int32_t& buildingType, int32_t& dictId)
-{
-    if (type >= 1 && type <= 12) {
-        buildingType = 2;
-        dictId = type;
-        return true;
-    }
-    switch (type) {
-    case 100: buildingType = 7; dictId = 1; return true;
-    case 101: buildingType = 7; dictId = 2; return true;
-    case 102: buildingType = 5; dictId = 1; return true;
-    case 103: buildingType = 5; dictId = 2; return true;
-    default: return false;
-    }
-}
-
 } // namespace
 
 bool IsMapBlockerEnabled()
@@ -398,7 +381,7 @@ Value CClientLevels::UpgradeHouses() const
         Value entry(Value::ValueTypeObject);
         int32_t buildingType = 0;
         int32_t dictId = 0;
-        if (UpgradeItem(upgrade.type, buildingType, dictId)) {
+        if (GetServerBuildingItem(upgrade.type, buildingType, dictId)) {
             entry["building_type"] = buildingType;
             entry["dict_id"] = dictId;
         }

@@ -5,10 +5,15 @@
 #include "game/app/Events.h"
 #include "game/app/GameAccessors.h"
 #include "game/app/api/Server.h"
+#include "game/app/api/Statistics.h"
 #include "game/level/LevelDiscount.h"
+#include "game/profile/ClientInfo.h"
+#include "game/profile/ClientLevels.h"
+#include "game/profile/LevelInfo.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace game::profile {
@@ -22,6 +27,19 @@ constexpr int32_t kDepotId = 1;
 constexpr int32_t kWellId = 2;
 constexpr int32_t kCarId = 1;
 constexpr int32_t kAirplaneId = 2;
+// The deferred shop commands.
+constexpr int kBuyAndUseCommand = 103;
+constexpr int kBuyPackCommand = 104;
+constexpr int kBuyUpgradeCommand = 105;
+constexpr int kBuyLevelTimeCommand = 123;
+constexpr int kItemUsedCommand = 145;
+constexpr int kBuyProductsCommand = 147;
+// The "building_type" of houses, outbuildings and transports, and "dict_type" of 145.
+constexpr int32_t kServerHouse = 2;
+constexpr int32_t kServerOutbuilding = 5;
+constexpr int32_t kServerTransport = 7;
+constexpr int32_t kUsedBooster = 1;
+constexpr int32_t kUsedServicePet = 2;
 
 bool IsHouse(int32_t buildingType)
 {
@@ -452,6 +470,22 @@ int32_t GetUpgradeLevelCrystals(int32_t buildingType, int32_t level)
     return record ? record->crystals : 0;
 }
 
+bool GetServerBuildingItem(int32_t buildingType, int32_t& serverType, int32_t& dictId)
+{
+    if (IsHouse(buildingType)) {
+        serverType = kServerHouse;
+        dictId = buildingType;
+        return true;
+    }
+    switch (buildingType) {
+    case CClientShop::kCar: serverType = kServerTransport; dictId = kCarId; return true;
+    case CClientShop::kAirplane: serverType = kServerTransport; dictId = kAirplaneId; return true;
+    case CClientShop::kDepot: serverType = kServerOutbuilding; dictId = kDepotId; return true;
+    case CClientShop::kWell: serverType = kServerOutbuilding; dictId = kWellId; return true;
+    default: return false;
+    }
+}
+
 int32_t ApplyDiscount(int32_t price, float fraction)
 {
     const double cut = (1.0 - static_cast<double>(fraction)) * price;
@@ -459,6 +493,352 @@ int32_t ApplyDiscount(int32_t price, float fraction)
     const double bounded = std::isnan(cut) ? static_cast<double>(price) : std::clamp(cut, -2147483648.0, 2147483647.0);
     const auto t = static_cast<int32_t>(bounded);
     return t == 0 ? 1 : t;
+}
+
+} // namespace game::profile
+
+namespace game::profile {
+namespace {
+
+Value ItemData(int32_t buildingType, int32_t dictId)
+{
+    Value data(Value::ValueTypeObject);
+    data["building_type"] = buildingType;
+    data["dict_id"] = dictId;
+    return data;
+}
+
+// Whether an earlier mission (mission - 1 down to 1) lists the item.
+bool EarlierMissionLists(const CClientLevels& levels, int32_t missionId, std::vector<int32_t> LevelInfo::*list,
+                         int32_t item)
+{
+    const auto& records = levels.GetLevels();
+    // Only the records held are visited: a missing one lists nothing.
+    for (auto it = records.lower_bound(1); it != records.end() && it->first < missionId; ++it) {
+        const std::vector<int32_t>& items = it->second.*list;
+        if (std::find(items.begin(), items.end(), item) != items.end())
+            return true;
+    }
+    return false;
+}
+
+// Whether the mission lists an item that is not introduced and that no earlier mission
+// lists.
+bool HasNewItemOnLevel(int32_t missionId, std::vector<int32_t> LevelInfo::*list,
+                       const std::function<bool(int32_t)>& introduced)
+{
+    const CClientLevels* levels = GetLevelsClient();
+    const LevelInfo* level = levels ? levels->FindLevel(missionId) : nullptr;
+    if (!level)
+        return false;
+    for (int32_t item : level->*list) {
+        if (!introduced(item) && !EarlierMissionLists(*levels, missionId, list, item))
+            return true;
+    }
+    return false;
+}
+
+template <size_t N>
+bool IsFlagSet(const std::bitset<N>& flags, int32_t index)
+{
+    return index < 0 || static_cast<size_t>(index) >= N || flags.test(static_cast<size_t>(index));
+}
+
+template <size_t N>
+void SetFlag(std::bitset<N>& flags, int32_t index)
+{
+    if (index >= 0 && static_cast<size_t>(index) < N)
+        flags.set(static_cast<size_t>(index));
+}
+
+} // namespace
+
+ShopAnimal* CClientShop::FindServicePet(int32_t petId)
+{
+    // Only the service pets are sold; the farm animals have no server id.
+    return PetIdToBoosterPetId(petId) != 0 ? FindAnimal(petId) : nullptr;
+}
+
+int32_t CClientShop::GetBoosterPrice(int32_t id, const LevelDiscount* discount)
+{
+    const ShopBooster* booster = FindBooster(id);
+    if (!booster)
+        return 0;
+    return discount ? discount->ApplyToBooster(id, booster->price) : booster->price;
+}
+
+int32_t CClientShop::GetPetPrice(int32_t petId, const LevelDiscount* discount)
+{
+    const ShopAnimal* animal = FindServicePet(petId);
+    if (!animal)
+        return 0;
+    return discount ? discount->ApplyToAnimal(petId, animal->price) : animal->price;
+}
+
+bool CClientShop::CanBuyBooster(int32_t id, const LevelDiscount* discount)
+{
+    const auto report = [id](int32_t bought, int32_t game) {
+        if (api::IStatistics* statistics = GetStatistics())
+            statistics->OnBuyBoosterPackAlt(id, 0, bought, game, false);
+    };
+    return FindBooster(id) && CanPayDiamonds(GetBoosterPrice(id, discount), report);
+}
+
+bool CClientShop::CanBuyPet(int32_t petId, const LevelDiscount* discount)
+{
+    const auto report = [petId](int32_t bought, int32_t game) {
+        if (api::IStatistics* statistics = GetStatistics())
+            statistics->OnBuyBoosterPack(petId, 0, bought, game, false);
+    };
+    return FindServicePet(petId) && CanPayDiamonds(GetPetPrice(petId, discount), report);
+}
+
+bool CClientShop::CanPayDiamonds(int32_t price, const std::function<void(int32_t, int32_t)>& report)
+{
+    CClientInfo* info = GetInfoClient();
+    if (!info || price < 0)
+        return false;
+    int32_t bought = 0;
+    int32_t game = 0;
+    if (info->SplitDiamondCost(price, bought, game))
+        report(bought, game);
+    return info->CanAfford(CClientInfo::kDiamonds, price, true);
+}
+
+bool CClientShop::PayDiamonds(int32_t price, const std::function<void(int32_t, int32_t)>& report, bool reportAfter)
+{
+    // A negative price would credit the balance.
+    CClientInfo* info = GetInfoClient();
+    if (!info || price < 0)
+        return false;
+    // The split is taken first: the spend changes the balances.
+    int32_t bought = 0;
+    int32_t game = 0;
+    const bool covered = info->SplitDiamondCost(price, bought, game);
+    if (covered && !reportAfter)
+        report(bought, game);
+    if (!info->SpendCurrency(CClientInfo::kDiamonds, price, true))
+        return false;
+    if (covered && reportAfter)
+        report(bought, game);
+    return true;
+}
+
+bool CClientShop::BuyUpgrade(int32_t buildingType)
+{
+    int32_t serverType = 0;
+    int32_t dictId = 0;
+    if (!GetServerBuildingItem(buildingType, serverType, dictId))
+        return false;
+    ShopBuilding* building = GetUpgradeLevels(buildingType);
+    const UpgradeLevel* next = building ? FindUpgradeLevel(building->levels, building->level + 1) : nullptr;
+    if (!next)
+        return false;
+    const int32_t level = next->level;
+    const auto report = [&](int32_t bought, int32_t game) {
+        if (api::IStatistics* statistics = GetStatistics())
+            statistics->OnBuyPlants(buildingType, level, bought, game);
+    };
+    if (!PayDiamonds(next->crystals, report, true))
+        return false;
+    building->level = level;
+    Value data(Value::ValueTypeObject);
+    data["building_type"] = serverType;
+    data["dict_id"] = dictId;
+    data["level"] = level;
+    SendDeferred(kBuyUpgradeCommand, data, 0);
+    return true;
+}
+
+bool CClientShop::BuyBoosterPack(int32_t id, const ShopPack& pack)
+{
+    if (!FindBooster(id))
+        return false;
+    const auto report = [&](int32_t bought, int32_t game) {
+        if (api::IStatistics* statistics = GetStatistics())
+            statistics->OnBuyBoosterPackAlt(id, pack.count, bought, game, false);
+    };
+    if (!PayDiamonds(pack.price, report))
+        return false;
+    ChangeBoosterCount(id, pack.count);
+    Value data = ItemData(LevelDiscount::kBooster, id);
+    data["pack"] = pack.count;
+    SendDeferred(kBuyPackCommand, data, 0);
+    return true;
+}
+
+bool CClientShop::BuyPetPack(int32_t petId, const ShopPack& pack)
+{
+    if (!FindServicePet(petId))
+        return false;
+    const auto report = [&](int32_t bought, int32_t game) {
+        if (api::IStatistics* statistics = GetStatistics())
+            statistics->OnBuyBoosterPack(petId, pack.count, bought, game, false);
+    };
+    if (!PayDiamonds(pack.price, report))
+        return false;
+    ChangeServicePetCount(petId, pack.count);
+    Value data = ItemData(LevelDiscount::kServicePet, PetIdToBoosterPetId(petId));
+    data["pack"] = pack.count;
+    SendDeferred(kBuyPackCommand, data, 0);
+    return true;
+}
+
+bool CClientShop::UseBooster(int32_t id)
+{
+    const ShopBooster* booster = FindBooster(id);
+    if (!booster || booster->count < 1)
+        return false;
+    ChangeBoosterCount(id, -1);
+    return SendItemUsed(kUsedBooster, id);
+}
+
+bool CClientShop::UsePet(int32_t petId)
+{
+    const ShopAnimal* animal = FindServicePet(petId);
+    if (!animal || animal->count < 1)
+        return false;
+    ChangeServicePetCount(petId, -1);
+    return SendItemUsed(kUsedServicePet, PetIdToBoosterPetId(petId));
+}
+
+bool CClientShop::SendItemUsed(int32_t dictType, int32_t dictId)
+{
+    Value data(Value::ValueTypeObject);
+    data["dict_type"] = dictType;
+    data["dict_id"] = dictId;
+    return SendDeferred(kItemUsedCommand, data, 0);
+}
+
+bool CClientShop::BuyAndUseBooster(int32_t id, const LevelDiscount* discount)
+{
+    if (!FindBooster(id))
+        return false;
+    const auto report = [&](int32_t bought, int32_t game) {
+        if (api::IStatistics* statistics = GetStatistics())
+            statistics->OnEventBoosterAlt(id, bought, game);
+    };
+    if (!PayDiamonds(GetBoosterPrice(id, discount), report))
+        return false;
+    SendDeferred(kBuyAndUseCommand, ItemData(LevelDiscount::kBooster, id), 0);
+    return true;
+}
+
+bool CClientShop::BuyAndUsePet(int32_t petId, const LevelDiscount* discount)
+{
+    if (!FindServicePet(petId))
+        return false;
+    const auto report = [&](int32_t bought, int32_t game) {
+        if (api::IStatistics* statistics = GetStatistics())
+            statistics->OnEventBooster(petId, bought, game);
+    };
+    if (!PayDiamonds(GetPetPrice(petId, discount), report))
+        return false;
+    SendDeferred(kBuyAndUseCommand, ItemData(LevelDiscount::kServicePet, PetIdToBoosterPetId(petId)), 0);
+    return true;
+}
+
+bool CClientShop::BuyProductsForCrystals(std::vector<int32_t> ids)
+{
+    int64_t total = 0;
+    Value products(Value::ValueTypeArray);
+    for (int32_t id : ids) {
+        const ShopProduct* product = FindProduct(id);
+        if (!product || !product->special)
+            continue;
+        // A negative price would credit; a total past the int range cannot be paid.
+        if (product->priceBuy < 0)
+            return false;
+        total += product->priceBuy;
+        if (total > std::numeric_limits<int32_t>::max())
+            return false;
+        products[products.Size()] = id;
+    }
+    if (!PayDiamonds(static_cast<int32_t>(total), [](int32_t, int32_t) {}))
+        return false;
+    if (products.Size() > 0) {
+        Value data(Value::ValueTypeObject);
+        data["products"] = products;
+        SendDeferred(kBuyProductsCommand, data, 0);
+    }
+    return true;
+}
+
+bool CClientShop::BuyLevelTime(int32_t star, int32_t missionId)
+{
+    const BuyTimeOffer* offer = FindBuyTimeOffer(star);
+    if (!offer)
+        return false;
+    const auto report = [&](int32_t bought, int32_t game) {
+        if (api::IStatistics* statistics = GetStatistics())
+            statistics->OnStageTime(missionId, star, bought, game);
+    };
+    if (!PayDiamonds(offer->price, report))
+        return false;
+    Value data(Value::ValueTypeObject);
+    data["id"] = offer->id;
+    SendDeferred(kBuyLevelTimeCommand, data, 0);
+    return true;
+}
+
+void CClientShop::UnlockBuildingLevels(int32_t missionId, ShopBuilding& building)
+{
+    const UpgradeLevel* best = nullptr;
+    for (const std::unique_ptr<UpgradeLevel>& record : building.levels) {
+        if (record->level > building.level && record->allowLevel <= missionId
+            && (!best || record->level > best->level))
+            best = record.get();
+    }
+    if (!best)
+        return;
+    m_newUpgrades.push_back(NewUpgrade{best->level, building.type});
+    building.level = best->level;
+}
+
+void CClientShop::UnlockUpgradesForLevel(int32_t missionId)
+{
+    for (ShopBuilding& house : m_houses)
+        UnlockBuildingLevels(missionId, house);
+    for (ShopBuilding* building : {&m_well, &m_depot, &m_car, &m_airplane})
+        UnlockBuildingLevels(missionId, *building);
+}
+
+void CClientShop::RemoveNewUpgrade(int32_t level, int32_t buildingType)
+{
+    m_newUpgrades.remove_if(
+        [&](const NewUpgrade& upgrade) { return upgrade.level == level && upgrade.type == buildingType; });
+}
+
+bool CClientShop::IsBoosterIntroduced(int32_t id) const
+{
+    return IsFlagSet(m_introducedBoosters, id);
+}
+
+void CClientShop::MarkBoosterIntroduced(int32_t id)
+{
+    SetFlag(m_introducedBoosters, id);
+}
+
+bool CClientShop::IsServicePetIntroduced(int32_t boosterPetId) const
+{
+    return IsFlagSet(m_introducedServicePets, boosterPetId);
+}
+
+void CClientShop::MarkServicePetIntroduced(int32_t boosterPetId)
+{
+    SetFlag(m_introducedServicePets, boosterPetId);
+}
+
+bool CClientShop::HasNewBoosterOnLevel(int32_t missionId) const
+{
+    return HasNewItemOnLevel(missionId, &LevelInfo::accelerators,
+                             [this](int32_t id) { return IsBoosterIntroduced(id); });
+}
+
+bool CClientShop::HasNewServicePetOnLevel(int32_t missionId) const
+{
+    return HasNewItemOnLevel(missionId, &LevelInfo::animals,
+                             [this](int32_t petId) { return IsServicePetIntroduced(PetIdToBoosterPetId(petId)); });
 }
 
 } // namespace game::profile

@@ -9,9 +9,14 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
+
+namespace game {
+struct LevelDiscount;
+}
 
 namespace game::profile {
 
@@ -64,6 +69,52 @@ public:
     void ChangeBoosterCount(int32_t id, int32_t change);
     void ChangeServicePetCount(int32_t petId, int32_t change);
 
+    // The item's diamond price after the level's discount (none when null); 0 for an item
+    // the shop does not have.
+    int32_t GetBoosterPrice(int32_t id, const LevelDiscount* discount);
+    int32_t GetPetPrice(int32_t petId, const LevelDiscount* discount);
+    // Whether the balances cover the discounted price ("no_diamonds" when short); spends
+    // nothing. Statistics see a pack of 0 when they do.
+    bool CanBuyBooster(int32_t id, const LevelDiscount* discount);
+    bool CanBuyPet(int32_t petId, const LevelDiscount* discount);
+
+    // The purchases spend diamonds, change the local data at once and queue the server's
+    // command; false, with nothing spent, changed or sent, when the item is unknown, the
+    // price is negative or the balances are short.
+    bool BuyUpgrade(int32_t buildingType);
+    bool BuyBoosterPack(int32_t id, const ShopPack& pack);
+    bool BuyPetPack(int32_t petId, const ShopPack& pack);
+    // Takes one owned item; false when there is none.
+    bool UseBooster(int32_t id);
+    bool UsePet(int32_t petId);
+    // Bought and used at once: the count stays.
+    bool BuyAndUseBooster(int32_t id, const LevelDiscount* discount);
+    bool BuyAndUsePet(int32_t petId, const LevelDiscount* discount);
+    // The special products among the ids, each as often as named; the spend is made (and
+    // announced) even when none is special.
+    bool BuyProductsForCrystals(std::vector<int32_t> ids);
+    // The level-time offer of that star, for the mission.
+    bool BuyLevelTime(int32_t star, int32_t missionId);
+    // dictType 1 a booster id, 2 a booster-pet id.
+    bool SendItemUsed(int32_t dictType, int32_t dictId);
+
+    // Grants the building the highest level whose allow level the mission has reached.
+    void UnlockBuildingLevels(int32_t missionId, ShopBuilding& building);
+    // Houses in list order, then the well, depot, car and airplane.
+    void UnlockUpgradesForLevel(int32_t missionId);
+    // Removes every entry equal to the pair.
+    void RemoveNewUpgrade(int32_t level, int32_t buildingType);
+    void ClearNewUpgrades() { m_newUpgrades.clear(); }
+
+    // An id outside the flag sets reads as introduced and cannot be marked.
+    bool IsBoosterIntroduced(int32_t id) const;
+    void MarkBoosterIntroduced(int32_t id);
+    bool IsServicePetIntroduced(int32_t boosterPetId) const;
+    void MarkServicePetIntroduced(int32_t boosterPetId);
+    // Whether the mission brings an item not yet introduced that no earlier mission had.
+    bool HasNewBoosterOnLevel(int32_t missionId) const;
+    bool HasNewServicePetOnLevel(int32_t missionId) const;
+
     // Diamonds per star (the constant "exchange_real_stars"); 0 until it is known.
     int32_t GetStarExchangeRate() const { return m_starExchangeRate; }
     void SetStarExchangeRate(int32_t rate) { m_starExchangeRate = rate; }
@@ -87,6 +138,13 @@ private:
     void ReadBuyTimeOffers(const Value& rows);
     void ApplyPurchasedItems(const Value& items);
     ShopBuilding* FindHouse(int32_t id);
+    // The animal of a service pet's pets.config id, or null.
+    ShopAnimal* FindServicePet(int32_t petId);
+    // Whether the balances cover price, with notice when short; report as below.
+    bool CanPayDiamonds(int32_t price, const std::function<void(int32_t, int32_t)>& report);
+    // Spends price diamonds with notice; report gets (bought part, game part) when the
+    // balances cover the price, before the spend or, with reportAfter, after it.
+    bool PayDiamonds(int32_t price, const std::function<void(int32_t, int32_t)>& report, bool reportAfter = false);
 
     std::list<ShopBuilding> m_houses;
     ShopBuilding m_well;
@@ -113,6 +171,10 @@ UpgradeLevel* FindUpgradeLevel(const std::vector<std::unique_ptr<UpgradeLevel>>&
 // the building with that type code; 0 for other codes and without a shop or a record.
 int32_t GetUpgradeUnlockLevel(int32_t buildingType);
 int32_t GetUpgradeLevelCrystals(int32_t buildingType, int32_t level);
+
+// The shop commands' "building_type" and "dict_id" of a building type code; false for a
+// code that names no building.
+bool GetServerBuildingItem(int32_t buildingType, int32_t& serverType, int32_t& dictId);
 
 // The price with the share fraction taken off, truncated towards zero; never below 1 once
 // cut to 0.

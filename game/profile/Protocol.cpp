@@ -177,10 +177,7 @@ void CProtocol::ResetAll()
 {
     m_userId = 0;
     m_loaded = false;
-    for (CClientBase* section : std::vector<CClientBase*>(m_sections.begin(), m_sections.end())) {
-        if (m_sections.count(section))
-            section->Reset();
-    }
+    ForEachSection([](CClientBase& section) { section.Reset(); });
 }
 
 void CProtocol::ClearError()
@@ -206,6 +203,11 @@ void CProtocol::OnResponse(const std::shared_ptr<api::IServer::Status>& status)
     if (answer["error"].AsBool()) {
         m_lastErrorCode = answer["code"].AsInt();
         m_lastError = answer["message"].AsString() + " (" + std::to_string(m_lastErrorCode) + ")";
+        // A section waiting for this answer learns that none will come.
+        if (command != kBatchCommand) {
+            const Value& data = request["data"];
+            ForEachSection([&](CClientBase& section) { section.ProcessError(command, data, answer); });
+        }
         return;
     }
     if (command == kLoginCommand) {
@@ -217,14 +219,18 @@ void CProtocol::OnResponse(const std::shared_ptr<api::IServer::Status>& status)
     }
     if (command != kBatchCommand) {
         const Value& data = request["data"];
-        // A section may add or remove sections while it handles the answer.
-        for (CClientBase* section : std::vector<CClientBase*>(m_sections.begin(), m_sections.end())) {
-            if (m_sections.count(section))
-                section->ProcessResponse(command, data, answer);
-        }
+        ForEachSection([&](CClientBase& section) { section.ProcessResponse(command, data, answer); });
     }
     if (command == kInfoCommand)
         m_loaded = true;
+}
+
+void CProtocol::ForEachSection(const std::function<void(CClientBase&)>& call)
+{
+    for (CClientBase* section : std::vector<CClientBase*>(m_sections.begin(), m_sections.end())) {
+        if (m_sections.count(section))
+            call(*section);
+    }
 }
 
 void CProtocol::Update()
@@ -233,10 +239,7 @@ void CProtocol::Update()
         m_serverTime = server->GetServerTime();
     if (m_requestsInFlight == 0)
         FlushDeferred();
-    for (CClientBase* section : std::vector<CClientBase*>(m_sections.begin(), m_sections.end())) {
-        if (m_sections.count(section))
-            section->Update();
-    }
+    ForEachSection([](CClientBase& section) { section.Update(); });
 }
 
 void CProtocol::ReceiveEvent(const Value& event)

@@ -8,6 +8,7 @@
 #include "game/app/api/Server.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -64,6 +65,8 @@ public:
 
 private:
     api::IServer* Server();
+    // Calls every registered section; a section may add or remove sections meanwhile.
+    void ForEachSection(const std::function<void(CClientBase&)>& call);
 
     std::string m_lastError;
     int m_lastErrorCode = 0;

@@ -1,6 +1,7 @@
 #include "services/command_server/AccountCommands.h"
 
 #include "services/command_server/CommandHelpers.h"
+#include "services/command_server/ShopCommands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,17 +93,50 @@ bool ApplyMissionResult(const Json::Value& dictionaries, const Json::Value& data
     return true;
 }
 
+// 110 also carries the upgrades the mission granted, whether or not the result is better.
+bool ApplyMissionResultAndUpgrades(const Json::Value& dictionaries, const Json::Value& data, Json::Value& profile)
+{
+    if (!FirstWith(Member(dictionaries, "missions"), "mission_id", Int(Member(data, "mission_id"))))
+        return false;
+    // A result that is no better leaves the levels untouched.
+    Json::Value result = profile;
+    const bool better = ApplyMissionResult(dictionaries, data, result);
+    if (better)
+        profile = std::move(result);
+    const Json::Value before = profile;
+    ApplyUpgradeHouses(Member(data, "upgrade_houses"), profile);
+    return better || profile != before;
+}
+
+// The level's booster discount that a 144 names, for the price of a 103 that follows; a
+// level without one forgets the last. Whether the stored one changed.
+bool RememberDiscount(const Json::Value& data, Json::Value& profile)
+{
+    const Json::Value before = Member(profile, "last_discount");
+    if (Int(Member(data, "building_type")) == 0) {
+        profile.removeMember("last_discount");
+    } else {
+        Json::Value discount(Json::objectValue);
+        discount["mission_id"] = Stored(Int(Member(data, "mission_id")));
+        discount["dict_id"] = Stored(Int(Member(data, "dict_id")));
+        discount["building_type"] = Stored(Int(Member(data, "building_type")));
+        profile["last_discount"] = discount;
+    }
+    return Member(profile, "last_discount") != before;
+}
+
 // 144: a life, unless the mission is the first; from full lives the timer starts now.
 bool ApplyStartMission(const Json::Value& dictionaries, const Json::Value& data, int64_t created,
                        Json::Value& profile)
 {
+    const bool discountChanged = RememberDiscount(data, profile);
     if (Int(Member(data, "mission_id")) == 1)
-        return false;
+        return discountChanged;
     Json::Value& cash = ObjectMember(profile, "cash");
     RestoreLives(dictionaries, created, cash);
     const int64_t lives = Int(Member(cash, "life"));
     if (lives <= 0)
-        return false;
+        return discountChanged;
     if (lives == Int(Member(cash, "max_life")))
         cash["time_last_life_create"] = Stored(created);
     cash["life"] = Stored(lives - 1);
@@ -346,7 +380,7 @@ bool ApplyAccountCommand(const Json::Value& dictionaries, const Json::Value& com
     Json::Value changed = profile.isObject() ? profile : Json::Value(Json::objectValue);
     bool applied = false;
     switch (Int(Member(command, "cmd"))) {
-    case kMissionResult: applied = ApplyMissionResult(dictionaries, data, changed); break;
+    case kMissionResult: applied = ApplyMissionResultAndUpgrades(dictionaries, data, changed); break;
     case kAcceptDailyBonus: applied = ApplyDailyBonus(dictionaries, created, changed); break;
     case kGrantLives: applied = ApplyGrantLives(dictionaries, Int(Member(data, "life")), created, changed); break;
     case kStartMission: applied = ApplyStartMission(dictionaries, data, created, changed); break;

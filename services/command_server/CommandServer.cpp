@@ -2,6 +2,7 @@
 
 #include "services/command_server/AccountCommands.h"
 #include "services/command_server/EventCommands.h"
+#include "services/command_server/ShopCommands.h"
 #include "services/command_server/SocialCommands.h"
 
 #include <json/json.h>
@@ -263,6 +264,7 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
                 ApplyAccountCommand(dictionaries, command, profile);
                 ApplySocialCommand(dictionaries, command, profile);
                 ApplyEventCommand(dictionaries, command, profile);
+                ApplyShopCommand(dictionaries, command, profile);
             }
         };
         if (!m_store.AppendJournal(userId, data["list"], apply))
@@ -282,6 +284,22 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
     }
     case 14:
         return done;
+    case kPromoCode: {
+        if (!m_store.HasUser(userId))
+            return ErrorAnswer("Unknown user", 401);
+        // Without the file every code is refused.
+        const Json::Value codes =
+            ReadDataFile(m_options.dataFolder, "promocodes.json").value_or(Json::Value(Json::objectValue));
+        Json::Value answer;
+        const auto redeem = [&](Json::Value& profile) {
+            if (!profile.isObject())
+                profile = Json::Value(Json::objectValue);
+            answer = AnswerPromoCode(codes, data, profile);
+        };
+        if (!m_store.AppendJournal(userId, Json::Value(Json::arrayValue), redeem))
+            return ErrorAnswer("Store not written", 500);
+        return answer;
+    }
     case kListMessages:
     case kFriends: {
         if (!m_store.HasUser(userId))

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <stdlib.h>
 #include <string>
@@ -71,27 +72,46 @@ inline const char kProfileAnswer[] = R"({
   "levels_blocker_info": [{"id": 1, "current": 5, "unlocked": true}, {"id": 9, "current": 1}]
 })";
 
-// Records the map unlocks as "map <map> <block> <real> <promo>".
+// Records the map unlocks as "map <map> <block> <real> <promo>" and the shop's purchases
+// as "<call> <arguments>".
 class CTestStatistics : public api::IStatistics {
 public:
     void OnInAppPurchase(int32_t, float) override {}
     void OnBuyLivePack(int32_t, int32_t, int32_t) override {}
     void OnExpandLiveSlots(int32_t, int32_t, int32_t) override {}
-    void OnBuyPlants(int32_t, int32_t, int32_t, int32_t) override {}
+    void OnBuyPlants(int32_t plant, int32_t level, int32_t real, int32_t promo) override
+    {
+        Record("plants", {plant, level, real, promo});
+    }
     void OnMapUnlock(int32_t map, int32_t block, int32_t real, int32_t promo) override
     {
         calls.push_back("map " + std::to_string(map) + " " + std::to_string(block) + " " + std::to_string(real) + " "
                         + std::to_string(promo));
     }
-    void OnStageTime(int32_t, int32_t, int32_t, int32_t) override {}
-    void OnBuyBoosterPack(int32_t, int32_t, int32_t, int32_t, bool) override {}
-    void OnBuyBoosterPackAlt(int32_t, int32_t, int32_t, int32_t, bool) override {}
+    void OnStageTime(int32_t level, int32_t stars, int32_t real, int32_t promo) override
+    {
+        Record("stage_time", {level, stars, real, promo});
+    }
+    void OnBuyBoosterPack(int32_t kind, int32_t pack, int32_t real, int32_t promo, bool discount) override
+    {
+        Record("pack", {kind, pack, real, promo, discount ? 1 : 0});
+    }
+    void OnBuyBoosterPackAlt(int32_t kind, int32_t pack, int32_t real, int32_t promo, bool discount) override
+    {
+        Record("pack_alt", {kind, pack, real, promo, discount ? 1 : 0});
+    }
     void OnEventGame(int32_t, int32_t) override {}
     void OnEventRespin(int32_t, int32_t) override {}
     void OnEventUpgrade(const std::string&, int32_t, int32_t, int32_t) override {}
     void OnEventTimeStep(int32_t, int32_t, int32_t) override {}
-    void OnEventBooster(int32_t, int32_t, int32_t) override {}
-    void OnEventBoosterAlt(int32_t, int32_t, int32_t) override {}
+    void OnEventBooster(int32_t kind, int32_t real, int32_t promo) override
+    {
+        Record("event_booster", {kind, real, promo});
+    }
+    void OnEventBoosterAlt(int32_t kind, int32_t real, int32_t promo) override
+    {
+        Record("event_booster_alt", {kind, real, promo});
+    }
     void OnTutorialStep(int32_t, int32_t, const std::string&) override {}
     void OnStage(int32_t, int32_t) override {}
     void OnBoosterPackUse(int32_t, int32_t, bool) override {}
@@ -105,6 +125,14 @@ public:
     void OnVideoOfferAreaBlocker() override {}
 
     std::vector<std::string> calls;
+
+private:
+    void Record(std::string call, std::initializer_list<int32_t> arguments)
+    {
+        for (int32_t argument : arguments)
+            call += " " + std::to_string(argument);
+        calls.push_back(std::move(call));
+    }
 };
 
 // Every application event, as JSON text, in the order sent.
