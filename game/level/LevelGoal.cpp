@@ -47,12 +47,7 @@ void LevelGoal::AddValue(int amount)
     value += amount;
     if (IsLive())
         changed = true;
-    if (reach) {
-        if (value >= target)
-            complete = true;
-    } else if (value > target) {
-        complete = false;
-    }
+    FollowRise();
 }
 
 void LevelGoal::SubtractValue(int amount, bool reEvaluate)
@@ -76,10 +71,15 @@ void LevelGoal::SetValue(int v)
 {
     changed = false;
     value = v;
+    FollowRise();
+}
+
+void LevelGoal::FollowRise()
+{
     if (reach) {
-        if (v >= target)
+        if (value >= target)
             complete = true;
-    } else if (v > target) {
+    } else if (value > target) {
         complete = false;
     }
 }

@@ -47,6 +47,9 @@ struct LevelGoal {
 private:
     // Open for a goal to reach, still met for a limit.
     bool IsLive() const { return complete != reach; }
+    // A goal to reach completes once the value reaches the target, a limit breaks once the
+    // value passes it; neither turns back here.
+    void FollowRise();
 };
 
 } // namespace game
