@@ -851,7 +851,8 @@ int main(int argc, char** argv)
         std::cerr << "usage: zj_fuzz_seeds <folder>\n";
         return 2;
     }
-    g_root = argv[1];
+    // Some seed makers start engine parts that change the working folder.
+    g_root = std::filesystem::absolute(argv[1]);
     Pictures();
     Containers();
     Documents();
