@@ -230,16 +230,16 @@ TEST_F(SocialDataTest, TheGameIdUpdateMarksThePlayerAsPlaying)
 TEST_F(SocialDataTest, WantedLeaderboardsAreAskedForUntilThePluginTakesTheRequest)
 {
     LogInWithFriends();
-    social.calls.clear();
+    social.leaderboardRequests = 0;
     Send(R"({"id": "need_update_map"})");
     Manager().Update();
     Manager().Update();
-    EXPECT_EQ(social.CallCount("RequestLeaderboards"), 2);
+    EXPECT_EQ(social.leaderboardRequests, 2);
     EXPECT_TRUE(Manager().AreLeaderboardsWanted());
     social.leaderboardsAnswer = true;
     Manager().Update();
     Manager().Update();
-    EXPECT_EQ(social.CallCount("RequestLeaderboards"), 3);
+    EXPECT_EQ(social.leaderboardRequests, 3);
     EXPECT_FALSE(Manager().AreLeaderboardsWanted());
 }
 
@@ -341,7 +341,7 @@ struct SubmitCase {
     int stored; // the player's value in the level's list; -1: no list
     int score;
     bool accepted;
-    const char* call;
+    const char* call; // "<level> <score>" sent
     const char* after; // the player's entry afterwards
 };
 
@@ -355,9 +355,8 @@ TEST_P(SocialSubmitTest, TheBetterScoreIsSentAndKeptOnAcceptance)
         LevelUpdate(3, {"x:35", "u1:" + std::to_string(c.stored)});
     const Strings before = Values(Manager().GetLevelLeaderboard(3));
     social.submitAnswer = c.accepted;
-    social.calls.clear();
     EXPECT_EQ(Manager().SubmitLevelScore(3, c.score), c.accepted);
-    EXPECT_EQ(social.calls, Strings{c.call});
+    EXPECT_EQ(social.submittedScores, Strings{c.call});
     const auto entry = Manager().FindPlayerEntry(Manager().GetLevelLeaderboard(3));
     if (!c.accepted) {
         EXPECT_EQ(Values(Manager().GetLevelLeaderboard(3)), before) << "nothing changes locally";
@@ -369,11 +368,11 @@ TEST_P(SocialSubmitTest, TheBetterScoreIsSentAndKeptOnAcceptance)
 
 INSTANTIATE_TEST_SUITE_P(
     Scores, SocialSubmitTest,
-    ::testing::Values(SubmitCase{"WorseKeepsTheStored", 40, 55, true, "SubmitLevelScore 3 40", "u1:40"},
-                      SubmitCase{"BetterIsSent", 40, 30, true, "SubmitLevelScore 3 30", "u1:30"},
-                      SubmitCase{"NoneStored", 0, 55, true, "SubmitLevelScore 3 55", "u1:55"},
-                      SubmitCase{"NoList", -1, 55, true, "SubmitLevelScore 3 55", "u1:55"},
-                      SubmitCase{"Refused", 40, 30, false, "SubmitLevelScore 3 30", ""}),
+    ::testing::Values(SubmitCase{"WorseKeepsTheStored", 40, 55, true, "3 40", "u1:40"},
+                      SubmitCase{"BetterIsSent", 40, 30, true, "3 30", "u1:30"},
+                      SubmitCase{"NoneStored", 0, 55, true, "3 55", "u1:55"},
+                      SubmitCase{"NoList", -1, 55, true, "3 55", "u1:55"},
+                      SubmitCase{"Refused", 40, 30, false, "3 30", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SocialDataTest, NoScoreIsSubmittedWhileThePluginIsLoggedOut)
@@ -381,9 +380,8 @@ TEST_F(SocialDataTest, NoScoreIsSubmittedWhileThePluginIsLoggedOut)
     LogInWithFriends();
     social.loggedIn = false;
     social.submitAnswer = true;
-    social.calls.clear();
     EXPECT_FALSE(Manager().SubmitLevelScore(3, 10));
-    EXPECT_TRUE(social.calls.empty());
+    EXPECT_TRUE(social.submittedScores.empty());
 }
 
 TEST_F(SocialDataTest, AnAcceptedScoreWithoutAListMakesThePlayerTheList)
