@@ -31,6 +31,7 @@ protected:
         platform::window::SetWindowBackend(&backend);
         app = std::make_unique<test::CTestGameApplication>();
         app->cachePath = zj::core::Utf8ToWide(tree / "cache");
+        app->settingsPath = zj::core::Utf8ToWide(tree / "settings");
         app->downloadFile = &served;
         receiver = std::make_unique<test::CRecordingReceiver>("log", record);
     }
