@@ -273,6 +273,7 @@ TEST_F(MapMissionObjectTest, TheNumberShowsTheLevelAndClipsFollowTheTemplate)
     EXPECT_EQ(Part("open")->GetPosition().x, 400.0f);
     auto* text = dynamic_cast<zj::misc::anim::CTextObject*>(ClipPart("number")->GetClip().FindObject(MakeKey("text")));
     ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), u"5");
 }
 
 class MapMissionTapTest : public MapMissionObjectTest {

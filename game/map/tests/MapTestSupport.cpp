@@ -5,6 +5,7 @@
 #include "game/profile/ClientInfo.h"
 #include "game/profile/ClientLevels.h"
 #include "game/profile/Profile.h"
+#include "game/social/AvatarCache.h"
 #include "game/ui/TypeRegistration.h"
 #include "qe/ClipObject.h"
 #include "qe/GroupObject.h"
@@ -13,6 +14,7 @@
 #include "qe/Scene.h"
 
 #include <filesystem>
+#include <stdlib.h>
 
 namespace game::test {
 
@@ -54,7 +56,7 @@ std::string Image(const std::string& id, float x, float y)
 // A held clip child (not playing until asked).
 std::string Clip(const std::string& id, const std::string& clip, float x, float y, const std::string& more = "")
 {
-    return "<clip id=\"" + id + "\" clip_id=\"" + clip + "\" " + At(x, y) + " animation_flags=\"0\" " + more + "/>";
+    return "<clip id=\"" + id + "\" clip_id=\"" + clip + "\" " + At(x, y) + " size=\"40 40\" animation_flags=\"0\" " + more + "/>";
 }
 
 std::string Group(const std::string& id, const std::string& ctype, const std::string& children)
@@ -102,6 +104,10 @@ CMapTest::CMapTest()
 
 void CMapTest::SetUp()
 {
+    AvatarCache::Clear();
+    std::string cache = (std::filesystem::temp_directory_path() / "map-cache-XXXXXX").string();
+    ASSERT_NE(mkdtemp(cache.data()), nullptr);
+    m_cache = cache;
     m_savedRegistry = qe::SceneObjectRegistry();
     m_savedSnapshot = GetLevelStartSnapshot();
     GetLevelStartSnapshot() = LevelStartSnapshot();
@@ -137,8 +143,24 @@ void CMapTest::TearDown()
     std::filesystem::remove_all(ProgramFolder() / "levels", ignored);
     qe::GetLevelRegistry().ReloadLevels(true);
     ui::test::CPopupTest::TearDown();
+    AvatarCache::Clear();
+    if (!m_cache.empty())
+        std::filesystem::remove_all(m_cache, ignored);
     qe::SceneObjectRegistry() = m_savedRegistry;
     GetLevelStartSnapshot() = m_savedSnapshot;
+}
+
+std::unique_ptr<CTestGameApplication> CMapTest::MakeApplication()
+{
+    std::unique_ptr<CTestGameApplication> host = ui::test::CPopupTest::MakeApplication();
+    host->downloadFile = &served;
+    host->cachePath = std::u16string(m_cache.begin(), m_cache.end());
+    return host;
+}
+
+std::string SocialTestPicture(const std::string& name)
+{
+    return std::string(ZJ_SOCIAL_TEST_DATA) + "/" + name;
 }
 
 void CMapTest::WriteMapLevel()

@@ -4,9 +4,11 @@
 // recording command server, the scripted social network, stepped time, the UI kit's
 // content), the map's object classes registered, one map level written to the program
 // folder and opened through the level registry, an area standing in for the map scene's,
-// a recording audio manager, and profile answers written from mission records.
+// a recording audio manager, friends' pictures served by the social tests' download double
+// into a cache folder of the test's own, and profile answers written from mission records.
 #include "engine/misc/anim/tests/RecordingAudioManager.h"
 #include "game/map/MapSceneItem.h"
+#include "game/social/tests/ServedDownload.h"
 #include "game/ui/LevelStartSnapshot.h"
 #include "game/ui/tests/PopupTestSupport.h"
 #include "qe/SceneObjectRegistry.h"
@@ -76,6 +78,7 @@ protected:
     CMapTest();
     void SetUp() override;
     void TearDown() override;
+    std::unique_ptr<CTestGameApplication> MakeApplication() override;
 
     // One application frame, then the level, the area's actions and the scene.
     void RunFrame(uint32_t ms = 16);
@@ -112,12 +115,18 @@ protected:
     qe::CScene* scene = nullptr;
     CTestMapArea area;
     std::unique_ptr<zj::misc::anim::test::CRecordingAudioManager> audio;
+    // The host's download plug-in; pictures answer on its next update.
+    CServedDownload served{1};
 
 private:
     void WriteMapLevel();
 
     qe::CSceneObjectRegistry m_savedRegistry;
     LevelStartSnapshot m_savedSnapshot;
+    std::string m_cache;
 };
+
+// A picture file of the social tests' fixtures.
+std::string SocialTestPicture(const std::string& name);
 
 } // namespace game::test
