@@ -2,12 +2,17 @@
 
 #include "game/app/GameApplication.h"
 #include "game/app/api/Event.h"
+#include "engine/core/AppSettings.h"
+#include "engine/core/Log.h"
+#include "engine/core/TextConversion.h"
 #include "engine/misc/anim/TextObject.h"
 #include "game/map/MapMissionObject.h"
 #include "qe/ClipObject.h"
 #include "qe/ImageObject.h"
 #include "qe/Scene.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace game {
@@ -84,6 +89,19 @@ protected:
     qe::CImageObject* Path() const
     {
         return dynamic_cast<qe::CImageObject*>(Child(*FindObject("level_path"), "path_5"));
+    }
+
+    // How often text stands in the log file the host opened.
+    static size_t LogCount(const std::string& text)
+    {
+        zj::core::GetLog().Flush();
+        const std::u16string path = zj::core::GetAppSettings()->GetUserDataFolder().Join(u"log.zjlog").GetText();
+        std::ifstream file(zj::core::WideToUtf8(path), std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        size_t count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
     }
 
     CEventCounter starEvents{"update_stars_count"};
@@ -247,7 +265,10 @@ TEST_F(MapMissionObjectTest, ThePromoShowsOnALevelBeyondTheLastUnlocked)
 TEST_F(MapMissionObjectTest, APromoIdTooLongForAnImageKeyIsNoPromo)
 {
     const std::string longId = "promo_a" + std::string(100, 'x');
+    const std::string refusal = "[map][2]: CMapMissionObject: promo id of 107 bytes refused";
+    const size_t before = LogCount(refusal);
     Show({{kLevel - 1, 1, true}, {kLevel, 0, false, longId}});
+    EXPECT_EQ(LogCount(refusal), before + 1);
     EXPECT_FALSE(Shown("promo_image"));
     EXPECT_FALSE(Shown("promo_bubble"));
     EXPECT_FALSE(mission->IsPromoShown());
