@@ -47,16 +47,9 @@ CMapMissionObject::CMapMissionObject(qe::CScene& scene) : CMapObject(scene)
 {
 }
 
+// A fresh mission on the prototype's children: the area gives it its level and callback.
 CMapMissionObject::CMapMissionObject(const CMapMissionObject& other)
-    : CMapObject(other)
-    , m_tapCallback(other.m_tapCallback)
-    , m_state(other.m_state)
-    , m_stars(-1)
-    , m_starsBefore(-1)
-    , m_starSlots(other.m_starSlots)
-    , m_level(other.m_level)
-    , m_inBlockerRange(other.m_inBlockerRange)
-    , m_close(GetImageChild(MakeKey("close")))
+    : CMapObject(other), m_stars(-1), m_starsBefore(-1), m_close(GetImageChild(MakeKey("close")))
 {
 }
 

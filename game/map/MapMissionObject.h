@@ -62,7 +62,7 @@ public:
     bool IsTapBounceRunning() const { return static_cast<bool>(m_tapAction); }
 
 protected:
-    // Stars and stars before -1, "close" looked up.
+    // As made from the scene file, but stars and stars before -1 and "close" looked up.
     CMapMissionObject(const CMapMissionObject& other);
 
 private:

@@ -297,6 +297,30 @@ TEST_F(MapMissionObjectTest, TheNumberShowsTheLevelAndClipsFollowTheTemplate)
     EXPECT_EQ(text->GetText(), u"5");
 }
 
+TEST_F(MapMissionObjectTest, ACloneStartsFreshOnItsOwnCloseImage)
+{
+    Show({{kLevel, 2, true}});
+    int calls = 0;
+    mission->SetTapCallback([&calls](const CMapSceneItem*, const CMapMissionObject*) { ++calls; });
+    std::unique_ptr<qe::CSceneObject> made = mission->Clone();
+    auto* copy = dynamic_cast<CMapMissionObject*>(made.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetStars(), -1);
+    EXPECT_EQ(copy->GetStarsBefore(), -1);
+    EXPECT_EQ(copy->GetState(), CMapMissionObject::kClosed);
+    EXPECT_EQ(copy->GetLevel(), 0);
+    EXPECT_FALSE(copy->IsPromoShown());
+    EXPECT_EQ(copy->GetSceneItem(), nullptr);
+    copy->SetPosition(400, 300);
+    EXPECT_EQ(copy->GetPosition().x, 400.0f);
+    EXPECT_EQ(copy->GetSize().x, 40.0f);
+    EXPECT_EQ(mission->GetPosition().x, 100.0f);
+    // Without an area nothing runs, so the tap calls nothing back.
+    EXPECT_TRUE(copy->OnTouch({400, 300}));
+    RunFrame(300);
+    EXPECT_EQ(calls, 0);
+}
+
 class MapMissionTapTest : public MapMissionObjectTest {
 protected:
     void SetUp() override
