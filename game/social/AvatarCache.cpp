@@ -120,14 +120,16 @@ zj::fs::CPath AvatarCache::GetFolder()
 
 void AvatarCache::StartDownload(const std::string& url)
 {
+    // From here on the address counts as downloading (or failed): no second download.
+    if (!IsWebAddress(url)) {
+        Table()[url] = AvatarEntry();
+        return;
+    }
     zj::fs::CPath folder = GetFolder();
     zj::fs::CFileManager& files = zj::fs::GetFileManager();
     if (!files.IsDirectory(folder))
         files.CreateFolders(folder);
-    // From here on the address counts as downloading (or failed): no second download.
     Table()[url] = AvatarEntry();
-    if (!IsWebAddress(url))
-        return;
     DebugPrint("Downloading avatar from %s", url.c_str());
     CGameApplication* application = GetGameApplication();
     if (api::IDownloadFile* download = application ? application->GetDownloadFile() : nullptr)

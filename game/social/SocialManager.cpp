@@ -679,8 +679,11 @@ void CSocialManager::CompactLeaderboardListeners(ListenerList& list)
     for (size_t i = 0; i < list.listeners.size(); ++i) {
         if (list.listeners[i].expired())
             continue;
-        list.listeners[kept] = std::move(list.listeners[i]);
-        list.done[kept] = list.done[i];
+        // Never moved onto itself: a weak reference moved onto itself is emptied.
+        if (kept != i) {
+            list.listeners[kept] = std::move(list.listeners[i]);
+            list.done[kept] = list.done[i];
+        }
         ++kept;
     }
     list.listeners.resize(kept);

@@ -74,13 +74,13 @@ bool CScriptedSocial::RequestFriendsInfo()
 
 bool CScriptedSocial::RequestLeaderboards()
 {
-    calls.push_back("RequestLeaderboards");
+    ++leaderboardRequests;
     return leaderboardsAnswer;
 }
 
 bool CScriptedSocial::SubmitLevelScore(int32_t level, int32_t score)
 {
-    calls.push_back("SubmitLevelScore " + std::to_string(level) + " " + std::to_string(score));
+    submittedScores.push_back(std::to_string(level) + " " + std::to_string(score));
     return submitAnswer;
 }
 

@@ -51,7 +51,7 @@ public:
     bool RequestFriendsInfo() override;
     bool IsFriendsDataReady() const override { return false; }
     bool RequestLevelLeaderboard(int32_t) override { return false; }
-    // Recorded; answers leaderboardsAnswer.
+    // Counted in leaderboardRequests; answers leaderboardsAnswer.
     bool RequestLeaderboards() override;
     const Value& GetUserInfo() const override { return userInfo; }
     const Value& GetFriendsInfo() const override { return friendsInfo; }
@@ -67,7 +67,7 @@ public:
     bool SendGiftLifeMessage(const std::string&) override { return false; }
     bool SendBragMessage(const std::string&, int32_t) override { return false; }
     bool SendGiftPresentMessage(const std::string&) override { return false; }
-    // Recorded as "SubmitLevelScore <level> <score>"; answers submitAnswer.
+    // Recorded in submittedScores as "<level> <score>"; answers submitAnswer.
     bool SubmitLevelScore(int32_t level, int32_t score) override;
     bool BlockMessages() override { return false; }
     bool JoinGroup(const std::string&) override { return false; }
@@ -94,6 +94,9 @@ public:
     int32_t missingValue = 0;
     bool leaderboardsAnswer = false;
     bool submitAnswer = false;
+    // Kept apart from calls: the manager asks for leaderboards on its own, every frame.
+    int leaderboardRequests = 0;
+    std::vector<std::string> submittedScores;
     // The scripted calls in the order they were made.
     std::vector<std::string> calls;
 
