@@ -16,8 +16,12 @@ struct LevelStartSnapshot {
     int32_t starsBefore = 0;
     // The player's total stars when the level started; -1 until then.
     int32_t profileCounter = -1;
-    // Levels the map keeps track of.
+    // Levels the map showed closed, which play their unlock animation when first shown open.
     std::set<int32_t> levelIds;
+
+    void AddPendingUnlock(int32_t level) { levelIds.insert(level); }
+    bool HasPendingUnlock(int32_t level) const { return levelIds.count(level) != 0; }
+    void RemovePendingUnlock(int32_t level) { levelIds.erase(level); }
 
     // The start screen sent a new player straight into the first level.
     void SetTutorialStartedFromStart(bool started) { tutorialStartedFromStart = started; }

@@ -2,6 +2,11 @@
 
 #include "engine/gui/WidgetRegistry.h"
 #include "game/level/SceneWidgets.h"
+#include "game/map/MapAvatarObject.h"
+#include "game/map/MapBlockerObject.h"
+#include "game/map/MapLevelsBlockerObject.h"
+#include "game/map/MapMissionObject.h"
+#include "game/map/RandomPlayClipObject.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -109,11 +114,11 @@ const SSceneClassRow kGameObjects[] = {
 static_assert(std::size(kGameObjects) == 27);
 
 const SSceneClassRow kMapClasses[] = {
-    {"map_mission_class", kWorldMap, nullptr},
-    {"map_blocker_class", kWorldMap, nullptr},
-    {"map_avatar_class", kWorldMap, nullptr},
-    {"map_levels_blocker_class", kWorldMap, nullptr},
-    {"random_play_clip", kWorldMap, nullptr},
+    {"map_mission_class", kWorldMap, CreateSceneObject<CMapMissionObject>},
+    {"map_blocker_class", kWorldMap, CreateSceneObject<CMapBlockerObject>},
+    {"map_avatar_class", kWorldMap, CreateSceneObject<CMapAvatarObject>},
+    {"map_levels_blocker_class", kWorldMap, CreateSceneObject<CMapLevelsBlockerObject>},
+    {"random_play_clip", kWorldMap, CreateSceneObject<CRandomPlayClipObject>},
 };
 static_assert(std::size(kMapClasses) == 5);
 

@@ -9,6 +9,11 @@
 #include "engine/res/ResourceManager.h"
 #include "game/app/tests/GameTestSupport.h"
 #include "game/level/SceneWidgets.h"
+#include "game/map/MapAvatarObject.h"
+#include "game/map/MapBlockerObject.h"
+#include "game/map/MapLevelsBlockerObject.h"
+#include "game/map/MapMissionObject.h"
+#include "game/map/RandomPlayClipObject.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -76,6 +81,11 @@ const std::vector<SKitType> kSceneTypes = {
     {"progress_bar", &typeid(CSceneProgressBar)},
     {"house_progress_bar", &typeid(CHouseProgressBar)},
     {"well_progress_bar", &typeid(CWellProgressBar)},
+    {"map_mission_class", &typeid(CMapMissionObject)},
+    {"map_blocker_class", &typeid(CMapBlockerObject)},
+    {"map_avatar_class", &typeid(CMapAvatarObject)},
+    {"map_levels_blocker_class", &typeid(CMapLevelsBlockerObject)},
+    {"random_play_clip", &typeid(CRandomPlayClipObject)},
 };
 
 // The engine's classes for the names that the tests compare with the game's.
