@@ -321,17 +321,21 @@ bool CClientTournament::LoadDictionaries()
     const Value* found = GetDictionaryObject();
     if (!found)
         return false;
-    const Value& dictionaries = *found;
+    m_dictionariesPending = false;
+    ReadDictionaries(*found);
+    return true;
+}
+
+void CClientTournament::ReadDictionaries(const Value& dictionaries)
+{
     // Only the dictionary data is replaced: a tournament answer may have come first.
     ClearDictionaries();
-    m_dictionariesPending = false;
     LoadRoulette(dictionaries["tournaments_roulette"]);
     LoadConstants(dictionaries["constants"]);
     LoadTournaments(dictionaries);
     LoadTimeSlots(dictionaries["tournaments_time"]);
     if (m_current)
         m_current->SetTournament(FindTournament(m_current->GetType()));
-    return true;
 }
 
 void CClientTournament::ClearDictionaries()

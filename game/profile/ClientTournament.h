@@ -139,8 +139,11 @@ public:
     // Grants a taken reward and reports it; a reward whose type is no longer unclaimed is
     // not granted again.
     void ClaimReward(const std::shared_ptr<tournament::CRewardBunch>& bunch);
-    // Reads the dictionaries; false, still pending, while the server has none.
+    // Reads the server's dictionaries; false, still pending, while it has none.
     bool LoadDictionaries();
+    // Replaces the dictionary data by that of dictionaries, and finds the running
+    // tournament's description in it.
+    void ReadDictionaries(const Value& dictionaries);
 
     // ---- actions ----
     // Records a game's score, grants a newly reached checkpoint's prizes and reports both
