@@ -346,6 +346,17 @@ bool PayPrice(Json::Value& profile, int64_t price)
     return price >= 0 && SpendDiamonds(ObjectMember(profile, "cash"), price);
 }
 
+const Json::Value* LevelRow(const Json::Value& table, int64_t id, int64_t level)
+{
+    if (!table.isArray())
+        return nullptr;
+    for (const Json::Value& row : table) {
+        if (Int(Member(row, "id")) == id && Int(Member(row, "level")) == level)
+            return &row;
+    }
+    return nullptr;
+}
+
 bool SpendDiamonds(Json::Value& cash, int64_t amount)
 {
     const int64_t game = Int(Member(cash, "real_game"));

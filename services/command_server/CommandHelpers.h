@@ -22,6 +22,8 @@ Json::Value& ObjectMember(Json::Value& parent, const char* key);
 Json::Value& ArrayMember(Json::Value& parent, const char* key);
 // The first element of a dictionary table whose member `key` is `id`, or null.
 const Json::Value* FirstWith(const Json::Value& table, const char* key, int64_t id);
+// The row of a dictionary table of levels whose "id" and "level" are those, or null.
+const Json::Value* LevelRow(const Json::Value& table, int64_t id, int64_t level);
 // A server constant of the dictionaries; the last entry of the key counts, as in the
 // client's reading.
 int64_t Constant(const Json::Value& dictionaries, const char* key);

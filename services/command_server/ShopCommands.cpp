@@ -54,18 +54,6 @@ Json::Value& StoredEntry(Json::Value& profile, const char* list, int64_t dictId)
     return entries.append(entry);
 }
 
-// The level record of that building id and level, or null.
-const Json::Value* FindLevelRecord(const Json::Value& table, int64_t id, int64_t level)
-{
-    if (!table.isArray())
-        return nullptr;
-    for (const Json::Value& row : table) {
-        if (Int(Member(row, "id")) == id && Int(Member(row, "level")) == level)
-            return &row;
-    }
-    return nullptr;
-}
-
 // 105: the next level, at its crystals.
 bool ApplyBuyUpgrade(const Json::Value& dictionaries, const Json::Value& data, Json::Value& profile)
 {
@@ -74,7 +62,7 @@ bool ApplyBuyUpgrade(const Json::Value& dictionaries, const Json::Value& data, J
         return false;
     const int64_t dictId = Int(Member(data, "dict_id"));
     const int64_t level = Int(Member(data, "level"));
-    const Json::Value* record = FindLevelRecord(ShopTable(dictionaries, kind.table), dictId, level);
+    const Json::Value* record = LevelRow(ShopTable(dictionaries, kind.table), dictId, level);
     if (!record)
         return false;
     Json::Value& entry = StoredEntry(profile, kind.stored, dictId);

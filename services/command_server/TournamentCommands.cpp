@@ -29,19 +29,6 @@ Json::Value* NamedRun(Json::Value& profile, const Json::Value& data)
     return tournament && Int(Member(*tournament, "id")) == Int(Member(data, "id")) ? tournament : nullptr;
 }
 
-// The roulette row of that bonus and level, or null.
-const Json::Value* RouletteRow(const Json::Value& dictionaries, int64_t id, int64_t level)
-{
-    const Json::Value& rows = Member(dictionaries, "tournaments_roulette");
-    if (!rows.isArray())
-        return nullptr;
-    for (const Json::Value& row : rows) {
-        if (Int(Member(row, "id")) == id && Int(Member(row, "level")) == level)
-            return &row;
-    }
-    return nullptr;
-}
-
 // 129: the drawn bonuses at level 1, for the roll's crystals unless it was free.
 bool ApplyRoll(const Json::Value& dictionaries, const Json::Value& data, Json::Value& profile)
 {
@@ -79,7 +66,7 @@ bool ApplyUpgradeSlot(const Json::Value& dictionaries, const Json::Value& data, 
         if (Int(Member(candidate, "pos")) == pos && Int(Member(candidate, "id")) == id)
             slot = &candidate;
     }
-    const Json::Value* row = RouletteRow(dictionaries, id, level);
+    const Json::Value* row = LevelRow(Member(dictionaries, "tournaments_roulette"), id, level);
     if (!slot || !row || level <= Int(Member(*slot, "level")))
         return false;
     if (!PayPrice(profile, Int(Member(*row, "real"))))
