@@ -1,8 +1,10 @@
 // The command server stand-in's applying of a batch to a stored profile: the input is
-// one JSON object {"dicts", "profile", "list", "promocodes", "promo"}, whose commands
-// (account and shop) change the profile in turn, then the promo code request is answered.
+// one JSON object {"dicts", "profile", "list", "promocodes", "promo", "score"}, whose
+// commands (account, shop and tournament) change the profile in turn, then the promo code
+// request, the score and the tournament state are answered.
 #include "services/command_server/AccountCommands.h"
 #include "services/command_server/ShopCommands.h"
+#include "services/command_server/TournamentCommands.h"
 
 #include <json/json.h>
 
@@ -30,8 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Json::Value& command : input["list"]) {
         services::ApplyAccountCommand(input["dicts"], command, profile);
         services::ApplyShopCommand(input["dicts"], command, profile);
+        services::ApplyTournamentCommand(input["dicts"], command, profile);
     }
     services::AnswerPromoCode(input["promocodes"], input["promo"], profile);
     services::AnswerCashPart(profile);
+    services::ApplyTournamentScore(input["score"], profile);
+    services::AnswerTournamentState(profile);
     return 0;
 }

@@ -408,6 +408,21 @@ void Packs()
                      "[{\"type\": 6, \"val\": 3}, {\"type\": 4, \"data\": 1, \"val\": 2}]}, {\"type\": 0}], \"state\": "
                      "{\"id\": 7, \"type\": 31, \"best_score\": 400, \"slots\": [{\"id\": 9, \"level\": 2, \"pos\": 1}, "
                      "{\"id\": 4, \"level\": 1, \"pos\": 0}]}, \"scores\": [520, -3], \"upgrades\": [0, 5]}"));
+    Seed("tournament_section", "section.json",
+         BytesOfText("{\"dicts\": {\"constants\": [{\"key\": \"tournament_time\", \"value\": 1000}, "
+                     "{\"key\": \"tournament_delay\", \"value\": 3600}, {\"key\": \"tournament_start_real\", "
+                     "\"value\": -4}], \"tournaments\": [{\"id\": 2, \"start_money\": 100}], "
+                     "\"tournaments_prizes\": [{\"tournament_id\": 2, \"type\": 3, \"position_from\": 1, "
+                     "\"position_to\": 10, \"prizes\": [{\"type\": 1, \"val\": 7}]}, {\"tournament_id\": 9}], "
+                     "\"tournaments_roulette\": [{\"id\": 4, \"chance\": 1, \"level\": 1}, {\"id\": 4, "
+                     "\"level\": 2, \"real\": 5}, {\"id\": 9, \"chance\": 0, \"level\": 1}], "
+                     "\"tournaments_time\": [{\"id\": 3, \"keys\": 30, \"time\": 15}, {\"id\": 1, \"keys\": -1}]}, "
+                     "\"answer\": {\"tournament\": {\"have_tournament\": true, \"id\": 7, \"type\": 2, "
+                     "\"start_time\": 2147483000, \"last_play_time\": 900, \"slots\": [{\"id\": 4, \"level\": 1, "
+                     "\"pos\": 0}], \"tournament_reward\": {\"id\": 5, \"type\": 2, \"unclaimed\": [1, 3, 7]}}, "
+                     "\"flags\": {\"tournament_promo_show\": 1}}, \"request\": {\"reward_type\": 3}, "
+                     "\"leaderboard\": {\"id\": 5, \"player\": {\"position\": 2, \"score\": 10}, \"list\": "
+                     "[{\"user_id\": 1, \"position\": 1, \"score\": 50}]}, \"upgrades\": [0, -1, 9], \"score\": 300}"));
     // The leading byte is the request kind: 4, a leaderboard.
     Seed("leaderboard_reply", "leaderboard.json",
          BytesOfText("\x04{\"Response\": {\"status\": 0, \"users\": [{\"id\": \"a\", \"gender\": \"male\", "
@@ -752,6 +767,17 @@ void Services()
                      "{\"cmd\": 156, \"data\": {\"blocker_id\": 0}}, {\"cmd\": 163, \"data\": {\"id\": 1, "
                      "\"delta\": 2}}, {\"cmd\": 164, \"data\": {\"id\": 1, \"price\": 1}}, "
                      "{\"cmd\": 171, \"data\": {\"blocker_id\": 1}}]}"));
+    Seed("account_commands", "tournament.json",
+         BytesOfText("{\"dicts\": {\"constants\": [{\"key\": \"tournament_roulette_real\", \"value\": 6}], "
+                     "\"tournaments_roulette\": [{\"id\": 4, \"level\": 1}, {\"id\": 4, \"level\": 2, \"real\": 5}], "
+                     "\"tournaments_time\": [{\"id\": 1, \"keys\": 3}]}, \"profile\": {\"cash\": {\"real_game\": 20}, "
+                     "\"tournament\": {\"have_tournament\": true, \"id\": 7, \"slots\": [], \"tournament_reward\": "
+                     "{\"id\": 5, \"unclaimed\": [1, 3]}}}, \"list\": [{\"cmd\": 129, \"data\": {\"slots\": [4], "
+                     "\"id\": 7, \"free\": false}}, {\"cmd\": 128, \"data\": {\"pos\": 0, \"dict_id\": 4, "
+                     "\"level\": 2}}, {\"cmd\": 131, \"data\": {\"id\": 7}}, {\"cmd\": 159, \"data\": {\"id\": 7}, "
+                     "\"created\": 40}, {\"cmd\": 161, \"data\": {\"id\": 1}}, {\"cmd\": 133, \"data\": {\"id\": 7}}, "
+                     "{\"cmd\": 134, \"data\": {}}, {\"cmd\": 143, \"data\": {\"tournament_history_id\": 5, "
+                     "\"type\": 3}}], \"score\": {\"id\": 7, \"score\": 300}}"));
     Seed("account_commands", "shop.json",
          BytesOfText("{\"dicts\": {\"shops\": {\"transports\": [{\"id\": 1, \"level\": 1, \"crystals\": 5}], "
                      "\"accelerators\": [{\"id\": 2, \"price\": 7, \"packs\": [{\"count\": 3, \"price\": 9}]}]}, "

@@ -58,6 +58,15 @@ void CTournamentLeaderboards::Invalidate(int32_t tournamentId, int32_t rewardTyp
         record->received = false;
 }
 
+void CTournamentLeaderboards::MarkStale(int32_t tournamentId)
+{
+    const auto tournament = m_leaderboards.find(tournamentId);
+    if (tournament == m_leaderboards.end())
+        return;
+    for (auto& [rewardType, record] : tournament->second)
+        record.received = false;
+}
+
 bool CTournamentLeaderboards::Request(int32_t tournamentId, int32_t rewardType)
 {
     if (tournamentId == 0)

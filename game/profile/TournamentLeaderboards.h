@@ -31,6 +31,8 @@ public:
     LeaderboardRecord* Find(int32_t tournamentId, int32_t rewardType);
     bool IsReceived(int32_t tournamentId, int32_t rewardType) const;
     void Invalidate(int32_t tournamentId, int32_t rewardType);
+    // Invalidates every reward type of the run: its scores have changed.
+    void MarkStale(int32_t tournamentId);
     // Sends the tournament section's leaderboard request unless the id is 0, a request is
     // pending or the stored one is fresh; true when it was sent.
     bool Request(int32_t tournamentId, int32_t rewardType);

@@ -1,6 +1,9 @@
 #include "game/profile/TournamentRewards.h"
 
 #include "engine/core/Log.h"
+#include "game/tournament/RewardBunch.h"
+#include "game/tournament/TournamentInfo.h"
+#include "game/tournament/TournamentResult.h"
 #include "platform/crt/Rand.h"
 
 #include <cstdint>
@@ -11,6 +14,25 @@ TournamentRewards& TournamentRewards::GetInstance()
 {
     static TournamentRewards instance;
     return instance;
+}
+
+std::shared_ptr<tournament::CRewardBunch> TournamentRewards::MakeRewardBunch(const tournament::TournamentResult& result,
+                                                                           int32_t type) const
+{
+    std::shared_ptr<tournament::CRewardBunch> bunch;
+    if (!result.tournament || type < CClientTournament::kCheckpointRewardType
+        || type > CClientTournament::kPlaceRewardType)
+        return bunch;
+    for (const tournament::RewardDescription& description : result.tournament->GetRewards()) {
+        if (description.kind != type || !description.condition || !description.condition->IsSatisfied(result))
+            continue;
+        if (!bunch) {
+            bunch = std::make_shared<tournament::CRewardBunch>(type);
+            bunch->SetResult(result);
+        }
+        bunch->AddPrizeSet(description);
+    }
+    return bunch;
 }
 
 void TournamentRewards::DrawRouletteSlots(std::vector<tournament::TournamentSlot>& out,

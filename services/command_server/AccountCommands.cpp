@@ -23,18 +23,6 @@ void PadTo(Json::Value& array, Json::ArrayIndex size, const Json::Value& filler)
         array.append(filler);
 }
 
-// A server constant; the last entry of the key counts, as in the client's reading.
-int64_t Constant(const Json::Value& dictionaries, const char* key)
-{
-    int64_t value = 0;
-    for (const Json::Value& constant : Member(dictionaries, "constants")) {
-        const Json::Value& name = Member(constant, "key");
-        if (name.isString() && name.asString() == key)
-            value = Int(Member(constant, "value"));
-    }
-    return value;
-}
-
 // Lives come back by whole restore intervals up to `now`, as the client's timer brings
 // them, so that both sides agree on when lives were full. Without an interval every
 // missing life is back and the timer base stays.
@@ -337,6 +325,33 @@ const Json::Value* FirstWith(const Json::Value& table, const char* key, int64_t 
         return nullptr;
     for (const Json::Value& row : table) {
         if (row.isObject() && Int(row[key]) == id)
+            return &row;
+    }
+    return nullptr;
+}
+
+int64_t Constant(const Json::Value& dictionaries, const char* key)
+{
+    int64_t value = 0;
+    for (const Json::Value& constant : Member(dictionaries, "constants")) {
+        const Json::Value& name = Member(constant, "key");
+        if (name.isString() && name.asString() == key)
+            value = Int(Member(constant, "value"));
+    }
+    return value;
+}
+
+bool PayPrice(Json::Value& profile, int64_t price)
+{
+    return price >= 0 && SpendDiamonds(ObjectMember(profile, "cash"), price);
+}
+
+const Json::Value* LevelRow(const Json::Value& table, int64_t id, int64_t level)
+{
+    if (!table.isArray())
+        return nullptr;
+    for (const Json::Value& row : table) {
+        if (Int(Member(row, "id")) == id && Int(Member(row, "level")) == level)
             return &row;
     }
     return nullptr;

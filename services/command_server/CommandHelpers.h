@@ -22,6 +22,14 @@ Json::Value& ObjectMember(Json::Value& parent, const char* key);
 Json::Value& ArrayMember(Json::Value& parent, const char* key);
 // The first element of a dictionary table whose member `key` is `id`, or null.
 const Json::Value* FirstWith(const Json::Value& table, const char* key, int64_t id);
+// The row of a dictionary table of levels whose "id" and "level" are those, or null.
+const Json::Value* LevelRow(const Json::Value& table, int64_t id, int64_t level);
+// A server constant of the dictionaries; the last entry of the key counts, as in the
+// client's reading.
+int64_t Constant(const Json::Value& dictionaries, const char* key);
+// A price from the dictionaries, from the profile's "cash" by SpendDiamonds: a negative
+// one would credit, so it buys nothing.
+bool PayPrice(Json::Value& profile, int64_t price);
 // The game balance pays first, the purchased one the rest (never below 0); false, and
 // nothing paid, when the two fall short.
 bool SpendDiamonds(Json::Value& cash, int64_t amount);

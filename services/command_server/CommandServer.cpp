@@ -4,6 +4,7 @@
 #include "services/command_server/EventCommands.h"
 #include "services/command_server/ShopCommands.h"
 #include "services/command_server/SocialCommands.h"
+#include "services/command_server/TournamentCommands.h"
 
 #include <json/json.h>
 
@@ -265,6 +266,7 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
                 ApplySocialCommand(dictionaries, command, profile);
                 ApplyEventCommand(dictionaries, command, profile);
                 ApplyShopCommand(dictionaries, command, profile);
+                ApplyTournamentCommand(dictionaries, command, profile);
             }
         };
         if (!m_store.AppendJournal(userId, data["list"], apply))
@@ -306,6 +308,19 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
             return ErrorAnswer("Unknown user", 401);
         const Json::Value profile = m_store.Profile(userId);
         return command == kFriends ? AnswerFriends(profile, data, Now()) : AnswerMessages(profile);
+    }
+    case kTournamentState: {
+        if (!m_store.HasUser(userId))
+            return ErrorAnswer("Unknown user", 401);
+        return AnswerTournamentState(m_store.Profile(userId));
+    }
+    case kTournamentScore: {
+        if (!m_store.HasUser(userId))
+            return ErrorAnswer("Unknown user", 401);
+        const auto score = [&data](Json::Value& profile) { ApplyTournamentScore(data, profile); };
+        if (!m_store.AppendJournal(userId, Json::Value(Json::arrayValue), score))
+            return ErrorAnswer("Store not written", 500);
+        return done;
     }
     case 8: {
         // The tournament leaderboard answer names the tournament it was asked for.

@@ -54,24 +54,6 @@ Json::Value& StoredEntry(Json::Value& profile, const char* list, int64_t dictId)
     return entries.append(entry);
 }
 
-// The level record of that building id and level, or null.
-const Json::Value* FindLevelRecord(const Json::Value& table, int64_t id, int64_t level)
-{
-    if (!table.isArray())
-        return nullptr;
-    for (const Json::Value& row : table) {
-        if (Int(Member(row, "id")) == id && Int(Member(row, "level")) == level)
-            return &row;
-    }
-    return nullptr;
-}
-
-// A price from the dictionaries: a negative one would credit, so it buys nothing.
-bool Pay(Json::Value& profile, int64_t price)
-{
-    return price >= 0 && SpendDiamonds(ObjectMember(profile, "cash"), price);
-}
-
 // 105: the next level, at its crystals.
 bool ApplyBuyUpgrade(const Json::Value& dictionaries, const Json::Value& data, Json::Value& profile)
 {
@@ -80,11 +62,11 @@ bool ApplyBuyUpgrade(const Json::Value& dictionaries, const Json::Value& data, J
         return false;
     const int64_t dictId = Int(Member(data, "dict_id"));
     const int64_t level = Int(Member(data, "level"));
-    const Json::Value* record = FindLevelRecord(ShopTable(dictionaries, kind.table), dictId, level);
+    const Json::Value* record = LevelRow(ShopTable(dictionaries, kind.table), dictId, level);
     if (!record)
         return false;
     Json::Value& entry = StoredEntry(profile, kind.stored, dictId);
-    if (level <= Int(Member(entry, "level")) || !Pay(profile, Int(Member(*record, "crystals"))))
+    if (level <= Int(Member(entry, "level")) || !PayPrice(profile, Int(Member(*record, "crystals"))))
         return false;
     entry["level"] = Stored(level);
     return true;
@@ -100,7 +82,7 @@ bool ApplyBuyPack(const Json::Value& dictionaries, const Json::Value& data, Json
     const Json::Value* item = FirstWith(ShopTable(dictionaries, table), "id", dictId);
     const int64_t count = Int(Member(data, "pack"));
     const Json::Value* pack = item ? FirstWith(Member(*item, "packs"), "count", count) : nullptr;
-    if (!pack || count <= 0 || !Pay(profile, Int(Member(*pack, "price"))))
+    if (!pack || count <= 0 || !PayPrice(profile, Int(Member(*pack, "price"))))
         return false;
     Add(StoredEntry(profile, table, dictId), "count", count);
     return true;
@@ -147,14 +129,14 @@ bool ApplyBuyAndUse(const Json::Value& dictionaries, const Json::Value& data, Js
         if (mission && price > 0)
             price = Discounted(price, Int(Member(*mission, "booster_discount_value")));
     }
-    return Pay(profile, price);
+    return PayPrice(profile, price);
 }
 
 // 123: the offer's price.
 bool ApplyBuyLevelTime(const Json::Value& dictionaries, const Json::Value& data, Json::Value& profile)
 {
     const Json::Value* offer = FirstWith(Member(dictionaries, "buy_time"), "id", Int(Member(data, "id")));
-    return offer && Pay(profile, Int(Member(*offer, "price")));
+    return offer && PayPrice(profile, Int(Member(*offer, "price")));
 }
 
 // 147: the special products' prices, each as often as named.
@@ -174,7 +156,7 @@ bool ApplyBuyProducts(const Json::Value& dictionaries, const Json::Value& data, 
         // Each price is within the 32-bit range, so the sum of a request's ids cannot wrap.
         total += price;
     }
-    return Pay(profile, total);
+    return PayPrice(profile, total);
 }
 
 } // namespace

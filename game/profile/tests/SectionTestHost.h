@@ -72,8 +72,8 @@ inline const char kProfileAnswer[] = R"({
   "levels_blocker_info": [{"id": 1, "current": 5, "unlocked": true}, {"id": 9, "current": 1}]
 })";
 
-// Records the map unlocks as "map <map> <block> <real> <promo>" and the shop's purchases
-// as "<call> <arguments>".
+// Records the map unlocks as "map <map> <block> <real> <promo>", and the shop's purchases
+// and the tournament's payments as "<call> <arguments>".
 class CTestStatistics : public api::IStatistics {
 public:
     void OnInAppPurchase(int32_t, float) override {}
@@ -100,10 +100,13 @@ public:
     {
         Record("pack_alt", {kind, pack, real, promo, discount ? 1 : 0});
     }
-    void OnEventGame(int32_t, int32_t) override {}
-    void OnEventRespin(int32_t, int32_t) override {}
-    void OnEventUpgrade(const std::string&, int32_t, int32_t, int32_t) override {}
-    void OnEventTimeStep(int32_t, int32_t, int32_t) override {}
+    void OnEventGame(int32_t real, int32_t promo) override { Record("game", {real, promo}); }
+    void OnEventRespin(int32_t real, int32_t promo) override { Record("respin", {real, promo}); }
+    void OnEventUpgrade(const std::string& id, int32_t level, int32_t real, int32_t promo) override
+    {
+        Record("upgrade " + id, {level, real, promo});
+    }
+    void OnEventTimeStep(int32_t step, int32_t real, int32_t promo) override { Record("time_step", {step, real, promo}); }
     void OnEventBooster(int32_t kind, int32_t real, int32_t promo) override
     {
         Record("event_booster", {kind, real, promo});
@@ -165,22 +168,38 @@ private:
     CGameApplication& m_application;
 };
 
-// A project configuration file is read once per run: it is put in a private working
-// folder for the first read, and the folder is left and removed again.
-inline void PrimeProjectConfig(const std::string& fileName, const std::string& text)
+// Runs read with the project file in a private working folder, which is left and removed
+// again.
+template <typename Read>
+void ReadInProjectFolder(const std::string& fileName, const std::string& text, Read read)
 {
     namespace fs = std::filesystem;
-    if (GetProjectConfig(fileName).GetType() == Value::ValueTypeObject)
-        return;
     const fs::path previous = fs::current_path();
     std::string name = (fs::temp_directory_path() / "project-config-XXXXXX").string();
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     fs::create_directories(fs::path(name) / "project");
     std::ofstream(fs::path(name) / "project" / fileName, std::ios::binary) << text;
     fs::current_path(name);
-    GetProjectConfig(fileName);
+    read();
     fs::current_path(previous);
     fs::remove_all(name);
+}
+
+// A project configuration file is read once per run: it is put in a private working
+// folder for the first read.
+inline void PrimeProjectConfig(const std::string& fileName, const std::string& text)
+{
+    if (GetProjectConfig(fileName).GetType() == Value::ValueTypeObject)
+        return;
+    ReadInProjectFolder(fileName, text, [&fileName] { GetProjectConfig(fileName); });
+}
+
+// The configuration store made anew with that one file of its own; CConfigManager::Release
+// forgets it again.
+inline void PrimeConfigManager(const std::string& fileName, const std::string& text)
+{
+    CConfigManager::Release();
+    ReadInProjectFolder(fileName, text, [] { CConfigManager::GetInstance(); });
 }
 
 inline void PrimeMiscConfig()
