@@ -1,6 +1,7 @@
 // The fast pixel routines against the generic one: a table of scenes drawn with every
-// routine set the processor runs. Point sampling must match exactly; linear sampling
-// may differ by at most 1 per channel.
+// routine set the processor runs. Point sampling must match exactly, and so must the
+// minified and opaque shapes, which the game's frames draw; other linear sampling may
+// differ by at most 1 per channel.
 #include "DeviceFixture.h"
 #include "ImageCompare.h"
 
@@ -46,7 +47,7 @@ const SBlendCase kBlends[] = {
     {"other", kOther, kOther},
 };
 
-enum class EShape { Scaled, Unscaled, Beyond, Rotated, Clipped, Tiled, Shaded };
+enum class EShape { Scaled, Unscaled, Beyond, Rotated, Clipped, Tiled, Shaded, Minified, Opaque };
 
 struct SShapeCase {
     const char* name;
@@ -55,7 +56,8 @@ struct SShapeCase {
 
 const SShapeCase kShapes[] = {
     {"scaled", EShape::Scaled}, {"unscaled", EShape::Unscaled}, {"beyond", EShape::Beyond}, {"rotated", EShape::Rotated},
-    {"clipped", EShape::Clipped}, {"tiled", EShape::Tiled}, {"shaded", EShape::Shaded}};
+    {"clipped", EShape::Clipped}, {"tiled", EShape::Tiled}, {"shaded", EShape::Shaded}, {"minified", EShape::Minified},
+    {"opaque", EShape::Opaque}};
 
 const char* PathName(d3d9test::ESpanPath path)
 {
@@ -157,15 +159,19 @@ protected:
             // One texel a pixel at texel centres, across the texture's right edge.
             DrawQuad(2.0f, 30.5f, 41.0f, 41.5f, kColour, 0.5f, 0.0f, 3.5f, 1.0f);
             break;
-        case EShape::Rotated: {
-            const float c = std::cos(0.5f) * 22.0f, s = std::sin(0.5f) * 22.0f;
-            const float cx = 30.2f, cy = 23.6f;
-            const std::vector<STestVertex> v = {Vertex(cx - c + s, cy - s - c, 0, 0, kColour),
-                Vertex(cx + c + s, cy + s - c, 1, 0, kColour), Vertex(cx - c - s, cy - s + c, 0, 1, kColour),
-                Vertex(cx + c - s, cy + s + c, 1, 1, kColour)};
-            Draw(D3DPT_TRIANGLESTRIP, v, 2);
+        case EShape::Rotated:
+            DrawRotated(0, 1, kColour);
             break;
-        }
+        case EShape::Minified: // two and five texels a pixel across, clamped past the edges, and rotated
+            DrawQuad(2.5f, 1.5f, 57.5f, 14.5f, kColour, -3.5f, -0.2f, 5.5f, 1.3f);
+            DrawQuad(2.5f, 15.5f, 57.5f, 22.5f, kColour, -10.0f, -1.5f, 12.0f, 2.5f);
+            DrawRotated(-1.5f, 3.5f, kColour);
+            break;
+        case EShape::Opaque: // the opaque columns alone, in white, in an opaque colour and in a translucent one
+            DrawQuad(3.5f, 2.5f, 57.5f, 16.5f, 0xFFFFFFFFu, 0.85f, 0.0f, 1.0f, 1.0f);
+            DrawQuad(3.5f, 16.5f, 57.5f, 30.5f, 0xFFFFA060u, 0.85f, 0.0f, 1.0f, 1.0f);
+            DrawQuad(3.5f, 30.5f, 57.5f, 44.5f, kColour, 0.85f, 0.0f, 1.0f, 1.0f);
+            break;
         case EShape::Shaded: {
             const std::vector<STestVertex> v = {Vertex(2.2f, 1.6f, 0, 0, 0xFFFF0000u), Vertex(58.1f, 4.4f, 1, 0, 0x8000FF00u),
                 Vertex(6.3f, 44.9f, 0, 1, 0x400000FFu), Vertex(55.7f, 42.3f, 1, 1, 0xC0FFFFFFu)};
@@ -175,12 +181,25 @@ protected:
         }
     }
 
+    // A square turned by half a radian, its texture coordinates from low to high.
+    void DrawRotated(float low, float high, std::uint32_t colour)
+    {
+        const float c = std::cos(0.5f) * 22.0f, s = std::sin(0.5f) * 22.0f;
+        const float cx = 30.2f, cy = 23.6f;
+        const std::vector<STestVertex> v = {Vertex(cx - c + s, cy - s - c, low, low, colour),
+            Vertex(cx + c + s, cy + s - c, high, low, colour), Vertex(cx - c - s, cy - s + c, low, high, colour),
+            Vertex(cx + c - s, cy + s + c, high, high, colour)};
+        Draw(D3DPT_TRIANGLESTRIP, v, 2);
+    }
+
     IDirect3DTexture9* m_texture = nullptr;
 };
 
 TEST_P(CSpanPaths, MatchTheGenericRoutine)
 {
-    const int tolerance = std::get<2>(GetParam()) == D3DTEXF_POINT ? 0 : 1;
+    const EShape shape = std::get<1>(GetParam()).shape;
+    const bool exact = std::get<2>(GetParam()) == D3DTEXF_POINT || shape == EShape::Minified || shape == EShape::Opaque;
+    const int tolerance = exact ? 0 : 1;
     const SImage expected = Render(d3d9test::ESpanPath::Generic);
     for (const d3d9test::ESpanPath path : d3d9test::ForceableSpanPaths()) {
         const SImage actual = Render(path);
