@@ -163,4 +163,14 @@ CSocialManager::SocialInfoList CSocialManager::GetFriendsWithSupportedDevice() c
     return found;
 }
 
+int CSocialManager::GetPlayerPlace(const int&, int)
+{
+    return 0;
+}
+
+bool CSocialManager::SubmitLevelScore(const int&, const int&)
+{
+    return false;
+}
+
 } // namespace game

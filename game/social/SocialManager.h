@@ -79,6 +79,12 @@ public:
     SocialInfoList& GetFriends() { return m_friends; }
     // The friends whose record says "supported_device", in list order.
     SocialInfoList GetFriendsWithSupportedDevice() const;
+    // The player's 1-based place among the best maxCount results of the level's
+    // leaderboard; 0 while no leaderboard is read.
+    int GetPlayerPlace(const int& level, int maxCount);
+    // Sends the player's time on the level (lower is better); false while leaderboards
+    // are not served.
+    bool SubmitLevelScore(const int& level, const int& score);
 
 private:
     void OnLoginResult(const Value& event);
