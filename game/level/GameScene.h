@@ -248,7 +248,7 @@ private:
     void HoldPackages(const CPackageIdSet& packages);
     void SetUpClouds();
     void FindFarmObjects();
-    void Subscribe();
+    void SubscribeEvents();
     void SetUpTutorials();
     void InitFarmObjects();
 

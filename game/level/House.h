@@ -15,7 +15,7 @@ public:
     void LoadConfig(int32_t type, const Value& config, CGameWindow* window, CGameScene* scene, int32_t slot,
         int32_t level, int32_t maxLevel);
 
-    int32_t GetType() const { return m_type; }
+    int32_t GetHouseType() const { return m_type; }
     int32_t GetSlot() const { return m_slot; }
     const Value& GetConfig() const { return m_config; }
 
