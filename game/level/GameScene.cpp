@@ -37,6 +37,7 @@
 #include "qe/ImageObject.h"
 #include "qe/Level.h"
 #include "qe/actions/DelayAction.h"
+#include "qe/scripts/ScriptSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -737,7 +738,10 @@ void CGameScene::StartDrop()
     }
     for (CGameObject* object : falling) {
         const int32_t delay = RandomInRange(minDelay, maxDelay);
-        object->RunActionAfterDelay(nullptr, LandAfterDelay, static_cast<uint32_t>(std::max(delay, 0)));
+        IActionListOwner* owner = object->GetOwner();
+        object->RunAction(new qe::actions::CDelayAction(static_cast<uint32_t>(std::max(delay, 0)),
+                              owner != nullptr ? owner->GetClock() : nullptr),
+            LandAfterDelay);
     }
     m_waitingForLanding = true;
     m_state = kDropScheduled;
@@ -840,7 +844,7 @@ void CGameScene::OnRunAfterFinished(void* user, qe::actions::CAction* action)
 
 bool CGameScene::Input(const zj::misc::CVector2& point)
 {
-    if (GetLevel() && GetLevel()->HasScripts())
+    if (HasSceneScripts())
         return false;
     SendEvent(kEventTouch);
     const platform::POINT at = ToPoint(point);
@@ -855,6 +859,14 @@ bool CGameScene::Input(const zj::misc::CVector2& point)
         }
     }
     return CBaseScene::Input(point);
+}
+
+bool CGameScene::HasSceneScripts() const
+{
+    // Levels written as XML carry a scene script for every scene, most without a block;
+    // only a script with blocks takes the touches.
+    const qe::CLevel* level = GetLevel().get();
+    return level != nullptr && level->HasScripts() && level->GetScriptSet()->GetBlockCount() > 0;
 }
 
 bool CGameScene::PassTapToEnemyOrBee(const platform::POINT& point)

@@ -259,6 +259,8 @@ private:
     void MakeFerretsSteal();
     void MakeCatsCollect();
     void UpdateTutorials(float seconds);
+    // The level's scenes run scripts of their own, which take the touches.
+    bool HasSceneScripts() const;
     // Every tutorial (running first), held strongly for the call.
     void ForEachTutorial(const std::function<void(tutorial::CTutorial&)>& call);
     // A created enemy of a schedule entry's kind; null for another kind.

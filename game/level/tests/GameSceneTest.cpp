@@ -278,14 +278,21 @@ protected:
         CUiTest::Frame(ms);
         Scene().Update();
     }
+    // The start objects' delays of 500 ms run out, their actions report it in the next
+    // frame, and the timer starts in the frame after that.
+    void Land()
+    {
+        Step(501);
+        Step(1);
+        Step(1);
+    }
     // Opens mission 4 and runs the start drop until everything has landed.
     void Play(const std::string& enemyTimes = "[]")
     {
         Serve(enemyTimes);
         Open(4);
         Step(16);
-        Step(500);
-        Step(16);
+        Land();
         ASSERT_FALSE(Scene().GetTimer().IsFrozen());
     }
     template <class T>
@@ -314,6 +321,8 @@ protected:
     }
 
     test::CSceneClassGuard classes;
+    // What the recording tutorials saw; they report their Reset when the scene goes.
+    std::vector<std::string> log;
     std::shared_ptr<CMissionLevelModel> model;
     zj::misc::CRefPtr<CGameWindow> window;
 };
@@ -447,12 +456,13 @@ TEST_F(GameSceneTest, TheStartDropPlansEveryObjectAndTheTimerWaitsForTheirLandin
     EXPECT_EQ(Scene().GetHouses()[0]->GetRunningCount(), 1u);
     EXPECT_TRUE(Scene().IsWaitingForLanding());
 
-    Step(484);
+    Step(500);
+    Step(1);
     EXPECT_EQ(Scene().GetLandedBuildings(), 0);
     EXPECT_TRUE(Scene().GetTimer().IsFrozen());
     EXPECT_EQ(Scene().GetTimer().GetElapsed(), 0u);
     EXPECT_FALSE(model->IsFinished());
-    Step(16);
+    Step(1);
     EXPECT_EQ(Scene().GetLandedBuildings(), 5);
     EXPECT_EQ(Scene().GetLandedPets(), 4);
     EXPECT_EQ(Scene().GetProductionAnimals().Size(), 2u);
@@ -461,7 +471,7 @@ TEST_F(GameSceneTest, TheStartDropPlansEveryObjectAndTheTimerWaitsForTheirLandin
     EXPECT_EQ(Scene().GetLandedAnimals().Size(), 4u);
     EXPECT_EQ(Scene().GetAnimalCount(), 2);
     EXPECT_TRUE(Scene().GetTimer().IsFrozen());
-    Step(16);
+    Step(1);
     EXPECT_FALSE(Scene().GetTimer().IsFrozen());
     EXPECT_FALSE(Scene().IsWaitingForLanding());
     EXPECT_TRUE(model->IsFinished());
@@ -501,8 +511,8 @@ TEST_F(GameSceneTest, EachStartDelayIsDrawnInTheOrderOfTheObjects)
     }
     for (size_t i = 0; i < buildings.size(); ++i) {
         // A delay action ends in the first frame past its time.
-        EXPECT_GE(landedAt[i], expected[firstBuilding + i]) << i;
-        EXPECT_LE(landedAt[i], expected[firstBuilding + i] + 2) << i;
+        EXPECT_GE(landedAt[i], expected[firstBuilding + i] + 1) << i;
+        EXPECT_LE(landedAt[i], expected[firstBuilding + i] + 3) << i;
     }
 }
 
@@ -519,19 +529,19 @@ TEST_F(GameSceneTest, EnemiesFallAtTheirLevelTimes)
     EXPECT_TRUE(enemies[0]->IsLanded());
     ASSERT_EQ(Scene().GetEnemySchedule().size(), 2u);
     // Frozen time does not count.
-    Step(500);
-    Step(16);
-    EXPECT_EQ(Scene().GetEnemySchedule().front().second, 5000);
-    for (int i = 0; i < 24; ++i)
-        Step(100);
+    Land();
+    const uint32_t elapsed = Scene().GetTimer().GetElapsed();
+    EXPECT_EQ(Scene().GetEnemySchedule().front().second, static_cast<int32_t>(5000 - elapsed));
+    Step(2499 - elapsed);
     EXPECT_EQ(Scene().GetEnemies().Size(), 2u);
-    Step(100);
+    Step(1);
     EXPECT_EQ(Scene().GetEnemies().Size(), 3u);
     EXPECT_EQ(Members(Scene().GetEnemies()).back()->GetId(), 8);
     ASSERT_EQ(Scene().GetEnemySchedule().size(), 1u);
     EXPECT_EQ(Scene().GetEnemySchedule().front().first, 13);
-    for (int i = 0; i < 25; ++i)
-        Step(100);
+    Step(2499);
+    EXPECT_EQ(Scene().GetEnemySchedule().size(), 1u);
+    Step(1);
     EXPECT_TRUE(Scene().GetEnemySchedule().empty());
     EXPECT_EQ(Scene().GetEnemies().Size(), 3u);
 }
@@ -562,19 +572,15 @@ TEST_F(GameSceneTest, HurryUpIsSentOnceAndArmedAgainByAddedSeconds)
     shown.Start(15.0f);
     EXPECT_TRUE(shown.IsHurryArmed());
     Step(16);
-    Step(500);
-    Step(16);
-    const uint32_t start = shown.GetElapsed();
+    Land();
+    // Whole seconds of elapsed time, frame by frame; at 8 s ten more seconds.
+    Step(1000 - shown.GetElapsed() % 1000);
     std::vector<uint32_t> hurries;
-    uint32_t last = 0;
-    while (shown.GetElapsed() < 20000 && !shown.IsOver()) {
-        const uint32_t step = shown.GetElapsed() == start ? 1000 - start % 1000 : 1000;
-        if (shown.GetElapsed() >= 8000 && last < 8000)
+    for (int frame = 0; frame < 30 && shown.GetElapsed() < 20000; ++frame) {
+        if (shown.GetElapsed() == 8000)
             shown.AddSeconds(10);
-        last = shown.GetElapsed();
-        Step(step);
-        const size_t count = events.Named("hurry_up").size();
-        if (count > hurries.size())
+        Step(1000);
+        if (events.Named("hurry_up").size() > hurries.size())
             hurries.push_back(shown.GetElapsed());
     }
     ASSERT_EQ(hurries.size(), 2u);
@@ -786,6 +792,8 @@ TEST_F(GameSceneTest, TapsGoToDropItemsThenProductsThenTheFarmObjects)
     const auto handle = Scene().Subscribe(7, [&](const EventObject&) { ++touches; }, false);
     auto* item = static_cast<CDropItemProbe*>(CreateDropItem(&Scene(), {250, 250}, 3.0f));
     Step(16);
+    ASSERT_TRUE(Scene().GetDropItems().Contains(item));
+    ASSERT_TRUE(item->HitTest({250, 250}));
     EXPECT_TRUE(Scene().Input({250, 250}));
     EXPECT_EQ(item->touches, 1);
     EXPECT_EQ(touches, 1);
@@ -823,14 +831,13 @@ TEST_F(GameSceneTest, ModelEventsReachTheirHandlers)
 
 TEST_F(GameSceneTest, AnimalsOnTheFarmCountTowardsTheirGoals)
 {
-    std::vector<std::string> log;
+    Serve();
     auto made = std::make_shared<CTutorialModel>(4);
     auto recorder = std::make_shared<CRecordingTutorial>("a", &log);
     made->tutorials = {recorder};
-    Serve();
     Open(4, made);
     Step(16);
-    Step(500);
+    Land();
     const int onFarm = model->GetGoals()[1].value;
     auto* chick = Land<CAnimalProbe>("chick", 1, 300, 300);
     EXPECT_EQ(model->GetGoals()[1].value, onFarm + 1);
@@ -865,12 +872,11 @@ TEST_F(GameSceneTest, BonusDropsFollowTheServersProbability)
 
 TEST_F(GameSceneTest, QueuedTutorialsStartInTurnAndHearTheScenesEvents)
 {
-    std::vector<std::string> log;
+    Serve();
     auto made = std::make_shared<CTutorialModel>(4);
     auto a = std::make_shared<CRecordingTutorial>("a", &log);
     auto b = std::make_shared<CRecordingTutorial>("b", &log);
     made->tutorials = {a, b};
-    Serve();
     Open(4, made);
     EXPECT_EQ(log, (std::vector<std::string>{"a: start on level", "b: start on level"}));
     log.clear();
@@ -878,8 +884,7 @@ TEST_F(GameSceneTest, QueuedTutorialsStartInTurnAndHearTheScenesEvents)
     EXPECT_EQ(log, (std::vector<std::string>{"a: x 3", "b: x 3"}));
     log.clear();
     Step(16);
-    Step(500);
-    Step(16);
+    Land();
     Step(100);
     EXPECT_EQ(std::count(log.begin(), log.end(), "a: context 100"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "b: context 100"), 1);
@@ -901,10 +906,9 @@ TEST_F(GameSceneTest, QueuedTutorialsStartInTurnAndHearTheScenesEvents)
 
 TEST_F(GameSceneTest, ResetTutorialsResetsEachOnce)
 {
-    std::vector<std::string> log;
+    Serve();
     auto made = std::make_shared<CTutorialModel>(4);
     made->tutorials = {std::make_shared<CRecordingTutorial>("a", &log), std::make_shared<CRecordingTutorial>("b", &log)};
-    Serve();
     Open(4, made);
     log.clear();
     Scene().ResetTutorials();
