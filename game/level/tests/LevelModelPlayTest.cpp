@@ -3,6 +3,7 @@
 #include "LevelModelTestSupport.h"
 
 #include "engine/res/KeyStringValue.h"
+#include "game/level/Aim.h"
 #include "game/level/LevelStatisticsProxy.h"
 #include "platform/crt/Rand.h"
 
@@ -13,11 +14,6 @@ namespace game::test {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::string Text(const zj::core::CKeyString& key)
-{
-    return std::string(zj::res::KeyText(key));
-}
 
 TEST_F(CLevelModelTest, ConstructionTakesTheDescriptionAndTheStoredStars)
 {
@@ -109,6 +105,11 @@ TEST_F(CLevelModelTest, StartFillsMoneyGoalsTitleButtonsAndTheProxy)
     EXPECT_EQ(TakeLines(), Strings{"Initial player place: 0"});
     EXPECT_TRUE(model->GetStatistics()->IsEnabled());
     EXPECT_EQ(model->GetStatistics()->GetLevelId(), 4);
+    const zj::misc::CRefPtr<ui::CWidget> aim(model->CreateGoalWidget(model->GetGoals()[1]));
+    ASSERT_NE(dynamic_cast<CAim*>(aim.get()), nullptr);
+    EXPECT_EQ(static_cast<CAim*>(aim.get())->GetGoal(), &model->GetGoals()[1]);
+    TutorialList tutorials;
+    EXPECT_TRUE(model->GetAvailableTutorials(tutorials).empty());
 
     // The first mission asks for no place.
     Started(1);

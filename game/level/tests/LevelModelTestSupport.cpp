@@ -1,6 +1,7 @@
 #include "LevelModelTestSupport.h"
 
 #include "engine/res/KeyStringValue.h"
+#include "engine/res/ResourceManager.h"
 #include "game/profile/Profile.h"
 #include "game/profile/Protocol.h"
 #include "platform/crt/Rand.h"
@@ -38,6 +39,11 @@ const char* const kModelShops = R"({
     "animals": [{"id": 1, "price": 9}, {"id": 2, "price": 8}],
     "accelerators": [{"id": 2, "price": 5}, {"id": 4, "price": 6}]})";
 
+std::string Text(const zj::core::CKeyString& key)
+{
+    return std::string(zj::res::KeyText(key));
+}
+
 CMusicWindow::CMusicWindow() : ui::CWindow(zj::res::MakeKey("level_screen")) {}
 
 void CLevelModelTest::SetUp()
@@ -74,6 +80,7 @@ void CLevelModelTest::Load(const std::string& answerJson)
 {
     AddStrings({{1067, titleText}});
     Start();
+    ASSERT_EQ(zj::res::GetResourceManager()->LoadAsset(zj::res::MakeKey("model_windows")), zj::core::kResultOk);
     app->statistics = &statistics;
     app->promo = &promo;
     server.SetReady(true);

@@ -42,6 +42,9 @@ public:
     std::vector<bool> music;
 };
 
+// A key's text.
+std::string Text(const zj::core::CKeyString& key);
+
 // Missions 1 to 4 (the stars of 1 to 3 stored) with star times 120/90/60 s; mission 4
 // with start money, goals, start buildings, a transport multiplier of 150 and the
 // airplane; mission 5 in area 12; missions 6 to 9 for the discount. Blocker ranges 1..5
