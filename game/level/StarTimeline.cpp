@@ -52,9 +52,9 @@ float StarTimeline::GetFill(size_t index, float used) const
         return 0.0f;
     const float lower = index == 0 ? 0.0f : thresholds[index - 1];
     const float span = thresholds[index] - lower;
-    // Equal or missing star times leave an empty interval: the bar is full until its
-    // time is reached, then empty, instead of a division by zero.
-    if (span == 0.0f)
+    // Equal or missing star times leave an empty (or reversed) interval: the bar is full
+    // until its time is reached, then empty, instead of a division by zero.
+    if (!(span > 0.0f))
         return used < thresholds[index] ? 1.0f : 0.0f;
     return std::clamp(1.0f - (used - lower) / span, 0.0f, 1.0f);
 }
