@@ -77,12 +77,13 @@ std::unique_ptr<CTestGameApplication> CFarmTest::MakeApplication()
 }
 
 void CFarmTest::WriteLevel(const std::string& levelId, const std::string& sceneId, const std::string& sceneAttributes,
-    const std::string& objectsXml)
+    const std::string& objectsXml, const std::string& scriptsXml)
 {
     WriteFile(ProgramFolder(), "levels/" + levelId + "/level.xml",
         Xml("<level id=\"" + levelId + "\" packages=\"\"><scenes><scene id=\"" + sceneId + "\"/></scenes></level>"));
     WriteFile(ProgramFolder(), "levels/" + levelId + "/" + sceneId + ".xml",
-        Xml("<scene id=\"" + sceneId + "\" " + sceneAttributes + "><objects>" + objectsXml + "</objects></scene>"));
+        Xml("<scene id=\"" + sceneId + "\" " + sceneAttributes + "><objects>" + objectsXml + "</objects>" +
+            (scriptsXml.empty() ? "" : "<scripts>" + scriptsXml + "</scripts>") + "</scene>"));
     qe::GetLevelRegistry().ReloadLevels(true);
 }
 
@@ -165,9 +166,11 @@ std::string GameSceneObjects()
 
 } // namespace
 
-void CFarmTest::WriteGameLevel(const std::string& extraObjects, const std::string& sceneAttributes)
+void CFarmTest::WriteGameLevel(
+    const std::string& extraObjects, const std::string& sceneAttributes, const std::string& scriptsXml)
 {
-    WriteLevel("GameLevel", "Game_01", sceneAttributes, GameSceneObjects() + extraObjects);
+    const std::string attributes = scriptsXml.empty() ? sceneAttributes : sceneAttributes + " guid=\"g1\"";
+    WriteLevel("GameLevel", "Game_01", attributes, GameSceneObjects() + extraObjects, scriptsXml);
 }
 
 ui::test::CFrame CFarmTest::DrawScene()

@@ -82,7 +82,7 @@ protected:
     // "levels/<levelId>/level.xml" of one scene and that scene's file, then the registry
     // reloads.
     void WriteLevel(const std::string& levelId, const std::string& sceneId, const std::string& sceneAttributes,
-        const std::string& objectsXml);
+        const std::string& objectsXml, const std::string& scriptsXml = "");
     // A new instance of the level with the scene opened (its objects loaded); the owner
     // runs on the level's action clock.
     qe::CScene* OpenScene(const std::string& levelId, const std::string& sceneId);
@@ -98,7 +98,9 @@ protected:
     // say otherwise): the background with "cloud_1".."cloud_6", the glade markers, the five
     // named farm objects, the grass field, "balance_arrow", and the prototypes of the pets,
     // a house, "product" and "drop_item" left of the scene; extra objects follow.
-    void WriteGameLevel(const std::string& extraObjects = "", const std::string& sceneAttributes = "size=\"800 600\"");
+    // With scripts, the scene gets the guid "g1" and those script blocks.
+    void WriteGameLevel(const std::string& extraObjects = "", const std::string& sceneAttributes = "size=\"800 600\"",
+        const std::string& scriptsXml = "");
     // The scene drawn alone, read back.
     ui::test::CFrame DrawScene();
 

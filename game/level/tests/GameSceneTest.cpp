@@ -23,7 +23,10 @@
 #include "game/tutorial/Tutorial.h"
 #include "game/tutorial/TutorialRegistry.h"
 #include "game/ui/GameWindow.h"
+#include "engine/gui/ClipWidget.h"
+#include "engine/misc/anim/tests/ClipContentTestSupport.h"
 #include "platform/crt/Rand.h"
+#include "qe/tests/ScriptBlockTestSupport.h"
 #include "qe/GroupObject.h"
 #include "qe/ImageObject.h"
 #include "qe/Level.h"
@@ -768,6 +771,32 @@ TEST_F(GameSceneTest, ResumingPlaysTheCountdownOnTheDefaultClock)
     EXPECT_FALSE(Scene().IsSkipCountdownOnce());
 }
 
+// The countdown clip of 400 ms runs on "qe_actions" while the level clock stands.
+TEST_F(GameSceneTest, TheCountdownLastsItsClipsDuration)
+{
+    using zj::misc::anim::test::Corners;
+    using zj::misc::anim::test::Kp;
+    AddClip("countdown", "<Clip x=\"0\" y=\"0\" w=\"40\" h=\"40\"><image id=\"n\" i_id=\"px\" vis=\"true\" p=\"0 0\" py=\"" +
+                             Corners(4, 4) + "\">" + Kp(0, 0, 0, 4, 4) + Kp(400, 0, 0, 4, 4) + "</image></Clip>");
+    Play();
+    zj::misc::CRefPtr<zj::gui::CClipWidget> clip(new zj::gui::CClipWidget(MakeKey("clip_countdown"), 0, 0));
+    clip->SetClip(MakeKey("countdown"));
+    clip->SetFlags(1);
+    window->AddChild(clip);
+    Scene().SetPaused(true, false);
+    Scene().SetPaused(false, false);
+    EXPECT_EQ(clip->GetFlags() & 1u, 0u);
+    const int32_t levelTime = Scene().GetLevel()->GetActionClock()->total;
+    Step(399);
+    EXPECT_TRUE(Scene().IsPaused());
+    EXPECT_FALSE(window->GetHudValues().controlsEnabled);
+    EXPECT_EQ(Scene().GetLevel()->GetActionClock()->total, levelTime);
+    Step(2);
+    Step(1);
+    EXPECT_FALSE(Scene().IsPaused());
+    EXPECT_TRUE(window->GetHudValues().controlsEnabled);
+}
+
 TEST_F(GameSceneTest, AModalDialogPausesAndItsCloseResumesWithTheCountdown)
 {
     Play();
@@ -808,6 +837,18 @@ TEST_F(GameSceneTest, TapsGoToDropItemsThenProductsThenTheFarmObjects)
     EXPECT_EQ(depot->touches, 1);
     EXPECT_FALSE(Scene().Input({790, 10}));
     EXPECT_EQ(touches, 4);
+}
+
+// A level whose scene runs a script of its own takes no touch through the level scene.
+TEST_F(GameSceneTest, AScriptedLevelTakesNoTouches)
+{
+    WriteGameLevel("", "size=\"800 600\"", qe::test::ActionXml("A", "depot", "depot"));
+    Play();
+    int touches = 0;
+    const auto handle = Scene().Subscribe(7, [&](const EventObject&) { ++touches; }, false);
+    EXPECT_FALSE(Scene().Input(Scene().GetDepot()->GetPosition()));
+    EXPECT_EQ(touches, 0);
+    EXPECT_EQ(static_cast<CDepotProbe*>(Scene().GetDepot())->touches, 0);
 }
 
 // Bookkeeping.
