@@ -210,13 +210,14 @@ const char kPets[] = R"({"config": {"start_min_fall_delay": 0.5, "start_max_fall
              {"id": 7, "game": "bear"}, {"id": 8, "game": "ferret"}, {"id": 9, "game": "limited_bear"},
              {"id": 10, "game": "limited_bear"}, {"id": 11, "game": "limited_ferret"}, {"id": 12, "game": "limited_ferret"}]})";
 
-// Mission 4: plane products, pets [0, 1, 5, 6, 4], one house to build; mission 1 has no car.
+// Mission 4: plane products, the pets 1, 5, 6 and 4 (0, 13 and -1 are none), one house to
+// build; mission 1 has no car.
 std::string Missions(const std::string& enemyTimes = "[]")
 {
     return R"([{"mission_id": 1, "area_id": 1, "start_money": 20, "time_1": 60, "time_2": 45, "time_3": 30},
         {"mission_id": 4, "parent_mission_id": 3, "area_id": 1, "start_money": 150, "start_grass": 2,
          "time_1": 60, "time_2": 45, "time_3": 30, "goals": [{"type": 1, "val": 1000}, {"type": 37, "val": 9}],
-         "pets": [0, 1, 5, 6, 4], "houses": [{"type": 4, "position": 3, "upgrade": 0}, {"type": 0, "position": 12}],
+         "pets": [0, 1, 5, 6, 4, 13, -1], "houses": [{"type": 4, "position": 3, "upgrade": 0}, {"type": 0, "position": 12}],
          "plane_product_id": [3], "enemy_times": )" +
         enemyTimes + "}]";
 }
