@@ -305,6 +305,8 @@ protected:
         T* object = CloneScenePrototype<T>(&Scene(), prototype);
         object->SetPosition(x, y);
         Objects().AddObject(object);
+        // On the scene at once, so that a removal in the same frame is the scene's.
+        Objects().ApplyPendingChanges();
         return object;
     }
     // A pet of the kind landed at (x, y).
