@@ -842,6 +842,20 @@ TEST_F(GameSceneTest, TapsGoToDropItemsThenProductsThenTheFarmObjects)
     EXPECT_EQ(touches, 4);
 }
 
+// The window's taps reach the scene through its view while the controls are enabled.
+TEST_F(GameSceneTest, TheWindowPassesTapsWhileTheControlsAreEnabled)
+{
+    Play();
+    auto* depot = static_cast<CDepotProbe*>(Scene().GetDepot());
+    const zj::misc::CVector2 screen = window->ConvertPoint(depot->GetPosition());
+    const platform::POINT at{static_cast<platform::LONG>(screen.x), static_cast<platform::LONG>(screen.y)};
+    EXPECT_TRUE(window->OnMouseDown(at, 0, 0, 0));
+    EXPECT_EQ(depot->touches, 1);
+    window->DisableControls();
+    EXPECT_FALSE(window->OnMouseDown(at, 0, 0, 0));
+    EXPECT_EQ(depot->touches, 1);
+}
+
 // A level whose scene runs a script of its own takes no touch through the level scene.
 TEST_F(GameSceneTest, AScriptedLevelTakesNoTouches)
 {
@@ -948,15 +962,18 @@ TEST_F(GameSceneTest, QueuedTutorialsStartInTurnAndHearTheScenesEvents)
     EXPECT_EQ(std::count(log.begin(), log.end(), "b: step"), 0);
 }
 
-TEST_F(GameSceneTest, ResetTutorialsResetsEachOnce)
+TEST_F(GameSceneTest, ResetTutorialsResetsEachOnceAndEventsSkipTutorialsWithoutAContext)
 {
     Serve();
     auto made = std::make_shared<CTutorialModel>(4);
-    made->tutorials = {std::make_shared<CRecordingTutorial>("a", &log), std::make_shared<CRecordingTutorial>("b", &log)};
+    // A tutorial without a context hears no scene event.
+    made->tutorials = {std::make_shared<CRecordingTutorial>("a", &log), std::make_shared<tutorial::CTutorial>(),
+        std::make_shared<CRecordingTutorial>("b", &log)};
     Open(4, made);
     log.clear();
+    Scene().FireSceneEvent("x", Value(1));
     Scene().ResetTutorials();
-    EXPECT_EQ(log, (std::vector<std::string>{"a: reset", "b: reset"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a: x 1", "b: x 1", "a: reset", "b: reset"}));
 }
 
 } // namespace
