@@ -885,6 +885,14 @@ TEST_F(GameSceneTest, ModelEventsReachTheirHandlers)
     const auto& taken = static_cast<CDepotProbe*>(Scene().GetDepot())->taken;
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0], std::make_pair(3, 2));
+    // Money gained and spent: the balance shown, event 5 after each change.
+    int changes = 0;
+    const auto handle = Scene().Subscribe(5, [&](const EventObject&) { ++changes; }, false);
+    model->SendEvent(2, Value(30));
+    EXPECT_EQ(window->GetHudValues().balance, 180);
+    model->SendEvent(3, Value(500));
+    EXPECT_EQ(window->GetHudValues().balance, 0);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(GameSceneTest, AnimalsOnTheFarmCountTowardsTheirGoals)
