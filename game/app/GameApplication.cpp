@@ -36,6 +36,7 @@
 #include "game/app/api/VersionManagerBase.h"
 #include "game/profile/ClientNews.h"
 #include "game/profile/Profile.h"
+#include "game/social/FakeLeaderboards.h"
 #include "game/social/SocialManager.h"
 #include "game/ui/SceneWindows.h"
 #include "game/ui/TypeRegistration.h"
@@ -164,6 +165,7 @@ bool CGameApplication::Init()
     RegisterUpgradeWidgets();
     RegisterSceneWindows(GetGameHooks());
     profile::RegisterNewsHook(GetGameHooks());
+    RegisterFakeStickersHook(GetGameHooks());
     ReleaseHeldPackages();
     g_appClock = zj::core::GetTimeManager().CreateClock(zj::core::CKeyStringStorage<24>("app"), nullptr);
     delete m_messagesManager;

@@ -9,6 +9,8 @@
 
 namespace game {
 
+struct CGameHooks;
+
 // The built-in friend "Professor" (user id "9100006"), whose picture is an image asset.
 Value MakeProfessorRecord();
 
@@ -19,5 +21,15 @@ bool MakeFakeFriendsLeaderboard(std::map<int32_t, Value>& leaderboards, int32_t 
 
 // The levels that MakeFakeFriendsLeaderboard never fills.
 bool IsLevelWithoutFakeLeaderboard(int32_t level);
+
+// Replaces both of the stickers section's leaderboards with a fixed rating of seven
+// entries that the player leads; nothing without an application or the section.
+void MakeFakeStickersLeaderboard();
+
+// The cheat panel's fake stickers rating switch, process-wide; off at start.
+bool& FakeStickersRatingSwitch();
+
+// Fills the hooks' fake stickers entry, unless set: the fake rating while the switch is on.
+void RegisterFakeStickersHook(CGameHooks& hooks);
 
 } // namespace game

@@ -1,6 +1,7 @@
 // The file download plug-in on the real platform entry and its shared downloader, against
 // a local HTTP server.
 #include "integration/DownloadFileExtFileDownloader.h"
+#include "integration/tests/ThreadSafeDebugApplication.h"
 
 #include "engine/core/TextConversion.h"
 #include "engine/core/tests/SteppedTime.h"
@@ -33,27 +34,7 @@ using game::api::extended::CDownloadFileExtFileDownloader;
 using Status = IDownloadFile::Status;
 using namespace std::chrono_literals;
 using filedownloader::test::Payload;
-
-// The test application whose debug output may come from the downloader's thread.
-class CThreadSafeDebugApplication : public game::test::CTestGameApplication {
-public:
-    void DebugLog(const char* format, va_list args) override
-    {
-        char line[2048];
-        std::vsnprintf(line, sizeof line, format, args);
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.emplace_back(line);
-    }
-    std::vector<std::string> Lines() const
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
+using integration::test::CThreadSafeDebugApplication;
 
 std::string Sha1Name(const std::string& url)
 {

@@ -216,14 +216,21 @@ bool RenameFile(const std::string& from, const std::string& to)
     return g_renameCall.load()(ToNativePath(from).c_str(), ToNativePath(to).c_str()) == 0;
 }
 
-bool MoveFileReplacing(const std::string& source, const std::string& target)
+namespace {
+
+// A moved file that was written durably stays durable only once both folders hold the
+// move; as in WriteFileDurably, a folder that cannot be synced fails nothing.
+void SyncFoldersOfMove(const std::string& from, const std::string& to)
 {
-    const std::string from = ToNativePath(source);
-    const std::string to = ToNativePath(target);
-    if (g_renameCall.load()(from.c_str(), to.c_str()) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
+    const std::string target = FolderOf(to);
+    SyncFolder(target);
+    const std::string source = FolderOf(from);
+    if (source != target)
+        SyncFolder(source);
+}
+
+bool MoveAcrossFileSystems(const std::string& from, const std::string& to)
+{
     struct stat info {};
     if (::lstat(from.c_str(), &info) != 0)
         return false;
@@ -232,6 +239,19 @@ bool MoveFileReplacing(const std::string& source, const std::string& target)
         return false;
     }
     return CopyFileReplacing(from, to) && ::unlink(from.c_str()) == 0;
+}
+
+} // namespace
+
+bool MoveFileReplacing(const std::string& source, const std::string& target)
+{
+    const std::string from = ToNativePath(source);
+    const std::string to = ToNativePath(target);
+    const bool moved = g_renameCall.load()(from.c_str(), to.c_str()) == 0
+        || (errno == EXDEV && MoveAcrossFileSystems(from, to));
+    if (moved)
+        SyncFoldersOfMove(from, to);
+    return moved;
 }
 
 RenameCall SetRenameCall(RenameCall call)

@@ -28,7 +28,7 @@ bool SetFileLength(const CFile& file, uint64_t length);
 bool CopyFileReplacing(const std::string& source, const std::string& target);
 
 // Renames, replacing an existing target; across file systems (EXDEV) a file is copied
-// and its source deleted, while a folder fails.
+// and its source deleted, while a folder fails. Both folders are synced after a move.
 bool MoveFileReplacing(const std::string& source, const std::string& target);
 
 // The call that MoveFileReplacing, RenameFile and WriteFileDurably rename with. Tests put in one that fails with EXDEV;

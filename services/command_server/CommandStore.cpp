@@ -1,16 +1,14 @@
 #include "services/command_server/CommandStore.h"
 
+#include "platform/os/FileOperations.h"
 #include "services/common/HttpService.h"
 
 #include <json/json.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <memory>
-#include <random>
 
 namespace services {
 
@@ -31,20 +29,6 @@ bool IsStore(const Json::Value& data)
     return data.isObject() && data["next_user_id"].isIntegral() && data["next_user_id"].asInt64() >= 1
            && data["next_user_id"].asInt64() < INT32_MAX && data["users"].isObject() && data["profiles"].isObject()
            && data["journal"].isObject();
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
 }
 
 } // namespace
@@ -125,8 +109,6 @@ bool CCommandStore::AppendJournal(int userId, const Json::Value& commands, const
     return true;
 }
 
-// A unique temporary beside the file (same file system, so the rename is atomic), made
-// exclusively so that nothing planted there is followed or overwritten.
 bool CCommandStore::Save()
 {
     if (m_path.empty())
@@ -134,30 +116,7 @@ bool CCommandStore::Save()
     Json::StreamWriterBuilder builder;
     builder["indentation"] = " ";
     const std::string text = Json::writeString(builder, m_data) + "\n";
-    std::random_device seed;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = m_path + ".tmp" + std::to_string(seed());
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, text) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (m_beforeRename && !m_beforeRename())
-        return false; // as a crash would: the temporary stays, the store is untouched
-    if (std::rename(temporary.c_str(), m_path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return platform::os::WriteFileDurably(m_path, text.data(), text.size());
 }
 
 std::string LoginKey(const Json::Value& data)

@@ -11,7 +11,7 @@ namespace services {
 //   {"next_user_id": 3, "users": {"vk/17": 1, ...}, "profiles": {"1": {...}},
 //    "journal": {"1": [deferred commands...]}}
 // It is read at start (a missing file is an empty store) and written whole after every
-// change through a temporary file renamed over it, so a crash never leaves half a file.
+// change through the durable writer, so a crash never leaves half a file.
 class CCommandStore {
 public:
     // `path` empty: the store lives in memory only.
@@ -31,11 +31,6 @@ public:
     // false, with neither kept, when the store could not be written.
     bool AppendJournal(int userId, const Json::Value& commands, const ProfileChange& change = {});
 
-    // Called after the new file is written and before it replaces the old one; false
-    // stops there, as a crash would. For tests.
-    using BeforeRename = std::function<bool()>;
-    void SetBeforeRename(BeforeRename hook) { m_beforeRename = std::move(hook); }
-
     const Json::Value& Data() const { return m_data; }
 
 private:
@@ -44,7 +39,6 @@ private:
     std::string m_path;
     Json::Value m_newProfile;
     Json::Value m_data;
-    BeforeRename m_beforeRename;
 };
 
 // The login key of a login command's data: its "type", "/" and its "socialvalue".

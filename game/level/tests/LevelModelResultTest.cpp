@@ -53,6 +53,8 @@ TEST_P(OnWinTest, RatesThePlayTimeAndReportsIt)
     if (*c.missions)
         missions = c.missions;
     Load(c.mission == 1 ? R"({"levels": {"ids": []}})" : kStoredLevels);
+    social.loggedIn = true;
+    app->social = &social;
     const auto model = Started(c.mission);
     model->AddPlayTime(c.playTimeMs);
     const int livesBefore = app->GetProfile()->GetInfoClient()->GetUserProfileInfo().lives;
@@ -69,6 +71,7 @@ TEST_P(OnWinTest, RatesThePlayTimeAndReportsIt)
     EXPECT_EQ(result["stars"].AsInt(), c.stars);
     EXPECT_EQ(result["bestTime"].AsInt(), c.reportedMs);
     EXPECT_EQ(statistics.calls, Strings{"stage " + std::to_string(c.mission) + " " + std::to_string(c.stars)});
+    EXPECT_EQ(social.submittedScores, Strings{std::to_string(c.mission) + " " + std::to_string(c.reportedMs)});
 }
 
 INSTANTIATE_TEST_SUITE_P(StarTimes, OnWinTest,

@@ -71,6 +71,7 @@ void CLevelModelTest::TearDown()
         app->statistics = nullptr;
         app->promo = nullptr;
         app->progress = nullptr;
+        app->social = nullptr;
     }
     platform::crt::srand(1);
     CFarmTest::TearDown();

@@ -6,6 +6,7 @@
 // the statistics and promotion plug-ins.
 #include "FarmTestSupport.h"
 #include "game/app/api/PromoPlugin.h"
+#include "game/app/api/testing/ScriptedSocial.h"
 #include "game/level/LevelModel.h"
 #include "game/profile/tests/SectionTestHost.h"
 #include "game/ui/Window.h"
@@ -86,6 +87,8 @@ protected:
 
     CTestStatistics statistics;
     CRecordingPromo promo;
+    // Not installed by Load.
+    CScriptedSocial social;
 
 private:
     zj::misc::CRefPtr<CMusicWindow> m_owner;

@@ -55,7 +55,7 @@ protected:
     {
         auto record = std::make_shared<CSocialManager::SocialInfo>();
         record->info = Value::FromJson(info);
-        app->GetSocialManager()->GetFriends().push_back(record);
+        app->GetSocialManager()->GetNetworkFriends().push_back(record);
     }
     static std::string Entries(const CClientStickers::Leaderboard& list)
     {

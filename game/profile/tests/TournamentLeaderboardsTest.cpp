@@ -162,7 +162,7 @@ TEST_F(TournamentLeaderboardsTest, LeaderboardRequestAddsFriendsOnlyForRewardTyp
                              R"({"supported_device": true, "game_install": true, "game_id": 13})"}) {
         auto record = std::make_shared<CSocialManager::SocialInfo>();
         record->info = Value::FromJson(info);
-        app->GetSocialManager()->GetFriends().push_back(record);
+        app->GetSocialManager()->GetNetworkFriends().push_back(record);
     }
     ASSERT_TRUE(Tournament().RequestLeaderboard(4, 2, 3));
     EXPECT_EQ(LastSent(), R"({"cmd":8,"data":{"friends":[11,13],"id":4,"reward_type":2,"type":3,"user_id":8},)"

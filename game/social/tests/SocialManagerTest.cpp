@@ -271,7 +271,7 @@ TEST_P(SocialManagerLogoutTest, LogoutWaitsForThePluginOnlyWhileItIsLoggedIn)
 {
     const LogoutCase& c = GetParam();
     Reach(CSocialManager::StateLoggedIn);
-    Manager().GetFriends().push_back(std::make_shared<CSocialManager::SocialInfo>());
+    Manager().GetNetworkFriends().push_back(std::make_shared<CSocialManager::SocialInfo>());
     social.calls.clear();
     social.loggedIn = c.loggedIn;
     social.answers[c.unregister ? "Unregister" : "Logout"] = c.answer;
@@ -285,7 +285,7 @@ TEST_P(SocialManagerLogoutTest, LogoutWaitsForThePluginOnlyWhileItIsLoggedIn)
     EXPECT_EQ(Manager().GetLoginState(), c.afterResult);
     const bool ended = c.afterResult == CSocialManager::StateLoggedOut;
     EXPECT_EQ(Manager().GetAccessToken(), ended ? "" : social.accessToken);
-    EXPECT_EQ(Manager().GetFriends().empty(), ended) << "the social data goes with the session";
+    EXPECT_EQ(Manager().GetNetworkFriends().empty(), ended) << "the social data goes with the session";
     EXPECT_EQ(HasDebugLine("CSocialManager::ReceiveEvent Logout error!"), c.answer == Answer::Failed);
 }
 

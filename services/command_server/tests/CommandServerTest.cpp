@@ -1,4 +1,5 @@
 #include "integration/CommandSignKey.h"
+#include "platform/os/FileOperations.h"
 #include "services/command_server/CommandServer.h"
 #include "services/command_server/CommandStore.h"
 #include "services/command_server/tests/JsonText.h"
@@ -8,6 +9,7 @@
 #include <httplib.h>
 #include <json/json.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -339,6 +341,12 @@ TEST_P(CommandServerBadPortTest, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Ports, CommandServerBadPortTest, ::testing::Values("-1", "65536", "80x", ""));
 
+int RefuseRename(const char*, const char*)
+{
+    errno = EIO;
+    return -1;
+}
+
 TEST(CommandStoreTest, AWriteCutBeforeTheRenameLeavesTheOldStoreWhole)
 {
     CScratch scratch;
@@ -353,8 +361,9 @@ TEST(CommandStoreTest, AWriteCutBeforeTheRenameLeavesTheOldStoreWhole)
     services::CCommandStore store(path, Json::Value(Json::objectValue));
     std::string error;
     ASSERT_TRUE(store.Load(&error)) << error;
-    store.SetBeforeRename([] { return false; });
+    const platform::os::RenameCall previous = platform::os::SetRenameCall(&RefuseRename);
     EXPECT_EQ(store.FindOrCreateUser("b"), 0);
+    platform::os::SetRenameCall(previous);
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_FALSE(store.Data()["users"].isMember("b")); // a refused change is not kept either
     EXPECT_EQ(store.FindOrCreateUser("a"), 1);

@@ -3,6 +3,7 @@
 #include "game/app/Events.h"
 
 #include <algorithm>
+#include <string>
 
 namespace game::test {
 
@@ -69,6 +70,24 @@ bool CScriptedSocial::RequestUserInfo()
 bool CScriptedSocial::RequestFriendsInfo()
 {
     return Start("RequestFriendsInfo", "social_friends_info_result") != Answer::Refused && !answersFalse;
+}
+
+bool CScriptedSocial::RequestLeaderboards()
+{
+    ++leaderboardRequests;
+    return leaderboardsAnswer;
+}
+
+bool CScriptedSocial::SubmitLevelScore(int32_t level, int32_t score)
+{
+    submittedScores.push_back(std::to_string(level) + " " + std::to_string(score));
+    return submitAnswer;
+}
+
+const Value& CScriptedSocial::GetLevelLeaderboard(int32_t level) const
+{
+    const auto found = levelLeaderboards.find(level);
+    return found == levelLeaderboards.end() ? m_null : found->second;
 }
 
 } // namespace game::test

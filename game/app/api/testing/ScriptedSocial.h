@@ -4,7 +4,10 @@
 // RequestFriendsInfo are recorded by name and, unless the test scripts otherwise, start
 // and queue a successful result event, as the host's plug-in does; Update hands out one
 // queued event per frame. The network name, the user's information and the logged-in
-// flag are the test's to set; every other request fails and every other list is empty.
+// flag are the test's to set, and so are the friends' data, the general and level
+// leaderboards, the missing-value marker and the answers of RequestLeaderboards and
+// SubmitLevelScore (by default they refuse); every other request fails and every other
+// list is empty.
 #include "game/app/Value.h"
 #include "game/app/api/Social.h"
 
@@ -48,13 +51,15 @@ public:
     bool RequestFriendsInfo() override;
     bool IsFriendsDataReady() const override { return false; }
     bool RequestLevelLeaderboard(int32_t) override { return false; }
-    bool RequestLeaderboards() override { return false; }
+    // Counted in leaderboardRequests; answers leaderboardsAnswer.
+    bool RequestLeaderboards() override;
     const Value& GetUserInfo() const override { return userInfo; }
-    const Value& GetFriendsInfo() const override { return m_null; }
+    const Value& GetFriendsInfo() const override { return friendsInfo; }
     const Value& GetUsersInfo(const std::vector<std::string>&) const override { return m_null; }
     bool AcceptAllMessages() override { return false; }
-    const Value& GetExtraInfo() const override { return m_null; }
-    const Value& GetLevelLeaderboard(int32_t) const override { return m_null; }
+    const Value& GetExtraInfo() const override { return extraInfo; }
+    // The level's entry of levelLeaderboards, or null.
+    const Value& GetLevelLeaderboard(int32_t level) const override;
     bool SendInviteMessage(const std::string&) override { return false; }
     bool SendAskKeyMessage(const std::string&) override { return false; }
     bool SendGiftKeyMessage(const std::string&) override { return false; }
@@ -62,11 +67,12 @@ public:
     bool SendGiftLifeMessage(const std::string&) override { return false; }
     bool SendBragMessage(const std::string&, int32_t) override { return false; }
     bool SendGiftPresentMessage(const std::string&) override { return false; }
-    bool SubmitLevelScore(int32_t, int32_t) override { return false; }
+    // Recorded in submittedScores as "<level> <score>"; answers submitAnswer.
+    bool SubmitLevelScore(int32_t level, int32_t score) override;
     bool BlockMessages() override { return false; }
     bool JoinGroup(const std::string&) override { return false; }
     void OnSendLivesWindow() override {}
-    int32_t GetFriendsInfoFlag() const override { return 0; }
+    int32_t GetFriendsInfoFlag() const override { return missingValue; }
 
     size_t QueuedResults() const { return m_queue.size(); }
     // How many times the call of that name was made.
@@ -82,6 +88,15 @@ public:
     bool answersFalse = false;
     // By call name ("Login", "Logout", ...); a call not named answers Success.
     std::map<std::string, Answer> answers;
+    Value friendsInfo;
+    Value extraInfo;
+    std::map<int32_t, Value> levelLeaderboards;
+    int32_t missingValue = 0;
+    bool leaderboardsAnswer = false;
+    bool submitAnswer = false;
+    // Kept apart from calls: the manager asks for leaderboards on its own, every frame.
+    int leaderboardRequests = 0;
+    std::vector<std::string> submittedScores;
     // The scripted calls in the order they were made.
     std::vector<std::string> calls;
 
