@@ -52,7 +52,7 @@ void CBaseScene::Update()
     if (m_level)
         m_level->Update();
     if (m_scene)
-        m_scene->ApplyPendingChanges();
+        m_scene->Update();
 }
 
 bool CBaseScene::Input(const zj::misc::CVector2& point)

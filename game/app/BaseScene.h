@@ -33,7 +33,7 @@ public:
 
     // Draws the scene, when there is one.
     virtual void Render(zj::graphics::CRenderer& renderer);
-    // Steps the level, then applies the scene's queued insertions and removals.
+    // Steps the level, then the scene: its queued changes, its objects and its order.
     virtual void Update();
     // A tap at point (scene units); false without a scene.
     virtual bool Input(const zj::misc::CVector2& point);

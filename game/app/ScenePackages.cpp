@@ -6,7 +6,10 @@
 #include "game/app/GameAccessors.h"
 #include "game/profile/ClientLevels.h"
 #include "game/profile/ClientShop.h"
+#include "game/level/LevelModel.h"
 #include "game/profile/LevelInfo.h"
+#include "qe/GroupObject.h"
+#include "qe/Scene.h"
 
 #include <algorithm>
 #include <array>
@@ -273,6 +276,61 @@ bool IsPackageKnown(const zj::core::CKeyString& id)
         return false;
     const auto found = resources->FindPackage(id, false);
     return found != resources->GetPackages().end() && (*found)->GetState() != zj::res::CPackage::kStateNoData;
+}
+
+namespace {
+
+// Hidden objects are not loaded: the hidden bit is cleared for the call.
+void FinishObjectLoading(qe::CSceneObject& object)
+{
+    constexpr uint32_t kHiddenMask = qe::CSceneObject::kFlagHidden | qe::CSceneObject::kFlagHiddenToo;
+    const bool hidden = object.HasFlag(kHiddenMask);
+    if (hidden)
+        object.ClearFlags(qe::CSceneObject::kFlagHidden);
+    object.FinishLoading();
+    if (hidden)
+        object.AddFlags(qe::CSceneObject::kFlagHidden);
+}
+
+// A named farm object's first level child ("well" -> "well_01"), or the object itself.
+void FinishFarmObjectLoading(qe::CScene& scene, const char* id)
+{
+    qe::CSceneObject* object = scene.FindObject(zj::res::MakeKey(id));
+    if (object == nullptr)
+        return;
+    if (object->GetType() == qe::CSceneObject::kTypeGroup) {
+        auto* group = static_cast<qe::CGroupObject*>(object);
+        const std::string child = std::string(id) + "_01";
+        if (qe::CSceneObject* first = group->FindChild(zj::res::MakeKey(child)))
+            FinishObjectLoading(*first);
+        return;
+    }
+    FinishObjectLoading(*object);
+}
+
+} // namespace
+
+void FinishLevelObjectsLoading(qe::CScene& scene, const CLevelModel& model, const CPackageIdSet& animationSets)
+{
+    for (const CAssetKey& id : animationSets) {
+        DebugPrint("Loading pet resources: %s", id.GetText());
+        qe::CSceneObject* object = scene.FindObject(id);
+        if (object == nullptr)
+            continue;
+        if (object->GetType() == qe::CSceneObject::kTypeGroup) {
+            auto* group = static_cast<qe::CGroupObject*>(object);
+            for (size_t i = 0; i < group->GetChildCount(); ++i)
+                FinishObjectLoading(*group->GetChild(i));
+        } else {
+            FinishObjectLoading(*object);
+        }
+    }
+    FinishFarmObjectLoading(scene, "well");
+    FinishFarmObjectLoading(scene, "depot");
+    if (model.HasCar())
+        FinishFarmObjectLoading(scene, "car");
+    if (model.HasAirplane())
+        FinishFarmObjectLoading(scene, "airplane");
 }
 
 void LoadResourcePack(const zj::core::CKeyString& id, zj::res::CHeldPackages* packages)

@@ -9,11 +9,16 @@
 #include <set>
 #include <vector>
 
+namespace qe {
+class CScene;
+}
+
 namespace game {
 
 namespace profile {
 struct LevelInfo;
 }
+class CLevelModel;
 
 struct CPackageIdOrder {
     bool operator()(const zj::core::CKeyString& a, const zj::core::CKeyString& b) const
@@ -43,6 +48,11 @@ void AddAreaGamePackage(CPackageIdSet& packages, int area);
 const std::vector<zj::res::CAssetKey>& GetSeasonMapPackages();
 // The first n + 1 season map packs (at most four).
 void AddSeasonMapPackages(CPackageIdSet& packages, int n);
+
+// Finishes the loading of the level's pet objects (the children of a group) named by the
+// animation sets, then of the well's, the depot's and the model's transports' first level
+// children, at once; objects hidden for loading are shown for the call.
+void FinishLevelObjectsLoading(qe::CScene& scene, const CLevelModel& model, const CPackageIdSet& animationSets);
 
 // Registered with the resource manager and not in the "no data" state.
 bool IsPackageKnown(const zj::core::CKeyString& id);

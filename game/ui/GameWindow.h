@@ -1,31 +1,81 @@
 #pragma once
 
-// The level screen's window: the layout "game_window" over a view of the level scene,
-// through which scene and screen points are converted.
+// The level screen's window: the layout "game_window" over a view of the level scene that
+// it holds, through which scene and screen points are converted and Update, Render and
+// taps reach the scene; it keeps the level values the HUD shows.
 #include "engine/core/Geometry.h"
 #include "game/app/BaseSceneView.h"
+#include "game/level/GameScene.h"
+#include "game/level/LevelGoal.h"
 #include "game/ui/Window.h"
 #include "platform/os/WinTypes.h"
 
+#include <memory>
+#include <vector>
+
 namespace game {
 
-class CBaseScene;
+class CLevelModel;
 
 class CGameWindow : public ui::CWindow {
 public:
-    // The scene is not owned.
-    explicit CGameWindow(CBaseScene* scene);
+    // The values last handed to the HUD.
+    struct HudValues {
+        int32_t levelTime = 0;
+        int32_t balance = 0;
+        int32_t score = 0;
+        std::vector<LevelGoal> goals;
+        int32_t goalRefreshes = 0;
+        bool controlsEnabled = true;
+    };
+
+    // The scene first, its tutorials, then play unless the model shows the briefing.
+    explicit CGameWindow(std::shared_ptr<CLevelModel> model);
     ~CGameWindow() override;
+
+    void Update() override;
+    // The scene, then the window's widgets over it.
+    void Render(zj::graphics::CRenderer& renderer) override;
+    // The window's own routing first; a tap it leaves goes to the scene while the
+    // controls are enabled.
+    bool OnMouseDown(const platform::POINT& point, uint32_t button, uint32_t modifiers, int pass) override;
+    // Shown, then the glades.
+    void Show() override;
+    // Pauses the scene.
+    void ShowModal(const zj::gui::CWindowPtr& window) override;
+    // Resumes the scene with its countdown, unless the level is finishing.
+    void CloseModal() override;
+    // The model's pause window unless the scene is paused; always taken.
+    bool OnBackKey() override;
+
+    // The level model's finish: closing modal windows no longer resumes the scene.
+    void OnLevelFinish();
+
+    void SetLevelTime(int32_t ms) { m_hud.levelTime = ms; }
+    void SetBalance(int32_t balance) { m_hud.balance = balance; }
+    void SetScore(int32_t score) { m_hud.score = score; }
+    void SetGoals(const std::vector<LevelGoal>& goals);
+    void UpdateGoals() { ++m_hud.goalRefreshes; }
+    void DisableControls() { m_hud.controlsEnabled = false; }
+    void EnableControls() { m_hud.controlsEnabled = true; }
+    const HudValues& GetHudValues() const { return m_hud; }
+    bool IsFinishing() const { return m_finishing; }
 
     // Scene to screen and back through the view; the int form truncates.
     zj::misc::CVector2 ConvertPoint(const zj::misc::CVector2& scenePoint) const;
     zj::misc::CVector2 ConvertPointBack(const zj::misc::CVector2& screenPoint) const;
     platform::POINT ConvertPointBackInt(const platform::POINT& screenPoint) const;
 
+    CGameScene* GetGameScene() { return &m_scene; }
+    const std::shared_ptr<CLevelModel>& GetLevelModel() const { return m_model; }
     CBaseSceneView& GetSceneView() { return m_view; }
 
 private:
+    std::shared_ptr<CLevelModel> m_model;
+    CGameScene m_scene;
     CBaseSceneView m_view;
+    HudValues m_hud;
+    bool m_finishing = false;
 };
 
 } // namespace game

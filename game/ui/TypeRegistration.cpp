@@ -1,6 +1,18 @@
 #include "game/ui/TypeRegistration.h"
 
 #include "engine/gui/WidgetRegistry.h"
+#include "game/level/Airplane.h"
+#include "game/level/AreaProduce.h"
+#include "game/level/Car.h"
+#include "game/level/Depot.h"
+#include "game/level/DropItem.h"
+#include "game/level/Enemy.h"
+#include "game/level/HelperPets.h"
+#include "game/level/House.h"
+#include "game/level/Product.h"
+#include "game/level/ProductionPet.h"
+#include "game/level/QuestItem.h"
+#include "game/level/Well.h"
 #include "game/level/SceneWidgets.h"
 #include "game/map/MapAvatarObject.h"
 #include "game/map/MapBlockerObject.h"
@@ -84,32 +96,32 @@ static_assert(std::size(kWidgetTypes) == 40 && kGameWidgetRowCount < std::size(k
 
 const SSceneClassRow kGameObjects[] = {
     {"arrow_pointer", kFarmLevel, CreateSceneObject<CArrowPointer>},
-    {"airplane", kFarmLevel, nullptr},
-    {"area_produce", kFarmLevel, nullptr},
+    {"airplane", kFarmLevel, CreateSceneObject<CAirplane>},
+    {"area_produce", kFarmLevel, CreateSceneObject<CAreaProduce>},
     {"balance", kFarmLevel, CreateSceneObject<CBalance>},
-    {"cat", kFarmLevel, nullptr},
-    {"dog", kFarmLevel, nullptr},
-    {"bear", kFarmLevel, nullptr},
-    {"ferret", kFarmLevel, nullptr},
-    {"limited_bear", kFarmLevel, nullptr},
-    {"limited_ferret", kFarmLevel, nullptr},
+    {"cat", kFarmLevel, CreateSceneObject<CCat>},
+    {"dog", kFarmLevel, CreateSceneObject<CDog>},
+    {"bear", kFarmLevel, CreateSceneObject<CBear>},
+    {"ferret", kFarmLevel, CreateSceneObject<CFerret>},
+    {"limited_bear", kFarmLevel, CreateSceneObject<CLimitedBear>},
+    {"limited_ferret", kFarmLevel, CreateSceneObject<CLimitedFerret>},
     {"cage", kFarmLevel, nullptr},
-    {"car", kFarmLevel, nullptr},
-    {"depot", kFarmLevel, nullptr},
-    {"house", kFarmLevel, nullptr},
+    {"car", kFarmLevel, CreateSceneObject<CCar>},
+    {"depot", kFarmLevel, CreateSceneObject<CDepot>},
+    {"house", kFarmLevel, CreateSceneObject<CHouse>},
     {"pet_food", kFarmLevel, nullptr},
-    {"product", kFarmLevel, nullptr},
+    {"product", kFarmLevel, CreateSceneObject<CProduct>},
     {"parachute", kFarmLevel, nullptr},
     {"progress_bar", kFarmLevel, CreateSceneObject<CSceneProgressBar>},
     {"house_progress_bar", kFarmLevel, CreateSceneObject<CHouseProgressBar>},
     {"well_progress_bar", kFarmLevel, CreateSceneObject<CWellProgressBar>},
-    {"production_pet", kFarmLevel, nullptr},
-    {"production_bee_pet", kFarmLevel, nullptr},
+    {"production_pet", kFarmLevel, CreateSceneObject<CProductionPet>},
+    {"production_bee_pet", kFarmLevel, CreateSceneObject<CBeeProductionPet>},
     {"upgrade_button", kFarmLevel, nullptr},
-    {"well", kFarmLevel, nullptr},
+    {"well", kFarmLevel, CreateSceneObject<CWell>},
     {"coin_object", kFarmLevel, nullptr},
-    {"drop_item", kFarmLevel, nullptr},
-    {"quest_item", kFarmLevel, nullptr},
+    {"drop_item", kFarmLevel, CreateSceneObject<CDropItem>},
+    {"quest_item", kFarmLevel, CreateSceneObject<CQuestItem>},
 };
 static_assert(std::size(kGameObjects) == 27);
 

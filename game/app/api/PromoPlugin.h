@@ -1,6 +1,9 @@
 #pragma once
 
+#include "game/app/Value.h"
 #include "game/app/api/Plugin.h"
+
+#include <cstdint>
 
 namespace game::api {
 
@@ -13,6 +16,9 @@ public:
     virtual void OnMapEntered() = 0;
     // The player has just logged in through the social network.
     virtual void OnSocialLogin() = 0;
+    // A game event of that kind with its data (1 level paused with null, 3 level left with
+    // the mission id, 6 a level result shown); a plug-in that follows none keeps this.
+    virtual void Notify(int32_t /*kind*/, const Value& /*value*/) {}
 };
 
 } // namespace game::api

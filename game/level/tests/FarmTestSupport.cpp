@@ -77,12 +77,13 @@ std::unique_ptr<CTestGameApplication> CFarmTest::MakeApplication()
 }
 
 void CFarmTest::WriteLevel(const std::string& levelId, const std::string& sceneId, const std::string& sceneAttributes,
-    const std::string& objectsXml)
+    const std::string& objectsXml, const std::string& scriptsXml)
 {
     WriteFile(ProgramFolder(), "levels/" + levelId + "/level.xml",
         Xml("<level id=\"" + levelId + "\" packages=\"\"><scenes><scene id=\"" + sceneId + "\"/></scenes></level>"));
     WriteFile(ProgramFolder(), "levels/" + levelId + "/" + sceneId + ".xml",
-        Xml("<scene id=\"" + sceneId + "\" " + sceneAttributes + "><objects>" + objectsXml + "</objects></scene>"));
+        Xml("<scene id=\"" + sceneId + "\" " + sceneAttributes + "><objects>" + objectsXml + "</objects>" +
+            (scriptsXml.empty() ? "" : "<scripts>" + scriptsXml + "</scripts>") + "</scene>"));
     qe::GetLevelRegistry().ReloadLevels(true);
 }
 
@@ -113,12 +114,63 @@ void CFarmTest::Frame(uint32_t ms)
 
 void CFarmTest::ServeShopProducts(const std::string& productsJson)
 {
+    ServeDictionaries("{\"products\": " + productsJson + "}");
+}
+
+void CFarmTest::ServeDictionaries(const std::string& dictionariesJson)
+{
     server.SetReady(true);
-    server.SetDictionaries(Value::FromJson("{\"products\": " + productsJson + "}"));
+    server.SetDictionaries(Value::FromJson(dictionariesJson));
     for (int i = 0; i < 2; ++i) {
         server.Update();
         app->GetProfile()->Update();
     }
+}
+
+namespace {
+
+std::string Image(const std::string& id, int x, int y, int w, int h, const std::string& more = "")
+{
+    return "<image id=\"" + id + "\" image_id=\"px\" offset=\"" + std::to_string(x) + " " + std::to_string(y) +
+        "\" size=\"" + std::to_string(w) + " " + std::to_string(h) + "\" " + more + "/>";
+}
+
+// A farm object: a group of the class with its first level child "<id>_01".
+std::string FarmGroup(const std::string& id, const std::string& ctype, int x, int y)
+{
+    return "<group id=\"" + id + "\" ctype=\"" + ctype + "\">" + Image(id + "_01", x, y, 40, 40) + "</group>";
+}
+
+std::string GameSceneObjects()
+{
+    std::string clouds;
+    for (int n = 1; n <= 6; ++n)
+        clouds += Image("cloud_" + std::to_string(n), 100 * n, 40, 60, 20);
+    std::string xml = "<group id=\"background\">" + clouds + "</group>";
+    xml += "<group id=\"glade\" object_flags=\"2\">" + Image("glade_03", 100, 400, 10, 10) +
+        Image("glade_012", 200, 400, 10, 10) + Image("glade_12", 300, 400, 10, 10) + "</group>";
+    xml += FarmGroup("airplane", "airplane", 700, 100) + FarmGroup("car", "car", 700, 500) +
+        FarmGroup("depot", "depot", 400, 300) + FarmGroup("well", "well", 100, 300);
+    xml += "<area id=\"area_produce\" ctype=\"area_produce\"><point offset=\"200 350\"/><point offset=\"600 350\"/>"
+           "<point offset=\"600 550\"/><point offset=\"200 550\"/></area>";
+    xml += Image("balance_arrow", 20, 20, 10, 10, "ctype=\"arrow_pointer\"");
+    // Prototypes, out of the way of taps.
+    const char* const prototypes[][2] = {{"chick", "production_pet"}, {"bees", "production_bee_pet"}, {"cat", "cat"},
+        {"dog", "dog"}, {"bear", "bear"}, {"ferret", "ferret"}, {"limited_bear", "limited_bear"},
+        {"limited_ferret", "limited_ferret"}, {"house_a", "house"}, {"product", "product"},
+        {"drop_item", "drop_item"}};
+    for (const auto& prototype : prototypes)
+        xml += FarmGroup(prototype[0], prototype[1], -500, -500);
+    return xml;
+}
+
+} // namespace
+
+void CFarmTest::WriteGameLevel(
+    const std::string& extraObjects, const std::string& sceneAttributes, const std::string& scriptsXml)
+{
+    const std::string attributes = scriptsXml.empty() ? sceneAttributes : sceneAttributes + " guid=\"g1\"";
+    WriteLevel("GameLevel", "Game_01", attributes, GameSceneObjects() + extraObjects, scriptsXml);
 }
 
 ui::test::CFrame CFarmTest::DrawScene()

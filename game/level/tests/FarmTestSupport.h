@@ -8,6 +8,8 @@
 #include "game/app/api/testing/RecordingServer.h"
 #include "game/level/GameObject.h"
 #include "game/ui/tests/UiTestSupport.h"
+#include "game/ui/TypeRegistration.h"
+#include "qe/SceneObjectRegistry.h"
 #include "qe/actions/ActionList.h"
 
 #include <memory>
@@ -49,6 +51,24 @@ private:
     qe::CScene* m_scene;
 };
 
+// Scene classes registered by "ctype" for one test; the registry is put back as it was.
+class CSceneClassGuard {
+public:
+    CSceneClassGuard() : m_saved(qe::SceneObjectRegistry()) {}
+    ~CSceneClassGuard() { qe::SceneObjectRegistry() = m_saved; }
+    CSceneClassGuard(const CSceneClassGuard&) = delete;
+    CSceneClassGuard& operator=(const CSceneClassGuard&) = delete;
+
+    template <class T>
+    void Register(const std::string& ctype)
+    {
+        qe::SceneObjectRegistry()[ctype] = CreateSceneObject<T>;
+    }
+
+private:
+    qe::CSceneObjectRegistry m_saved;
+};
+
 class CFarmTest : public ui::test::CUiTest {
 protected:
     // The sound, product, booster and pet configuration of every farm test.
@@ -62,7 +82,7 @@ protected:
     // "levels/<levelId>/level.xml" of one scene and that scene's file, then the registry
     // reloads.
     void WriteLevel(const std::string& levelId, const std::string& sceneId, const std::string& sceneAttributes,
-        const std::string& objectsXml);
+        const std::string& objectsXml, const std::string& scriptsXml = "");
     // A new instance of the level with the scene opened (its objects loaded); the owner
     // runs on the level's action clock.
     qe::CScene* OpenScene(const std::string& levelId, const std::string& sceneId);
@@ -71,6 +91,16 @@ protected:
     void Frame(uint32_t ms = 16);
     // The shop's product records from a "products" dictionary list, read by the profile.
     void ServeShopProducts(const std::string& productsJson);
+    // The server's dictionaries (a JSON object: "missions", "constants", "products"...),
+    // read by the profile's sections.
+    void ServeDictionaries(const std::string& dictionariesJson);
+    // The level "GameLevel" with the farm scene "Game_01" (800 x 600 unless the attributes
+    // say otherwise): the background with "cloud_1".."cloud_6", the glade markers, the five
+    // named farm objects, the grass field, "balance_arrow", and the prototypes of the pets,
+    // a house, "product" and "drop_item" left of the scene; extra objects follow.
+    // With scripts, the scene gets the guid "g1" and those script blocks.
+    void WriteGameLevel(const std::string& extraObjects = "", const std::string& sceneAttributes = "size=\"800 600\"",
+        const std::string& scriptsXml = "");
     // The scene drawn alone, read back.
     ui::test::CFrame DrawScene();
 

@@ -7,6 +7,7 @@
 #include "engine/res/ResourceManager.h"
 #include "game/app/BaseScene.h"
 #include "game/level/GameObject.h"
+#include "game/level/LevelModel.h"
 #include "game/level/WidgetAnimations.h"
 #include "game/ui/GameWindow.h"
 #include "qe/ClipObject.h"
@@ -255,10 +256,11 @@ TEST_F(WidgetAnimationsTest, PathKeypointsAreReplaced)
 // x 10: a view of 200 x 80 scales it by 2 from (10, -20).
 TEST_F(WidgetAnimationsTest, TheUseEffectFliesFromThePointToTheCentre)
 {
-    WriteLevel("hud", "field", "size=\"400 40\" work_area=\"10 0 100 20\"", "");
-    CBaseScene base(std::shared_ptr<qe::CLevel>(qe::GetLevelRegistry().CreateLevel("hud")), MakeKey("field"), true);
+    // A model of no described level plays the scene "Game_00".
+    WriteLevel("GameLevel", "Game_00", "size=\"400 40\" work_area=\"10 0 100 20\"", "");
+    zj::misc::CRefPtr<CGameWindow> hud(new CGameWindow(std::make_shared<CMissionLevelModel>(999)));
+    CGameScene& base = *hud->GetGameScene();
     ASSERT_NE(base.GetScene(), nullptr);
-    zj::misc::CRefPtr<CGameWindow> hud(new CGameWindow(&base));
     hud->GetSceneView().SetTargetSize(200, 80);
     hud->GetSceneView().SetFitMode(1);
     ASSERT_EQ(hud->GetSceneView().GetScaleX(), 2.0f);

@@ -72,8 +72,9 @@ inline const char kProfileAnswer[] = R"({
   "levels_blocker_info": [{"id": 1, "current": 5, "unlocked": true}, {"id": 9, "current": 1}]
 })";
 
-// Records the map unlocks as "map <map> <block> <real> <promo>", and the shop's purchases
-// and the tournament's payments as "<call> <arguments>".
+// Records the map unlocks as "map <map> <block> <real> <promo>", and the shop's purchases,
+// the tournament's payments, and the level's stage results and booster and pet uses as
+// "<call> <arguments>".
 class CTestStatistics : public api::IStatistics {
 public:
     void OnInAppPurchase(int32_t, float) override {}
@@ -116,9 +117,15 @@ public:
         Record("event_booster_alt", {kind, real, promo});
     }
     void OnTutorialStep(int32_t, int32_t, const std::string&) override {}
-    void OnStage(int32_t, int32_t) override {}
-    void OnBoosterPackUse(int32_t, int32_t, bool) override {}
-    void OnBoosterUse(int32_t, int32_t, bool) override {}
+    void OnStage(int32_t level, int32_t stars) override { Record("stage", {level, stars}); }
+    void OnBoosterPackUse(int32_t level, int32_t kind, bool tournament) override
+    {
+        Record("booster_pack_use", {level, kind, tournament ? 1 : 0});
+    }
+    void OnBoosterUse(int32_t level, int32_t kind, bool tournament) override
+    {
+        Record("booster_use", {level, kind, tournament ? 1 : 0});
+    }
     void ReservedEvent1(int32_t count) override { calls.push_back("reserved1 " + std::to_string(count)); }
     void ReservedEvent2(int32_t) override {}
     void OnVideoOfferTournamentTime() override {}

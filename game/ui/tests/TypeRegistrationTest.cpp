@@ -8,6 +8,18 @@
 #include "engine/res/KeyStringValue.h"
 #include "engine/res/ResourceManager.h"
 #include "game/app/tests/GameTestSupport.h"
+#include "game/level/Airplane.h"
+#include "game/level/AreaProduce.h"
+#include "game/level/Car.h"
+#include "game/level/Depot.h"
+#include "game/level/DropItem.h"
+#include "game/level/Enemy.h"
+#include "game/level/HelperPets.h"
+#include "game/level/House.h"
+#include "game/level/Product.h"
+#include "game/level/ProductionPet.h"
+#include "game/level/QuestItem.h"
+#include "game/level/Well.h"
 #include "game/level/SceneWidgets.h"
 #include "game/map/MapAvatarObject.h"
 #include "game/map/MapBlockerObject.h"
@@ -86,6 +98,23 @@ const std::vector<SKitType> kSceneTypes = {
     {"map_avatar_class", &typeid(CMapAvatarObject)},
     {"map_levels_blocker_class", &typeid(CMapLevelsBlockerObject)},
     {"random_play_clip", &typeid(CRandomPlayClipObject)},
+    {"airplane", &typeid(CAirplane)},
+    {"area_produce", &typeid(CAreaProduce)},
+    {"cat", &typeid(CCat)},
+    {"dog", &typeid(CDog)},
+    {"bear", &typeid(CBear)},
+    {"ferret", &typeid(CFerret)},
+    {"limited_bear", &typeid(CLimitedBear)},
+    {"limited_ferret", &typeid(CLimitedFerret)},
+    {"car", &typeid(CCar)},
+    {"depot", &typeid(CDepot)},
+    {"house", &typeid(CHouse)},
+    {"product", &typeid(CProduct)},
+    {"production_pet", &typeid(CProductionPet)},
+    {"production_bee_pet", &typeid(CBeeProductionPet)},
+    {"well", &typeid(CWell)},
+    {"drop_item", &typeid(CDropItem)},
+    {"quest_item", &typeid(CQuestItem)},
 };
 
 // The engine's classes for the names that the tests compare with the game's.

@@ -35,6 +35,10 @@ public:
     };
 
     void PauseAll(bool pause) override { Log("PauseAll(" + Num(pause) + ")"); }
+    void PauseMatching(const zj::core::CKeyString& group, bool pause) override
+    {
+        Log("PauseMatching(" + std::string(zj::res::KeyText(group)) + ", " + Num(pause) + ")");
+    }
     void Update() override { Log("Update()"); }
     void StopAllAndClear() override { Log("StopAllAndClear()"); }
     void StopAllOfType(const zj::sound::CSoundType& type) override

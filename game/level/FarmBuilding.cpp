@@ -1,0 +1,31 @@
+#include "game/level/FarmBuilding.h"
+
+#include "game/level/GameScene.h"
+
+namespace game {
+
+CFarmBuilding::CFarmBuilding(qe::CScene& scene) : CGameObject(scene)
+{
+}
+
+CFarmBuilding::CFarmBuilding(const CFarmBuilding& other) = default;
+CFarmBuilding::~CFarmBuilding() = default;
+
+void CFarmBuilding::StartLanding()
+{
+    CGameObject::StartLanding();
+    OnLanded();
+    if (m_gameScene != nullptr)
+        m_gameScene->OnObjectLanded();
+}
+
+void CFarmBuilding::Keep(CGameWindow* window, CGameScene* scene, int32_t level, int32_t maxLevel)
+{
+    m_window = window;
+    m_gameScene = scene;
+    m_level = level;
+    m_maxLevel = maxLevel;
+    SetOwner(scene);
+}
+
+} // namespace game
