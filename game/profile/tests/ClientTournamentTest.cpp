@@ -554,7 +554,7 @@ TEST_F(ClientTournamentTest, LevelTimeAndTheLevelStart)
 {
     LoadProfile(AnswerWithRun());
     const int32_t diamonds = Diamonds();
-    CLevelModel level;
+    CMissionLevelModel level(1);
     EXPECT_FALSE(Section().StartLevel(level)) << "no slots rolled";
     ASSERT_TRUE(Section().RollRoulette());
     Queued();
@@ -593,7 +593,7 @@ TEST_F(ClientTournamentTest, WithoutARunTheActionsDoNothing)
 {
     LoadProfile();
     const size_t sent = server.GetSentCount();
-    CLevelModel level;
+    CMissionLevelModel level(1);
     EXPECT_FALSE(Section().PlayNow());
     EXPECT_EQ(Section().SubmitScore(900, 10), nullptr);
     EXPECT_FALSE(Section().RollRoulette());
