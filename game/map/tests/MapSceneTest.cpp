@@ -452,6 +452,24 @@ TEST_F(MapSceneTest, TheListenerWaitsForTheOpenSceneAndGoesWithItsArea)
     SUCCEED() << "the manager no longer reaches the destroyed areas";
 }
 
+TEST_F(MapSceneTest, ThePlayersAvatarTakesThePlayersPictureOnce)
+{
+    social.userInfo = Value::FromJson(R"({"user_id": "u1", "profile_image_url": "http://h/ann", "game_install": true})");
+    ASSERT_TRUE(GetSocialManager()->Login(false));
+    for (int result = 0; result < 3; ++result)
+        social.Update();
+    ASSERT_TRUE(GetSocialManager()->GetPlayerInfo()->IsGameInstalled());
+    Progress(3);
+    Build();
+    map->ShowScene(0);
+    Frame();
+    Frame();
+    ASSERT_NE(Area(0).GetPlayerAvatar(), nullptr);
+    EXPECT_TRUE(Area(0).GetPlayerAvatar()->IsInitialised());
+    EXPECT_EQ(Area(0).GetPlayerAvatar()->GetUrl(), "http://h/ann");
+    EXPECT_EQ(CountDebugLines("Player avatar was created http://h/ann"), 1);
+}
+
 // ---- The hop ----------------------------------------------------------------------------
 
 TEST_F(MapSceneTest, TheHopRisesOverTheHigherEndAndLandsOnTheTarget)
@@ -690,6 +708,23 @@ protected:
         // Area 2 waits behind blocker 1, whose unlock these tests run.
         Area(2).SetClosed(true);
     }
+    // The package written and registered from its file, not loaded.
+    static void RegisterPackage(const std::string& id)
+    {
+        test::WriteTestPackage(id);
+        const std::filesystem::path path = test::ProgramFolder() / "packages" / (id + ".pkg");
+        zj::core::CKeyStringStorage<88> registered;
+        ASSERT_EQ(zj::res::GetResourceManager()->LoadPackageFromFile(
+                      zj::fs::CPath(zj::core::Utf8ToWide(path.string())), &registered, false, nullptr),
+            zj::core::kResultOk);
+    }
+    static int StateOf(const char* id)
+    {
+        zj::res::CResourceManager* resources = zj::res::GetResourceManager();
+        const auto found = resources->FindPackage(zj::res::MakeKey(id), false);
+        return found != resources->GetPackages().end() ? (*found)->GetState() : -2;
+    }
+
     Strings record;
     test::CFakeProgressPlugin progress;
 };
@@ -705,22 +740,30 @@ TEST_F(MapDownloadTest, AMissingPackageIsDownloadedThenLoadedAndTheUnlockRunsAga
     EXPECT_TRUE(HasDebugLine("CWaitingHandler::OnStart Start"));
     EXPECT_TRUE(Area(2).IsClosed()) << "the unlock waits for the download";
 
-    test::WriteTestPackage("candy_map");
-    const std::filesystem::path path = test::ProgramFolder() / "packages" / "candy_map.pkg";
-    zj::core::CKeyStringStorage<88> registered;
-    ASSERT_EQ(zj::res::GetResourceManager()->LoadPackageFromFile(
-                  zj::fs::CPath(zj::core::Utf8ToWide(path.string())), &registered, false, nullptr),
-        zj::core::kResultOk);
+    RegisterPackage("candy_map");
     const auto done = std::move(progress.downloadDone);
     ASSERT_TRUE(done);
     done();
     EXPECT_EQ(record, Strings{"DownloadPackages"});
     EXPECT_TRUE(log.Contains("CWaitingHandler::OnCancel"));
     EXPECT_TRUE(HasDebugLine("ContentDownload load package: candy_map"));
-    zj::res::CResourceManager* resources = zj::res::GetResourceManager();
-    EXPECT_EQ((*resources->FindPackage(zj::res::MakeKey("candy_map"), false))->GetState(),
-        zj::res::CPackage::kStateLoaded);
+    EXPECT_EQ(StateOf("candy_map"), zj::res::CPackage::kStateLoaded);
     EXPECT_FALSE(Area(2).IsClosed());
+}
+
+TEST_F(MapDownloadTest, AHeldPackageThatWasDeletedIsReportedOnTheNextLoad)
+{
+    RegisterPackage("candy_map");
+    map->OnSceneUnlocked(Unlock(1));
+    ASSERT_EQ(StateOf("candy_map"), zj::res::CPackage::kStateLoaded);
+    EXPECT_TRUE(record.empty()) << "a registered package is loaded, not downloaded";
+    ASSERT_EQ(zj::res::GetResourceManager()->UnregisterPackage(zj::res::MakeKey("candy_map"), true), zj::core::kResultOk);
+    RegisterPackage("candy_map");
+    test::CLogTail log;
+    map->OnSceneUnlocked(Unlock(1));
+    EXPECT_EQ(StateOf("candy_map"), zj::res::CPackage::kStateLoaded);
+    EXPECT_TRUE(log.Contains("[res][3]: Abnormal usage of resources subsystem. One of your objects has link to the "
+                             "package which had been deleted"));
 }
 
 TEST_F(MapDownloadTest, ADownloadThatBringsNoPackageIsNotRepeated)
