@@ -111,16 +111,22 @@ CMapSceneItem::~CMapSceneItem()
 {
     m_listener.reset();
     // The level may outlive this area: its objects must not reach back into it.
-    for (CMapMissionObject* mission : m_missions)
+    for (CMapMissionObject* mission : m_missions) {
         mission->SetSceneItem(nullptr);
+        mission->SetTapCallback({});
+    }
     for (const auto& entry : m_pool)
         entry.second->SetSceneItem(nullptr);
-    if (CMapBlockerObject* blocker = GetBlocker())
+    if (CMapBlockerObject* blocker = GetBlocker()) {
         blocker->SetSceneItem(nullptr);
+        blocker->SetTapCallback({});
+    }
     if (m_playerAvatar != nullptr)
         m_playerAvatar->SetSceneItem(nullptr);
-    if (m_levelsBlocker != nullptr)
+    if (m_levelsBlocker != nullptr) {
         m_levelsBlocker->SetSceneItem(nullptr);
+        m_levelsBlocker->SetTapCallback({});
+    }
 }
 
 void CMapSceneItem::BuildMissions(CMapScene* mapScene)

@@ -581,7 +581,9 @@ TEST_F(MapSceneTest, TapsReachTheWindow)
     Frames(300);
     EXPECT_EQ(host.calls, Strings{"mission 7 2"});
 
-    map->OnBlockerTapped(&Area(2));
+    const CVector2 padlock = Area(2).GetBlocker()->GetPosition();
+    EXPECT_TRUE(Area(2).OverlayTouch({static_cast<platform::LONG>(padlock.x), static_cast<platform::LONG>(padlock.y)}));
+    Frames(300);
     map->OnBlockerTapped(&Area(0));
     EXPECT_EQ(host.calls, (Strings{"mission 7 2", "blocker true 2", "blocker false 0"}));
 }
