@@ -163,7 +163,17 @@ std::string SocialTestPicture(const std::string& name)
     return std::string(ZJ_SOCIAL_TEST_DATA) + "/" + name;
 }
 
-void CMapTest::WriteMapLevel()
+std::string MapImageXml(const std::string& id, float x, float y)
+{
+    return Image(id, x, y);
+}
+
+std::string MapGroupXml(const std::string& id, const std::string& ctype, const std::string& children)
+{
+    return Group(id, ctype, children);
+}
+
+std::string MapPrototypesXml()
 {
     const std::string blocker = Group("blocker", "map_blocker_class",
         Image("close", 300, 100) + Image("available", 300, 100) + Image("open", 300, 100) + Image("map_cloud", 300, 100));
@@ -176,15 +186,28 @@ void CMapTest::WriteMapLevel()
     const std::string random = "<clip id=\"random_a\" ctype=\"random_play_clip\" clip_id=\"map_clip_2000\"/>"
                                "<clip id=\"random_b\" ctype=\"random_play_clip\" clip_id=\"map_clip_2000\"/>"
                                "<clip id=\"random_still\" ctype=\"random_play_clip\" clip_id=\"map_clip_0\"/>";
-    const std::string objects = MissionPrototype() + "<group id=\"level_path\">" + Image("path_5", 100, 150) +
-        "</group>" + blocker + Image("path_to_blocker", 300, 150) + avatar + levelsBlocker + random;
-    WriteFile(ProgramFolder(), std::string("levels/") + kLevelId + "/level.xml",
-        Xml(std::string("<level id=\"") + kLevelId + "\" packages=\"\"><scenes><scene id=\"" + kSceneId +
-            "\"/></scenes></level>"));
-    WriteFile(ProgramFolder(), std::string("levels/") + kLevelId + "/" + kSceneId + ".xml",
-        Xml(std::string("<scene id=\"") + kSceneId + "\" size=\"1200 600\"><objects>" + objects +
-            "</objects></scene>"));
+    return MissionPrototype() + "<group id=\"level_path\">" + Image("path_5", 100, 150) + "</group>" + blocker +
+        Image("path_to_blocker", 300, 150) + avatar + levelsBlocker + random;
+}
+
+void CMapTest::WriteLevelFiles(const std::string& levelId, const std::vector<SSceneFile>& scenes)
+{
+    std::string list;
+    for (const SSceneFile& file : scenes)
+        list += "<scene id=\"" + file.id + "\"/>";
+    WriteFile(ProgramFolder(), "levels/" + levelId + "/level.xml",
+        Xml("<level id=\"" + levelId + "\" packages=\"\"><scenes>" + list + "</scenes></level>"));
+    for (const SSceneFile& file : scenes) {
+        WriteFile(ProgramFolder(), "levels/" + levelId + "/" + file.id + ".xml",
+            Xml("<scene id=\"" + file.id + "\" size=\"" + file.size + "\"><objects>" + file.objects +
+                "</objects></scene>"));
+    }
     qe::GetLevelRegistry().ReloadLevels(true);
+}
+
+void CMapTest::WriteMapLevel()
+{
+    WriteLevelFiles(kLevelId, {{kSceneId, "1200 600", MapPrototypesXml()}});
 }
 
 void CMapTest::RunFrame(uint32_t ms)

@@ -57,6 +57,13 @@ struct SRangeRecord {
     bool unlocked = false;
 };
 
+// One scene file of a test level: its id, its size ("w h") and its objects.
+struct SSceneFile {
+    std::string id;
+    std::string size;
+    std::string objects;
+};
+
 // The prototypes of the map level's scene "area" (1200 x 600):
 // - "mission_state" (map_mission_class): the 40 x 40 image "close" centred at (100, 100);
 //   the clips "current", "open", "open_in_blocker", "new", "star_1".."star_3" and
@@ -109,6 +116,9 @@ protected:
     // The recorded Play calls, as the sound ids.
     std::vector<std::string> PlayedSounds() const;
 
+    // Writes the level with the scenes into the program folder and reloads the registry.
+    void WriteLevelFiles(const std::string& levelId, const std::vector<SSceneFile>& scenes);
+
     // The strings the test's content holds; a fixture may change them in its constructor.
     std::vector<std::pair<int, std::string>> strings;
     std::shared_ptr<qe::CLevel> level;
@@ -125,6 +135,11 @@ private:
     LevelStartSnapshot m_savedSnapshot;
     std::string m_cache;
 };
+
+// Scene-file pieces: a 40 x 40 image at (x, y), a group, and the prototypes of "area".
+std::string MapImageXml(const std::string& id, float x, float y);
+std::string MapGroupXml(const std::string& id, const std::string& ctype, const std::string& children);
+std::string MapPrototypesXml();
 
 // A picture file of the social tests' fixtures.
 std::string SocialTestPicture(const std::string& name);
