@@ -103,12 +103,22 @@ struct CSocialManager::ListRequestKind {
 
 // ---- Support functions ---------------------------------------------------------------
 
+namespace {
+
+// The type's quota flag of the current network, read from the configuration.
+bool ReadGiftDailyQuota(const std::string& type)
+{
+    const Value& misc = GetProjectConfig("misc.config");
+    return misc["config"]["check_gift_daily_quota"][GetSocialNetworkName()][type].AsBool();
+}
+
+} // namespace
+
 bool CheckGiftDailyQuota(const std::string& type)
 {
     if (CSocialManager* manager = GetSocialManager())
         return manager->IsGiftDailyQuotaChecked(type);
-    const Value& misc = GetProjectConfig("misc.config");
-    return misc["config"]["check_gift_daily_quota"][GetSocialNetworkName()][type].AsBool();
+    return ReadGiftDailyQuota(type);
 }
 
 bool CSocialManager::IsGiftDailyQuotaChecked(const std::string& type)
@@ -116,8 +126,7 @@ bool CSocialManager::IsGiftDailyQuotaChecked(const std::string& type)
     const auto found = m_giftQuotas.find(type);
     if (found != m_giftQuotas.end())
         return found->second;
-    const Value& misc = GetProjectConfig("misc.config");
-    const bool checked = misc["config"]["check_gift_daily_quota"][GetSocialNetworkName()][type].AsBool();
+    const bool checked = ReadGiftDailyQuota(type);
     m_giftQuotas[type] = checked;
     return checked;
 }

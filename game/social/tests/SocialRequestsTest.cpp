@@ -36,6 +36,9 @@ protected:
     {
         SectionTest::SetUp();
         ASSERT_EQ(GetProjectConfig("misc.config").GetType(), Value::ValueTypeObject) << "misc.config is read";
+        Value& config = GetProjectConfig("misc.config")["config"];
+        if (config.HasKey("check_gift_daily_quota"))
+            m_savedQuota = std::make_unique<Value>(config["check_gift_daily_quota"]);
         Value dictionaries = Value::FromJson(test::kDictionaries);
         for (const char* key : {"max_gift_day", "max_invites_day", "max_key_request_day", "max_ask_live_request_day"}) {
             Value constant(Value::ValueTypeObject);
@@ -58,7 +61,11 @@ protected:
     }
     void TearDown() override
     {
-        GetProjectConfig("misc.config")["config"].RemoveKey("check_gift_daily_quota");
+        Value& config = GetProjectConfig("misc.config")["config"];
+        if (m_savedQuota)
+            config["check_gift_daily_quota"] = *m_savedQuota;
+        else if (config.GetType() == Value::ValueTypeObject)
+            config.RemoveKey("check_gift_daily_quota");
         SectionTest::TearDown();
     }
 
@@ -114,6 +121,9 @@ protected:
     int32_t Now() { return static_cast<int32_t>(Block().serverTime); }
 
     Strings callbacks;
+
+private:
+    std::unique_ptr<Value> m_savedQuota;
 };
 
 TEST_F(SocialRequestsTest, NotLoggedInSendsNothingAndNeverCallsBack)
