@@ -234,6 +234,8 @@ private:
     void CloseRequest(uint64_t request);
     // The friend of the manager's list with the result's "friend_id", or null.
     SocialInfoPtr FindFriendOfResult(const Value& result) const;
+    // A hook that writes the request time into the result's friend's record under key.
+    RequestHook StampFriendOnSuccess(const char* key);
     // The hooks' common part: on a failure of code 1, "social_error_login_needed".
     static bool IsSuccessElseRaise(const Value& result);
 

@@ -324,38 +324,40 @@ void CSocialManager::AskKeys(const SocialInfoList& recipients, int32_t blockerId
         std::move(callback));
 }
 
+CSocialManager::RequestHook CSocialManager::StampFriendOnSuccess(const char* key)
+{
+    return [this, key](const Value& result, int32_t time) {
+        if (!IsSuccessElseRaise(result))
+            return;
+        if (const SocialInfoPtr user = FindFriendOfResult(result))
+            user->info[key] = time;
+    };
+}
+
+namespace {
+
+// A record through the social section's send of a list of game ids.
+template <bool (profile::CClientSocial::*Send)(const std::vector<int32_t>&)>
+void RecordIds(const std::vector<int32_t>& gameIds)
+{
+    if (profile::CClientSocial* client = GetSocialClient())
+        (client->*Send)(gameIds);
+}
+
+} // namespace
+
 void CSocialManager::AskLives(const SocialInfoList& recipients, SocialCallback callback)
 {
     static const ListRequestKind kind{"ask_live", kAskLifeResult, &api::ISocial::SendAskLifeMessage, LifeRequestsLeft};
-    RunListRequest(kind, recipients,
-        [this](const Value& result, int32_t time) {
-            if (!IsSuccessElseRaise(result))
-                return;
-            if (const SocialInfoPtr user = FindFriendOfResult(result))
-                user->info["last_heart_ask_time"] = time;
-        },
-        [](const std::vector<int32_t>& gameIds) {
-            if (profile::CClientSocial* client = GetSocialClient())
-                client->SendAskLives(gameIds);
-        },
-        std::move(callback));
+    RunListRequest(kind, recipients, StampFriendOnSuccess("last_heart_ask_time"),
+        RecordIds<&profile::CClientSocial::SendAskLives>, std::move(callback));
 }
 
 void CSocialManager::GiveLives(const SocialInfoList& recipients, SocialCallback callback)
 {
     static const ListRequestKind kind{"give_live", kGiftLifeResult, &api::ISocial::SendGiftLifeMessage, NoLimit};
-    RunListRequest(kind, recipients,
-        [this](const Value& result, int32_t time) {
-            if (!IsSuccessElseRaise(result))
-                return;
-            if (const SocialInfoPtr user = FindFriendOfResult(result))
-                user->info["last_heart_sent_time"] = time;
-        },
-        [](const std::vector<int32_t>& gameIds) {
-            if (profile::CClientSocial* client = GetSocialClient())
-                client->SendGiftLives(gameIds);
-        },
-        std::move(callback));
+    RunListRequest(kind, recipients, StampFriendOnSuccess("last_heart_sent_time"),
+        RecordIds<&profile::CClientSocial::SendGiftLives>, std::move(callback));
 }
 
 void CSocialManager::InviteFriends(const SocialInfoList& recipients, SocialCallback callback)
