@@ -229,7 +229,8 @@ private:
     // Hands a result to the request holding its "friend_id", else to the oldest still
     // expecting the name; a result nobody expects changes nothing.
     void RouteResult(const std::string& name, const Value& event);
-    void HandToRequest(const std::string& name, uint64_t request, const Value& event, const std::string& userId);
+    // A copy of the user id: it may be the pending entry that is erased.
+    void HandToRequest(const std::string& name, uint64_t request, const Value& event, std::string userId);
     // Drops the request's channels; a name nobody listens under loses its handler.
     void CloseRequest(uint64_t request);
     // The friend of the manager's list with the result's "friend_id", or null.

@@ -194,7 +194,7 @@ void CSocialManager::RouteResult(const std::string& name, const Value& event)
 }
 
 void CSocialManager::HandToRequest(const std::string& name, uint64_t request, const Value& event,
-                                   const std::string& userId)
+                                   std::string userId)
 {
     const auto found = m_channels.find(name);
     if (found == m_channels.end())
