@@ -6,8 +6,9 @@
 // queued event per frame. The network name, the user's information and the logged-in
 // flag are the test's to set, and so are the friends' data, the general and level
 // leaderboards, the missing-value marker and the answers of RequestLeaderboards and
-// SubmitLevelScore (by default they refuse); every other request fails and every other
-// list is empty.
+// SubmitLevelScore (by default they refuse). The seven message sends and JoinGroup are
+// refused unless scripted, the sends recorded with their user ids all the same; every other
+// request fails and every other list is empty.
 #include "game/app/Value.h"
 #include "game/app/api/Social.h"
 
