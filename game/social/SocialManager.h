@@ -10,12 +10,15 @@
 #include "game/app/Value.h"
 #include "game/app/api/Event.h"
 #include "game/social/AvatarCache.h"
+#include "game/social/MultiCallback.h"
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace game {
@@ -76,6 +79,11 @@ public:
     };
     using SocialInfoList = std::vector<std::shared_ptr<SocialInfo>>;
     using SocialInfoPtr = std::shared_ptr<SocialInfo>;
+    // A request's completion: success and the result's "code" (3 when nobody is left
+    // within today's limit, 0 when the plug-in refused every send).
+    using SocialCallback = std::function<void(bool, int32_t)>;
+    // Key recipients with the blocker each key is for.
+    using KeyRecipients = std::vector<std::pair<SocialInfoPtr, int32_t>>;
 
     CSocialManager();
     ~CSocialManager() override;
@@ -167,7 +175,71 @@ public:
     void AddLeaderboardListener(const std::shared_ptr<LeaderboardListener>& listener);
     void AddLevelLeaderboardListener(const std::shared_ptr<LeaderboardListener>& listener);
 
+    // Requests to friends: one message per recipient, the results written into the friends'
+    // records and the social section, the completed action recorded on the command server
+    // and the callback called once (or "social_error_login_needed" raised instead). The
+    // four list requests need a logged-in plug-in and respect the daily limits where the
+    // configuration asks for it.
+    void AskKeys(const SocialInfoList& recipients, int32_t blockerId, SocialCallback callback);
+    void AskLives(const SocialInfoList& recipients, SocialCallback callback);
+    void GiveLives(const SocialInfoList& recipients, SocialCallback callback);
+    void InviteFriends(const SocialInfoList& recipients, SocialCallback callback);
+    // Answers friends' requests: lives and keys, without a login test or a limit.
+    void GiftLivesAndKeys(const SocialInfoList& lives, const KeyRecipients& keys, SocialCallback callback);
+    // A present to every recipient with the game, an invitation to every other.
+    void GivePresents(const SocialInfoList& recipients, SocialCallback callback);
+    // The first brag after a reset registers the one result handler; a refused brag calls
+    // back (false, 0) and gives its handler up.
+    void SendBrag(const SocialInfo& user, int32_t value, SocialCallback callback);
+    void ResetBragHandler() { m_bragHandlerRegistered = false; }
+    // Whether the daily limit applies to the request type on the current network; read
+    // once per type for the manager's life.
+    bool IsGiftDailyQuotaChecked(const std::string& type);
+
 private:
+    // One request listening under one result name: the recipients whose results are still
+    // due and the request's multi-callback.
+    struct ResultChannel {
+        uint64_t request;
+        std::vector<std::string> pending;
+        helpers::CMultiCallback callback;
+    };
+    // A hook of a request: the result and the request's time.
+    using RequestHook = std::function<void(const Value& result, int32_t requestTime)>;
+    // Records a completed request for the sends that were taken, by recipient index.
+    using RequestRecord = std::function<void(const std::vector<bool>& taken)>;
+    // A user id to send to and its index among the request's recipients.
+    using Send = std::pair<std::string, size_t>;
+    struct ListRequestKind;
+
+    // Records a completed list request with the game ids of the taken sends.
+    using IdsRecord = std::function<void(const std::vector<int32_t>& gameIds)>;
+    void RunListRequest(const ListRequestKind& kind, const SocialInfoList& recipients, RequestHook hook,
+                        IdsRecord record, SocialCallback callback);
+    // The completion shared by a request's multi-callbacks: record, report, stop listening.
+    helpers::CMultiCallback::Function MakeCompletion(uint64_t request, std::shared_ptr<std::vector<bool>> taken,
+                                                     RequestRecord record, SocialCallback callback);
+    // Starts listening under the name (its one handler comes with the first channel).
+    void OpenChannel(const std::string& name, uint64_t request, const std::vector<Send>& sends,
+                     helpers::CMultiCallback callback);
+    // Sends each message in order; a refused send is handed to the request at once as a
+    // failed result of code 0.
+    void SendEach(const std::string& name, uint64_t request, const std::vector<Send>& sends,
+                  bool (api::ISocial::*send)(const std::string&), std::vector<bool>& taken);
+    // Hands a result to the request holding its "friend_id", else to the oldest still
+    // expecting the name; a result nobody expects changes nothing.
+    void RouteResult(const std::string& name, const Value& event);
+    // A copy of the user id: it may be the pending entry that is erased.
+    void HandToRequest(const std::string& name, uint64_t request, const Value& event, std::string userId);
+    // Drops the request's channels; a name nobody listens under loses its handler.
+    void CloseRequest(uint64_t request);
+    // The friend of the manager's list with the result's "friend_id", or null.
+    SocialInfoPtr FindFriendOfResult(const Value& result) const;
+    // A hook that writes the request time into the result's friend's record under key.
+    RequestHook StampFriendOnSuccess(const char* key);
+    // The hooks' common part: on a failure of code 1, "social_error_login_needed".
+    static bool IsSuccessElseRaise(const Value& result);
+
     // Weak listeners with their done bits; the two vectors normally have one count.
     struct ListenerList {
         std::vector<std::weak_ptr<LeaderboardListener>> listeners;
@@ -221,12 +293,29 @@ private:
     bool m_friendsDataReceived = false;
     bool m_friendsDataComplete = false;
     // Set by the requests to friends when their brag result handler is in place.
-    [[maybe_unused]] bool m_bragHandlerRegistered = false;
+    bool m_bragHandlerRegistered = false;
+    // The requests waiting for results, by result name, oldest first.
+    std::map<std::string, std::list<ResultChannel>> m_channels;
+    uint64_t m_lastRequest = 0;
+    std::map<std::string, bool> m_giftQuotas;
     // The network asked for a new login ("social_error_login_needed").
     bool m_loginNeeded = false;
     // The logout scene was requested for that; cleared by Login.
     bool m_accountDetached = false;
 };
+
+// Whether the daily limit applies to the request type ("ask_key", "ask_live", "give_live",
+// "invite", "give_present") on the current network: misc.config "config"
+// "check_gift_daily_quota" "<network>" "<type>", false when missing. Kept per type for the
+// run by the social manager.
+bool CheckGiftDailyQuota(const std::string& type);
+// Appends the game and user ids of the list's records in order, at most count of them when
+// the type's quota applies (empty entries skipped); what is left of the count.
+int32_t CollectSocialRecipients(const std::string& type, int32_t count, const CSocialManager::SocialInfoList& list,
+                                std::vector<int32_t>& gameIds, std::vector<std::string>& userIds);
+// Calls back (success, code), or raises "social_error_login_needed" instead for a failure of
+// code 1.
+void ReportSocialResult(const Value& result, const CSocialManager::SocialCallback& callback);
 
 // The "user_id" of a value tree as a string.
 const std::string& GetUserIdOf(const Value& tree);

@@ -72,6 +72,77 @@ bool CScriptedSocial::RequestFriendsInfo()
     return Start("RequestFriendsInfo", "social_friends_info_result") != Answer::Refused && !answersFalse;
 }
 
+bool CScriptedSocial::StartSend(const std::string& call, const std::string& userId, const std::string& resultId,
+                                const std::string& arguments)
+{
+    calls.push_back(call);
+    sent.push_back(call + " " + arguments);
+    SendAnswer answer{Answer::Refused, 0};
+    std::deque<SendAnswer>& scripted = sendAnswers[call];
+    if (!scripted.empty()) {
+        answer = scripted.front();
+        scripted.pop_front();
+    } else if (const auto found = answers.find(call); found != answers.end()) {
+        answer.answer = found->second;
+    }
+    if (answer.answer == Answer::Refused)
+        return false;
+    if (answer.answer != Answer::Silent) {
+        Value event = MakeEvent(resultId);
+        event["success"] = Value(answer.answer == Answer::Success);
+        event["code"] = Value(answer.answer == Answer::LoginNeeded ? static_cast<int32_t>(SocialErrorLoginNeeded)
+                                                                   : answer.answer == Answer::Failed ? answer.code : 0);
+        if (!userId.empty())
+            event["friend_id"] = Value(userId);
+        m_queue.push_back(event);
+    }
+    return !answersFalse;
+}
+
+bool CScriptedSocial::SendInviteMessage(const std::string& userId)
+{
+    return StartSend("SendInviteMessage", userId, "social_send_invite_message_result", userId);
+}
+
+bool CScriptedSocial::SendAskKeyMessage(const std::string& userId)
+{
+    return StartSend("SendAskKeyMessage", userId, "social_send_ask_key_message_result", userId);
+}
+
+bool CScriptedSocial::SendGiftKeyMessage(const std::string& userId)
+{
+    return StartSend("SendGiftKeyMessage", userId, "social_send_gift_key_message_result", userId);
+}
+
+bool CScriptedSocial::SendAskLifeMessage(const std::string& userId)
+{
+    return StartSend("SendAskLifeMessage", userId, "social_send_ask_life_message_result", userId);
+}
+
+bool CScriptedSocial::SendGiftLifeMessage(const std::string& userId)
+{
+    return StartSend("SendGiftLifeMessage", userId, "social_send_gift_life_message_result", userId);
+}
+
+bool CScriptedSocial::SendBragMessage(const std::string& userId, int32_t value)
+{
+    return StartSend("SendBragMessage", userId, "social_send_brag_message_result",
+                     userId + " " + std::to_string(value));
+}
+
+bool CScriptedSocial::SendGiftPresentMessage(const std::string& userId)
+{
+    return StartSend("SendGiftPresentMessage", userId, "social_send_gift_present_message_result", userId);
+}
+
+bool CScriptedSocial::JoinGroup(const std::string& groupId)
+{
+    if (!answers.count("JoinGroup"))
+        return false;
+    sent.push_back("JoinGroup " + groupId);
+    return Start("JoinGroup", "social_join_group_result") != Answer::Refused && !answersFalse;
+}
+
 bool CScriptedSocial::RequestLeaderboards()
 {
     ++leaderboardRequests;

@@ -6,8 +6,9 @@
 // queued event per frame. The network name, the user's information and the logged-in
 // flag are the test's to set, and so are the friends' data, the general and level
 // leaderboards, the missing-value marker and the answers of RequestLeaderboards and
-// SubmitLevelScore (by default they refuse); every other request fails and every other
-// list is empty.
+// SubmitLevelScore (by default they refuse). The seven message sends and JoinGroup are
+// refused unless scripted, the sends recorded with their user ids all the same; every other
+// request fails and every other list is empty.
 #include "game/app/Value.h"
 #include "game/app/api/Social.h"
 
@@ -60,17 +61,20 @@ public:
     const Value& GetExtraInfo() const override { return extraInfo; }
     // The level's entry of levelLeaderboards, or null.
     const Value& GetLevelLeaderboard(int32_t level) const override;
-    bool SendInviteMessage(const std::string&) override { return false; }
-    bool SendAskKeyMessage(const std::string&) override { return false; }
-    bool SendGiftKeyMessage(const std::string&) override { return false; }
-    bool SendAskLifeMessage(const std::string&) override { return false; }
-    bool SendGiftLifeMessage(const std::string&) override { return false; }
-    bool SendBragMessage(const std::string&, int32_t) override { return false; }
-    bool SendGiftPresentMessage(const std::string&) override { return false; }
+    // The seven sends are recorded in calls and, with their arguments, in sent; each
+    // answers as scripted (sendAnswers, then answers), else it is refused.
+    bool SendInviteMessage(const std::string& userId) override;
+    bool SendAskKeyMessage(const std::string& userId) override;
+    bool SendGiftKeyMessage(const std::string& userId) override;
+    bool SendAskLifeMessage(const std::string& userId) override;
+    bool SendGiftLifeMessage(const std::string& userId) override;
+    bool SendBragMessage(const std::string& userId, int32_t value) override;
+    bool SendGiftPresentMessage(const std::string& userId) override;
     // Recorded in submittedScores as "<level> <score>"; answers submitAnswer.
     bool SubmitLevelScore(int32_t level, int32_t score) override;
     bool BlockMessages() override { return false; }
-    bool JoinGroup(const std::string&) override { return false; }
+    // Refused unless answers names it; then recorded and answered as the other calls.
+    bool JoinGroup(const std::string& groupId) override;
     void OnSendLivesWindow() override {}
     int32_t GetFriendsInfoFlag() const override { return missingValue; }
 
@@ -86,8 +90,20 @@ public:
     // True: a call that queues its result still returns false, as the desktop host's
     // plug-in does, so the caller learns of the outcome from the result alone.
     bool answersFalse = false;
-    // By call name ("Login", "Logout", ...); a call not named answers Success.
+    // By call name ("Login", "Logout", ...); a call not named answers Success, apart from
+    // the sends and JoinGroup, which are refused.
     std::map<std::string, Answer> answers;
+    // One answer of a send, with the "code" of a failed result.
+    struct SendAnswer {
+        Answer answer;
+        int32_t code = 0;
+    };
+    // By send name ("SendGiftLifeMessage", ...): the answers of its next calls in turn;
+    // once they run out, answers decides. A queued result carries "success", "code" and
+    // "friend_id" (the user id).
+    std::map<std::string, std::deque<SendAnswer>> sendAnswers;
+    // "<call> <user id>" ("<call> <user id> <value>" for a brag) of every send, in order.
+    std::vector<std::string> sent;
     Value friendsInfo;
     Value extraInfo;
     std::map<int32_t, Value> levelLeaderboards;
@@ -103,6 +119,9 @@ public:
 private:
     // Records the call and queues its result; the answer tells whether it was taken.
     Answer Start(const std::string& call, const std::string& resultId);
+    // Records a send and answers it as scripted; the result names the user as "friend_id".
+    bool StartSend(const std::string& call, const std::string& userId, const std::string& resultId,
+                   const std::string& arguments);
     // Start, and a successful answer sets the logged-in flag to loggedInAfter.
     bool StartSession(const std::string& call, const std::string& resultId, bool loggedInAfter);
 
