@@ -9,6 +9,7 @@
 #include "engine/res/ResourceManager.h"
 #include "game/app/tests/GameTestSupport.h"
 #include "game/level/SceneWidgets.h"
+#include "game/map/QuestPopups.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -67,6 +68,7 @@ const SKitType kKitTypes[] = {
     {"scroll_widget", &typeid(CScrollWidget)},
     {"clip_slider", &typeid(ui::CClipSliderWidget)},
     {"listbox_widget", &typeid(CListBoxWidget)},
+    {"quest_task_widget", &typeid(CQuestTaskWidget)},
 };
 
 // The class each filled scene row makes.
