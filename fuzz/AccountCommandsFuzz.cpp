@@ -1,7 +1,8 @@
 // The command server stand-in's applying of a batch to a stored profile: the input is
 // one JSON object {"dicts", "profile", "list", "promocodes", "promo"}, whose commands
-// (account and shop) change the profile in turn, then the promo code request is answered.
+// (account, shop and quests) change the profile in turn, then the promo code request is answered.
 #include "services/command_server/AccountCommands.h"
+#include "services/command_server/QuestCommands.h"
 #include "services/command_server/ShopCommands.h"
 
 #include <json/json.h>
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Json::Value& command : input["list"]) {
         services::ApplyAccountCommand(input["dicts"], command, profile);
         services::ApplyShopCommand(input["dicts"], command, profile);
+        services::ApplyQuestCommand(input["dicts"], command, profile);
     }
     services::AnswerPromoCode(input["promocodes"], input["promo"], profile);
     services::AnswerCashPart(profile);
