@@ -87,6 +87,16 @@ protected:
         return states[states.Size()];
     }
 
+    // Two passes of the manager send nothing, rate nothing and leave the panel open.
+    void ExpectNothingDone()
+    {
+        RunFrame();
+        RunFrame();
+        EXPECT_EQ(Queued(), std::vector<std::string>());
+        EXPECT_EQ(Host().rateAppCalls, 0);
+        EXPECT_EQ(RootModal(), m_panel);
+    }
+
     CQuestsPanel* m_panel = nullptr;
 };
 
@@ -157,11 +167,7 @@ TEST_F(QuestsPanelTest, APressOnAnActionOfAnotherTaskSendsNothing)
     LogIn();
     OpenPanel();
     PressAction(4);
-    RunFrame();
-    RunFrame();
-    EXPECT_EQ(Queued(), std::vector<std::string>());
-    EXPECT_EQ(Host().rateAppCalls, 0);
-    EXPECT_EQ(RootModal(), m_panel);
+    ExpectNothingDone();
 }
 
 // The manager starts every quest it finds without a state, so an item without one is made
@@ -251,11 +257,7 @@ TEST_F(QuestsPanelTest, WithoutAPressNothingIsSent)
     KeepQuests({1});
     LogIn();
     OpenPanel();
-    RunFrame();
-    RunFrame();
-    EXPECT_EQ(Queued(), std::vector<std::string>());
-    EXPECT_EQ(Host().rateAppCalls, 0);
-    EXPECT_EQ(RootModal(), m_panel);
+    ExpectNothingDone();
 }
 
 // The manager asks each provider about every active quest in template order: a quest
