@@ -166,10 +166,10 @@ void CQuestPanelItem::Setup()
     if (!quest)
         return;
     // Copied: a button's set-up reaches the manager, which may change the section.
-    const CClientQuests::QuestInfo template_ = *quest;
-    const CClientQuests::QuestState progress = *state;
+    const CClientQuests::QuestInfo questCopy = *quest;
+    const CClientQuests::QuestState stateCopy = *state;
     for (ui::CButton* button : FindButtons("/quest_action", this))
-        SetupQuestAction(template_, progress, *button);
+        SetupQuestAction(questCopy, stateCopy, *button);
 }
 
 void CQuestPanelItem::SetupQuestAction(const CClientQuests::QuestInfo& quest, const CClientQuests::QuestState& state,
@@ -226,13 +226,13 @@ Value CQuestPanelItem::RateApplication(const Value& quest)
     if (!info || !state)
         return result;
     // Copied: the rating is the platform's, and may run anything.
-    const CClientQuests::QuestInfo template_ = *info;
-    const CClientQuests::QuestState progress = *state;
-    for (int task = 0; task < template_.GetTaskCount(); ++task) {
-        if (!IsOpenRateTask(template_, progress, task))
+    const CClientQuests::QuestInfo questCopy = *info;
+    const CClientQuests::QuestState stateCopy = *state;
+    for (int task = 0; task < questCopy.GetTaskCount(); ++task) {
+        if (!IsOpenRateTask(questCopy, stateCopy, task))
             continue;
         result = Value(Value::ValueTypeObject);
-        result["quest_id"] = template_.id;
+        result["quest_id"] = questCopy.id;
         result["index"] = task;
         result["delta"] = kRateDelta;
         DebugPrint("%s %s", "CQuestPanelItem::RateApplication", "gaInst->RateMe()");
