@@ -1,8 +1,9 @@
 // The command server stand-in's applying of a batch to a stored profile: the input is
 // one JSON object {"dicts", "profile", "list", "promocodes", "promo", "score"}, whose
-// commands (account, shop and tournament) change the profile in turn, then the promo code
-// request, the score and the tournament state are answered.
+// commands (account, shop, tournament and quests) change the profile in turn, then the promo
+// code request, the score and the tournament state are answered.
 #include "services/command_server/AccountCommands.h"
+#include "services/command_server/QuestCommands.h"
 #include "services/command_server/ShopCommands.h"
 #include "services/command_server/TournamentCommands.h"
 
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         services::ApplyAccountCommand(input["dicts"], command, profile);
         services::ApplyShopCommand(input["dicts"], command, profile);
         services::ApplyTournamentCommand(input["dicts"], command, profile);
+        services::ApplyQuestCommand(input["dicts"], command, profile);
     }
     services::AnswerPromoCode(input["promocodes"], input["promo"], profile);
     services::AnswerCashPart(profile);

@@ -794,6 +794,14 @@ void Services()
                      "{\"cmd\": 110, \"data\": {\"mission_id\": 2, \"upgrade_houses\": [{\"building_type\": 2, "
                      "\"dict_id\": 3, \"level\": 1}]}}], "
                      "\"promocodes\": {\"spring10\": {\"amount\": 30}}, \"promo\": {\"code\": \"spring10\"}}"));
+    Seed("account_commands", "quests.json",
+         BytesOfText("{\"dicts\": {\"quests\": [{\"id\": 1, \"quest_type\": 3, \"tasks\": [2], "
+                     "\"task_values\": [[0, 5]]}]}, \"profile\": {\"quests\": []}, "
+                     "\"list\": [{\"cmd\": 107, \"data\": {\"quest_id\": 1}, \"created\": 1900}, "
+                     "{\"cmd\": 121, \"data\": {\"quest_id\": 1, \"task_index\": 0}}, "
+                     "{\"cmd\": 146, \"data\": {\"quest_id\": 1, \"task_index\": 0, \"values\": [0, 5]}}, "
+                     "{\"cmd\": 120, \"data\": {\"quest_id\": 1, \"task_index\": 0}}, "
+                     "{\"cmd\": 106, \"data\": {\"quest_id\": 1}}]}"));
     Seed("stats_target", "event.txt",
          BytesOfText("/haymazeinc_pc_xj2.log?event=Heart;timestamp=1;userId=0;st1=a%20b&c&md5=GzGNb6NuD19TwyGnwu3lZA"));
     // Past the JSON reader's nesting limit, which it reports by throwing.

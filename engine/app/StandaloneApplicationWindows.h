@@ -44,6 +44,8 @@ public:
     void ShowSystemCursor(bool show) override;
     bool IsSystemCursorShown() override { return m_systemCursorShown; }
     void ReservedHook2() override {}
+    // A desktop keyboard needs no text entry of its own.
+    void ReservedHook2(int32_t /*on*/) override {}
     void ReservedCallbackStub(int32_t /*argument*/, std::function<void()> /*callback*/) override {}
     // The main loop: until quit (or a loop exit), at most one message, then one frame.
     virtual void Run();

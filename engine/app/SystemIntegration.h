@@ -80,6 +80,9 @@ public:
     virtual void ShowSystemCursor(bool show) = 0;
     virtual bool IsSystemCursorShown() = 0;
     virtual void ReservedHook2() = 0;
+    // The text-input hook: 1 when a text field wants the platform's text entry, 0 when it
+    // no longer does.
+    virtual void ReservedHook2(int32_t on) = 0;
     // Only destroys the callback.
     virtual void ReservedCallbackStub(int32_t argument, std::function<void()> callback) = 0;
 

@@ -49,6 +49,13 @@ struct CGameHooks {
     std::function<void()> fillFakeStickersLeaderboard;
     // Tells the server, through the news section, that the player has seen the news item.
     std::function<void(profile::CClientNews& news, int32_t newsId)> markNewsShown;
+
+    // The map window's quest windows: the quests panel and the rate-app finish popup, new
+    // windows with no reference taken; and the task-start opener over a window, true when
+    // the start counts as shown.
+    std::function<ui::CWindow*()> makeQuestsPanel;
+    std::function<ui::CWindow*(const Value& quest)> makeRateAppTaskFinishPopup;
+    std::function<bool(ui::CWindow& window, const Value& quest)> tryShowTaskStartPopup;
 };
 
 CGameHooks& GetGameHooks();

@@ -2,6 +2,8 @@
 
 #include "game/app/GameHooks.h"
 #include "game/app/Value.h"
+#include "game/map/QuestPopups.h"
+#include "game/map/QuestsPanel.h"
 #include "game/ui/LoadWindow.h"
 #include "game/ui/SceneTransitionWindows.h"
 #include "game/ui/SplashWindow.h"
@@ -37,6 +39,11 @@ void RegisterSceneWindows(CGameHooks& hooks)
                 [](const Value& params) { return zj::gui::CWindowPtr(new CLogoutSceneWindow(params)); });
     FillIfEmpty(hooks.createRestartingSceneWindow,
                 [](const Value& params) { return zj::gui::CWindowPtr(new CRestartingSceneWindow(params)); });
+    // The map window's quest windows.
+    FillIfEmpty(hooks.makeQuestsPanel, []() -> ui::CWindow* { return new CQuestsPanel(); });
+    FillIfEmpty(hooks.makeRateAppTaskFinishPopup,
+                [](const Value& quest) -> ui::CWindow* { return new CRateAppTaskFinishPopup(quest); });
+    FillIfEmpty(hooks.tryShowTaskStartPopup, TryShowTaskStartPopup);
 }
 
 } // namespace game

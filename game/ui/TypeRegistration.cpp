@@ -19,6 +19,7 @@
 #include "game/map/MapLevelsBlockerObject.h"
 #include "game/map/MapMissionObject.h"
 #include "game/map/RandomPlayClipObject.h"
+#include "game/map/QuestPopups.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -70,7 +71,7 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"mini_shop_item", kWorldMap, nullptr},
     {"table_extwidget", kUiKit, CreatePlainWidget<CTableExtWidget>},
     {"shop_category", kWorldMap, nullptr},
-    {"quest_task_widget", kWorldMap, nullptr},
+    {"quest_task_widget", kWorldMap, CreatePlainWidget<CQuestTaskWidget>},
     {"table_infinite_widget", kUiKit, CreatePlainWidget<ui::CTableInfiniteWidget>},
     {"table_infinite_widget_ex", kUiKit, CreatePlainWidget<ui::CTableInfiniteWidgetEx>},
     {"briefing_player_cell", kFarmLevel, nullptr},

@@ -2,6 +2,7 @@
 
 #include "services/command_server/AccountCommands.h"
 #include "services/command_server/EventCommands.h"
+#include "services/command_server/QuestCommands.h"
 #include "services/command_server/ShopCommands.h"
 #include "services/command_server/SocialCommands.h"
 #include "services/command_server/TournamentCommands.h"
@@ -267,6 +268,7 @@ Json::Value CCommandServer::RunCommand(int command, const Json::Value& data)
                 ApplyEventCommand(dictionaries, command, profile);
                 ApplyShopCommand(dictionaries, command, profile);
                 ApplyTournamentCommand(dictionaries, command, profile);
+                ApplyQuestCommand(dictionaries, command, profile);
             }
         };
         if (!m_store.AppendJournal(userId, data["list"], apply))

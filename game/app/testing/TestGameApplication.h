@@ -19,8 +19,12 @@ class CTestShell : public zj::core::CStandaloneApplicationWindows {
 public:
     CTestShell() : zj::core::CStandaloneApplicationWindows(false) {}
     bool PrepareWindow() override { return prepare; }
+    using zj::core::CStandaloneApplicationWindows::ReservedHook2;
+    void ReservedHook2(int32_t on) override { textInputHooks.push_back(on); }
 
     bool prepare = true;
+    // The text-input hook's arguments, in order.
+    std::vector<int32_t> textInputHooks;
 };
 
 class CTestGameApplication : public CGameApplication {

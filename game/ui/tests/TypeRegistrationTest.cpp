@@ -26,6 +26,7 @@
 #include "game/map/MapLevelsBlockerObject.h"
 #include "game/map/MapMissionObject.h"
 #include "game/map/RandomPlayClipObject.h"
+#include "game/map/QuestPopups.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -84,6 +85,7 @@ const SKitType kKitTypes[] = {
     {"scroll_widget", &typeid(CScrollWidget)},
     {"clip_slider", &typeid(ui::CClipSliderWidget)},
     {"listbox_widget", &typeid(CListBoxWidget)},
+    {"quest_task_widget", &typeid(CQuestTaskWidget)},
 };
 
 // The class each filled scene row makes.
