@@ -115,17 +115,7 @@ void CLevelModelTest::ProfileFrame()
 
 std::vector<std::string> CLevelModelTest::Queued()
 {
-    const size_t before = server.GetSentCount();
-    app->GetProfile()->GetProtocol()->FlushDeferred();
-    std::vector<std::string> commands;
-    if (server.GetSentCount() == before)
-        return commands;
-    const size_t batch = server.GetSentCount() - 1;
-    for (const Value& entry : server.GetSent(batch).data["data"]["list"].AsList())
-        commands.push_back(std::to_string(entry["cmd"].AsInt()) + " " + entry["data"].ToString());
-    server.Answer(batch, Value::FromJson("{}"));
-    server.Update();
-    return commands;
+    return TakeQueuedCommands(server, *app->GetProfile()->GetProtocol());
 }
 
 std::vector<std::string> CLevelModelTest::TakeLines()

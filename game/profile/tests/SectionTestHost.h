@@ -302,20 +302,7 @@ protected:
         return result;
     }
     // The deferred commands queued since the last flush, as the next batch carries them.
-    std::vector<std::string> Queued()
-    {
-        const size_t before = server.GetSentCount();
-        Profile().GetProtocol()->FlushDeferred();
-        std::vector<std::string> commands;
-        if (server.GetSentCount() == before)
-            return commands;
-        const Value& batch = server.GetSent(server.GetSentCount() - 1).data;
-        for (const Value& entry : batch["data"]["list"].AsList())
-            commands.push_back(std::to_string(entry["cmd"].AsInt()) + " " + entry["data"].ToString());
-        server.Answer(server.GetSentCount() - 1, Value::FromJson("{}"));
-        server.Update();
-        return commands;
-    }
+    std::vector<std::string> Queued() { return TakeQueuedCommands(server, *Profile().GetProtocol()); }
 
     CScriptedSocial social;
     CTestStatistics statistics;

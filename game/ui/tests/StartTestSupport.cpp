@@ -84,17 +84,7 @@ void CStartRoadTest::LoadProfile(const std::string& levels)
 
 std::vector<std::string> CStartRoadTest::Queued()
 {
-    const size_t before = server.GetSentCount();
-    Profile().GetProtocol()->FlushDeferred();
-    std::vector<std::string> commands;
-    if (server.GetSentCount() == before)
-        return commands;
-    const size_t batch = server.GetSentCount() - 1;
-    for (const Value& entry : server.GetSent(batch).data["data"]["list"].AsList())
-        commands.push_back(std::to_string(entry["cmd"].AsInt()) + " " + entry["data"].ToString());
-    server.Answer(batch, Value::FromJson("{}"));
-    server.Update();
-    return commands;
+    return TakeQueuedCommands(server, *Profile().GetProtocol());
 }
 
 std::vector<std::string> CStartRoadTest::Deferred()

@@ -1,5 +1,7 @@
 #include "game/app/api/testing/RecordingServer.h"
 
+#include "game/profile/Protocol.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -76,6 +78,21 @@ bool CRecordingServer::Settle(size_t index, int32_t state, Value response)
     m_settled[index] = true;
     m_due.push_back({index, state, std::move(response)});
     return true;
+}
+
+std::vector<std::string> TakeQueuedCommands(CRecordingServer& server, profile::CProtocol& protocol)
+{
+    const size_t before = server.GetSentCount();
+    protocol.FlushDeferred();
+    std::vector<std::string> commands;
+    if (server.GetSentCount() == before)
+        return commands;
+    const size_t batch = server.GetSentCount() - 1;
+    for (const Value& entry : server.GetSent(batch).data["data"]["list"].AsList())
+        commands.push_back(std::to_string(entry["cmd"].AsInt()) + " " + entry["data"].ToString());
+    server.Answer(batch, Value::FromJson("{}"));
+    server.Update();
+    return commands;
 }
 
 } // namespace game::test

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace game::profile {
+class CProtocol;
+}
+
 namespace game::test {
 
 class CRecordingServer : public api::IServer {
@@ -94,5 +98,9 @@ private:
     bool m_refuseCommands = false;
     std::map<int, Value> m_standingAnswers;
 };
+
+// Flushes the protocol's deferred commands and gives those of the batch it sent, as
+// "<cmd> <data>", answering the batch with an empty success; none when nothing was queued.
+std::vector<std::string> TakeQueuedCommands(CRecordingServer& server, profile::CProtocol& protocol);
 
 } // namespace game::test
