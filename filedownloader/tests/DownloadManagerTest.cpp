@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <memory>
@@ -50,15 +51,29 @@ struct SCall {
     bool insideQueue = false; // made while the test thread was inside QueueDownload
 };
 
-// Records the calls of the callbacks it hands out; safe from any thread.
+// Records the calls of the callbacks it hands out, and waits for them; safe from any thread.
 class CRecorder {
 public:
     IDownloadManager::Callback Callback()
     {
         return [this](const std::shared_ptr<IDownloadingFile>& file) {
-            const std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Calls[file.get()].push_back(SCall{file->GetState(), file->GetError(), std::this_thread::get_id(), m_Inside});
+            {
+                const std::lock_guard<std::mutex> lock(m_Mutex);
+                m_Calls[file.get()].push_back(SCall{file->GetState(), file->GetError(), std::this_thread::get_id(), m_Inside});
+            }
+            m_Called.notify_all();
         };
+    }
+
+    // Waits until the file's callback has been called with `state`, 20 s at most.
+    bool WaitForState(const std::shared_ptr<IDownloadingFile>& file, int state) const
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        return m_Called.wait_for(lock, kHangGuard, [&] {
+            const auto found = m_Calls.find(file.get());
+            return found != m_Calls.end()
+                && std::any_of(found->second.begin(), found->second.end(), [state](const SCall& call) { return call.state == state; });
+        });
     }
 
     // Queues with the flag for calls made inside it.
@@ -96,6 +111,7 @@ public:
 
 private:
     mutable std::mutex m_Mutex;
+    mutable std::condition_variable m_Called;
     std::map<const IDownloadingFile*, std::vector<SCall>> m_Calls;
     std::atomic<bool> m_Inside{false};
 };
@@ -787,9 +803,7 @@ TEST_F(CDownloadManagerTest, DestroyedQueueCancelsItsDownloadsKeepingTheirFiles)
     ASSERT_NE(held, nullptr);
     ASSERT_NE(waiting, nullptr);
     // Until the first answer has sized the target and saved its resume state.
-    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    while (running->GetState() != kDownloadingDownloadState && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(m_Recorder.WaitForState(running, kDownloadingDownloadState));
     ASSERT_EQ(running->GetState(), kDownloadingDownloadState);
     ASSERT_EQ(held->GetState(), kStartedDownloadState);
     ASSERT_EQ(waiting->GetState(), kQueuedDownloadState);
