@@ -61,9 +61,6 @@ function(zj_test_pch_target out)
   set(${out} zj_test_pch PARENT_SCOPE)
 endfunction()
 
-option(ZJ_UNITY_TESTS "Compile each test binary's files in batches (unity build)" OFF)
-set(ZJ_UNITY_BATCH_SIZE 8 CACHE STRING "Test files compiled together in a unity build")
-
 # Seconds before CTest ends a test as failed: one test of a binary, and a binary run whole.
 set(ZJ_TEST_TIMEOUT 120)
 set(ZJ_WHOLE_TEST_TIMEOUT 900)
@@ -87,7 +84,6 @@ function(zj_add_tests)
   target_compile_options(${name} PRIVATE ${ZJ_TEST_COMPILE_OPTIONS})
   zj_test_pch_target(pch)
   target_precompile_headers(${name} REUSE_FROM ${pch})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ZJ_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE ${ZJ_UNITY_BATCH_SIZE})
   # A hang fails with the test's name after the time-out instead of stopping the suite.
   # Listing the tests takes a few seconds on a loaded machine: the default bound is 5.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_DIR}:"
