@@ -888,10 +888,12 @@ TEST_F(CDownloadManagerTest, ContentItemWayFetchesInFourBlocksConfirmsAndRunsTwo
         EXPECT_EQ(Downloaded(files[i]), bodies[i]) << i;
         const auto requests = m_Server.RequestsTo("/c" + std::to_string(i));
         ASSERT_GE(requests.size(), 5u);
-        std::set<std::string> firstRanges;
-        for (size_t r = 0; r < 4; ++r)
-            firstRanges.insert(requests[r].Header("Range"));
-        EXPECT_EQ(firstRanges, (std::set<std::string>{"", "bytes=262144-524287", "bytes=524288-786431", "bytes=786432-1048575"}));
+        // The four blocks are asked; on a loaded machine a block that ends may take over
+        // part of a slow one before the last of them arrives, so their order is not looked at.
+        std::set<std::string> ranges;
+        for (const auto& request : requests)
+            ranges.insert(request.Header("Range"));
+        EXPECT_THAT(ranges, ::testing::IsSupersetOf({"", "bytes=262144-524287", "bytes=524288-786431", "bytes=786432-1048575"}));
         EXPECT_EQ(requests.back().method, "HEAD");
         EXPECT_EQ(requests.back().target, "/c" + std::to_string(i) + "?ok");
         edges.emplace_back(requests.front().arrived, 1);

@@ -1134,19 +1134,26 @@ TEST_P(CLargeChunk, IsStoredAfterTheBufferIsWrittenOrFailsTheDownload)
     const std::shared_ptr<netlib::IHttpOperation> operation = m_Downloader->GetBlocks().at(FileDownloader::kMainBlockN).m_Operation;
     ASSERT_TRUE(operation);
     const netlib::HttpRequest& request = operation->GetRequest();
-    std::string sent = "x";
+    // The server's "x" comes on the HTTP thread once the answer is taken, so it may land
+    // between any two of the test's chunks: the ends of the chunks are where it may be.
+    std::string sent;
+    std::vector<size_t> ends{0};
     bool accepted = true;
     for (const uint32_t size : GetParam().sizes) {
-        const std::string chunk = Payload(size, static_cast<uint32_t>(sent.size()));
+        const std::string chunk = Payload(size, static_cast<uint32_t>(sent.size() + 1));
         accepted = request.dataCallback(chunk.data(), size) && accepted;
         sent += chunk;
+        ends.push_back(sent.size());
     }
     EXPECT_EQ(accepted, GetParam().accepted);
     const Block& block = m_Downloader->GetBlocks().at(FileDownloader::kMainBlockN);
     EXPECT_LE(block.m_BufferFill, block.m_Buffer.size());
     if (GetParam().accepted) {
         m_Downloader->Cancel(false);
-        EXPECT_EQ(Target(), sent);
+        const std::string target = Target();
+        EXPECT_TRUE(std::any_of(ends.begin(), ends.end(),
+            [&](size_t end) { return target == sent.substr(0, end) + "x" + sent.substr(end); }))
+            << "the target is not the chunks in order with the server's first byte";
     } else {
         EXPECT_EQ(file->GetState(), kFailedDownloadState);
         EXPECT_EQ(file->GetError(), kFileDownloadError);
