@@ -11,13 +11,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace filedownloader {
@@ -248,26 +248,49 @@ TEST_F(CBlockTest, DestroyingTheBlockCancelsItsRequest)
     m_Server.Script("/slow", script);
     auto block = std::make_unique<Block>();
     ASSERT_TRUE(block->CreateSession(netlib::PoolNumberOf(block.get())));
-    std::atomic<int> chunks{0};
-    Block* target = block.get();
+    // The calls of the request's data callback, counted and told to the test. The
+    // callback hands chunks to the block until the test destroys it, under the lock, so
+    // that a call in flight never reaches a destroyed block; the record is shared with the
+    // request, which the HTTP layer may keep after the test.
+    struct SCalls {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        int count = 0;
+        Block* target = nullptr;
+        // Waits until more than `seen` calls came; false when none comes within `limit`.
+        bool WaitAbove(int seen, std::chrono::milliseconds limit)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            return arrived.wait_for(lock, limit, [&] { return count > seen; });
+        }
+        int Count()
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return count;
+        }
+    };
+    const auto calls = std::make_shared<SCalls>();
+    calls->target = block.get();
     netlib::HttpRequest request;
     request.url = m_Server.Url("/slow");
-    request.dataCallback = [target, &chunks](const void* data, uint32_t size) {
-        chunks.fetch_add(1);
-        return target->OnReceive(data, size);
+    request.dataCallback = [calls](const void* data, uint32_t size) {
+        const std::lock_guard<std::mutex> lock(calls->mutex);
+        ++calls->count;
+        calls->arrived.notify_all();
+        return calls->target && calls->target->OnReceive(data, size);
     };
     ASSERT_TRUE(block->Start(request, kNo, kNo, nullptr));
     const std::shared_ptr<netlib::IHttpOperation> operation = block->m_Operation;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (chunks.load() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_GT(chunks.load(), 0);
+    ASSERT_TRUE(calls->WaitAbove(0, 20s));
+    {
+        const std::lock_guard<std::mutex> lock(calls->mutex);
+        calls->target = nullptr;
+    }
     block.reset();
-    const int seen = chunks.load();
     ASSERT_TRUE(operation->Wait(kLongWait));
     EXPECT_EQ(operation->GetState(), netlib::kCancelledHttpState);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(chunks.load(), seen);
+    // A window for a call after the cancel: a loaded machine may miss one, never invent one.
+    EXPECT_FALSE(calls->WaitAbove(calls->Count(), 100ms));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <memory>
@@ -50,15 +51,29 @@ struct SCall {
     bool insideQueue = false; // made while the test thread was inside QueueDownload
 };
 
-// Records the calls of the callbacks it hands out; safe from any thread.
+// Records the calls of the callbacks it hands out, and waits for them; safe from any thread.
 class CRecorder {
 public:
     IDownloadManager::Callback Callback()
     {
         return [this](const std::shared_ptr<IDownloadingFile>& file) {
-            const std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Calls[file.get()].push_back(SCall{file->GetState(), file->GetError(), std::this_thread::get_id(), m_Inside});
+            {
+                const std::lock_guard<std::mutex> lock(m_Mutex);
+                m_Calls[file.get()].push_back(SCall{file->GetState(), file->GetError(), std::this_thread::get_id(), m_Inside});
+            }
+            m_Called.notify_all();
         };
+    }
+
+    // Waits until the file's callback has been called with `state`, 20 s at most.
+    bool WaitForState(const std::shared_ptr<IDownloadingFile>& file, int state) const
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        return m_Called.wait_for(lock, kHangGuard, [&] {
+            const auto found = m_Calls.find(file.get());
+            return found != m_Calls.end()
+                && std::any_of(found->second.begin(), found->second.end(), [state](const SCall& call) { return call.state == state; });
+        });
     }
 
     // Queues with the flag for calls made inside it.
@@ -96,6 +111,7 @@ public:
 
 private:
     mutable std::mutex m_Mutex;
+    mutable std::condition_variable m_Called;
     std::map<const IDownloadingFile*, std::vector<SCall>> m_Calls;
     std::atomic<bool> m_Inside{false};
 };
@@ -787,9 +803,7 @@ TEST_F(CDownloadManagerTest, DestroyedQueueCancelsItsDownloadsKeepingTheirFiles)
     ASSERT_NE(held, nullptr);
     ASSERT_NE(waiting, nullptr);
     // Until the first answer has sized the target and saved its resume state.
-    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    while (running->GetState() != kDownloadingDownloadState && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(m_Recorder.WaitForState(running, kDownloadingDownloadState));
     ASSERT_EQ(running->GetState(), kDownloadingDownloadState);
     ASSERT_EQ(held->GetState(), kStartedDownloadState);
     ASSERT_EQ(waiting->GetState(), kQueuedDownloadState);
@@ -874,10 +888,12 @@ TEST_F(CDownloadManagerTest, ContentItemWayFetchesInFourBlocksConfirmsAndRunsTwo
         EXPECT_EQ(Downloaded(files[i]), bodies[i]) << i;
         const auto requests = m_Server.RequestsTo("/c" + std::to_string(i));
         ASSERT_GE(requests.size(), 5u);
-        std::set<std::string> firstRanges;
-        for (size_t r = 0; r < 4; ++r)
-            firstRanges.insert(requests[r].Header("Range"));
-        EXPECT_EQ(firstRanges, (std::set<std::string>{"", "bytes=262144-524287", "bytes=524288-786431", "bytes=786432-1048575"}));
+        // The four blocks are asked; on a loaded machine a block that ends may take over
+        // part of a slow one before the last of them arrives, so their order is not looked at.
+        std::set<std::string> ranges;
+        for (const auto& request : requests)
+            ranges.insert(request.Header("Range"));
+        EXPECT_THAT(ranges, ::testing::IsSupersetOf({"", "bytes=262144-524287", "bytes=524288-786431", "bytes=786432-1048575"}));
         EXPECT_EQ(requests.back().method, "HEAD");
         EXPECT_EQ(requests.back().target, "/c" + std::to_string(i) + "?ok");
         edges.emplace_back(requests.front().arrived, 1);

@@ -38,6 +38,8 @@ using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 const netlib::Duration kLongWait = std::chrono::duration_cast<netlib::Duration>(20s);
+// How long a test waits for an event of the download before it fails.
+constexpr auto kEventWait = 20s;
 
 std::string Sha1(const std::string& bytes)
 {
@@ -45,8 +47,9 @@ std::string Sha1(const std::string& bytes)
     return std::string(reinterpret_cast<const char*>(digest.data.get()), digest.size);
 }
 
-// A file manager that reports the free space it is given, counts the files it sizes and
-// may refuse to size or open the one named target, or open it for reading only.
+// A file manager that reports the free space it is given, counts the files it sizes,
+// may refuse to size or open the one named target, or open it for reading only, and
+// keeps the resume states written so that a test may wait for one.
 class CLimitedFileManager : public gemk::filesystem::FileManager<1> {
 public:
     uint64_t freeSpace = ~uint64_t{0};
@@ -73,7 +76,84 @@ public:
         }
         return gemk::filesystem::FileManager<1>::Open(path, mode);
     }
+    bool WriteFileDurably(const Path& path, const void* data, size_t size) override
+    {
+        const bool written = gemk::filesystem::FileManager<1>::WriteFileDurably(path, data, size);
+        if (written && path.GetFileName().GetUtf8String() == "target.fdstate") {
+            {
+                const std::lock_guard<std::mutex> lock(m_SavesMutex);
+                m_Saves.emplace_back(static_cast<const char*>(data), size);
+            }
+            m_Saved.notify_all();
+        }
+        return written;
+    }
+
+    // Waits until a saved resume state satisfies `accept`, 20 s at most.
+    template <class Accept>
+    bool WaitForSave(Accept accept)
+    {
+        std::unique_lock<std::mutex> lock(m_SavesMutex);
+        return m_Saved.wait_for(lock, kEventWait, [&] { return std::any_of(m_Saves.begin(), m_Saves.end(), accept); });
+    }
+
+private:
+    std::mutex m_SavesMutex;
+    std::condition_variable m_Saved;
+    std::vector<std::string> m_Saves;
 };
+
+// The states a file's state callback reports, in order, with waits for them. The record
+// is shared with the callback, which the file may call after the watch is gone.
+class CStateWatch {
+public:
+    explicit CStateWatch(DownloadingFile& file) : m_Record(std::make_shared<SRecord>())
+    {
+        file.SetStateCallback([record = m_Record](const std::shared_ptr<DownloadingFile>& download) {
+            const int state = download->GetState();
+            {
+                const std::lock_guard<std::mutex> lock(record->mutex);
+                record->states.push_back(state);
+            }
+            record->changed.notify_all();
+        });
+    }
+
+    std::vector<int> States() const
+    {
+        const std::lock_guard<std::mutex> lock(m_Record->mutex);
+        return m_Record->states;
+    }
+    // Waits until `state` has been reported, 20 s at most.
+    bool WaitFor(int state) const
+    {
+        std::unique_lock<std::mutex> lock(m_Record->mutex);
+        return m_Record->changed.wait_for(lock, kEventWait, [&] {
+            return std::find(m_Record->states.begin(), m_Record->states.end(), state) != m_Record->states.end();
+        });
+    }
+    // Waits for a report after the first `count`; false when none comes within `limit`.
+    bool WaitForMore(size_t count, std::chrono::milliseconds limit) const
+    {
+        std::unique_lock<std::mutex> lock(m_Record->mutex);
+        return m_Record->changed.wait_for(lock, limit, [&] { return m_Record->states.size() > count; });
+    }
+
+private:
+    struct SRecord {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<int> states;
+    };
+    std::shared_ptr<SRecord> m_Record;
+};
+
+// The first block's position in a saved resume state; 0 when it lists none.
+uint64_t FirstSavedPosition(const std::string& state)
+{
+    const size_t at = state.find("\"cur_pos\":");
+    return at == std::string::npos ? 0 : std::strtoull(state.c_str() + at + 10, nullptr, 10);
+}
 
 class CFileDownloaderTest : public test::CLoggedTest {
 protected:
@@ -121,19 +201,6 @@ protected:
     }
 
     bool Exists(const std::string& name) const { return m_Files->Exists(Path(m_Tree / name)); }
-    // Looks at `condition` until it holds, 20 s at most: for what the downloader shows no
-    // event of. The transfers it waits on are held by the server, so time never decides.
-    template <class Condition>
-    static bool Eventually(Condition condition)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + 20s;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
     std::string Target() const { return m_Tree.Read("target"); }
 
     std::shared_ptr<CLimitedFileManager> m_Files;
@@ -162,7 +229,15 @@ public:
     void Wait()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Changed.wait_for(lock, 20s, [this] { return m_Open; });
+        m_Arrived = true;
+        m_Changed.notify_all();
+        m_Changed.wait_for(lock, kEventWait, [this] { return m_Open; });
+    }
+    // Waits until a thread has come to the hold, 20 s at most.
+    bool WaitForArrival()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        return m_Changed.wait_for(lock, kEventWait, [this] { return m_Arrived; });
     }
     void Open()
     {
@@ -177,6 +252,7 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     bool m_Open = false;
+    bool m_Arrived = false;
 };
 
 // Holds every answer of the route after its first piece: the download has started and
@@ -415,9 +491,8 @@ TEST_F(CFileDownloaderTest, CancelledDownloadContinuesFromItsState)
 {
     const std::string body = Payload(600000);
     FileRoute route{body};
-    // Paced, so that the state is saved with progress (about once a second), and held two
-    // thirds into each block of 300,000 bytes (two seconds), so that it cannot end before
-    // it is cancelled, not even when a stalled request is asked again.
+    // Paced, and held two thirds into each block of 300,000 bytes (two seconds), so that
+    // it cannot end before it is cancelled, not even when a stalled request is asked again.
     route.bytesPerSecond = 100000;
     const auto hold = std::make_shared<CHold>();
     const CHold::COpenAtExit release(*hold);
@@ -428,16 +503,14 @@ TEST_F(CFileDownloaderTest, CancelledDownloadContinuesFromItsState)
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
     m_Downloader = Start(file, 2);
-    ASSERT_TRUE(Eventually([&] { return Exists("target.fdstate") && file->GetProgress().downloaded > 100000; }))
+    ASSERT_TRUE(m_Files->WaitForSave([](const std::string& saved) { return FirstSavedPosition(saved) > 0; }))
         << "no state with progress";
     m_Downloader->Cancel(false);
     EXPECT_EQ(file->GetState(), kCancelledDownloadState);
     ASSERT_TRUE(Exists("target.fdstate"));
     const std::string state = m_Tree.Read("target.fdstate");
-    const size_t at = state.find("\"cur_pos\":");
-    ASSERT_NE(at, std::string::npos) << state;
-    const uint64_t savedPos = std::stoull(state.substr(at + 10));
-    EXPECT_GT(savedPos, 0u);
+    const uint64_t savedPos = FirstSavedPosition(state);
+    EXPECT_GT(savedPos, 0u) << state;
     const size_t before = m_Server.RequestsTo("/f").size();
 
     m_Server.ServeFile("/f", FileRoute{body});
@@ -460,7 +533,7 @@ TEST_F(CFileDownloaderTest, CancelWithFilesDeletesTargetAndStates)
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
     m_Downloader = Start(file, 2);
-    ASSERT_TRUE(Eventually([&] { return Exists("target.fdstate"); })) << "no state saved";
+    ASSERT_TRUE(m_Files->WaitForSave([](const std::string&) { return true; })) << "no state saved";
     m_Downloader->Cancel(true);
     EXPECT_EQ(file->GetState(), kCancelledDownloadState);
     EXPECT_FALSE(Exists("target"));
@@ -478,17 +551,19 @@ TEST_F(CFileDownloaderTest, ReleasedDownloaderGetsNoLaterCallback)
     HoldAfterFirstPiece(route, hold);
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
+    const CStateWatch watch(*file);
     std::weak_ptr<FileDownloader> weak;
     {
         auto downloader = Start(file, 2);
         weak = downloader;
         ASSERT_TRUE(m_Server.WaitForArrivals(1, 20000ms));
-        ASSERT_TRUE(Eventually([&] { return file->GetState() == kDownloadingDownloadState; })) << "no answer taken";
+        ASSERT_TRUE(watch.WaitFor(kDownloadingDownloadState)) << "no answer taken";
     }
     EXPECT_TRUE(weak.expired());
+    const size_t reports = watch.States().size();
     hold->Open();
     // A window for a wrong callback: a loaded machine may miss one, never invent one.
-    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(watch.WaitForMore(reports, 300ms));
     EXPECT_FALSE(file->IsFinished());
 }
 
@@ -717,8 +792,9 @@ TEST_F(CFileDownloaderTest, CancelRightAfterTheAnswerLeavesAStateBesideTheSizedT
     HoldAfterFirstPiece(route, hold);
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
+    const CStateWatch watch(*file);
     m_Downloader = Start(file, 4);
-    ASSERT_TRUE(Eventually([&] { return file->GetState() == kDownloadingDownloadState; })) << "no answer taken";
+    ASSERT_TRUE(watch.WaitFor(kDownloadingDownloadState)) << "no answer taken";
     m_Downloader->Cancel(false);
     EXPECT_EQ(m_Files->GetFileSize(Path(m_Tree / "target")), 600000u);
     EXPECT_TRUE(Exists("target.fdstate"));
@@ -942,15 +1018,10 @@ TEST_P(CStateTransitions, FollowTheTable)
     }
 
     auto file = MakeFile("/f");
-    auto seen = std::make_shared<std::vector<int>>();
-    auto seenMutex = std::make_shared<std::mutex>();
-    file->SetStateCallback([seen, seenMutex](const std::shared_ptr<DownloadingFile>& download) {
-        const std::lock_guard<std::mutex> lock(*seenMutex);
-        seen->push_back(download->GetState());
-    });
+    const CStateWatch watch(*file);
     m_Downloader = Start(file, 4, param.flow == EFlow::kConfirmed);
     if (param.whileRunning >= 0) {
-        ASSERT_TRUE(Eventually([&] { return file->GetState() == kDownloadingDownloadState; })) << "no answer taken";
+        ASSERT_TRUE(watch.WaitFor(kDownloadingDownloadState)) << "no answer taken";
         EXPECT_EQ(m_Downloader->GetState(), param.whileRunning);
         if (param.flow == EFlow::kCancel)
             m_Downloader->Cancel(false);
@@ -958,13 +1029,7 @@ TEST_P(CStateTransitions, FollowTheTable)
     }
     if (param.flow == EFlow::kConfirmed) {
         // The confirmation is asked only once everything is written, and it ends the download.
-        const auto headSeen = [this] {
-            for (const auto& request : m_Server.RequestsTo("/f"))
-                if (request.method == "HEAD")
-                    return true;
-            return false;
-        };
-        ASSERT_TRUE(Eventually(headSeen)) << "no confirmation asked";
+        ASSERT_TRUE(head->WaitForArrival()) << "no confirmation asked";
         EXPECT_EQ(m_Downloader->GetState(), FileDownloader::kConfirmingState);
         EXPECT_EQ(file->GetState(), kDownloadingDownloadState);
         head->Open();
@@ -975,10 +1040,7 @@ TEST_P(CStateTransitions, FollowTheTable)
         EXPECT_TRUE(file->Wait(kLongWait));
     }
     EXPECT_EQ(m_Downloader->GetState(), param.last);
-    {
-        const std::lock_guard<std::mutex> lock(*seenMutex);
-        EXPECT_EQ(*seen, param.downloadStates);
-    }
+    EXPECT_EQ(watch.States(), param.downloadStates);
     if (whole) {
         EXPECT_EQ(Sha1(Target()), Sha1(body));
     }
@@ -1013,19 +1075,27 @@ TEST_F(CFileDownloaderTest, ProgressNeverPassesTheLengthAndEndsAtIt)
     route.bytesPerSecond = 1500000;
     route.cutAfter = 40000;
     route.cutRequests = 6;
-    m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
+    // The progress is looked at while the data flows: before each piece the server sends.
+    struct SSamples {
+        std::atomic<size_t> taken{0};
+        std::atomic<size_t> over{0};
+    };
+    const auto samples = std::make_shared<SSamples>();
+    route.beforePiece = [samples, watched = std::weak_ptr<DownloadingFile>(file)](size_t, size_t, size_t) {
+        const auto download = watched.lock();
+        if (!download)
+            return;
+        const DownloadProgress progress = download->GetProgress();
+        ++samples->taken;
+        if (progress.total != 0 && progress.downloaded > progress.total)
+            ++samples->over;
+    };
+    m_Server.ServeFile("/f", route);
     m_Downloader = Start(file, 4);
-    size_t samples = 0;
-    while (!file->IsFinished() && samples < 20000) {
-        const DownloadProgress progress = file->GetProgress();
-        if (progress.total != 0) {
-            ASSERT_LE(progress.downloaded, progress.total);
-        }
-        ++samples;
-        std::this_thread::sleep_for(1ms);
-    }
     ASSERT_TRUE(file->Wait(kLongWait));
+    EXPECT_GT(samples->taken.load(), 0u);
+    EXPECT_EQ(samples->over.load(), 0u);
     ASSERT_EQ(file->GetState(), kCompletedDownloadState) << file->GetError();
     EXPECT_EQ(file->GetProgress().downloaded, body.size());
     EXPECT_EQ(file->GetProgress().total, body.size());
@@ -1057,25 +1127,33 @@ TEST_P(CLargeChunk, IsStoredAfterTheBufferIsWrittenOrFailsTheDownload)
         });
     });
     auto file = MakeFile("/f");
+    const CStateWatch watch(*file);
     m_Downloader = Start(file, 1);
-    ASSERT_TRUE(Eventually([&] { return file->GetState() == kDownloadingDownloadState; })) << "no answer taken";
+    ASSERT_TRUE(watch.WaitFor(kDownloadingDownloadState)) << "no answer taken";
     ASSERT_EQ(m_Downloader->GetState(), FileDownloader::kStreamState);
     const std::shared_ptr<netlib::IHttpOperation> operation = m_Downloader->GetBlocks().at(FileDownloader::kMainBlockN).m_Operation;
     ASSERT_TRUE(operation);
     const netlib::HttpRequest& request = operation->GetRequest();
-    std::string sent = "x";
+    // The server's "x" comes on the HTTP thread once the answer is taken, so it may land
+    // between any two of the test's chunks: the ends of the chunks are where it may be.
+    std::string sent;
+    std::vector<size_t> ends{0};
     bool accepted = true;
     for (const uint32_t size : GetParam().sizes) {
-        const std::string chunk = Payload(size, static_cast<uint32_t>(sent.size()));
+        const std::string chunk = Payload(size, static_cast<uint32_t>(sent.size() + 1));
         accepted = request.dataCallback(chunk.data(), size) && accepted;
         sent += chunk;
+        ends.push_back(sent.size());
     }
     EXPECT_EQ(accepted, GetParam().accepted);
     const Block& block = m_Downloader->GetBlocks().at(FileDownloader::kMainBlockN);
     EXPECT_LE(block.m_BufferFill, block.m_Buffer.size());
     if (GetParam().accepted) {
         m_Downloader->Cancel(false);
-        EXPECT_EQ(Target(), sent);
+        const std::string target = Target();
+        EXPECT_TRUE(std::any_of(ends.begin(), ends.end(),
+            [&](size_t end) { return target == sent.substr(0, end) + "x" + sent.substr(end); }))
+            << "the target is not the chunks in order with the server's first byte";
     } else {
         EXPECT_EQ(file->GetState(), kFailedDownloadState);
         EXPECT_EQ(file->GetError(), kFileDownloadError);

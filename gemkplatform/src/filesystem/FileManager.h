@@ -61,7 +61,7 @@ public:
     bool ReadFileUpTo(const Path& path, uint64_t maxBytes, std::vector<uint8_t>* bytes);
     // Replaces the file with the bytes through platform::os::WriteFileDurably (mode 0600):
     // after a crash at any moment it holds the old content or the new, whole.
-    bool WriteFileDurably(const Path& path, const void* data, size_t size);
+    virtual bool WriteFileDurably(const Path& path, const void* data, size_t size);
     // Creates or truncates the file and gives it `size` zero bytes.
     virtual bool AllocateFile(const Path& path, uint64_t size);
     // 0 for a missing path, a folder, or a file that cannot be opened.
