@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -552,14 +553,20 @@ TEST_F(CFileDownloaderTest, ReleasedDownloaderGetsNoLaterCallback)
     m_Server.ServeFile("/f", route);
     auto file = MakeFile("/f");
     const CStateWatch watch(*file);
-    std::weak_ptr<FileDownloader> weak;
+    // The answer that reported the state may still hold the downloader on the network
+    // thread for a moment after the release: its deleter tells when it is gone.
+    const auto gone = std::make_shared<std::promise<void>>();
+    std::future<void> destroyed = gone->get_future();
     {
-        auto downloader = Start(file, 2);
-        weak = downloader;
+        const std::shared_ptr<FileDownloader> downloader = Start(file, 2, false,
+            std::shared_ptr<FileDownloader>(new FileDownloader(netlib::PoolNumberOf(this)), [gone](FileDownloader* released) {
+                delete released;
+                gone->set_value();
+            }));
         ASSERT_TRUE(m_Server.WaitForArrivals(1, 20000ms));
         ASSERT_TRUE(watch.WaitFor(kDownloadingDownloadState)) << "no answer taken";
     }
-    EXPECT_TRUE(weak.expired());
+    ASSERT_EQ(destroyed.wait_for(kEventWait), std::future_status::ready) << "the released downloader stays";
     const size_t reports = watch.States().size();
     hold->Open();
     // A window for a wrong callback: a loaded machine may miss one, never invent one.
