@@ -6,6 +6,7 @@
 #include "engine/res/KeyStringValue.h"
 #include "game/app/GameAccessors.h"
 #include "game/social/MessageDialogs.h"
+#include "game/social/MessageModels.h"
 #include "game/ui/Label.h"
 
 #include <string>
@@ -124,6 +125,57 @@ TEST_F(MessageDialogsTest, TheNoticesAndBlockedDialogsCloseOnTheirButton)
     WindowPtr joined(CreateGroupJoinedNotification());
     // The reference is expanded: the sample strings have no 1467.
     EXPECT_EQ(Text(*joined, "description"), "! string 1467 is not found !");
+}
+
+TEST_F(MessageDialogsTest, RequestModelsAskByPolicyWithTheFriendsNickname)
+{
+    SetDialog("send_social_message_confirmation", R"({"description": "Send to %s?"})");
+    social.network = "xj";
+    const auto ann = std::make_shared<CSocialManager::SocialInfo>(
+        Value::FromJson(R"({"user_id": "a", "nickname": "Ann"})"), 0);
+    const CSendLiveModel model(ann);
+    MiscSection("send_confirm") = Value::FromJson(R"({"xj": {"gift_life": false}})");
+    EXPECT_EQ(model.CreateConfirmationDialog(), nullptr);
+    MiscSection("send_confirm") = Value::FromJson(R"({"xj": {"gift_life": true}})");
+    WindowPtr dialog(model.CreateConfirmationDialog());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(Text(*dialog, "description"), "Send to Ann?");
+    WindowPtr sent(model.CreateSentNotification());
+    EXPECT_TRUE(dynamic_cast<CMessageSentNotificationPopup*>(sent.get()));
+    MiscSection("send_result_confirm") = Value::FromJson(R"({"xj": {"gift_life": false}})");
+    EXPECT_EQ(model.CreateSentNotification(), nullptr);
+    EXPECT_TRUE(WindowPtr(model.CreateBlockedDialog()).get());
+}
+
+TEST_F(MessageDialogsTest, AMessengerRequestFromAStrangerKeepsThePlaceholder)
+{
+    SetDialog("send_social_message_confirmation", R"({"description": "Send to %s?"})");
+    const CMessengerRequestMessageModel request(13, Value::FromJson(R"({"id": 3, "type": 8, "from_fid": 99})"));
+    WindowPtr dialog(request.CreateConfirmationDialog());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(Text(*dialog, "description"), "Send to %s?");
+    const CMessengerMessageModel answer(6, Value::FromJson(R"({"id": 4, "type": 9})"));
+    EXPECT_EQ(answer.CreateConfirmationDialog(), nullptr);
+    EXPECT_EQ(answer.CreateSentNotification(), nullptr);
+    WindowPtr blocked(answer.CreateBlockedDialog());
+    EXPECT_TRUE(dynamic_cast<CSendingIsBlockedDialog*>(blocked.get()));
+}
+
+TEST_F(MessageDialogsTest, InviteAndGroupModelsSayWhyAndWhat)
+{
+    SetDialog("inviting_is_blocked_popup", R"({"description": "Own text"})");
+    const auto open = std::make_shared<CSocialManager::SocialInfo>(Value::FromJson(R"({"user_id": "a"})"), 0);
+    const auto refusing = std::make_shared<CSocialManager::SocialInfo>(
+        Value::FromJson(R"({"user_id": "b", "message_blocked": true})"), 0);
+    WindowPtr notBlocked(CInviteFriendModel(open).CreateBlockedDialog());
+    ASSERT_TRUE(dynamic_cast<CInvitingIsBlockedDialog*>(notBlocked.get()));
+    EXPECT_EQ(Text(*notBlocked, "description"), "! string 1368 is not found !") << "the reference expanded";
+    WindowPtr blocked(CInviteFriendModel(refusing).CreateBlockedDialog());
+    EXPECT_EQ(Text(*blocked, "description"), "Own text");
+    const CJoinSocialGroupMessageModel group(Value::FromJson(R"({"id": -2147483647, "type": 1000, "content_type": 1})"));
+    WindowPtr joined(group.CreateSentNotification());
+    EXPECT_EQ(Text(*joined, "description"), "! string 1467 is not found !");
+    EXPECT_EQ(group.CreateConfirmationDialog(), nullptr);
 }
 
 } // namespace
