@@ -21,6 +21,17 @@ bool AddDiamonds(Json::Value& profile, int64_t amount)
     return true;
 }
 
+// The lives or diamonds of a gift or reward, within the bound; other kinds change nothing.
+bool Credit(const Json::Value& dictionaries, int64_t created, int64_t amount, bool lives, bool diamonds,
+            Json::Value& profile)
+{
+    if (!IsCreditable(amount))
+        return false;
+    if (lives)
+        return ApplyGrantLives(dictionaries, amount, created, profile);
+    return diamonds && AddDiamonds(profile, amount);
+}
+
 bool ApplyBlockerHelp(const Json::Value& message, Json::Value& profile)
 {
     Json::Value data(Json::objectValue);
@@ -45,21 +56,12 @@ bool ApplyAcceptedMessage(const Json::Value& dictionaries, int64_t created, cons
     const int64_t amount = Int(Member(message, "data"));
     const int64_t content = Int(Member(message, "content_type"));
     switch (Int(Member(message, "type"))) {
-    case kGift:
-        if (!IsCreditable(amount))
-            return false;
-        if (content == kGiftLives)
-            return ApplyGrantLives(dictionaries, amount, created, profile);
-        return content == kGiftDiamonds && AddDiamonds(profile, amount);
+    case kGift: return Credit(dictionaries, created, amount, content == kGiftLives, content == kGiftDiamonds, profile);
     case kLife:
     case kPresent: return ApplyGrantLives(dictionaries, 1, created, profile);
     case kBlockerHelp: return ApplyBlockerHelp(message, profile);
     case kReward:
-        if (!IsCreditable(amount))
-            return false;
-        if (content == kRewardLives)
-            return ApplyGrantLives(dictionaries, amount, created, profile);
-        return content == kRewardDiamonds && AddDiamonds(profile, amount);
+        return Credit(dictionaries, created, amount, content == kRewardLives, content == kRewardDiamonds, profile);
     default: return false;
     }
 }
