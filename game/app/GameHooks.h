@@ -56,6 +56,8 @@ struct CGameHooks {
     std::function<ui::CWindow*()> makeQuestsPanel;
     std::function<ui::CWindow*(const Value& quest)> makeRateAppTaskFinishPopup;
     std::function<bool(ui::CWindow& window, const Value& quest)> tryShowTaskStartPopup;
+    // The messenger's send-present window, a new window with no reference taken.
+    std::function<ui::CWindow*()> makeSendPresentWindow;
 };
 
 CGameHooks& GetGameHooks();

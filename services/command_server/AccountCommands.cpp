@@ -210,26 +210,6 @@ bool ApplyUnlockRange(const Json::Value& dictionaries, const Json::Value& data, 
     return true;
 }
 
-bool IsFilled(const Json::Value& slot)
-{
-    return slot.isObject() && !Bool(Member(slot, "locked"));
-}
-
-// The key slots of a friend-key blocker, three of them; null for an index of no blocker.
-Json::Value* BlockerSlots(const Json::Value& data, Json::Value& profile)
-{
-    const int64_t index = Int(Member(data, "blocker_id"));
-    if (index < 0 || index >= kBlockers)
-        return nullptr;
-    Json::Value& blockers = ArrayMember(profile, "blockers");
-    PadTo(blockers, kBlockers, Json::Value(Json::arrayValue));
-    Json::Value& slots = blockers[static_cast<Json::ArrayIndex>(index)];
-    if (!slots.isArray())
-        slots = Json::Value(Json::arrayValue);
-    PadTo(slots, kSlotsPerBlocker, Json::Value());
-    return &slots;
-}
-
 // 156: every empty slot is bought, at the constant "blocker_key_cost" each.
 bool ApplyBuyBlocker(const Json::Value& dictionaries, const Json::Value& data, Json::Value& profile)
 {
@@ -267,6 +247,25 @@ bool ApplyOwnBlockerKey(const Json::Value& data, Json::Value& profile)
 }
 
 } // namespace
+
+bool IsFilled(const Json::Value& slot)
+{
+    return slot.isObject() && !Bool(Member(slot, "locked"));
+}
+
+Json::Value* BlockerSlots(const Json::Value& data, Json::Value& profile)
+{
+    const int64_t index = Int(Member(data, "blocker_id"));
+    if (index < 0 || index >= kBlockers)
+        return nullptr;
+    Json::Value& blockers = ArrayMember(profile, "blockers");
+    PadTo(blockers, kBlockers, Json::Value(Json::arrayValue));
+    Json::Value& slots = blockers[static_cast<Json::ArrayIndex>(index)];
+    if (!slots.isArray())
+        slots = Json::Value(Json::arrayValue);
+    PadTo(slots, kSlotsPerBlocker, Json::Value());
+    return &slots;
+}
 
 const Json::Value& Member(const Json::Value& value, const char* key)
 {

@@ -37,5 +37,9 @@ bool SpendDiamonds(Json::Value& cash, int64_t amount);
 bool ApplyGrantLives(const Json::Value& dictionaries, int64_t count, int64_t created, Json::Value& profile);
 // A key slot filled by that user.
 Json::Value FilledSlot(int64_t userId);
+bool IsFilled(const Json::Value& slot);
+// The key slots of the friend-key blocker data's "blocker_id", three of them; null for an
+// index of no blocker.
+Json::Value* BlockerSlots(const Json::Value& data, Json::Value& profile);
 
 } // namespace services

@@ -1,6 +1,7 @@
 #include "services/command_server/SocialCommands.h"
 
 #include "services/command_server/CommandHelpers.h"
+#include "services/command_server/MessageCommands.h"
 
 #include <unordered_set>
 
@@ -37,15 +38,18 @@ int64_t IdCount(const Json::Value& ids)
     return ids.isArray() ? static_cast<int64_t>(ids.size()) : ids.isNumeric() ? 1 : 0;
 }
 
-// 117: the stored messages whose 64-bit "id" is listed go.
-bool ApplyRemoveMessages(const Json::Value& data, Json::Value& profile)
+// 117: the stored messages whose 64-bit "id" is listed go, each with what accepting it
+// granted in the client.
+bool ApplyRemoveMessages(const Json::Value& dictionaries, const Json::Value& data, int64_t created,
+                         Json::Value& profile)
 {
     std::unordered_set<int64_t> ids;
     for (const Json::Value& id : Member(data, "ids")) {
         if (id.isInt64())
             ids.insert(id.asInt64());
     }
-    const Json::Value& stored = Member(profile, "messages");
+    // A copy: applying a message changes the profile.
+    const Json::Value stored = Member(profile, "messages");
     if (!stored.isArray() || ids.empty())
         return false;
     Json::Value kept(Json::arrayValue);
@@ -53,6 +57,8 @@ bool ApplyRemoveMessages(const Json::Value& data, Json::Value& profile)
         const Json::Value& id = Member(message, "id");
         if (!id.isInt64() || ids.count(id.asInt64()) == 0)
             kept.append(message);
+        else
+            ApplyAcceptedMessage(dictionaries, created, message, profile);
     }
     if (kept.size() == stored.size())
         return false;
@@ -127,7 +133,7 @@ bool ApplySocialCommand(const Json::Value& dictionaries, const Json::Value& comm
     Json::Value changed = profile.isObject() ? profile : Json::Value(Json::objectValue);
     bool applied = false;
     switch (Int(Member(command, "cmd"))) {
-    case kRemoveMessages: applied = ApplyRemoveMessages(data, changed); break;
+    case kRemoveMessages: applied = ApplyRemoveMessages(dictionaries, data, created, changed); break;
     case kAskLives:
         Add(SocialOfDay(changed, created), "life_requests_day", IdCount(Member(data, "fid")));
         applied = true;

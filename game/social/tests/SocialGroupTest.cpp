@@ -5,6 +5,7 @@
 #include "game/app/EventReceiver.h"
 #include "game/app/Events.h"
 #include "game/profile/tests/SectionTestHost.h"
+#include "game/social/tests/SocialConfigFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const char kSocialConfig[] = R"({"social_groups": {
-  "vk": [{"custom_message_content_type": 1, "social_reward_id": 2, "group_id": "g1", "link": "https://vk.example/g1"},
-         {"custom_message_content_type": 1, "social_reward_id": 3, "group_id": "g1b"},
-         {"custom_message_content_type": 2, "social_reward_id": 3, "group_id": 77}],
-  "facebook": [{"custom_message_content_type": 1, "social_reward_id": 3, "group_id": "f1",
-                "link": "https://fb.example/f1", "app_link": "fb://group/f1"}]}})";
 
 // The host whose system answers CanOpenUrl as the test sets.
 class CGroupApplication : public test::CProfileTestApplication {
@@ -36,7 +31,7 @@ protected:
     void SetUp() override
     {
         SectionTest::SetUp();
-        test::PrimeProjectConfig("social.config", kSocialConfig);
+        test::PrimeSocialConfig();
         ASSERT_EQ(GetProjectConfig("social.config").GetType(), Value::ValueTypeObject);
         // The same host set-up on the application that answers CanOpenUrl as set.
         const std::u16string settings = app->settingsPath;
