@@ -32,6 +32,8 @@ public:
     // The car is at upgrade level 1 and its level-2 record opens at that mission.
     bool IsShopUpgradeTutorialLevel(int32_t missionId) const;
 
+    const std::map<std::string, std::shared_ptr<CTutorial>>& GetTutorialsForTests() const { return m_tutorials; }
+
 private:
     std::map<std::string, std::shared_ptr<CTutorial>> m_tutorials;
 };
