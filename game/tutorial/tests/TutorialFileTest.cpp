@@ -278,3 +278,40 @@ TEST_F(TutorialFileTest, PrerequisitesAnswerForTheMission)
 
 } // namespace
 } // namespace game::tutorial::test
+
+namespace game::tutorial::test {
+namespace {
+
+struct ShopCase {
+    const char* name;
+    const char* transports; // the shop catalogue's transport records
+    int carLevel;
+    int mission;
+    bool expected;
+};
+
+class ShopUpgradeLevelTest : public game::test::SectionTest, public testing::WithParamInterface<ShopCase> {};
+
+TEST_P(ShopUpgradeLevelTest, NeedsCarLevelOneAndTheLevelTwoRecordOfTheMission)
+{
+    const ShopCase& c = GetParam();
+    server.SetDictionaries(DictionariesPlus(std::string(R"({"shops": {"transports": )") + c.transports + "}}"));
+    LoadProfile(AnswerPlus(R"({"purchased_items": {"transports": [{"dict_id": 1, "level": )" +
+                           std::to_string(c.carLevel) + "}]}}"));
+    game::test::WriteFile(game::test::ProgramFolder(), "project/tutorial.xml", Script(""));
+    CTutorialRegistry registry;
+    EXPECT_EQ(registry.IsShopUpgradeTutorialLevel(c.mission), c.expected);
+    game::test::RemoveFile(game::test::ProgramFolder(), "project/tutorial.xml");
+}
+
+const char kCarRecords[] = R"([{"id": 1, "level": 1, "allow_level": 3}, {"id": 1, "level": 2, "allow_level": 7}])";
+
+INSTANTIATE_TEST_SUITE_P(Shops, ShopUpgradeLevelTest,
+    testing::Values(ShopCase{"Matches", kCarRecords, 1, 7, true}, ShopCase{"OtherMission", kCarRecords, 1, 6, false},
+        ShopCase{"CarLevelTwo", kCarRecords, 2, 7, false},
+        ShopCase{"NoLevelTwoRecord", R"([{"id": 1, "level": 1, "allow_level": 3}])", 1, 7, false},
+        ShopCase{"NoCarRecord", "[]", 1, 7, false}),
+    [](const testing::TestParamInfo<ShopCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace game::tutorial::test
