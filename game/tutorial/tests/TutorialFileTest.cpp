@@ -213,7 +213,7 @@ TEST_F(TutorialFileTest, GetAvailableTutorialsLeavesOutDisabledAndFailing)
     EXPECT_EQ(second.front()->GetContext(), nullptr);
 }
 
-TEST_F(TutorialFileTest, TutorialsOfOtherLevelModelsAreNone)
+TEST_F(TutorialFileTest, MissionModelOffersTheRegistrysTutorials)
 {
     WriteProjectFile("tutorial.xml", Script(R"(<tutorial id="a" dynamic="true"/>)"));
     CTutorialRegistry::ForgetInstanceForTests();
