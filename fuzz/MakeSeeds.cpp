@@ -834,6 +834,19 @@ void NineSlice()
     Seed("nine_slice", "tiled.bin", bytes);
 }
 
+// A tutorial script with every kind of element the loaders understand.
+void TutorialScript()
+{
+    Seed("tutorial_script", "script.xml", BytesOfText(R"(<?xml version="1.0" encoding="utf-8"?><root>
+<tutorial id="a" dynamic="true" lazy_enemies="true"><steps>
+<step><wait_for><event name="go"/><timer time="1"/></wait_for><add_money value="5"/></step>
+<step><next_step/><notification text="hi"/></step><step/></steps>
+<prerequisites><meet_first_time house="mill"/><flag id="grass_tutorial_allowed" value="true"/>
+<level_uncompleted/><contains booster="cat"/></prerequisites>
+<start_conditions><condition><frame count="2"/></condition><other/></start_conditions></tutorial>
+</root>)"));
+}
+
 // A hexadecimal past 32 bits, then a button's pixel amplitudes in braces.
 void WidgetNumbers()
 {
@@ -902,6 +915,7 @@ int main(int argc, char** argv)
     AssetDescriptions();
     Services();
     NineSlice();
+    TutorialScript();
     WidgetNumbers();
     FrameCaptures();
     return g_failed ? 1 : 0;

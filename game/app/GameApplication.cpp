@@ -38,6 +38,7 @@
 #include "game/profile/Profile.h"
 #include "game/social/FakeLeaderboards.h"
 #include "game/social/SocialManager.h"
+#include "game/tutorial/TutorialRegistry.h"
 #include "game/ui/SceneWindows.h"
 #include "game/ui/TypeRegistration.h"
 #include "qe/LevelRegistry.h"
@@ -170,7 +171,8 @@ bool CGameApplication::Init()
     g_appClock = zj::core::GetTimeManager().CreateClock(zj::core::CKeyStringStorage<24>("app"), nullptr);
     delete m_messagesManager;
     m_messagesManager = new CMessagesManager();
-    CallHook(GetGameHooks().tutorialRegistryGetInstance);
+    // The script file is read before the first scene.
+    tutorial::CTutorialRegistry::GetInstance();
     GameInit();
     zj::gui::CCursorManager::Instance().SetUseSystemCursor(m_profile->GetUseSystemCursor());
     m_profile->SetSoundVolume(m_profile->GetSoundVolume());

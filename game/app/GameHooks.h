@@ -25,8 +25,6 @@ struct LifePackage;
 
 struct CGameHooks {
     std::function<void()> initWindowNameList;
-    // Creates the tutorial registry on first use.
-    std::function<void()> tutorialRegistryGetInstance;
 
     // The scene windows the scene manager makes, one per scene type; an empty entry makes
     // no window and leaves the request pending.

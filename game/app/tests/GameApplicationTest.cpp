@@ -23,6 +23,7 @@
 #include "game/app/api/testing/FakeProgressPlugin.h"
 #include "game/app/api/testing/RecordingServer.h"
 #include "game/app/testing/TestGameApplication.h"
+#include "game/tutorial/TutorialRegistry.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/window/ScriptedWindowBackend.h"
 
@@ -163,10 +164,9 @@ TEST_F(GameApplicationTest, FailingEngineInitStopsBeforeAnyGameStep)
 {
     Create();
     app->GetShell().prepare = false;
-    int hookCalls = 0;
-    GetGameHooks().tutorialRegistryGetInstance = [&] { ++hookCalls; };
+    tutorial::CTutorialRegistry::ForgetInstanceForTests();
     EXPECT_FALSE(app->Init());
-    EXPECT_EQ(hookCalls, 0);
+    EXPECT_FALSE(tutorial::CTutorialRegistry::HasInstance());
     EXPECT_TRUE(app->debugLines.empty());
     EXPECT_EQ(GetAppClock(), nullptr);
     EXPECT_EQ(zj::core::GetTimeManager().FindClock(zj::core::CKeyStringStorage<24>("app")), nullptr);
@@ -178,8 +178,10 @@ TEST_F(GameApplicationTest, InitLogsCallsTheHooksInOrderAndMakesTheClock)
     Create();
     std::vector<std::string> calls;
     CGameHooks& hooks = GetGameHooks();
-    hooks.tutorialRegistryGetInstance = [&] { calls.push_back("tutorials"); };
+    tutorial::CTutorialRegistry::ForgetInstanceForTests();
     hooks.initWindowNameList = [&] {
+        if (tutorial::CTutorialRegistry::HasInstance())
+            calls.push_back("tutorials");
         calls.push_back(HasLine("CGameApplication::GameInit") ? "window names in GameInit" : "window names");
     };
     app->settingsPath = u"s\u00e9ttings";
