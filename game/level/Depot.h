@@ -2,6 +2,9 @@
 
 // The depot where collected products and caged enemies are kept.
 #include "game/level/FarmBuilding.h"
+#include "game/level/ProductStack.h"
+
+#include <vector>
 
 namespace game {
 
@@ -10,6 +13,9 @@ public:
     explicit CDepot(qe::CScene& scene);
     ~CDepot() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
+
+    // The stored stacks; empty until the depot's own rules fill it.
+    virtual std::vector<ProductStack> GetStorage() const { return {}; }
 
     void Setup(CGameWindow* window, CGameScene* scene, int32_t level, int32_t maxLevel);
     // Whether count more of the product fit.

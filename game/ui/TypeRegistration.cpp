@@ -4,6 +4,7 @@
 #include "game/level/Airplane.h"
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
+#include "game/level/CoinObject.h"
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
 #include "game/level/Enemy.h"
@@ -120,7 +121,7 @@ const SSceneClassRow kGameObjects[] = {
     {"production_bee_pet", kFarmLevel, CreateSceneObject<CBeeProductionPet>},
     {"upgrade_button", kFarmLevel, nullptr},
     {"well", kFarmLevel, CreateSceneObject<CWell>},
-    {"coin_object", kFarmLevel, nullptr},
+    {"coin_object", kFarmLevel, CreateSceneObject<CCoinObject>},
     {"drop_item", kFarmLevel, CreateSceneObject<CDropItem>},
     {"quest_item", kFarmLevel, CreateSceneObject<CQuestItem>},
 };
