@@ -83,6 +83,7 @@ public:
 
 private:
     static void OnClipEnded(void* user, qe::actions::CAction* action);
+    void RunClipDone();
 
     std::shared_ptr<CLevelModel> m_model;
     CGameScene m_scene;
@@ -93,6 +94,10 @@ private:
     qe::actions::CActionList m_actions;
     qe::actions::CActionPtr m_clipWait;
     std::function<void()> m_clipDone;
+    // Without a clip, done runs in the update of this number.
+    uint64_t m_updates = 0;
+    uint64_t m_clipDueUpdate = 0;
+    bool m_clipDue = false;
 };
 
 } // namespace game
