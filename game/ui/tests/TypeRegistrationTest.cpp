@@ -11,6 +11,7 @@
 #include "game/level/Airplane.h"
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
+#include "game/level/CoinObject.h"
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
 #include "game/level/Enemy.h"
@@ -117,6 +118,7 @@ const std::vector<SKitType> kSceneTypes = {
     {"well", &typeid(CWell)},
     {"drop_item", &typeid(CDropItem)},
     {"quest_item", &typeid(CQuestItem)},
+    {"coin_object", &typeid(CCoinObject)},
 };
 
 // The engine's classes for the names that the tests compare with the game's.
