@@ -269,6 +269,40 @@ TEST_F(GameSceneEconomyTest, AClickedGoalIsFoundByItsNumber)
     }
 }
 
+TEST_F(GameSceneEconomyTest, AnAnimalFromThePanelIsBoughtAtItsShopPrice)
+{
+    ServeDictionaries(R"({"missions": )" + Missions() +
+                      R"(, "products": [{"id": 2, "price_buy": 30}, {"id": 12, "price_buy": 4, "special": 1},
+                                        {"id": 7, "price_buy": 3}]})");
+    Open(4);
+    Step(16);
+    Land();
+    Scene().ChangeMoney(-100, true);
+    const struct {
+        int kind, money, moneyAfter, made;
+    } cases[] = {{2, 50, 20, 1}, {2, 10, 10, 0}, {3, 50, 50, 0}};
+    for (const auto& c : cases) {
+        Scene().ChangeMoney(c.money - model->GetMoney(), true);
+        const int animals = Scene().GetAnimalCount();
+        Scene().SendEvent(0, Value(c.kind));
+        Step(1);
+        Step(1);
+        EXPECT_EQ(model->GetMoney(), c.moneyAfter) << c.kind << " " << c.money;
+        EXPECT_EQ(Scene().GetAnimalCount() - animals, c.made) << c.kind << " " << c.money;
+    }
+    // Special products need crystals, which the player lacks: the airplane stays.
+    int sent = 0;
+    Scene().SendAirplane({{7, 2}, {12, 1}});
+    sent += static_cast<int>(Scene().GetAirplane()->GetSentStacks().size());
+    EXPECT_EQ(sent, 0);
+    Scene().SendAirplane({{7, 2}});
+    ASSERT_EQ(Scene().GetAirplane()->GetSentStacks().size(), 1u);
+    const std::vector<ProductStack>& stacks = Scene().GetAirplane()->GetSentStacks()[0];
+    ASSERT_EQ(stacks.size(), 1u);
+    EXPECT_EQ(stacks[0].GetId(), 7);
+    EXPECT_EQ(stacks[0].count, 2);
+}
+
 TEST_F(GameSceneEconomyTest, PetsOfTheEightKindsAreMade)
 {
     Play();
