@@ -27,6 +27,7 @@
 #include "engine/gui/Widget.h"
 #include "game/ui/GameWindow.h"
 #include "game/ui/QuickBuyPopup.h"
+#include "game/ui/ShipmentDialogs.h"
 #include "game/ui/WidgetPath.h"
 #include "platform/crt/Rand.h"
 #include "qe/actions/DelayAction.h"
@@ -366,9 +367,43 @@ void CGameScene::PlantGrass(int32_t count)
         m_areaProduce->PlantGrass(m_areaProduce->GetRandomPoint(), false);
 }
 
-void CGameScene::OpenCarDialog() {}
+void CGameScene::OpenCarDialog()
+{
+    m_skipCountdownOnce = true;
+    if (m_window == nullptr)
+        return;
+    zj::misc::CRefPtr<CCarDialog> dialog(new CCarDialog(this));
+    dialog->Setup(m_car != nullptr ? m_car->GetLevel() : 0, m_depot != nullptr ? m_depot->GetLevel() : 0,
+        m_depot != nullptr ? m_depot->GetStorage() : std::vector<ProductStack>(), CollectAnimalStacks());
+    m_window->ShowModal(dialog);
+    const std::weak_ptr<int> alive = Alive();
+    dialog->Subscribe(CCarDialog::kResultId,
+        [this, alive](const EventObject& event) {
+            const auto* result = dynamic_cast<const ShipmentResultEvent*>(&event);
+            if (!alive.expired() && result != nullptr)
+                SendCar(result->entries, result->money);
+        },
+        false);
+}
 
-void CGameScene::OpenAirplaneDialog() {}
+void CGameScene::OpenAirplaneDialog()
+{
+    m_skipCountdownOnce = true;
+    if (m_window == nullptr || !m_model)
+        return;
+    zj::misc::CRefPtr<CAirplaneDialog> dialog(new CAirplaneDialog(this));
+    dialog->Setup(*m_model, m_airplane != nullptr ? m_airplane->GetLevel() : 0,
+        m_depot != nullptr ? m_depot->GetLevel() : 0);
+    m_window->ShowModal(dialog);
+    const std::weak_ptr<int> alive = Alive();
+    dialog->Subscribe(CAirplaneDialog::kResultId,
+        [this, alive](const EventObject& event) {
+            const auto* result = dynamic_cast<const ShipmentResultEvent*>(&event);
+            if (!alive.expired() && result != nullptr)
+                SendAirplane(result->entries);
+        },
+        false);
+}
 
 CGameScene::Order CGameScene::CollectAnimalStacks()
 {

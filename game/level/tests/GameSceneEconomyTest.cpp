@@ -2,6 +2,7 @@
 
 #include "game/level/AreaProduce.h"
 #include "game/level/LevelGoal.h"
+#include "game/ui/ShipmentDialogs.h"
 
 namespace game {
 namespace {
@@ -332,6 +333,41 @@ TEST_F(GameSceneEconomyTest, AnimalsGoInStacksOfFiveAndLeaveWithTheCar)
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0], std::make_pair(9, 4));
     EXPECT_EQ(Scene().GetCar()->GetSentMoney(), std::vector<int32_t>{70});
+}
+
+TEST_F(GameSceneEconomyTest, TheCarDialogsOrderSendsTheCar)
+{
+    Play();
+    Land<CAnimalProbe>("chick", 2, 300, 300);
+    Scene().SendEvent(3);
+    auto* dialog = dynamic_cast<CCarDialog*>(window->GetModalWindow().get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Scene().IsSkipCountdownOnce());
+    EXPECT_EQ(dialog->GetAnimalStacks(), Scene().CollectAnimalStacks());
+    std::vector<std::string> events;
+    ShipmentResultEvent result(CCarDialog::kResultId);
+    result.AddEntry(2, 1);
+    result.AddEntry(9, 4);
+    result.money = 55;
+    dialog->SendEvent(result);
+    EXPECT_EQ(Scene().GetCar()->GetSentMoney(), std::vector<int32_t>{55});
+    const auto& taken = static_cast<CDepotProbe*>(Scene().GetDepot())->taken;
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0], std::make_pair(9, 4));
+}
+
+TEST_F(GameSceneEconomyTest, TheAirplaneDialogsOrderSendsTheAirplane)
+{
+    Play();
+    Scene().SendEvent(4);
+    auto* dialog = dynamic_cast<CAirplaneDialog*>(window->GetModalWindow().get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetModel(), model.get());
+    ShipmentResultEvent result(CAirplaneDialog::kResultId);
+    result.AddEntry(7, 2);
+    dialog->SendEvent(result);
+    ASSERT_EQ(Scene().GetAirplane()->GetSentStacks().size(), 1u);
+    EXPECT_EQ(Scene().GetAirplane()->GetSentStacks()[0][0].count, 2);
 }
 
 TEST_F(GameSceneEconomyTest, BoostersAreUsableOnlyWhenTheyHaveSomethingToDo)
