@@ -13,6 +13,7 @@ public:
     explicit CAirplane(qe::CScene& scene);
     ~CAirplane() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
+    int32_t GetUpgradeType() const override { return 101; }
 
     // The flight state (3 flying); 0 until the airplane's own rules set it.
     virtual int32_t GetState() const { return 0; }

@@ -13,6 +13,7 @@ public:
     explicit CCar(qe::CScene& scene);
     ~CCar() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
+    int32_t GetUpgradeType() const override { return 100; }
 
     // The trip state (3 travelling); 0 until the car's own rules set it.
     virtual int32_t GetState() const { return 0; }

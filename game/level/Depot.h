@@ -13,6 +13,7 @@ public:
     explicit CDepot(qe::CScene& scene);
     ~CDepot() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
+    int32_t GetUpgradeType() const override { return 102; }
 
     // The stored stacks; empty until the depot's own rules fill it.
     virtual std::vector<ProductStack> GetStorage() const { return {}; }

@@ -11,6 +11,7 @@ public:
     explicit CHouse(qe::CScene& scene);
     ~CHouse() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
+    int32_t GetUpgradeType() const override { return m_type; }
 
     // The production state (5 producing); 0 until the house's own rules set it.
     virtual int32_t GetState() const { return 0; }

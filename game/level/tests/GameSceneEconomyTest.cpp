@@ -2,6 +2,7 @@
 
 #include "game/level/AreaProduce.h"
 #include "game/level/LevelGoal.h"
+#include "game/level/Upgrade.h"
 #include "game/ui/ShipmentDialogs.h"
 
 namespace game {
@@ -499,6 +500,78 @@ TEST_F(GameSceneEconomyTest, QuestDropsWinWhenTheLastItemIsCollected)
     EXPECT_TRUE(end->wins.empty());
     Scene().OnQuestItemCollected(items[1]);
     EXPECT_EQ(end->wins.size(), 1u);
+}
+
+} // namespace
+} // namespace game
+
+namespace game {
+namespace {
+
+// An upgrade whose answers the test sets.
+class CUpgradeProbe : public CUpgrade {
+public:
+    void Upgrade() override {}
+    void ApplyUpgrade() override { ++applied; }
+    int32_t GetUpgradePrice() const override { return price; }
+    int32_t GetLevel() const override { return level; }
+    int32_t GetMaxLevel() const override { return maxLevel; }
+
+    int32_t price = 500;
+    int32_t level = 1;
+    int32_t maxLevel = 3;
+    int applied = 0;
+};
+
+TEST_F(GameSceneEconomyTest, TheCarsUpgradeIsPricedByTheShopsCarRecords)
+{
+    ServeDictionaries(R"({"missions": )" + Missions() + R"(, "shops": {"transports": [
+        {"id": 1, "level": 1, "price": 100}, {"id": 1, "level": 2, "price": 200}, {"id": 1, "level": 3, "price": 300},
+        {"id": 2, "level": 1, "price": 7}]}})");
+    Open(4);
+    Step(16);
+    Land();
+    CCar& car = *Scene().GetCar();
+    car.Setup(window.get(), &Scene(), 1, 3);
+    EXPECT_EQ(car.GetUpgradePrice(), 200);
+    car.Upgrade(); // 150 is not enough
+    EXPECT_EQ(car.GetLevel(), 1);
+    EXPECT_EQ(model->GetMoney(), 150);
+    Scene().ChangeMoney(100, true);
+    car.Upgrade();
+    EXPECT_EQ(car.GetLevel(), 2);
+    EXPECT_EQ(model->GetMoney(), 50);
+    EXPECT_EQ(car.GetUpgradePrice(), 300);
+    // At the limit the price is 0 and nothing is bought.
+    car.Setup(window.get(), &Scene(), 3, 3);
+    EXPECT_EQ(car.GetUpgradePrice(), 0);
+    car.Upgrade();
+    car.ApplyUpgrade();
+    EXPECT_EQ(car.GetLevel(), 3);
+    EXPECT_EQ(model->GetMoney(), 50);
+}
+
+TEST_F(GameSceneEconomyTest, TheUpgradeHelpersStopAtTheLimit)
+{
+    Play();
+    CUpgradeProbe probe;
+    int setTo = 0;
+    const auto set = [&](int level) { setTo = level; };
+    const struct {
+        int level, money;
+        int applied, setTo, moneyAfter;
+    } cases[] = {{1, 499, 0, 2, 499}, {1, 500, 1, 2, 0}, {3, 500, 0, 0, 500}, {4, 500, 0, 0, 500}};
+    for (const auto& c : cases) {
+        probe.level = c.level;
+        probe.applied = 0;
+        setTo = 0;
+        Scene().ChangeMoney(c.money - model->GetMoney(), true);
+        UpgradeThroughScene(probe, Scene(), {10, 10});
+        ApplyUpgradeThroughScene(probe, Scene(), set);
+        EXPECT_EQ(probe.applied, c.applied) << c.level << " " << c.money;
+        EXPECT_EQ(setTo, c.setTo) << c.level << " " << c.money;
+        EXPECT_EQ(model->GetMoney(), c.moneyAfter) << c.level << " " << c.money;
+    }
 }
 
 } // namespace
