@@ -32,5 +32,7 @@ void UpgradeThroughScene(CUpgrade& upgrade, CGameScene& scene, const zj::misc::C
 void ApplyUpgradeThroughScene(CUpgrade& upgrade, CGameScene& scene, const std::function<void(int)>& setLevel);
 // The shop's "price" of level + 1 of the building type while 0 < level < maxLevel; else 0.
 int32_t GetShopUpgradePrice(int32_t buildingType, int32_t level, int32_t maxLevel);
+// The sound settings' "upgrade_button_click" of the upgrade controls.
+void PlayUpgradeClick();
 
 } // namespace game

@@ -5,6 +5,7 @@
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
 #include "game/level/CoinObject.h"
+#include "game/level/UpgradeWidget.h"
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
 #include "game/level/Enemy.h"
@@ -89,8 +90,8 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"checkpoint_slot", kSocial, nullptr},
     {"video_offer_widget", kWorldMap, nullptr},
     {"clip_slider", kUiKit, CreatePlainWidget<ui::CClipSliderWidget>},
-    {"game_upgrade_left_button_widget", kFarmLevel, nullptr},
-    {"game_upgrade_right_button_widget", kFarmLevel, nullptr},
+    {"game_upgrade_left_button_widget", kFarmLevel, CreatePlainWidget<CUpgradeWidgetLeft>},
+    {"game_upgrade_right_button_widget", kFarmLevel, CreatePlainWidget<CUpgradeWidgetRight>},
     {"listbox_widget", kUiKit, CreatePlainWidget<CListBoxWidget>},
 };
 constexpr size_t kGameWidgetRowCount = 37;

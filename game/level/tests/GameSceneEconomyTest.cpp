@@ -3,6 +3,8 @@
 #include "game/level/AreaProduce.h"
 #include "game/level/LevelGoal.h"
 #include "game/level/Upgrade.h"
+#include "game/level/UpgradeWidget.h"
+#include "game/ui/Label.h"
 #include "game/ui/ShipmentDialogs.h"
 
 namespace game {
@@ -572,6 +574,59 @@ TEST_F(GameSceneEconomyTest, TheUpgradeHelpersStopAtTheLimit)
         EXPECT_EQ(setTo, c.setTo) << c.level << " " << c.money;
         EXPECT_EQ(model->GetMoney(), c.moneyAfter) << c.level << " " << c.money;
     }
+}
+
+// An upgrade probe that counts its purchases.
+class CBuyingProbe : public CUpgradeProbe {
+public:
+    explicit CBuyingProbe(std::vector<std::string>* log) : m_log(log) {}
+    void Upgrade() override { m_log->push_back("upgrade"); }
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+// Hears its children's events.
+class CRecordingParent : public ui::CWidget {
+public:
+    explicit CRecordingParent(std::vector<std::string>* log) : ui::CWidget(zj::res::CAssetKey(), 0, 0), m_log(log) {}
+    void OnEvent(const char* name, zj::gui::CBaseWidget*) override { m_log->push_back(std::string("parent ") + name); }
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+TEST_F(GameSceneEconomyTest, TheUpgradeWidgetShowsThePriceInTheMoneysColourAndBuysOnPress)
+{
+    Play();
+    std::vector<std::string> calls;
+    CBuyingProbe probe(&calls);
+    zj::misc::CRefPtr<CRecordingParent> parent(new CRecordingParent(&calls));
+    zj::misc::CRefPtr<CUpgradeWidget> widget(new CUpgradeWidgetLeft());
+    zj::misc::CRefPtr<ui::CLabel> cost(new ui::CLabel());
+    cost->SetName(MakeKey("cost_upgrade"));
+    widget->AddChild(cost);
+    parent->AddChild(widget);
+    widget->SetUpgrade(&probe, &Scene());
+    EXPECT_EQ(cost->GetText(), u"500");
+    const struct {
+        int money;
+        uint32_t colour;
+    } cases[] = {{499, 0xFFFF0000u}, {500, 0xFFFFFFFFu}, {10, 0xFFFF0000u}};
+    for (const auto& c : cases) {
+        Scene().ChangeMoney(c.money - model->GetMoney(), true);
+        widget->Update();
+        EXPECT_EQ(cost->GetColor().ToArgb(), c.colour) << c.money;
+    }
+    widget->OnEvent("pressed", widget.get());
+    EXPECT_EQ(calls, (std::vector<std::string>{"parent pressed", "upgrade"}));
+    // Other events only reach the parent; without a label nothing breaks.
+    widget->OnEvent("released", widget.get());
+    EXPECT_EQ(calls.size(), 3u);
+    zj::misc::CRefPtr<CUpgradeWidget> bare(new CUpgradeWidgetRight());
+    bare->SetUpgrade(&probe, &Scene());
+    bare->Update();
+    EXPECT_EQ(bare->GetTemplateName(), "game_house_upgrade_right");
 }
 
 } // namespace

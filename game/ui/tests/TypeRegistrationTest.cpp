@@ -12,6 +12,7 @@
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
 #include "game/level/CoinObject.h"
+#include "game/level/UpgradeWidget.h"
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
 #include "game/level/Enemy.h"
@@ -85,6 +86,8 @@ const SKitType kKitTypes[] = {
     {"clipped_widget", &typeid(ui::CClippedWidget)},
     {"scroll_widget", &typeid(CScrollWidget)},
     {"clip_slider", &typeid(ui::CClipSliderWidget)},
+    {"game_upgrade_left_button_widget", &typeid(CUpgradeWidgetLeft)},
+    {"game_upgrade_right_button_widget", &typeid(CUpgradeWidgetRight)},
     {"listbox_widget", &typeid(CListBoxWidget)},
     {"quest_task_widget", &typeid(CQuestTaskWidget)},
 };
