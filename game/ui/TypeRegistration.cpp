@@ -5,6 +5,7 @@
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
 #include "game/level/CoinObject.h"
+#include "game/level/UpgradeButton.h"
 #include "game/level/UpgradeWidget.h"
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
@@ -120,7 +121,7 @@ const SSceneClassRow kGameObjects[] = {
     {"well_progress_bar", kFarmLevel, CreateSceneObject<CWellProgressBar>},
     {"production_pet", kFarmLevel, CreateSceneObject<CProductionPet>},
     {"production_bee_pet", kFarmLevel, CreateSceneObject<CBeeProductionPet>},
-    {"upgrade_button", kFarmLevel, nullptr},
+    {"upgrade_button", kFarmLevel, CreateSceneObject<CUpgradeButton>},
     {"well", kFarmLevel, CreateSceneObject<CWell>},
     {"coin_object", kFarmLevel, CreateSceneObject<CCoinObject>},
     {"drop_item", kFarmLevel, CreateSceneObject<CDropItem>},

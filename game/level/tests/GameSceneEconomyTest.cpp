@@ -3,6 +3,7 @@
 #include "game/level/AreaProduce.h"
 #include "game/level/LevelGoal.h"
 #include "game/level/Upgrade.h"
+#include "game/level/UpgradeButton.h"
 #include "game/level/UpgradeWidget.h"
 #include "game/ui/Label.h"
 #include "game/ui/ShipmentDialogs.h"
@@ -627,6 +628,48 @@ TEST_F(GameSceneEconomyTest, TheUpgradeWidgetShowsThePriceInTheMoneysColourAndBu
     bare->SetUpgrade(&probe, &Scene());
     bare->Update();
     EXPECT_EQ(bare->GetTemplateName(), "game_house_upgrade_right");
+}
+
+TEST_F(GameSceneEconomyTest, AnUpgradePlateFollowsTheMoneyAndBuysInModeOne)
+{
+    classes.Register<CUpgradeButton>("upgrade_button");
+    WriteGameLevel("<group id=\"upgrade_plate\" ctype=\"upgrade_button\"><image id=\"upgrade_plate_image\" "
+                   "image_id=\"px\" offset=\"-300 -300\" size=\"40 20\"/></group>");
+    Play();
+    std::vector<std::string> calls;
+    CBuyingProbe probe(&calls);
+    CUpgradeButton* plate = CreateUpgradePlate(&Scene(), &probe, "");
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->GetMode(), 1);
+    ASSERT_NE(plate->GetImage(), nullptr);
+    const struct {
+        int money;
+        bool disabled;
+        int mode;
+        bool taken;
+        int clicks;
+        size_t upgrades;
+    } cases[] = {
+        {499, true, 1, false, 0, 0},
+        {500, false, 0, true, 1, 0},
+        {500, false, 1, true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        Scene().ChangeMoney(c.money - model->GetMoney(), true);
+        plate->Update();
+        plate->SetMode(c.mode);
+        EXPECT_EQ(plate->IsDisabled(), c.disabled) << c.money;
+        EXPECT_EQ(plate->GetImage()->HasFlag(qe::CSceneObject::kFlagNoTouch), c.disabled) << c.money; // locked
+        const int clicks = Plays("snd_click");
+        EXPECT_EQ(plate->OnTouch({0, 0}), c.taken) << c.money << " " << c.mode;
+        EXPECT_EQ(Plays("snd_click") - clicks, c.clicks) << c.money << " " << c.mode;
+        EXPECT_EQ(calls.size(), c.upgrades) << c.money << " " << c.mode;
+    }
+    plate->SetFlipped(true);
+    EXPECT_EQ(plate->GetImage()->GetFlipBits(), 1u);
+    plate->SetFlipped(false);
+    EXPECT_EQ(plate->GetImage()->GetFlipBits(), 0u);
 }
 
 } // namespace

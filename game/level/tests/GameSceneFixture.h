@@ -238,7 +238,8 @@ protected:
         WriteProjectFile("goals.config", R"({"list": [{"id": 1}, {"id": 37}, {"id": 28}, {"id": 10}]})");
         WriteProjectFile("houses.config", R"({"list": [{"id": 4, "game": "house_a"}]})");
         // The coins' sound of the economy tests joins the farm tests' sounds.
-        WriteProjectFile("sound.config", R"({"config": {"house_landing": "snd_house_land", "coins_in_sound": "snd_coins"}})");
+        WriteProjectFile("sound.config", R"({"config": {"house_landing": "snd_house_land", "coins_in_sound": "snd_coins",
+            "upgrade_button_click": "snd_click"}})");
         Start(800, 600);
         classes.Register<CAirplane>("airplane");
         classes.Register<CCar>("car");

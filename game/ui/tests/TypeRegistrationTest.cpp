@@ -12,6 +12,7 @@
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
 #include "game/level/CoinObject.h"
+#include "game/level/UpgradeButton.h"
 #include "game/level/UpgradeWidget.h"
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
@@ -122,6 +123,7 @@ const std::vector<SKitType> kSceneTypes = {
     {"drop_item", &typeid(CDropItem)},
     {"quest_item", &typeid(CQuestItem)},
     {"coin_object", &typeid(CCoinObject)},
+    {"upgrade_button", &typeid(CUpgradeButton)},
 };
 
 // The engine's classes for the names that the tests compare with the game's.
