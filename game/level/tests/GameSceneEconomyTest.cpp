@@ -1,6 +1,7 @@
 #include "GameSceneFixture.h"
 
 #include "game/level/AreaProduce.h"
+#include "game/level/CoinObject.h"
 #include "game/level/LevelGoal.h"
 #include "game/level/Upgrade.h"
 #include "game/level/UpgradeButton.h"
@@ -160,6 +161,23 @@ TEST_F(GameSceneEconomyTest, CoinsPlayOneSoundAndTheMoneyArrivesAtOnce)
     EXPECT_EQ(Plays("snd_coins"), 1);
     Step(1000);
     Step(1);
+}
+
+TEST_F(GameSceneEconomyTest, TenCoinsFlyFromThePoint)
+{
+    classes.Register<CCoinObject>("coin_object");
+    WriteGameLevel("<image id=\"coin_fx\" ctype=\"coin_object\" image_id=\"px\" offset=\"-300 -300\" size=\"20 20\"/>");
+    Play();
+    const auto coins = [&] {
+        int n = 0;
+        for (size_t i = 0; i < Objects().GetObjectCount(); ++i)
+            n += dynamic_cast<CCoinObject*>(Objects().GetObject(i)) != nullptr ? 1 : 0;
+        return n;
+    };
+    const int before = coins();
+    Scene().AddMoneyWithCoins(40, {100, 100});
+    Objects().ApplyPendingChanges();
+    EXPECT_EQ(coins() - before, 10);
 }
 
 TEST_F(GameSceneEconomyTest, TheLastCoinRunsTheFinishCheck)
