@@ -16,4 +16,12 @@ std::unique_ptr<qe::CSceneObject> CAreaProduce::Clone() const
 
 zj::misc::CVector2 CAreaProduce::GetRandomPoint() { return GetPosition(); }
 
+void CAreaProduce::PlantGrass(const zj::misc::CVector2&, bool) { ++m_planted; }
+
+zj::misc::CVector2 CAreaProduce::GetCenter()
+{
+    const zj::graphics::CRectF rect = GetRect();
+    return {rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f};
+}
+
 } // namespace game

@@ -2,6 +2,9 @@
 
 // The depot where collected products and caged enemies are kept.
 #include "game/level/FarmBuilding.h"
+#include "game/level/ProductStack.h"
+
+#include <vector>
 
 namespace game {
 
@@ -10,6 +13,10 @@ public:
     explicit CDepot(qe::CScene& scene);
     ~CDepot() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
+    int32_t GetUpgradeType() const override { return 102; }
+
+    // The stored stacks; empty until the depot's own rules fill it.
+    virtual std::vector<ProductStack> GetStorage() const { return {}; }
 
     void Setup(CGameWindow* window, CGameScene* scene, int32_t level, int32_t maxLevel);
     // Whether count more of the product fit.

@@ -14,6 +14,10 @@ public:
     ~CEnemy() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
 
+    // Caught in a cage at once.
+    virtual void Cage() {}
+    virtual bool IsCageable() { return false; }
+
     // A dog may chase it.
     virtual bool IsCatchable();
     // Animals nearer than this are struck.

@@ -28,4 +28,18 @@ void CFarmBuilding::Keep(CGameWindow* window, CGameScene* scene, int32_t level, 
     SetOwner(scene);
 }
 
+void CFarmBuilding::Upgrade()
+{
+    if (m_gameScene != nullptr)
+        UpgradeThroughScene(*this, *m_gameScene, GetPosition());
+}
+
+void CFarmBuilding::ApplyUpgrade()
+{
+    if (m_gameScene != nullptr)
+        ApplyUpgradeThroughScene(*this, *m_gameScene, [this](int level) { m_level = level; });
+}
+
+int32_t CFarmBuilding::GetUpgradePrice() const { return GetShopUpgradePrice(GetUpgradeType(), m_level, m_maxLevel); }
+
 } // namespace game

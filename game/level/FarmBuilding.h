@@ -1,8 +1,10 @@
 #pragma once
 
-// What the transports, the depot and the well share: the screen and the level scene they
-// were set up with, their upgrade level and its maximum, and a landing the scene counts.
+// What the transports, the depot, the well and the houses share: the screen and the level
+// scene they were set up with, their upgrade level and its maximum, its purchase, and a
+// landing the scene counts.
 #include "game/level/GameObject.h"
+#include "game/level/Upgrade.h"
 
 #include <cstdint>
 
@@ -11,7 +13,7 @@ namespace game {
 class CGameScene;
 class CGameWindow;
 
-class CFarmBuilding : public CGameObject {
+class CFarmBuilding : public CGameObject, public CUpgrade {
 public:
     explicit CFarmBuilding(qe::CScene& scene);
     ~CFarmBuilding() override;
@@ -21,8 +23,15 @@ public:
 
     CGameWindow* GetGameWindow() const { return m_window; }
     CGameScene* GetGameScene() const { return m_gameScene; }
-    int32_t GetLevel() const { return m_level; }
-    int32_t GetMaxLevel() const { return m_maxLevel; }
+    // The upgrade through the level scene at the building's position, priced by the
+    // shop's records of its type.
+    void Upgrade() override;
+    void ApplyUpgrade() override;
+    int32_t GetUpgradePrice() const override;
+    int32_t GetLevel() const override { return m_level; }
+    int32_t GetMaxLevel() const override { return m_maxLevel; }
+    // The shop's building type of the upgrade records.
+    virtual int32_t GetUpgradeType() const = 0;
 
 protected:
     CFarmBuilding(const CFarmBuilding& other);

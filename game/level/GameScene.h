@@ -212,16 +212,19 @@ public:
     void UpdateGoal(int32_t type, int32_t amount);
     void ReduceGoal(int32_t type, int32_t amount);
     void OnGoalCompleted();
-    void OnGoalClicked(int32_t type);
+    // The goal of that 1-based number in the model's list.
+    void OnGoalClicked(int32_t number);
     void BuyAnimalFromPanel(int32_t index);
     // A building type, then the fields of a start building.
     void BuyBuilding(const std::vector<int32_t>& entry);
-    void CreatePet(int32_t kind);
+    // The pet made and landing fast; null for a kind outside 1 to 8.
+    CPet* CreatePet(int32_t kind);
     void EnableTransport();
     void PlantGrass(int32_t count);
     void OpenCarDialog();
     void OpenAirplaneDialog();
-    void SendCar(const Order& order);
+    // The order's entries leave the farm and the depot; the car sets off with the money.
+    void SendCar(const Order& order, int32_t money);
     void SendAirplane(const Order& order);
     Order CollectAnimalStacks();
     void RemoveAnimals(int32_t kind, int32_t count);
@@ -240,6 +243,8 @@ public:
     void DropQuestItemsOrWin();
     void OnQuestItemCollected(CQuestItem* item);
     void OnWin();
+    // The pictures of the quest items dropped before a win.
+    void SetQuestDrops(std::vector<zj::core::CKeyStringStorage<88>> drops) { m_questDrops = std::move(drops); }
 
 private:
     class CTapScript;
@@ -269,6 +274,23 @@ private:
     bool IsTargetedByOtherFerret(const CEnemy* ferret, const CProduct* product) const;
     bool IsTargetedByOtherCat(const CCat* cat, const CProduct* product) const;
     static void OnRunAfterFinished(void* user, qe::actions::CAction* action);
+
+    // Economy steps.
+    void ReportSpending(int32_t amount);
+    // The middle of the lower (or upper) edge of a HUD widget, found by name or, for a
+    // path, the index-th (1-based) match, in scene coordinates; false without it.
+    std::pair<bool, zj::misc::CVector2> HudWidgetPoint(const std::string& path, int edge, int index = 1) const;
+    static void PlaySceneSound(const zj::core::CKeyString& id);
+    // The use of a booster or service pet: event 6, paused under play's effect, then
+    // effect and play resumed.
+    void StartUseEffect(const std::function<int32_t()>& play, std::function<void()> effect);
+    // The praise clip's end.
+    void EndPraise();
+    // The finish step of a loss.
+    void ShowLoss();
+    // A token that callbacks kept by windows check, so that they do nothing once the
+    // scene is gone.
+    std::weak_ptr<int> Alive() const { return m_alive; }
 
     CGameWindow* m_window;
     std::shared_ptr<CLevelModel> m_model;
@@ -340,6 +362,7 @@ private:
     std::shared_ptr<IQuestsManager::ProgressProvider> m_questProvider;
     // Offers taps to the objects when the level has no script of its own.
     std::unique_ptr<qe::ISceneScript> m_tapScript;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // A clone of the qe scene's prototype id as T, not yet added; null without the scene or

@@ -11,6 +11,12 @@ public:
     explicit CHouse(qe::CScene& scene);
     ~CHouse() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
+    int32_t GetUpgradeType() const override { return m_type; }
+
+    // The production state (5 producing); 0 until the house's own rules set it.
+    virtual int32_t GetState() const { return 0; }
+    // Ends a running production at once.
+    virtual void FinishProduction() {}
 
     void LoadConfig(int32_t type, const Value& config, CGameWindow* window, CGameScene* scene, int32_t slot,
         int32_t level, int32_t maxLevel);

@@ -25,6 +25,10 @@ public:
     ~CPet() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
 
+    // Kept from enemies' attacks.
+    virtual void SetProtected(bool on) { m_protected = on; }
+    virtual bool IsProtected() const { return m_protected; }
+
     // The kind: the entry's "id".
     virtual int32_t GetId() const;
     // Keeps a copy of the entry.
@@ -54,6 +58,7 @@ protected:
 
     Value m_config;
     CGameScene* m_gameScene = nullptr;
+    bool m_protected = false;
 };
 
 // Each clones the kind's prototype (its entry's "game"), gives it the scene and the entry

@@ -12,6 +12,9 @@ public:
     ~CProductionPet() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
 
+    // Produces at once.
+    virtual void ProduceNow() {}
+
     // The goal type its presence counts towards: the entry's "goal".
     virtual int GetGoalId() const;
     // Called by the scene when the animal leaves the farm.

@@ -2,6 +2,8 @@
 
 // A quest item dropped on the field for the player to pick up.
 #include "game/app/Value.h"
+#include "engine/core/Geometry.h"
+#include "engine/core/KeyString.h"
 #include "game/level/GameObject.h"
 
 namespace game {
@@ -19,5 +21,11 @@ protected:
 
     Value m_config;
 };
+
+class CGameScene;
+
+// A clone of the scene's "quest_item" showing the picture at the point, on the scene and in
+// its quest-items set; null without the prototype.
+CQuestItem* CreateQuestItem(CGameScene* scene, const zj::core::CKeyString& picture, const zj::misc::CVector2& at);
 
 } // namespace game

@@ -10,6 +10,7 @@ public:
     explicit CWell(qe::CScene& scene);
     ~CWell() override;
     std::unique_ptr<qe::CSceneObject> Clone() const override;
+    int32_t GetUpgradeType() const override { return 103; }
 
     void LoadConfig(CGameWindow* window, CGameScene* scene, int32_t level, int32_t maxLevel);
 

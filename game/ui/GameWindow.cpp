@@ -1,6 +1,13 @@
 #include "game/ui/GameWindow.h"
 
+#include "engine/gui/Widget.h"
 #include "engine/res/KeyStringValue.h"
+#include "game/app/ApplicationLink.h"
+#include "game/level/WidgetAnimations.h"
+#include "game/ui/WidgetPath.h"
+#include "qe/actions/DelayAction.h"
+
+#include <algorithm>
 #include "game/level/LevelGoal.h"
 #include "game/level/LevelModel.h"
 
@@ -31,8 +38,60 @@ CGameWindow::~CGameWindow() = default;
 
 void CGameWindow::Update()
 {
+    ++m_updates;
     ui::CWindow::Update();
+    m_actions.Update();
+    if (m_clipDue && m_updates >= m_clipDueUpdate)
+        RunClipDone();
     m_view.Update();
+}
+
+void CGameWindow::PlayClip(const std::string& name, std::function<void()> done)
+{
+    m_clipDone = std::move(done);
+    m_clipWait = nullptr;
+    m_clipDue = false;
+    const zj::gui::CWidgetPtr clip = FindChildWidget(zj::res::MakeKey(name), true);
+    if (!clip) {
+        DebugPrint("CGameWindow::PlayClip no clip %s", name.c_str());
+        m_clipDue = true;
+        m_clipDueUpdate = m_updates + 1;
+        return;
+    }
+    ShowWidget(clip.get());
+    // Rewound and playing: a stopped clip would stand on its first frame.
+    RestartButtonAnimation(clip.get());
+    const int32_t duration = GetButtonAnimDuration(clip.get());
+    m_clipWait = new qe::actions::CDelayAction(static_cast<uint32_t>(std::max(duration, 0)));
+    m_actions.Add(m_clipWait.get(), &CGameWindow::OnClipEnded, this, true);
+}
+
+void CGameWindow::RunClipDone()
+{
+    m_clipWait = nullptr;
+    m_clipDue = false;
+    const std::function<void()> done = std::move(m_clipDone);
+    m_clipDone = nullptr;
+    if (done)
+        done();
+}
+
+void CGameWindow::OnClipEnded(void* user, qe::actions::CAction* action)
+{
+    auto* window = static_cast<CGameWindow*>(user);
+    // Only the latest clip's wait runs the callback; an earlier one was replaced.
+    if (action == window->m_clipWait.get())
+        window->RunClipDone();
+}
+
+zj::misc::CVector2 CGameWindow::GetBalanceTargetPoint() const
+{
+    const zj::gui::CWidgetPtr label = FindChildWidget(zj::res::MakeKey("balance_label"), true);
+    if (!label)
+        return {0.0f, 0.0f};
+    const zj::misc::CVector2 position = label->GetPosition(true);
+    const zj::misc::CVector2 size = label->GetSize();
+    return ConvertPointBack({position.x + size.x, position.y + size.y * 0.5f});
 }
 
 void CGameWindow::Render(zj::graphics::CRenderer& renderer)

@@ -9,8 +9,11 @@
 #include "game/level/LevelGoal.h"
 #include "game/ui/Window.h"
 #include "platform/os/WinTypes.h"
+#include "qe/actions/ActionList.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace game {
@@ -61,6 +64,14 @@ public:
     const HudValues& GetHudValues() const { return m_hud; }
     bool IsFinishing() const { return m_finishing; }
 
+    // Shows the named descendant clip from its start and runs done once when its frames
+    // are over; a later call replaces done. Without such a child done runs in the next
+    // update, so that the steps waiting for it never hang.
+    void PlayClip(const std::string& name, std::function<void()> done);
+    // The right end of "balance_label", half-way down, in scene coordinates; (0, 0)
+    // without the label.
+    zj::misc::CVector2 GetBalanceTargetPoint() const;
+
     // Scene to screen and back through the view; the int form truncates.
     zj::misc::CVector2 ConvertPoint(const zj::misc::CVector2& scenePoint) const;
     zj::misc::CVector2 ConvertPointBack(const zj::misc::CVector2& screenPoint) const;
@@ -71,11 +82,22 @@ public:
     CBaseSceneView& GetSceneView() { return m_view; }
 
 private:
+    static void OnClipEnded(void* user, qe::actions::CAction* action);
+    void RunClipDone();
+
     std::shared_ptr<CLevelModel> m_model;
     CGameScene m_scene;
     CBaseSceneView m_view;
     HudValues m_hud;
     bool m_finishing = false;
+    // The window's own actions (the clip waits), advanced in Update.
+    qe::actions::CActionList m_actions;
+    qe::actions::CActionPtr m_clipWait;
+    std::function<void()> m_clipDone;
+    // Without a clip, done runs in the update of this number.
+    uint64_t m_updates = 0;
+    uint64_t m_clipDueUpdate = 0;
+    bool m_clipDue = false;
 };
 
 } // namespace game

@@ -4,6 +4,9 @@
 #include "game/level/Airplane.h"
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
+#include "game/level/CoinObject.h"
+#include "game/level/UpgradeButton.h"
+#include "game/level/UpgradeWidget.h"
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
 #include "game/level/Enemy.h"
@@ -88,8 +91,8 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"checkpoint_slot", kSocial, nullptr},
     {"video_offer_widget", kWorldMap, nullptr},
     {"clip_slider", kUiKit, CreatePlainWidget<ui::CClipSliderWidget>},
-    {"game_upgrade_left_button_widget", kFarmLevel, nullptr},
-    {"game_upgrade_right_button_widget", kFarmLevel, nullptr},
+    {"game_upgrade_left_button_widget", kFarmLevel, CreatePlainWidget<CUpgradeWidgetLeft>},
+    {"game_upgrade_right_button_widget", kFarmLevel, CreatePlainWidget<CUpgradeWidgetRight>},
     {"listbox_widget", kUiKit, CreatePlainWidget<CListBoxWidget>},
 };
 constexpr size_t kGameWidgetRowCount = 37;
@@ -118,9 +121,9 @@ const SSceneClassRow kGameObjects[] = {
     {"well_progress_bar", kFarmLevel, CreateSceneObject<CWellProgressBar>},
     {"production_pet", kFarmLevel, CreateSceneObject<CProductionPet>},
     {"production_bee_pet", kFarmLevel, CreateSceneObject<CBeeProductionPet>},
-    {"upgrade_button", kFarmLevel, nullptr},
+    {"upgrade_button", kFarmLevel, CreateSceneObject<CUpgradeButton>},
     {"well", kFarmLevel, CreateSceneObject<CWell>},
-    {"coin_object", kFarmLevel, nullptr},
+    {"coin_object", kFarmLevel, CreateSceneObject<CCoinObject>},
     {"drop_item", kFarmLevel, CreateSceneObject<CDropItem>},
     {"quest_item", kFarmLevel, CreateSceneObject<CQuestItem>},
 };

@@ -11,6 +11,9 @@
 #include "game/level/Airplane.h"
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
+#include "game/level/CoinObject.h"
+#include "game/level/UpgradeButton.h"
+#include "game/level/UpgradeWidget.h"
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
 #include "game/level/Enemy.h"
@@ -84,6 +87,8 @@ const SKitType kKitTypes[] = {
     {"clipped_widget", &typeid(ui::CClippedWidget)},
     {"scroll_widget", &typeid(CScrollWidget)},
     {"clip_slider", &typeid(ui::CClipSliderWidget)},
+    {"game_upgrade_left_button_widget", &typeid(CUpgradeWidgetLeft)},
+    {"game_upgrade_right_button_widget", &typeid(CUpgradeWidgetRight)},
     {"listbox_widget", &typeid(CListBoxWidget)},
     {"quest_task_widget", &typeid(CQuestTaskWidget)},
 };
@@ -117,6 +122,8 @@ const std::vector<SKitType> kSceneTypes = {
     {"well", &typeid(CWell)},
     {"drop_item", &typeid(CDropItem)},
     {"quest_item", &typeid(CQuestItem)},
+    {"coin_object", &typeid(CCoinObject)},
+    {"upgrade_button", &typeid(CUpgradeButton)},
 };
 
 // The engine's classes for the names that the tests compare with the game's.
