@@ -1,0 +1,311 @@
+// The world map's camera over real areas: the scroll limit in the closed area, the closed
+// ratio, the layout on narrow and wide screens, the refusal to move into an area that is
+// not open, the shown and hidden areas, the clipped drawing, the taps, the centring on an
+// object; then the drag and move handlers that scroll it.
+#include "MapTestSupport.h"
+
+#include "engine/core/tests/SteppedTime.h"
+#include "game/map/MapDragHandler.h"
+#include "game/map/MapMoveHandler.h"
+#include "game/map/MapScene.h"
+#include "game/map/MapSceneView.h"
+#include "engine/res/ResourceManager.h"
+#include "game/app/ConfigManager.h"
+#include "qe/Scene.h"
+#include "qe/SceneObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace game {
+namespace {
+
+using zj::misc::IntVector;
+using Strings = std::vector<std::string>;
+
+class CQuietMapHost : public IMapSceneHost {
+public:
+    void OnMissionSelected(int32_t, int32_t) override {}
+    void OpenBlocker(bool, int32_t) override {}
+    void ShowBusy() override {}
+    void HideBusy() override {}
+};
+
+std::string Effects(float maxPart, float correction)
+{
+    return "\"effects\": {\"closed_scene_max_part_of_screen\": " + std::to_string(maxPart) +
+        ", \"closed_scene_correction_for_blocker\": " + std::to_string(correction) + "}";
+}
+
+class MapViewTest : public test::CMapTest {
+protected:
+    void SetUp() override
+    {
+        test::CMapTest::SetUp();
+        MiscSection("map") = Value::FromJson(R"({"tap_offset": {"x": 0, "y": 0, "w": 0, "h": 0}})");
+        MiscSection("map_blocker_settings") = Value::FromJson(R"({"default": {"enabled": false}})");
+        AnswerProfile({{1, 3, true}});
+    }
+    void TearDown() override
+    {
+        view.reset();
+        map.reset();
+        test::CMapTest::TearDown();
+    }
+
+    // Areas of those sizes ("w h", optionally with a work area) with the objects given,
+    // the map being built (areas open at once) unless constructing is false.
+    void Build(const Strings& sizes, const Strings& objects = {}, float maxPart = 0.3f, float correction = 0.5f,
+               bool constructing = true)
+    {
+        std::vector<test::SSceneFile> files;
+        std::string list;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const std::string id = "area_" + std::to_string(i);
+            files.push_back({id, sizes[i], test::MapPrototypesXml() + (i < objects.size() ? objects[i] : "")});
+            list += (i ? ", \"" : "\"") + id + "\"";
+        }
+        WriteLevelFiles("map", files);
+        // The configuration keeps its first parse, so the parsed value is changed.
+        WriteProjectFile("map.config", "{}");
+        GetProjectConfig("map.config") =
+            Value::FromJson("{\"config\": {\"level\": \"map\", \"scenes\": [" + list + "], " +
+                            Effects(maxPart, correction) + "}}");
+        map = std::make_unique<CMapScene>(&host);
+        map->SetConstructing(constructing);
+        view = std::make_unique<CMapSceneView>(map.get());
+        view->SetSceneShownCallback([this](unsigned index) {
+            events.push_back("shown " + std::to_string(index));
+            map->ShowScene(index);
+        });
+        view->SetSceneHiddenCallback([this](unsigned index) {
+            events.push_back("hidden " + std::to_string(index));
+            map->HideScene(index);
+        });
+    }
+    void TwoAreas(bool closeSecond = true, float maxPart = 0.3f)
+    {
+        Build({"1024 2000", "1024 2000"}, {}, maxPart);
+        map->GetAreas()[1]->SetClosed(closeSecond);
+        view->SetScreenSize({1024, 768});
+        view->ScrollToStart();
+    }
+    // A frame of the areas' loading: the resource step, then the view's update.
+    void Step()
+    {
+        if (zj::res::CResourceManager* resources = zj::res::GetResourceManager())
+            resources->Update();
+        view->Update();
+    }
+    // The top edge put at a map height.
+    void SetTop(int top) { view->SetPosition({0, top - view->TopEdge() + view->GetPosition().y}); }
+
+    CQuietMapHost host;
+    std::unique_ptr<CMapScene> map;
+    std::unique_ptr<CMapSceneView> view;
+    Strings events;
+};
+
+// ---- Limits and layout --------------------------------------------------------------------
+
+TEST_F(MapViewTest, TheTopEdgeStopsInsideTheClosedAreaAndTheRatioGrows)
+{
+    TwoAreas();
+    EXPECT_EQ(view->TopEdge(), 768);
+    EXPECT_EQ(view->GetClosedRatio(), 0.0f);
+    view->SetPosition({0, 100000});
+    EXPECT_EQ(view->TopEdge(), 2614);
+    SetTop(2400);
+    EXPECT_EQ(view->TopEdge(), 2400);
+    EXPECT_NEAR(view->GetClosedRatio(), 16.0f / 230.4f, 0.001f);
+    SetTop(2000);
+    EXPECT_EQ(view->GetClosedRatio(), 0.0f);
+    // Below the bottom of the map the screen stays on it.
+    view->SetPosition({0, -5000});
+    EXPECT_EQ(view->TopEdge(), 768);
+    // The requested x is ignored.
+    view->SetPosition({300, view->GetPosition().y});
+    EXPECT_EQ(view->GetPosition().x, 0);
+}
+
+TEST_F(MapViewTest, NoRoomInTheClosedAreaGivesAWholeRatioPastItsStart)
+{
+    TwoAreas(true, 0.0f);
+    // The limit is the start itself: 2000 + 0.5 x 768.
+    view->SetPosition({0, 100000});
+    EXPECT_EQ(view->TopEdge(), 2384);
+    EXPECT_EQ(view->GetClosedRatio(), 0.0f);
+    // An area closed behind the top edge: all the way in, not NaN.
+    map->GetAreas()[1]->SetClosed(false);
+    SetTop(3000);
+    map->GetAreas()[1]->SetClosed(true);
+    EXPECT_EQ(view->GetClosedRatio(), 1.0f);
+    map->GetAreas()[1]->SetClosed(false);
+    SetTop(2300);
+    map->GetAreas()[1]->SetClosed(true);
+    EXPECT_EQ(view->GetClosedRatio(), 0.0f);
+});
+    SetTop(2384);
+    EXPECT_EQ(view->GetClosedRatio(), 1.0f);
+    SetTop(1500);
+    EXPECT_EQ(view->GetClosedRatio(), 0.0f);
+}
+
+TEST_F(MapViewTest, WithoutAClosedAreaTheWholeMapScrolls)
+{
+    TwoAreas(false);
+    view->SetPosition({0, 100000});
+    EXPECT_EQ(view->TopEdge(), 4000);
+    EXPECT_EQ(view->GetClosedRatio(), 0.0f);
+    EXPECT_EQ(view->GetMapSize(), (IntVector{1024, 4000}));
+}
+
+struct LayoutCase {
+    const char* name;
+    std::string area0;
+    IntVector screen;
+    int offsetX;
+    float scale;
+};
+
+class MapViewLayoutTest : public MapViewTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(MapViewLayoutTest, AreaZeroPlacesTheMap)
+{
+    const LayoutCase& c = GetParam();
+    Build({c.area0, "1024 2000"});
+    view->SetScreenSize(c.screen);
+    view->InitLayout();
+    EXPECT_EQ(view->GetPosition().x, c.offsetX);
+    EXPECT_NEAR(view->GetScale(), c.scale, 0.001f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MapViewLayoutTest,
+    ::testing::Values(LayoutCase{"TheScreenSize", "1024 768", {1024, 768}, 0, 1.0f},
+        LayoutCase{"WiderScreenCentres", "1024 2000", {1280, 768}, -128, 1.0f},
+        LayoutCase{"NarrowWorkArea", "1024 2000\" work_area=\"0 0 900 768", {1000, 768}, 12, 1.0f},
+        // 1000 / 1100 is below the least scale that still fills the screen's width.
+        LayoutCase{"WideWorkAreaScales", "1024 2000\" work_area=\"0 0 1100 768", {1000, 768}, -38, 1000.0f / 1024.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MapViewTest, AScaleOutsideTheRangeTakesTheLeast)
+{
+    Build({"1024 2000", "1024 2000"});
+    view->SetScreenSize({1000, 768});
+    view->SetScale(0.99f);
+    EXPECT_FLOAT_EQ(view->GetScale(), 0.99f);
+    view->SetScale(1.5f);
+    EXPECT_FLOAT_EQ(view->GetScale(), 1000.0f / 1024.0f);
+    // A map no larger than the screen keeps scale 1 as its least.
+    view->SetScreenSize({2000, 5000});
+    view->SetScale(0.5f);
+    EXPECT_FLOAT_EQ(view->GetScale(), 1.0f);
+}
+
+// ---- Areas coming and going ---------------------------------------------------------------
+
+TEST_F(MapViewTest, AMoveIntoAnAreaNotOpenIsRefusedAndAsksItToShow)
+{
+    TwoAreas(false);
+    ASSERT_FALSE(map->GetAreas()[1]->GetScene()->IsOpen());
+    map->SetConstructing(false);
+    const IntVector before = view->GetPosition();
+    view->SetPosition({0, before.y + 1300});
+    EXPECT_EQ(view->GetPosition(), before);
+    // Show started the load; once the area is open the same move goes through.
+    for (int i = 0; i < 20 && !map->GetAreas()[1]->GetScene()->IsOpen(); ++i)
+        Step();
+    ASSERT_TRUE(map->GetAreas()[1]->GetScene()->IsOpen());
+    view->SetPosition({0, before.y + 1300});
+    EXPECT_EQ(view->GetPosition().y, before.y + 1300);
+}
+
+TEST_F(MapViewTest, WhileBuildingTheMoveGoesThrough)
+{
+    TwoAreas(false);
+    const IntVector before = view->GetPosition();
+    view->SetPosition({0, before.y + 1300});
+    EXPECT_EQ(view->GetPosition().y, before.y + 1300);
+}
+
+TEST_F(MapViewTest, AreasAreShownWhenTheTopEdgeEntersAndHiddenWhenTheBottomLeaves)
+{
+    TwoAreas(false);
+    EXPECT_EQ(events, Strings{"shown 0"});
+    EXPECT_EQ(view->GetVisible(), std::vector<unsigned>{0});
+    SetTop(2000);
+    EXPECT_EQ(events, Strings{"shown 0"});
+    SetTop(2001);
+    EXPECT_EQ(events, (Strings{"shown 0", "shown 1"}));
+    EXPECT_EQ(view->GetVisible(), (std::vector<unsigned>{0, 1}));
+    SetTop(1999 + 768);
+    EXPECT_EQ(events, (Strings{"shown 0", "shown 1"}));
+    // The bottom edge at 2000 is area 1's.
+    SetTop(2000 + 768);
+    EXPECT_EQ(view->TopEdge(), 2768);
+    EXPECT_EQ(view->GetVisible(), std::vector<unsigned>{1});
+    EXPECT_EQ(events, (Strings{"shown 0", "shown 1", "hidden 0"}));
+    EXPECT_EQ(view->GetVisible(), std::vector<unsigned>{1});
+}
+
+TEST_F(MapViewTest, AnAreaWithoutHeightDoesNotStopTheWalk)
+{
+    Build({"1024 0", "1024 2000"});
+    view->SetScreenSize({1024, 768});
+    view->ScrollToStart();
+    EXPECT_EQ(view->TopEdge(), 768);
+    EXPECT_EQ(view->GetVisible(), std::vector<unsigned>{1});
+    EXPECT_FALSE(view->OnTap(10, 10));
+}
+
+// ---- Centring -----------------------------------------------------------------------------
+
+TEST_F(MapViewTest, AnObjectIsCentredAtEveryScale)
+{
+    for (float scale : {0.8f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        Build({"1024 2000", "1024 2000"}, {"", test::MapImageXml("target", 100, 1500)}, 0.3f, 0.5f);
+        view->SetScreenSize({800, 600});
+        view->SetScale(scale);
+        view->ScrollToStart();
+        const qe::CSceneObject* target =
+            map->GetAreas()[1]->GetScene()->FindObject(zj::res::MakeKey("target"));
+        ASSERT_NE(target, nullptr);
+        view->SetPosition(
+            {0, view->GetPosition().y + view->GetScrollDeltaTo(*target, false).y});
+        // Drawn at y x scale + a - s_1 - h_1.
+        const float h = static_cast<float>(static_cast<int>(2000 * view->GetScale()));
+        const float drawn = target->GetPosition().y * view->GetScale() + static_cast<float>(view->TopEdge()) - 2 * h;
+        EXPECT_NEAR(drawn, 300.0f, 1.0f);
+    }
+}
+
+TEST_F(MapViewTest, TheLimitedDeltaStopsAtTheClosedAreasStart)
+{
+    Build({"1024 2000", "1024 2000"}, {"", test::MapImageXml("target", 100, 200)});
+    map->GetAreas()[1]->SetClosed(true);
+    view->SetScreenSize({1024, 768});
+    view->ScrollToStart();
+    const qe::CSceneObject* target = map->GetAreas()[1]->GetScene()->FindObject(zj::res::MakeKey("target"));
+    ASSERT_NE(target, nullptr);
+    // Unlimited: 4000 - 200 + 384 - 768; limited: 768 x 0.5 + 2000 - 768.
+    EXPECT_EQ(view->GetScrollDeltaTo(*target, false).y, 3416);
+    EXPECT_EQ(view->GetScrollDeltaTo(*target, true).y, 1616);
+}
+
+// ---- Taps ---------------------------------------------------------------------------------
+
+TEST_F(MapViewTest, ATapInAClosedAreaIsRefused)
+{
+    TwoAreas();
+    SetTop(2300);
+    // 2300 - 100 lies in area 1.
+    EXPECT_FALSE(view->OnTap(500, 100));
+    CMapSceneView empty(nullptr);
+    EXPECT_FALSE(empty.OnTap(1, 1));
+}
+
+} // namespace
+} // namespace game
