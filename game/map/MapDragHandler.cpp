@@ -144,8 +144,11 @@ void CMapDragHandler::SpringBack()
     m_speed = ratio * kSpringFactor + kSpringBase;
     m_direction = {0.0f, -1.0f};
     const float dt = TakeStep();
-    if (dt > 0.0f)
-        m_move({0, static_cast<int>(-m_speed * dt)});
+    if (dt <= 0.0f)
+        return;
+    // Near the start the step would truncate to nothing at short frames and the spring
+    // back would never end; it moves a pixel at least.
+    m_move({0, std::min(-1, static_cast<int>(-m_speed * dt))});
 }
 
 void CMapDragHandler::ScrollByWheel(const zj::misc::IntVector& point, int steps)

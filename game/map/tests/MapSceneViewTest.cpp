@@ -304,5 +304,186 @@ TEST_F(MapViewTest, ATapInAClosedAreaIsRefused)
     EXPECT_FALSE(empty.OnTap(1, 1));
 }
 
+// ---- Dragging ------------------------------------------------------------------------------
+
+class MapDragTest : public MapViewTest {
+protected:
+    static constexpr uint32_t kFrame = 16;
+
+    void Input(int x, int y, int kind, bool handled = false)
+    {
+        EXPECT_TRUE(drag.OnInput({x, y}, 0.0f, kind, handled)) << "kind " << kind;
+    }
+    void Frame(uint32_t ms = kFrame)
+    {
+        time.Step(ms);
+        drag.Update();
+    }
+    // Pressed at (100, 400), past the threshold, then dy from the press point in one
+    // frame, released.
+    void Fling(int dy)
+    {
+        Input(100, 400, 1);
+        Input(100, 411, 2);
+        time.Step(kFrame);
+        Input(100, 400 + dy, 2);
+        Input(100, 400 + dy, 3);
+        steps.clear();
+    }
+
+    ui::CMapDragHandler drag{nullptr};
+    std::vector<IntVector> steps;
+};
+
+TEST_F(MapDragTest, APointerWithinTheThresholdNeverDragsAndTheFirstStepCoversTheWholeWay)
+{
+    TwoAreas(false);
+    drag = ui::CMapDragHandler(view.get());
+    drag.SetMoveCallback([this](const IntVector& delta) { steps.push_back(delta); });
+    Input(100, 400, 1);
+    Input(106, 408, 2); // exactly 10
+    Input(100, 410, 2);
+    EXPECT_EQ(drag.GetState(), ui::CMapDragHandler::kPressed);
+    Input(100, 411, 2);
+    EXPECT_EQ(drag.GetState(), ui::CMapDragHandler::kDragging);
+    EXPECT_TRUE(steps.empty());
+    Input(100, 430, 2);
+    EXPECT_EQ(steps, (std::vector<IntVector>{IntVector{0, 30}}));
+    // Taken by another widget, or in the middle of a drag: not a begin.
+    EXPECT_FALSE(drag.OnInput({0, 0}, 0.0f, 1, false));
+    drag.Stop();
+    EXPECT_FALSE(drag.OnInput({0, 0}, 0.0f, 1, true));
+    EXPECT_FALSE(drag.OnInput({0, 0}, 0.0f, 3, false));
+    // A slow release ends at once.
+    Input(100, 400, 1);
+    Input(100, 400, 3);
+    EXPECT_EQ(drag.GetState(), ui::CMapDragHandler::kIdle);
+    ui::CMapDragHandler unwired(view.get());
+    EXPECT_FALSE(unwired.OnInput({0, 0}, 0.0f, 1, false));
+}
+
+TEST_F(MapDragTest, InertiaLoses2000PixelsPerSecondEachSecond)
+{
+    TwoAreas(false);
+    drag = ui::CMapDragHandler(view.get());
+    drag.SetMoveCallback([this](const IntVector& delta) { steps.push_back(delta); });
+    Fling(48); // 48 px in 16 ms: 3000 px/s
+    ASSERT_EQ(drag.GetState(), ui::CMapDragHandler::kInertia);
+    EXPECT_FLOAT_EQ(drag.GetSpeed(), 3000.0f);
+    int frames = 0;
+    float speed = drag.GetSpeed();
+    while (drag.GetState() == ui::CMapDragHandler::kInertia && frames < 200) {
+        Frame();
+        ++frames;
+        if (drag.GetState() != ui::CMapDragHandler::kInertia || drag.GetSpeed() <= 0.01f)
+            continue;
+        ASSERT_NEAR(speed - drag.GetSpeed(), 32.0f, 0.01f) << "frame " << frames;
+        speed = drag.GetSpeed();
+    }
+    EXPECT_EQ(drag.GetState(), ui::CMapDragHandler::kIdle);
+    // 3000 / 32 frames of slowing, then the frame that sees it stopped.
+    EXPECT_EQ(frames, 95);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0], (IntVector{0, 48}));
+    EXPECT_EQ(steps[1], (IntVector{0, 47}));
+    for (size_t i = 1; i < steps.size(); ++i)
+        EXPECT_LE(steps[i].y, steps[i - 1].y);
+}
+
+TEST_F(MapDragTest, LongFramesCountAs100MsAndAPauseDoesNotJump)
+{
+    TwoAreas(false);
+    drag = ui::CMapDragHandler(view.get());
+    drag.SetMoveCallback([this](const IntVector& delta) { steps.push_back(delta); });
+    Fling(48);
+    Frame(500);
+    // 3000 px/s for 100 ms, truncated in single precision.
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_NEAR(steps[0].y, 300, 1);
+    drag.SetPaused(true);
+    Frame(1000);
+    EXPECT_EQ(steps.size(), 1u);
+    drag.SetPaused(false);
+    Frame();
+    ASSERT_EQ(steps.size(), 2u);
+    // 2800 px/s after the capped frame, for 16 ms.
+    EXPECT_EQ(steps[1].y, 44);
+    drag.Stop();
+    Frame();
+    EXPECT_EQ(steps.size(), 2u);
+    drag.ScrollByWheel({5, 5}, 2);
+    EXPECT_EQ(steps.back(), (IntVector{0, 140}));
+    drag.ScrollByWheel({5, 5}, -1);
+    EXPECT_EQ(steps.back(), (IntVector{0, -70}));
+}
+
+TEST_F(MapDragTest, AReleaseInTheClosedAreaSpringsBack)
+{
+    TwoAreas();
+    drag = ui::CMapDragHandler(view.get());
+    drag.SetMoveCallback([this](const IntVector& delta) {
+        steps.push_back(delta);
+        view->SetPosition({0, view->GetPosition().y + delta.y});
+    });
+    SetTop(2500);
+    const float ratio = view->GetClosedRatio();
+    ASSERT_GT(ratio, 0.4f);
+    // Inside the closed part the drag meets resistance.
+    Input(100, 400, 1);
+    Input(100, 420, 2);
+    time.Step(kFrame);
+    Input(100, 440, 2);
+    EXPECT_EQ(steps.back(), (IntVector{0, static_cast<int>(40.0f * (1.0f - ratio))}));
+    Input(100, 440, 3);
+    ASSERT_EQ(drag.GetState(), ui::CMapDragHandler::kSpringBack);
+    steps.clear();
+    const float r = view->GetClosedRatio();
+    Frame();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0], (IntVector{0, static_cast<int>(-(r * 9990.0f + 10.0f) * 0.016f)}));
+    int frames = 0;
+    while (drag.GetState() != ui::CMapDragHandler::kIdle && frames++ < 200)
+        Frame();
+    EXPECT_EQ(drag.GetState(), ui::CMapDragHandler::kIdle);
+    EXPECT_EQ(view->GetClosedRatio(), 0.0f);
+    EXPECT_LE(view->TopEdge(), 2384);
+}
+
+// ---- Animated moves -----------------------------------------------------------------------
+
+TEST_F(MapDragTest, AMoveReportsTheWholeDistanceAndCompletesOnce)
+{
+    CMapMoveHandler move;
+    int sum = 0;
+    move.SetMoveCallback([&sum](const IntVector& delta) { sum += delta.y; });
+    int first = 0;
+    int second = 0;
+    move.MoveTo({0, 500}, 1000, [&first] { ++first; });
+    EXPECT_TRUE(move.IsBusy());
+    for (int i = 0; i < 200 && move.IsBusy(); ++i) {
+        time.Step(kFrame);
+        move.Update();
+    }
+    EXPECT_FALSE(move.IsBusy());
+    EXPECT_EQ(sum, 500);
+    EXPECT_EQ(first, 1);
+
+    // A second move drops the first without its completion.
+    first = 0;
+    sum = 0;
+    move.MoveTo({0, 300}, 1000, [&first] { ++first; });
+    time.Step(kFrame);
+    move.Update();
+    move.MoveTo({0, -200}, 500, [&second] { ++second; });
+    for (int i = 0; i < 200 && move.IsBusy(); ++i) {
+        time.Step(kFrame);
+        move.Update();
+    }
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    move.Update();
+    EXPECT_EQ(second, 1);
+}
+
 } // namespace
 } // namespace game
