@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,21 @@ protected:
     {
         view.reset();
         map.reset();
+        if (m_savedMap)
+            MapConfig() = *m_savedMap;
         test::CMapTest::TearDown();
+    }
+    // The process keeps its first parse of map.config, so the tests change the parsed
+    // value and put it back. The first parse, when it is this one, reads the text the
+    // map scene's tests write.
+    Value& MapConfig()
+    {
+        if (!m_savedMap) {
+            WriteProjectFile("map.config", R"({"config": {"level": "map", "scenes": ["area_0", "area_1", "area_2"]}})");
+            m_savedMap = GetProjectConfig("map.config");
+            EXPECT_EQ(GetProjectConfig("map.config").GetType(), Value::ValueTypeObject);
+        }
+        return GetProjectConfig("map.config");
     }
 
     // Areas of those sizes ("w h", optionally with a work area) with the objects given,
@@ -68,9 +83,7 @@ protected:
             list += (i ? ", \"" : "\"") + id + "\"";
         }
         WriteLevelFiles("map", files);
-        // The configuration keeps its first parse, so the parsed value is changed.
-        WriteProjectFile("map.config", "{}");
-        GetProjectConfig("map.config") =
+        MapConfig() =
             Value::FromJson("{\"config\": {\"level\": \"map\", \"scenes\": [" + list + "], " +
                             Effects(maxPart, correction) + "}}");
         map = std::make_unique<CMapScene>(&host);
@@ -106,6 +119,9 @@ protected:
     std::unique_ptr<CMapScene> map;
     std::unique_ptr<CMapSceneView> view;
     Strings events;
+
+private:
+    std::optional<Value> m_savedMap;
 };
 
 // ---- Limits and layout --------------------------------------------------------------------
