@@ -5,6 +5,8 @@
 #include "MapTestSupport.h"
 
 #include "engine/core/tests/SteppedTime.h"
+#include "engine/gui/Widget.h"
+#include "engine/res/KeyStringValue.h"
 #include "game/map/MapDragHandler.h"
 #include "game/map/MapMoveHandler.h"
 #include "game/map/MapScene.h"
@@ -318,6 +320,105 @@ TEST_F(MapViewTest, ATapInAClosedAreaIsRefused)
     EXPECT_FALSE(view->OnTap(500, 100));
     CMapSceneView empty(nullptr);
     EXPECT_FALSE(empty.OnTap(1, 1));
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+// Draws the view as the root's only widget.
+class CViewWidget : public zj::gui::CWidget {
+public:
+    explicit CViewWidget(CMapSceneView* view) : zj::gui::CWidget(zj::res::EmptyKey(), 0, 0), m_view(view) {}
+    void Render(zj::graphics::CRenderer& renderer) override { m_view->Render(renderer); }
+    zj::gui::CBaseWidget* Clone() override { return nullptr; }
+
+private:
+    CMapSceneView* m_view;
+};
+
+constexpr uint32_t kRed = 0xFF0000u;
+constexpr uint32_t kGreen = 0x00FF00u;
+constexpr uint32_t kBlue = 0x0000FFu;
+constexpr uint32_t kYellow = 0xFFFF00u;
+
+// A solid square of the picture, centred at (x, y).
+std::string Probe(const std::string& id, const std::string& picture, float x, float y, float size)
+{
+    return "<image id=\"" + id + "\" image_id=\"" + picture + "\" color=\"#255 255 255 255\" offset=\"" +
+        std::to_string(x) + " " + std::to_string(y) + "\" size=\"" + std::to_string(size) + " " +
+        std::to_string(size) + "\"/>";
+}
+
+class MapViewDrawTest : public MapViewTest, public ::testing::WithParamInterface<float> {
+protected:
+    void SetUp() override
+    {
+        for (const auto& [id, rgb] : {std::pair<const char*, uint32_t>{"probe_red", kRed}, {"probe_green", kGreen},
+                 {"probe_blue", kBlue}, {"probe_yellow", kYellow}}) {
+            const uint32_t colour = 0xFF000000u | rgb;
+            AddImage(id, 2, 2, [colour](int, int) { return colour; });
+        }
+        MapViewTest::SetUp();
+    }
+};
+
+// Screen 200 x 300, areas 400 map pixels high at the scale, the top edge at 500: the
+// border between the areas is at screen y 100. Each probe is 20 screen pixels square
+// around y 100: area 0's at x 30, area 1's at x 70, and the overlay probes of area 0 and
+// area 1 at x 110 and 150.
+TEST_P(MapViewDrawTest, EachAreaIsClippedToItsPartAndTheOverlaysCrossTheBorder)
+{
+    const float scale = GetParam();
+    const float k = 1.0f / scale;
+    const std::string size = std::to_string(static_cast<int>(200 * k)) + " " + std::to_string(static_cast<int>(400 * k));
+    Build({size, size},
+        {Probe("scene_probe", "probe_red", 30 * k, 0, 20 * k) + Probe("overlay_probe", "probe_blue", 110 * k, 0, 20 * k),
+         Probe("scene_probe", "probe_green", 70 * k, 400 * k, 20 * k) +
+             Probe("overlay_probe", "probe_yellow", 150 * k, 400 * k, 20 * k)});
+    view->SetScreenSize({200, 300});
+    view->SetScale(scale);
+    ASSERT_FLOAT_EQ(view->GetScale(), scale);
+    view->ScrollToStart();
+    SetTop(500);
+    ASSERT_EQ(view->GetVisible(), (std::vector<unsigned>{0, 1}));
+    for (unsigned i = 0; i < 2; ++i) {
+        CMapSceneItem& area = *map->GetAreas()[i];
+        ASSERT_TRUE(area.IsShown());
+        qe::CSceneObject* probe = area.GetScene()->FindObject(zj::res::MakeKey("overlay_probe"));
+        ASSERT_NE(probe, nullptr);
+        area.AddToOverlay(probe, false);
+    }
+    const ui::test::CFrame frame = Draw(zj::gui::CWidgetPtr(new CViewWidget(view.get())));
+    EXPECT_EQ(frame.At(30, 105), kRed);
+    EXPECT_NE(frame.At(30, 95), kRed);
+    EXPECT_EQ(frame.At(70, 95), kGreen);
+    EXPECT_NE(frame.At(70, 105), kGreen);
+    for (int y : {92, 95, 105, 108}) {
+        EXPECT_EQ(frame.At(110, y), kBlue) << y;
+        EXPECT_EQ(frame.At(150, y), kYellow) << y;
+    }
+    // Half size at half scale: the probes end where they should.
+    EXPECT_NE(frame.At(30, 112), kRed);
+    EXPECT_NE(frame.At(110, 88), kBlue);
+    EXPECT_NE(frame.At(118 + 4, 100), kBlue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, MapViewDrawTest, ::testing::Values(1.0f, 0.5f),
+    [](const auto& info) { return info.param == 1.0f ? std::string("Whole") : std::string("Half"); });
+
+// ---- Taps on the overlay ------------------------------------------------------------------
+
+TEST_F(MapViewTest, AnOverlayObjectOfTheLowerAreaTakesATapAboveTheBorder)
+{
+    // Mission 1 at the top of area 0, reaching 20 pixels into area 1, which is closed.
+    Build({"1024 2000", "1024 2000"}, {"<group id=\"missions\">" + test::MapImageXml("mission_1", 100, 0) + "</group>"});
+    map->GetAreas()[1]->SetClosed(true);
+    view->SetScreenSize({1024, 768});
+    view->ScrollToStart();
+    SetTop(2300);
+    ASSERT_NE(map->GetAreas()[0]->FindMission(1), nullptr);
+    // Screen y 290 is area 0's scene y -10, the map height 2010 of area 1.
+    EXPECT_TRUE(view->OnTap(100, 290));
+    EXPECT_FALSE(view->OnTap(400, 290));
 }
 
 // ---- Dragging ------------------------------------------------------------------------------
