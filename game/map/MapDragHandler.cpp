@@ -70,10 +70,8 @@ bool CMapDragHandler::Move(const zj::misc::IntVector& point)
         return false;
     const float resistance = 1.0f - m_view->GetClosedRatio();
     m_move({static_cast<int>(dx * resistance), static_cast<int>(dy * resistance)});
-    const int32_t now = Now();
-    if (now > m_lastTime) {
-        const float dt = static_cast<float>(std::min(now - m_lastTime, kMaxStepMs)) / 1000.0f;
-        m_lastTime = now;
+    const float dt = TakeStep();
+    if (dt > 0.0f) {
         m_speed = distance / dt;
         if (distance > 0.0f)
             m_direction = {dx / distance, dy / distance};
