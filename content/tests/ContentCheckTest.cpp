@@ -729,7 +729,20 @@ TEST_P(ContentCheck, EveryConfigParsesToTheShapeItsReaderExpects)
     // Every button effect is an object of numbers, and the named ones the layouts use exist.
     const Value effects = load("effects.config");
     ASSERT_EQ(effects.GetType(), Value::ValueTypeObject);
+    // The map panel's slides: four effects of times and easing names.
+    const Value& panel = effects["map_buttons_panel"];
+    for (const char* name : {"show_panel", "hide_panel", "show_tail", "hide_tail"}) {
+        const Value& slide = panel[name];
+        ASSERT_EQ(slide.GetType(), Value::ValueTypeObject) << name;
+        for (const char* key : {"delay", "time"})
+            EXPECT_TRUE(slide[key].GetType() == Value::ValueTypeInt || slide[key].GetType() == Value::ValueTypeFloat)
+                << name << "." << key;
+        for (const char* key : {"transition", "equation"})
+            EXPECT_EQ(slide[key].GetType(), Value::ValueTypeString) << name << "." << key;
+    }
     for (const auto& [name, effect] : effects.AsMap()) {
+        if (name == "map_buttons_panel")
+            continue;
         ASSERT_EQ(effect.GetType(), Value::ValueTypeObject) << name;
         for (const auto& [key, number] : effect.AsMap())
             EXPECT_TRUE(number.GetType() == Value::ValueTypeInt || number.GetType() == Value::ValueTypeFloat)

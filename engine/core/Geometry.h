@@ -8,6 +8,14 @@ struct CVector2 {
     float y;
 };
 
+// A point or step in whole pixels.
+struct IntVector {
+    int x = 0;
+    int y = 0;
+    bool operator==(const IntVector& other) const { return x == other.x && y == other.y; }
+    bool operator!=(const IntVector& other) const { return !(*this == other); }
+};
+
 // The value limited to the range between the two bounds, in either order.
 float Clamp(float value, float bound1, float bound2);
 float FloatAbs(float value);

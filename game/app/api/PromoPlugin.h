@@ -19,6 +19,8 @@ public:
     // A game event of that kind with its data (1 level paused with null, 3 level left with
     // the mission id, 6 a level result shown); a plug-in that follows none keeps this.
     virtual void Notify(int32_t /*kind*/, const Value& /*value*/) {}
+    // Whether the map keeps the publisher's promo button; the platform decides.
+    virtual bool ShouldShowPromoButton() { return true; }
 };
 
 } // namespace game::api

@@ -32,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PurchaseBonusTest,
                          testing::Values(BonusCase{25, 100, 100, 125}, BonusCase{25, 100, 3, 4},
                                          BonusCase{10, 100, 15, 17}, BonusCase{10, 100, 0, 0},
                                          BonusCase{0, 100, 100, 100}, BonusCase{25, 0, 100, 100},
-                                         BonusCase{25, -5, 100, 100}, BonusCase{25, 1, 7, 9}));
+                                         BonusCase{25, -5, 100, 100}, BonusCase{25, 1, 7, 9},
+                                         // Negative amounts stay, large ones do not wrap.
+                                         BonusCase{25, 100, -5, -5}, BonusCase{25, 100, 200000000, 250000000}));
 
 TEST(PurchaseBonus, WithoutAnApplicationNothingRuns)
 {
