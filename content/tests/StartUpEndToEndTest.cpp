@@ -170,7 +170,8 @@ protected:
         const bool written = screen.pixels.size() == static_cast<size_t>(kWindowWidth * kWindowHeight) &&
             WritePicture(screen, shot);
         ADD_FAILURE() << probe.picture << " at " << probe.x << "," << probe.y << ": " << seen << "; the window is in "
-                      << (written ? shot.string() : "no picture");
+                      << (written ? shot.string() : "no picture") << "; the game wrote since the last awaited line:\n"
+                      << Errors().substr(std::min(m_linesSeen, Errors().size()));
     }
 
     // The debug line, awaited; later lines are looked for from its start on.
