@@ -31,6 +31,26 @@ int32_t TranslateError(int error)
 
 } // namespace
 
+void CDownloadFileExtFileDownloader::CFinishSignal::Raise()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
+    }
+    m_changed.notify_all();
+}
+
+uint64_t CDownloadFileExtFileDownloader::CFinishSignal::Count() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_count;
+}
+
+bool CDownloadFileExtFileDownloader::CStatus::WaitUntilFinished(std::chrono::milliseconds bound) const
+{
+    return m_finished->WaitUntil([this](uint64_t) { return GetState() != StateRunning; }, bound);
+}
+
 std::string CDownloadFileExtFileDownloader::CStatus::GetUrl() const
 {
     return m_download ? m_download->GetRequest().url : std::string();
@@ -92,7 +112,7 @@ std::shared_ptr<IDownloadFile::Status> CDownloadFileExtFileDownloader::StartDown
     if (!files.Exists(checked) || !files.IsDirectory(checked))
         return nullptr;
 
-    auto status = std::make_shared<CStatus>(std::move(callback));
+    auto status = std::make_shared<CStatus>(std::move(callback), m_finished);
     DebugPrint("Start downloading file \"%s\" to \"%s\"", url.c_str(), zj::core::ToUtf8(folder).c_str());
     filedownloader::DownloadRequest request;
     request.url = url;
@@ -108,8 +128,10 @@ std::shared_ptr<IDownloadFile::Status> CDownloadFileExtFileDownloader::StartDown
                 OnFileStateChanged(download, alive);
         });
     // A refused download would otherwise stay running for ever and its caller wait with it.
-    if (!status->m_download)
+    if (!status->m_download) {
         status->m_state.store(Status::StateFailed, std::memory_order_release);
+        m_finished->Raise();
+    }
     m_active.push_back(status);
     return status;
 }
@@ -121,6 +143,7 @@ void CDownloadFileExtFileDownloader::OnFileStateChanged(
         return;
     const bool succeeded = download->IsStateSucceeded();
     status->m_state.store(succeeded ? Status::StateSucceeded : Status::StateFailed, std::memory_order_release);
+    status->m_finished->Raise();
     DebugPrint("Download complete %s, \"%s\"", succeeded ? "successful" : "fail",
                download->GetTargetPath().GetAnsiString().c_str());
 }

@@ -7,9 +7,12 @@
 #include "game/app/api/DownloadFile.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace filedownloader {
@@ -21,11 +24,38 @@ namespace game::api::extended {
 
 class CDownloadFileExtFileDownloader : public IDownloadFile {
 public:
+    // Counts the downloads that have ended, raised on the downloader's thread, so that a
+    // caller with nothing to do until then can sleep instead of polling.
+    class CFinishSignal {
+    public:
+        void Raise();
+        uint64_t Count() const;
+        // Until done() holds, checked whenever a download ends; false when it still does
+        // not after bound.
+        template <typename Done>
+        bool WaitUntil(Done done, std::chrono::milliseconds bound) const
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            return m_changed.wait_for(lock, bound, [&] { return done(m_count); });
+        }
+
+    private:
+        mutable std::mutex m_mutex;
+        mutable std::condition_variable m_changed;
+        uint64_t m_count = 0;
+    };
+
     // One download. The state is the one value that crosses threads: the downloader's
     // handler stores it once, the main thread reads it.
     class CStatus : public Status {
     public:
-        explicit CStatus(Callback callback) : m_callback(std::move(callback)) {}
+        CStatus(Callback callback, std::shared_ptr<CFinishSignal> finished)
+            : m_callback(std::move(callback)), m_finished(std::move(finished))
+        {
+        }
+        // Waits until the download has ended, at most bound; false when it still runs.
+        // It works after the plug-in has gone too.
+        bool WaitUntilFinished(std::chrono::milliseconds bound) const;
 
         // Without a download behind the status (one the downloader refused) these give
         // "", an empty path, 0 and ErrorServer.
@@ -45,6 +75,7 @@ public:
         const std::string m_storedValue;
         std::atomic<int32_t> m_state{StateRunning};
         const Callback m_callback;
+        const std::shared_ptr<CFinishSignal> m_finished;
     };
 
     // Takes the platform entry's shared downloader and lets it run that many downloads at
@@ -57,6 +88,14 @@ public:
 
     // Runs the callbacks of the finished downloads, in the order they were started.
     void Update() override;
+    // How many downloads have ended so far; read before an Update, it lets WaitForFinish
+    // sleep until the next one ends.
+    uint64_t GetFinishedCount() const { return m_finished->Count(); }
+    // Waits until more than seen downloads have ended, at most bound; false when none did.
+    bool WaitForFinish(uint64_t seen, std::chrono::milliseconds bound) const
+    {
+        return m_finished->WaitUntil([seen](uint64_t count) { return count > seen; }, bound);
+    }
     // Empty when there is no downloader or the folder is not an existing folder. A
     // download the downloader refuses fails: its callback runs on the next Update. The
     // text is not used.
@@ -70,6 +109,7 @@ private:
 
     std::shared_ptr<filedownloader::IDownloadManager> m_downloader;
     std::list<std::shared_ptr<CStatus>> m_active;
+    const std::shared_ptr<CFinishSignal> m_finished = std::make_shared<CFinishSignal>();
 };
 
 } // namespace game::api::extended

@@ -1,6 +1,7 @@
 // The file download plug-in on the real platform entry and its shared downloader, against
 // a local HTTP server.
 #include "integration/DownloadFileExtFileDownloader.h"
+#include "integration/tests/DownloadPump.h"
 #include "integration/tests/ThreadSafeDebugApplication.h"
 
 #include "engine/core/TextConversion.h"
@@ -57,15 +58,10 @@ protected:
     }
 
     zj::fs::CPath Folder() const { return zj::fs::CPath(zj::core::Utf8ToWide(m_tree / "avatars")); }
-    // Frames until `count` callbacks ran; false after a generous bound.
+    // Frames until `count` callbacks ran; false when no download ends for a generous bound.
     bool Frames(CDownloadFileExtFileDownloader& plugin, size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (done.size() < count && std::chrono::steady_clock::now() < deadline) {
-            plugin.Update();
-            std::this_thread::sleep_for(2ms);
-        }
-        return done.size() >= count;
+        return integration::test::UpdateUntil(plugin, [&] { return done.size() >= count; });
     }
     IDownloadFile::Callback Record()
     {
@@ -140,9 +136,7 @@ TEST_F(DownloadFileEndToEndTest, ADownloadOutlivingThePluginStillEndsHarmlessly)
         plugin.StartDownload(server.Url("/slow?unkept"), Folder(), "", Record());
         ASSERT_TRUE(server.WaitForArrivals(2, 10s));
     }
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (kept->GetState() == Status::StateRunning && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(std::static_pointer_cast<CDownloadFileExtFileDownloader::CStatus>(kept)->WaitUntilFinished(30s));
     EXPECT_EQ(kept->GetState(), Status::StateSucceeded) << "the handler ran after the plug-in had gone";
     EXPECT_EQ(m_tree.Read("avatars/" + Sha1Name(server.Url("/slow"))), "late body");
     EXPECT_TRUE(done.empty());

@@ -14,6 +14,7 @@
 #include "integration/Social.h"
 #include "integration/sdk/SproutClientSDK.h"
 #include "integration/sdk/tests/SdkWrapperProcess.h"
+#include "integration/tests/DownloadPump.h"
 #include "integration/tests/ThreadSafeDebugApplication.h"
 #include "netlib/src/Hash.h"
 #include "netlib/src/NetworkData.h"
@@ -27,7 +28,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -159,11 +159,7 @@ TEST_F(AvatarDownloadEndToEndTest, TheDownloadedPictureBecomesATextureUnderItsHa
     const std::string url = server.Url("/avatars/ann");
     game::AvatarCache cache;
     EXPECT_EQ(cache.GetImage(url), nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!game::AvatarCache::FindEntry(url)->texture && std::chrono::steady_clock::now() < deadline) {
-        plugin.Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(integration::test::UpdateUntil(plugin, [&] { return game::AvatarCache::FindEntry(url)->texture != nullptr; }));
     zj::graphics::CTexture* texture = cache.GetImage(url);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->GetWidth(), 1);
