@@ -200,11 +200,8 @@ std::vector<std::uint32_t> CFrameReplayer::ReadBack()
     return ReadBackSurface(m_device, m_backBuffer);
 }
 
-HRESULT CreateHeadlessDevice(UINT width, UINT height, D3DFORMAT format, IDirect3D9** direct3d, IDirect3DDevice9** device)
+D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height, D3DFORMAT format)
 {
-    *direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!*direct3d)
-        return E_FAIL;
     D3DPRESENT_PARAMETERS p{};
     p.BackBufferWidth = width;
     p.BackBufferHeight = height;
@@ -213,6 +210,15 @@ HRESULT CreateHeadlessDevice(UINT width, UINT height, D3DFORMAT format, IDirect3
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
     p.Windowed = TRUE;
     p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
+HRESULT CreateHeadlessDevice(UINT width, UINT height, D3DFORMAT format, IDirect3D9** direct3d, IDirect3DDevice9** device)
+{
+    *direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!*direct3d)
+        return E_FAIL;
+    D3DPRESENT_PARAMETERS p = WindowedParameters(width, height, format);
     // No window is shown: the device presents to no bridge.
     const HWND window = reinterpret_cast<HWND>(std::uintptr_t{1});
     return (*direct3d)->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, device);

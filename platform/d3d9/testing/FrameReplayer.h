@@ -11,6 +11,8 @@
 
 namespace platform::d3d9test {
 
+// Windowed parameters of a back buffer of that size and format, as the engine fills them.
+D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height, D3DFORMAT format = D3DFMT_X8R8G8B8);
 // A windowed software device with a back buffer of the size and format that presents to
 // no window, and its Direct3D object.
 HRESULT CreateHeadlessDevice(UINT width, UINT height, D3DFORMAT format, IDirect3D9** direct3d, IDirect3DDevice9** device);

@@ -31,19 +31,6 @@ void CDeviceTest::TearDown()
     d3d9test::RestoreDefaults();
 }
 
-D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height, D3DFORMAT format)
-{
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = format;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return p;
-}
-
 IDirect3DDevice9* CDeviceTest::CreateDevice(UINT width, UINT height, D3DFORMAT format)
 {
     D3DPRESENT_PARAMETERS p = WindowedParameters(width, height, format);

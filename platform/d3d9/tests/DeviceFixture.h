@@ -6,6 +6,7 @@
 #include "platform/d3d9/HeadlessWindowBridge.h"
 #include "platform/d3d9/ShaderProgram.h"
 #include "platform/d3d9/TestControls.h"
+#include "platform/d3d9/testing/FrameReplayer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ inline HWND TestWindow()
 
 STestVertex Vertex(float x, float y, float u = 0, float v = 0, std::uint32_t diffuse = 0xFFFFFFFFu);
 
-// Windowed parameters of an X8R8G8B8 back buffer, as the engine fills them.
-D3DPRESENT_PARAMETERS WindowedParameters(UINT width, UINT height, D3DFORMAT format = D3DFMT_X8R8G8B8);
+using platform::d3d9test::WindowedParameters;
 
 // Pixels of an image, 0xAARRGGBB, row by row.
 struct SImage {
