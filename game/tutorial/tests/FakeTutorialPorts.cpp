@@ -332,6 +332,7 @@ void CTutorialPortsTest::SetUp()
     CUiTest::SetUp();
     AddImage("red", 40, 30, [](int, int) { return 0xFFFF0000u; });
     AddImage("blue", 20, 10, [](int, int) { return 0xFF0000FFu; });
+    AddImage("green", 100, 100, [](int, int) { return 0xFF00FF00u; });
     AddGuiAsset("tutorial_kit", kKit);
     WriteProjectFile("sound.config", R"({"config": {"show_tutorial_sound": "snd_tut"}})");
     for (const auto& [name, text] : kConfigs) {
