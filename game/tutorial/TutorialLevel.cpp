@@ -1,26 +1,13 @@
 #include "game/tutorial/TutorialLevel.h"
 
-#include <utility>
+#include "game/tutorial/PortMaker.h"
 
 namespace game::tutorial {
 
-namespace {
+using LevelPorts = CPortMaker<ITutorialLevel, CGameScene>;
 
-LevelPortMaker& Maker()
-{
-    static LevelPortMaker maker;
-    return maker;
-}
+void SetLevelPortMaker(LevelPortMaker maker) { LevelPorts::Set(std::move(maker)); }
 
-} // namespace
-
-void SetLevelPortMaker(LevelPortMaker maker) { Maker() = std::move(maker); }
-
-std::unique_ptr<ITutorialLevel> MakeLevelPort(CGameScene* scene)
-{
-    if (!scene || !Maker())
-        return nullptr;
-    return Maker()(scene);
-}
+std::unique_ptr<ITutorialLevel> MakeLevelPort(CGameScene* scene) { return LevelPorts::Make(scene); }
 
 } // namespace game::tutorial

@@ -1,26 +1,13 @@
 #include "game/tutorial/TutorialMap.h"
 
-#include <utility>
+#include "game/tutorial/PortMaker.h"
 
 namespace game::tutorial {
 
-namespace {
+using MapPorts = CPortMaker<ITutorialMap, CMapWindow>;
 
-MapPortMaker& Maker()
-{
-    static MapPortMaker maker;
-    return maker;
-}
+void SetMapPortMaker(MapPortMaker maker) { MapPorts::Set(std::move(maker)); }
 
-} // namespace
-
-void SetMapPortMaker(MapPortMaker maker) { Maker() = std::move(maker); }
-
-std::unique_ptr<ITutorialMap> MakeMapPort(CMapWindow* map)
-{
-    if (!map || !Maker())
-        return nullptr;
-    return Maker()(map);
-}
+std::unique_ptr<ITutorialMap> MakeMapPort(CMapWindow* map) { return MapPorts::Make(map); }
 
 } // namespace game::tutorial
