@@ -128,6 +128,17 @@ TEST_F(ContextLevelOperationsTest, AWindowIsQueuedAndItsCloseCallsBack)
             Frame();
         }
     }
+
+    // A window that closes after the tutorial is gone calls nothing.
+    int calls = 0;
+    zj::misc::CRefPtr<game::ui::CWindow> late(new game::ui::CWindow(zj::res::EmptyKey()));
+    context->ShowWindow(late.get(), [&] { ++calls; }, false);
+    context.reset();
+    GetWindowsManager()->Update();
+    root->CloseModal();
+    late.reset();
+    EXPECT_EQ(calls, 0);
+    root->ShowModal(window);
 }
 
 } // namespace

@@ -238,6 +238,32 @@ TEST_F(ContextWaitTest, ATargetGoneMidWaitEndsItAtTheNextTap)
     EXPECT_TRUE(fake.Press(300, 10));
     EXPECT_FALSE(context->IsModal());
     EXPECT_EQ(calls, 1);
+
+    // A widget flagged removed has nothing left to tap: it counts as gone too.
+    context->ShowArrowLock(Arrow("target"), Counting(calls));
+    Child("/target")->AddFlags(CBaseWidget::kRemoved);
+    EXPECT_TRUE(fake.Press(300, 10));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ContextWaitTest, ACallbackMayDropTheContext)
+{
+    CFakeTutorialLevel& fake = BindLevel();
+    int later = 0;
+    // The tap ends the wait, whose first callback drops the context; the second still runs.
+    context->ShowArrowLock(Arrow("target"), [&] { context.reset(); });
+    context->BeginModal(Counting(later));
+    const CFakeTutorialLevel::PressHook hook = fake.hook;
+    EXPECT_FALSE(hook(platform::POINT{120, 110}));
+    EXPECT_EQ(context, nullptr);
+    EXPECT_EQ(later, 1);
+
+    // The same from the until event's handler.
+    context = std::make_unique<CContext>();
+    BindLevel();
+    context->ShowArrowLock(Arrow("target", "x"), [&] { context.reset(); });
+    context->SendEvent(std::string("x"));
+    EXPECT_EQ(context, nullptr);
 }
 
 TEST_F(ContextWaitTest, ACatchWaitEndsOnlyOnTheCatch)
