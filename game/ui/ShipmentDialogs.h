@@ -69,9 +69,9 @@ public:
     void SetMoneyTotal(int32_t money);
 
     CGameScene* GetScene() const { return m_scene; }
-    CShipmentContainer& GetStorage() const { return *m_storage; }
-    CShipmentContainer& GetOrder() const { return *m_order; }
-    CShipmentContainer& GetFixed() const { return *m_fixed; }
+    CShipmentContainer& GetStorageColumn() const { return *m_storage; }
+    CShipmentContainer& GetOrderColumn() const { return *m_order; }
+    CShipmentContainer& GetFixedColumn() const { return *m_fixed; }
     ui::CLabel* GetMoneyLabel() const { return m_moneyLabel; }
 
 protected:
