@@ -98,8 +98,11 @@ void CBottomButtonsPanel::Update()
 {
     ui::CWidget::Update();
     // A completion may replace the tweener: the running one is kept alive through its update.
-    if (const std::shared_ptr<fx::tween::Tweener> tweener = m_tweener)
+    // The tweener calls its step before it moves the point, so the content is placed after.
+    if (const std::shared_ptr<fx::tween::Tweener> tweener = m_tweener) {
         tweener->Update(zj::core::GetTimeManager().GetTime());
+        PlaceContent();
+    }
 }
 
 void CBottomButtonsPanel::OnEvent(const char* name, zj::gui::CBaseWidget* sender)
@@ -207,7 +210,6 @@ void CBottomButtonsPanel::Slide(const zj::misc::CVector2& target, const BottomPa
         std::fabs(target.x - m_current.x) / m_width * effect.time, effect.easing, effect.mode, effect.delay);
     param.properties.push_back({&m_current.x, target.x, m_current.x});
     param.propertyCount = 1;
-    param.onStep = [this](const fx::tween::TweenerParam&) { PlaceContent(); };
     param.onComplete = [this](const fx::tween::TweenerParam&) {
         m_current = m_open ? kOpenPoint : GetClosedPoint();
         PlaceContent();
