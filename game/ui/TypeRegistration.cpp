@@ -2,6 +2,7 @@
 
 #include "engine/gui/WidgetRegistry.h"
 #include "game/level/Airplane.h"
+#include "game/level/BottomButtonsPanel.h"
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
 #include "game/level/CoinObject.h"
@@ -17,6 +18,7 @@
 #include "game/level/QuestItem.h"
 #include "game/level/Well.h"
 #include "game/level/SceneWidgets.h"
+#include "game/level/ShipmentBoxes.h"
 #include "game/map/MapAvatarObject.h"
 #include "game/map/MapBlockerObject.h"
 #include "game/map/MapLevelsBlockerObject.h"
@@ -61,14 +63,14 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"checkbox", kUiKit, CreateNamedWidget<ui::CCheckbox>},
     {"slider", kUiKit, CreatePlainWidget<ui::CSlider>},
     {"edit", kUiKit, CreatePlainWidget<ui::CEdit>},
-    {"upgrade_level_bullets", kFarmLevel, nullptr},
-    {"shipment_button", kFarmLevel, nullptr},
-    {"shipment_crate", kFarmLevel, nullptr},
+    {"upgrade_level_bullets", kFarmLevel, CreateNamedWidget<CShipmentUpgradeLevelBullets>},
+    {"shipment_button", kFarmLevel, CreateNamedWidget<CShipmentShopBox>},
+    {"shipment_crate", kFarmLevel, CreateNamedWidget<CShipmentItemBox>},
     {"game_goal_cell", kFarmLevel, nullptr},
     {"booster_cell", kFarmLevel, nullptr},
     {"progressbar", kUiKit, CreatePlainWidget<ui::CProgressBar>},
-    {"bottom_buttons_panel", kFarmLevel, nullptr},
-    {"wide_bottom_buttons_panel", kFarmLevel, nullptr},
+    {"bottom_buttons_panel", kFarmLevel, CreateNamedWidget<CNormalBottomButtonsPanel>},
+    {"wide_bottom_buttons_panel", kFarmLevel, CreateNamedWidget<CWideBottomButtonsPanel>},
     {"dynamic_counter_widget", kUiKit, CreatePlainWidget<CDynamicCounterWidget>},
     {"daily_bonus_item", kWorldMap, nullptr},
     {"mini_shop_item", kWorldMap, nullptr},

@@ -203,7 +203,7 @@ public:
 };
 
 // Whether the audio manager was asked that.
-bool Called(const zj::misc::anim::test::CRecordingAudioManager& audio, const std::string& call)
+[[maybe_unused]] bool Called(const zj::misc::anim::test::CRecordingAudioManager& audio, const std::string& call)
 {
     return std::find(audio.calls.begin(), audio.calls.end(), call) != audio.calls.end();
 }
@@ -240,6 +240,7 @@ protected:
         // The coins' sound of the economy tests joins the farm tests' sounds.
         WriteProjectFile("sound.config", R"({"config": {"house_landing": "snd_house_land", "coins_in_sound": "snd_coins",
             "upgrade_button_click": "snd_click"}})");
+        AddContent();
         Start(800, 600);
         classes.Register<CAirplane>("airplane");
         classes.Register<CCar>("car");
@@ -267,6 +268,8 @@ protected:
         model.reset();
         CFarmTest::TearDown();
     }
+    // Content of a derived fixture, written before the host starts.
+    virtual void AddContent() {}
 
     void Serve(const std::string& enemyTimes = "[]", const std::string& constants = "[]")
     {

@@ -10,6 +10,7 @@
 #include "game/app/tests/GameTestSupport.h"
 #include "game/level/Airplane.h"
 #include "game/level/AreaProduce.h"
+#include "game/level/BottomButtonsPanel.h"
 #include "game/level/Car.h"
 #include "game/level/CoinObject.h"
 #include "game/level/UpgradeButton.h"
@@ -24,6 +25,7 @@
 #include "game/level/QuestItem.h"
 #include "game/level/Well.h"
 #include "game/level/SceneWidgets.h"
+#include "game/level/ShipmentBoxes.h"
 #include "game/map/MapAvatarObject.h"
 #include "game/map/MapBlockerObject.h"
 #include "game/map/MapLevelsBlockerObject.h"
@@ -91,6 +93,11 @@ const SKitType kKitTypes[] = {
     {"game_upgrade_right_button_widget", &typeid(CUpgradeWidgetRight)},
     {"listbox_widget", &typeid(CListBoxWidget)},
     {"quest_task_widget", &typeid(CQuestTaskWidget)},
+    {"upgrade_level_bullets", &typeid(CShipmentUpgradeLevelBullets)},
+    {"shipment_button", &typeid(CShipmentShopBox)},
+    {"shipment_crate", &typeid(CShipmentItemBox)},
+    {"bottom_buttons_panel", &typeid(CNormalBottomButtonsPanel)},
+    {"wide_bottom_buttons_panel", &typeid(CWideBottomButtonsPanel)},
 };
 
 // The class each filled scene row makes.
