@@ -488,9 +488,15 @@ bool GetServerBuildingItem(int32_t buildingType, int32_t& serverType, int32_t& d
 
 int32_t ApplyDiscount(int32_t price, float fraction)
 {
-    const double cut = (1.0 - static_cast<double>(fraction)) * price;
+    // A float holds about seven digits: 0.2f is 0.2000000030, and its cut of 40 would truncate to 31 instead of
+    // 32. Read to six decimals, the cut lies on a grid of 1e-6, so half a step absorbs the binary rounding of the
+    // product before truncating towards zero.
+    const double exact = std::round(static_cast<double>(fraction) * 1e6) / 1e6;
+    const double cut = (1.0 - exact) * price;
+    const double nudged = cut + std::copysign(5e-7, cut);
     // A fraction that is not a number leaves the price; the result stays in the int range.
-    const double bounded = std::isnan(cut) ? static_cast<double>(price) : std::clamp(cut, -2147483648.0, 2147483647.0);
+    const double bounded =
+        std::isnan(nudged) ? static_cast<double>(price) : std::clamp(nudged, -2147483648.0, 2147483647.0);
     const auto t = static_cast<int32_t>(bounded);
     return t == 0 ? 1 : t;
 }

@@ -301,7 +301,7 @@ TEST_F(BottomButtonsPanelTest, ADiscountedBoosterShowsTheStrokedAndTheCutPrice)
         float fraction;
         const char* percent;
         const char* cut;
-    } cases[] = {{0.2f, "-20%", nullptr}, {0.25f, "-25%", "30"}, {0.53f, "-53%", "18"}};
+    } cases[] = {{0.2f, "-20%", "32"}, {0.25f, "-25%", "30"}, {0.53f, "-53%", "18"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.percent);
         const LevelDiscount discount{LevelDiscount::kBooster, 2, c.fraction};
@@ -311,11 +311,7 @@ TEST_F(BottomButtonsPanelTest, ADiscountedBoosterShowsTheStrokedAndTheCutPrice)
         EXPECT_TRUE(button->IsDiscounted());
         EXPECT_EQ(Text(*button, "cost"), "40");
         EXPECT_EQ(Text(*button, "discount_value"), c.percent);
-        // The cut price is the shop's discount function's (which for 0.2 in single
-        // precision gives 31 of 40).
-        if (c.cut != nullptr) {
-            EXPECT_EQ(Text(*button, "discount_cost"), c.cut);
-        }
+        EXPECT_EQ(Text(*button, "discount_cost"), c.cut);
         for (const char* part : {"cost", "coin", "cost_stroke", "discount", "discount_cost"})
             EXPECT_TRUE(Shown(*button, part)) << part;
         EXPECT_FALSE(Shown(*button, "count"));

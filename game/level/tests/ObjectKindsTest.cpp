@@ -93,7 +93,9 @@ TEST_F(ObjectKindsTest, DiscountsCutTheirOwnItemOnly)
         int32_t price;
         float fraction;
         int32_t expected;
-    } cuts[] = {{10, 0.25f, 7}, {1, 0.5f, 1}, {0, 0.5f, 1}, {100, 0.0f, 100}, {9, 1.0f, 1}};
+    } cuts[] = {{10, 0.25f, 7}, {1, 0.5f, 1}, {0, 0.5f, 1}, {100, 0.0f, 100}, {9, 1.0f, 1},
+                 // Single-precision fractions cut as their decimals say.
+                 {40, 0.2f, 32}, {40, 0.53f, 18}, {100, 0.07f, 93}, {10, 0.3f, 7}, {3, 0.1f, 2}};
     for (const auto& c : cuts)
         EXPECT_EQ(profile::ApplyDiscount(c.price, c.fraction), c.expected) << c.price << " " << c.fraction;
 
