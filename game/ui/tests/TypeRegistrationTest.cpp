@@ -17,8 +17,10 @@
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
 #include "game/level/Enemy.h"
+#include "game/level/FriendsLevelPanel.h"
 #include "game/level/HelperPets.h"
 #include "game/level/House.h"
+#include "game/level/LevelCells.h"
 #include "game/level/Product.h"
 #include "game/level/ProductionPet.h"
 #include "game/level/QuestItem.h"
@@ -91,6 +93,9 @@ const SKitType kKitTypes[] = {
     {"game_upgrade_right_button_widget", &typeid(CUpgradeWidgetRight)},
     {"listbox_widget", &typeid(CListBoxWidget)},
     {"quest_task_widget", &typeid(CQuestTaskWidget)},
+    {"game_goal_cell", &typeid(CGoalCell)},
+    {"booster_cell", &typeid(CBoosterPetCell)},
+    {"briefing_player_cell", &typeid(CBriefingPlayerCell)},
 };
 
 // The class each filled scene row makes.
