@@ -105,6 +105,7 @@ void CGameBriefingBase::PlayButtonSound()
 
 CGameTargetStarsBlock::CGameTargetStarsBlock() : ui::CWidget(zj::res::EmptyKey(), 0, 0)
 {
+    SetNameFromLayout(false);
     LoadFromAsset(MakeKey("level_stars_target"));
 }
 
