@@ -195,6 +195,9 @@ TEST_P(BriefingPlayerCellLoadTest, TheLayoutsMedalBackAndPlaceNeedAllParts)
         EXPECT_EQ(TextOf(Part(*cells[0], "place")), "P%d");
         cells[0]->Set(u"Ann", 61000, "", "back_2", 3);
         EXPECT_EQ(TextOf(Part(*cells[0], "place")), "P3");
+        // Each fill starts again from the layout's template.
+        cells[0]->Set(u"Ann", 61000, "", "back_2", 5);
+        EXPECT_EQ(TextOf(Part(*cells[0], "place")), "P5");
         EXPECT_EQ(TextOf(Part(*cells[0], "user_time")), "01:01.000");
     }
 }
