@@ -131,22 +131,23 @@ void CBoosterPetCell::Load(const zj::core::CSettingsGroup& node, const zj::core:
     m_image = images.empty() ? nullptr : images.front();
 }
 
+void CBoosterPetCell::SetItem(int32_t kind, int32_t id, const std::string& icon)
+{
+    m_kind = kind;
+    m_id = id;
+    if (m_image)
+        m_image->SetImage(MakeKey(icon));
+    Refresh();
+}
+
 void CBoosterPetCell::SetBooster(int32_t boosterId)
 {
-    m_kind = kBooster;
-    m_id = boosterId;
-    if (m_image)
-        m_image->SetImage(MakeKey(CConfigManager::GetInstance()->GetBooster(boosterId)["icon_image"].AsString()));
-    Refresh();
+    SetItem(kBooster, boosterId, CConfigManager::GetInstance()->GetBooster(boosterId)["icon_image"].AsString());
 }
 
 void CBoosterPetCell::SetPet(int32_t petId)
 {
-    m_kind = kPet;
-    m_id = petId;
-    if (m_image)
-        m_image->SetImage(MakeKey(CConfigManager::GetInstance()->GetPet(petId)["icon"].AsString()));
-    Refresh();
+    SetItem(kPet, petId, CConfigManager::GetInstance()->GetPet(petId)["icon"].AsString());
 }
 
 void CBoosterPetCell::Refresh()

@@ -63,6 +63,8 @@ public:
     int32_t GetId() const { return m_id; }
 
 private:
+    // The item with its image, then its count.
+    void SetItem(int32_t kind, int32_t id, const std::string& icon);
     // The normal or the empty back; the light goes on with the normal one.
     void SetBackState(bool normal);
 

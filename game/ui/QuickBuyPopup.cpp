@@ -94,14 +94,21 @@ void AddBullets(ui::CWindow& popup, int32_t buildingType, int32_t level, int32_t
         ui::AddChildToLayout(*holders.front(), bullets);
 }
 
-CConfirmQuickBuyPopup* Enqueue(CConfirmQuickBuyPopup* popup, int32_t count, int32_t price,
-    std::function<void()> onBuy)
+// A new offer set up for its item with its count and price, laid out and queued; null,
+// with nothing made, without a windows manager.
+CConfirmQuickBuyPopup* Enqueue(void (CConfirmQuickBuyPopup::*setup)(int32_t), int32_t itemId, int32_t count,
+    int32_t price, std::function<void()> onBuy)
 {
+    CWindowsManager* windows = GetWindowsManager();
+    if (!windows)
+        return nullptr;
+    auto* popup = new CConfirmQuickBuyPopup(kQuickBuyName);
+    (popup->*setup)(itemId);
     popup->SetAmount(count, price);
     popup->SetOnBuy(std::move(onBuy));
     popup->UpdateLayout(true);
     popup->ArrangeLayout(true);
-    GetWindowsManager()->EnqueueWindow(popup);
+    windows->EnqueueWindow(popup);
     return popup;
 }
 
@@ -215,21 +222,13 @@ void CConfirmQuickBuyPopup::SetIcon(const zj::core::CKeyString& imageId)
 CConfirmQuickBuyPopup* ShowQuickBuyBooster(ui::CWindow*, int32_t boosterId, int32_t count, int32_t price,
     std::function<void()> onBuy)
 {
-    if (!GetWindowsManager())
-        return nullptr;
-    auto* popup = new CConfirmQuickBuyPopup(kQuickBuyName);
-    popup->SetupBooster(boosterId);
-    return Enqueue(popup, count, price, std::move(onBuy));
+    return Enqueue(&CConfirmQuickBuyPopup::SetupBooster, boosterId, count, price, std::move(onBuy));
 }
 
 CConfirmQuickBuyPopup* ShowQuickBuyPet(ui::CWindow*, int32_t petId, int32_t count, int32_t price,
     std::function<void()> onBuy)
 {
-    if (!GetWindowsManager())
-        return nullptr;
-    auto* popup = new CConfirmQuickBuyPopup(kQuickBuyName);
-    popup->SetupPet(petId);
-    return Enqueue(popup, count, price, std::move(onBuy));
+    return Enqueue(&CConfirmQuickBuyPopup::SetupPet, petId, count, price, std::move(onBuy));
 }
 
 } // namespace game

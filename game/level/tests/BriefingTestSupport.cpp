@@ -9,6 +9,10 @@
 #include "game/app/Value.h"
 #include "game/profile/ClientShop.h"
 #include "game/social/AvatarCache.h"
+#include "game/social/tests/LeaderboardRecords.h"
+#include "game/ui/Image.h"
+#include "game/ui/WidgetPath.h"
+#include "game/ui/tests/DialogTestSupport.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -80,22 +84,6 @@ const char* const kQuickBuyContent =
     "<widget id='service_info'><properties box_icon='box_icon' bucket_icon='bucket_icon'/></widget>"
     "<widget id='bullets' orient='horizontal' width='50' height='10'/>"
     "<button id='buy' width='20' height='20'/><button id='cancel' width='20' height='20'/></widget>";
-
-// Entries of "<user id>:<value>" as the plug-in's records, each its own nickname.
-Value Records(const std::vector<std::string>& entries)
-{
-    Value list(Value::ValueTypeArray);
-    int index = 0;
-    for (const std::string& entry : entries) {
-        const size_t colon = entry.find(':');
-        Value record(Value::ValueTypeObject);
-        record["user_id"] = entry.substr(0, colon);
-        record["nickname"] = entry.substr(0, colon);
-        record["value"] = std::stoi(entry.substr(colon + 1));
-        list[index++] = record;
-    }
-    return list;
-}
 
 CSocialManager::SocialInfo User(const std::string& id, const std::string& nickname, const std::string& avatar)
 {
@@ -218,7 +206,7 @@ void CBriefingTest::SetPlayerAndFriends(const std::vector<std::string>& friendNa
 void CBriefingTest::DeliverLeaderboard(int level, const std::vector<std::string>& entries)
 {
     social.loggedIn = true;
-    social.levelLeaderboards[level] = Records(entries);
+    social.levelLeaderboards[level] = LeaderboardRecords(entries);
     SendEvent(Value::FromJson(
         R"({"id": "social_leaderboard_updated", "level_leaderboard": true, "level": )" + std::to_string(level) + "}"));
 }
@@ -226,6 +214,17 @@ void CBriefingTest::DeliverLeaderboard(int level, const std::vector<std::string>
 std::string SocialTestPicture(const std::string& name)
 {
     return std::string(ZJ_SOCIAL_TEST_DATA) + "/" + name;
+}
+
+zj::gui::CBaseWidget* Part(zj::gui::CBaseWidget& root, const std::string& name)
+{
+    const std::vector<zj::gui::CBaseWidget*> found = FindWidgetsByPath("/" + name, &root);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::string PictureOfPart(zj::gui::CBaseWidget& root, const std::string& name)
+{
+    return ui::test::PictureOf(dynamic_cast<ui::CImage*>(Part(root, name)));
 }
 
 std::string TextOf(const zj::gui::CBaseWidget* label)

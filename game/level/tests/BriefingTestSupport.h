@@ -70,6 +70,10 @@ private:
 
 // The picture file the social tests serve.
 std::string SocialTestPicture(const std::string& name);
+// The first widget of that name at any depth below root, or null.
+zj::gui::CBaseWidget* Part(zj::gui::CBaseWidget& root, const std::string& name);
+// The picture the image of that name shows, or "".
+std::string PictureOfPart(zj::gui::CBaseWidget& root, const std::string& name);
 // The text of a label, as UTF-8.
 std::string TextOf(const zj::gui::CBaseWidget* label);
 // Whether the widget is flagged hidden.

@@ -15,15 +15,10 @@ namespace game {
 namespace {
 
 using test::IsHiddenWidget;
+using test::Part;
 using test::TextOf;
 using ui::test::PictureOf;
 using Strings = std::vector<std::string>;
-
-zj::gui::CBaseWidget* Part(zj::gui::CBaseWidget& root, const std::string& name)
-{
-    const std::vector<zj::gui::CBaseWidget*> found = FindWidgetsByPath("/" + name, &root);
-    return found.empty() ? nullptr : found.front();
-}
 
 ui::CImage* ImagePart(zj::gui::CBaseWidget& root, const std::string& name)
 {

@@ -17,19 +17,10 @@ namespace game {
 namespace {
 
 using test::IsHiddenWidget;
+using test::Part;
+using test::PictureOfPart;
 using test::TextOf;
 using ui::test::PictureOf;
-
-zj::gui::CBaseWidget* Part(zj::gui::CBaseWidget& root, const std::string& name)
-{
-    const std::vector<zj::gui::CBaseWidget*> found = FindWidgetsByPath("/" + name, &root);
-    return found.empty() ? nullptr : found.front();
-}
-
-std::string PictureOfPart(zj::gui::CBaseWidget& root, const std::string& name)
-{
-    return PictureOf(dynamic_cast<ui::CImage*>(Part(root, name)));
-}
 
 bool Hidden(zj::gui::CBaseWidget& root, const std::string& name)
 {

@@ -16,6 +16,8 @@ namespace game {
 namespace {
 
 using test::IsHiddenWidget;
+using test::Part;
+using test::PictureOfPart;
 using test::TextOf;
 using ui::test::PictureOf;
 using Strings = std::vector<std::string>;
@@ -28,17 +30,6 @@ const char* const kShop = R"({"shops": {
     "transports": [{"id": 1, "level": 1, "count": 2, "crystals": 12}, {"id": 1, "level": 2, "crystals": 25}],
     "accelerators": [{"id": 2, "price": 8}]},
   "products": [{"id": 7, "price_buy": 4}]})";
-
-zj::gui::CBaseWidget* Part(zj::gui::CBaseWidget& root, const std::string& name)
-{
-    const std::vector<zj::gui::CBaseWidget*> found = FindWidgetsByPath("/" + name, &root);
-    return found.empty() ? nullptr : found.front();
-}
-
-std::string PictureOfPart(zj::gui::CBaseWidget& root, const std::string& name)
-{
-    return PictureOf(dynamic_cast<ui::CImage*>(Part(root, name)));
-}
 
 // The count label's text, or "hidden".
 std::string Count(CConfirmQuickBuyPopup& popup)
