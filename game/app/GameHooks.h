@@ -10,17 +10,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace game {
 
 class CSceneDataModel;
 class Value;
 namespace ui {
+class CWidget;
 class CWindow;
 }
 namespace profile {
 class CClientNews;
 struct LifePackage;
+struct UpgradeLevel;
 }
 
 struct CGameHooks {
@@ -56,6 +59,19 @@ struct CGameHooks {
     std::function<bool(ui::CWindow& window, const Value& quest)> tryShowTaskStartPopup;
     // The messenger's send-present window, a new window with no reference taken.
     std::function<ui::CWindow*()> makeSendPresentWindow;
+
+    // The shortage windows the no-resources helper queues: new windows with no reference
+    // taken, or null. The counts are the shortfall the profile reported.
+    std::function<ui::CWindow*(int32_t count)> makeNoStarsPopup;
+    std::function<ui::CWindow*(int32_t count)> makeNoDiamondsPopup;
+    std::function<ui::CWindow*()> makeMoreLivesPopup;
+    std::function<ui::CWindow*()> makeMoreLivesRegenerationPopup;
+    std::function<ui::CWindow*()> makeAskLivesWindow;
+    // The level bullets of an upgrade (its level among the building's level records, and
+    // the extra levels shown), a new widget with no reference taken, or null.
+    std::function<ui::CWidget*(int32_t level, const std::vector<std::unique_ptr<profile::UpgradeLevel>>& levels,
+        int32_t extra)>
+        makeUpgradeBullets;
 };
 
 CGameHooks& GetGameHooks();

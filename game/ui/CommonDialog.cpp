@@ -120,15 +120,20 @@ void CCommonDialog::Setup(const std::string& name)
     ArrangeLayout(true);
 }
 
-void CCommonDialog::AddSpacer(zj::gui::CBaseWidget& box, const std::string& gap)
+void AddLayoutSpacer(zj::gui::CBaseWidget& box, const std::string& width)
 {
     zj::misc::CRefPtr<CWidget> spacer(new CWidget(zj::res::EmptyKey(), 0, 0));
     zj::core::CSettingsGroup node(MakeKey("spacer"));
-    node.AddAttributeText("width", gap.c_str());
+    node.AddAttributeText("width", width.c_str());
     spacer->Load(node, zj::core::CSettingsGroup::GetEmptyGroup());
-    box.AddChild(spacer);
-    if (const CLayoutBoxPtr boxLayout = box.GetLayoutBox(); boxLayout && spacer->GetLayoutBox())
-        boxLayout->AddChildBox(spacer->GetLayoutBox());
+    AddChildToLayout(box, spacer);
+}
+
+void AddChildToLayout(zj::gui::CBaseWidget& parent, const zj::gui::CWidgetPtr& child)
+{
+    parent.AddChild(child);
+    if (const auto parentLayout = parent.GetLayoutBox(); parentLayout && child->GetLayoutBox())
+        parentLayout->AddChildBox(child->GetLayoutBox());
 }
 
 void CCommonDialog::AddButton(const Value& description)
@@ -144,7 +149,7 @@ void CCommonDialog::AddButton(const Value& description)
 
     if (m_buttonCount > 0) {
         if (const std::string gap = GetProperty("buttons_gap"); !gap.empty())
-            AddSpacer(*box, gap);
+            AddLayoutSpacer(*box, gap);
     }
 
     zj::misc::CRefPtr<CButton> button(new CButton(MakeKey(id), 0, 0));
@@ -186,9 +191,7 @@ void CCommonDialog::AddButton(const Value& description)
     if (flags & (kFlagBuy | kFlagGlow))
         button->ShowChild("glow", true);
 
-    box->AddChild(button);
-    if (const CLayoutBoxPtr boxLayout = box->GetLayoutBox(); boxLayout && button->GetLayoutBox())
-        boxLayout->AddChildBox(button->GetLayoutBox());
+    AddChildToLayout(*box, button);
     box->UpdateLayout(true);
     box->ArrangeLayout(true);
     m_buttons.push_back(button.get());

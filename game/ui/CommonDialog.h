@@ -48,7 +48,6 @@ public:
 private:
     // One button of the description's "buttons", after a spacer when the frame asks for a gap.
     void AddButton(const Value& description);
-    void AddSpacer(zj::gui::CBaseWidget& box, const std::string& gap);
     void LiftFullscreenClips();
 
     // Freed in the reverse order: the handler first, the description last.
@@ -58,6 +57,12 @@ private:
     std::vector<zj::res::CAssetKey> m_fullscreenClips;
     CEventHandler m_eventHandler;
 };
+
+// A plain widget of that width, loaded from a settings node "spacer", added to the box and
+// its layout: the gap between buttons in a row.
+void AddLayoutSpacer(zj::gui::CBaseWidget& box, const std::string& width);
+// The child added to the parent, its layout box to the parent's when both have one.
+void AddChildToLayout(zj::gui::CBaseWidget& parent, const zj::gui::CWidgetPtr& child);
 
 // The sender's name of a "pressed" event, or "" for any other event: the popups' own
 // handling picks its buttons by it.

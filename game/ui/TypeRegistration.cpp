@@ -11,8 +11,10 @@
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
 #include "game/level/Enemy.h"
+#include "game/level/FriendsLevelPanel.h"
 #include "game/level/HelperPets.h"
 #include "game/level/House.h"
+#include "game/level/LevelCells.h"
 #include "game/level/Product.h"
 #include "game/level/ProductionPet.h"
 #include "game/level/QuestItem.h"
@@ -66,8 +68,8 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"upgrade_level_bullets", kFarmLevel, CreateNamedWidget<CShipmentUpgradeLevelBullets>},
     {"shipment_button", kFarmLevel, CreateNamedWidget<CShipmentShopBox>},
     {"shipment_crate", kFarmLevel, CreateNamedWidget<CShipmentItemBox>},
-    {"game_goal_cell", kFarmLevel, nullptr},
-    {"booster_cell", kFarmLevel, nullptr},
+    {"game_goal_cell", kFarmLevel, CreateNamedWidget<CGoalCell>},
+    {"booster_cell", kFarmLevel, CreateNamedWidget<CBoosterPetCell>},
     {"progressbar", kUiKit, CreatePlainWidget<ui::CProgressBar>},
     {"bottom_buttons_panel", kFarmLevel, CreateNamedWidget<CNormalBottomButtonsPanel>},
     {"wide_bottom_buttons_panel", kFarmLevel, CreateNamedWidget<CWideBottomButtonsPanel>},
@@ -79,7 +81,7 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"quest_task_widget", kWorldMap, CreatePlainWidget<CQuestTaskWidget>},
     {"table_infinite_widget", kUiKit, CreatePlainWidget<ui::CTableInfiniteWidget>},
     {"table_infinite_widget_ex", kUiKit, CreatePlainWidget<ui::CTableInfiniteWidgetEx>},
-    {"briefing_player_cell", kFarmLevel, nullptr},
+    {"briefing_player_cell", kFarmLevel, CreateNamedWidget<CBriefingPlayerCell>},
     {"inviting_reward_slot", kSocial, nullptr},
     {"time_progressbar", kUiKit, CreatePlainWidget<CTimeProgressBar>},
     {"blocker_slot", kWorldMap, nullptr},

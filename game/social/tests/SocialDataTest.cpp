@@ -7,6 +7,7 @@
 #include "game/profile/ClientStickers.h"
 #include "game/profile/tests/SectionTestHost.h"
 #include "game/social/FakeLeaderboards.h"
+#include "game/social/tests/LeaderboardRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -47,22 +48,6 @@ Strings Values(const SocialInfoList& list)
     for (const auto& entry : list)
         values.push_back(GetUserIdOf(entry->identity) + ":" + std::to_string(entry->GetValue()));
     return values;
-}
-
-// Network records {"user_id", "value"} of "<id>:<value>" texts.
-Value Records(const Strings& entries)
-{
-    Value list(Value::ValueTypeArray);
-    int index = 0;
-    for (const std::string& entry : entries) {
-        const size_t colon = entry.find(':');
-        Value record(Value::ValueTypeObject);
-        record["user_id"] = entry.substr(0, colon);
-        record["nickname"] = entry.substr(0, colon);
-        record["value"] = std::stoi(entry.substr(colon + 1));
-        list[index++] = record;
-    }
-    return list;
 }
 
 // A record of nothing but its user id.
@@ -117,13 +102,13 @@ protected:
     }
     void LevelUpdate(int level, const Strings& entries)
     {
-        social.levelLeaderboards[level] = Records(entries);
+        social.levelLeaderboards[level] = test::LeaderboardRecords(entries);
         Send(R"({"id": "social_leaderboard_updated", "level_leaderboard": true, "level": )" + std::to_string(level) +
              "}");
     }
     void GeneralUpdate(const Strings& entries)
     {
-        social.extraInfo = Records(entries);
+        social.extraInfo = test::LeaderboardRecords(entries);
         Send(R"({"id": "social_leaderboard_updated", "level_leaderboard": false})");
     }
 };

@@ -18,8 +18,10 @@
 #include "game/level/Depot.h"
 #include "game/level/DropItem.h"
 #include "game/level/Enemy.h"
+#include "game/level/FriendsLevelPanel.h"
 #include "game/level/HelperPets.h"
 #include "game/level/House.h"
+#include "game/level/LevelCells.h"
 #include "game/level/Product.h"
 #include "game/level/ProductionPet.h"
 #include "game/level/QuestItem.h"
@@ -98,6 +100,9 @@ const SKitType kKitTypes[] = {
     {"shipment_crate", &typeid(CShipmentItemBox)},
     {"bottom_buttons_panel", &typeid(CNormalBottomButtonsPanel)},
     {"wide_bottom_buttons_panel", &typeid(CWideBottomButtonsPanel)},
+    {"game_goal_cell", &typeid(CGoalCell)},
+    {"booster_cell", &typeid(CBoosterPetCell)},
+    {"briefing_player_cell", &typeid(CBriefingPlayerCell)},
 };
 
 // The class each filled scene row makes.
