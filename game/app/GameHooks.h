@@ -56,6 +56,9 @@ struct CGameHooks {
     std::function<bool(ui::CWindow& window, const Value& quest)> tryShowTaskStartPopup;
     // The messenger's send-present window, a new window with no reference taken.
     std::function<ui::CWindow*()> makeSendPresentWindow;
+    // The window telling that a social send failed with the error code, a new window with
+    // no reference taken; empty, a failed send shows nothing.
+    std::function<ui::CWindow*(int32_t error)> makeSendMessageErrorWindow;
 };
 
 CGameHooks& GetGameHooks();

@@ -30,6 +30,7 @@
 #include "game/map/MapMissionObject.h"
 #include "game/map/RandomPlayClipObject.h"
 #include "game/map/QuestPopups.h"
+#include "game/social/MessageContainers.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -91,6 +92,8 @@ const SKitType kKitTypes[] = {
     {"game_upgrade_right_button_widget", &typeid(CUpgradeWidgetRight)},
     {"listbox_widget", &typeid(CListBoxWidget)},
     {"quest_task_widget", &typeid(CQuestTaskWidget)},
+    {"multi_select_widget", &typeid(CMultiSelectContainer)},
+    {"single_select_widget", &typeid(CSingleSelectContainer)},
 };
 
 // The class each filled scene row makes.
