@@ -41,12 +41,6 @@ bool Enabled(const zj::gui::CBaseWidget* widget)
     return widget && (widget->GetFlags() & zj::gui::CBaseWidget::kDisabled) == 0;
 }
 
-zj::gui::CBaseWidget* Part(zj::gui::CBaseWidget& cell, const std::string& name)
-{
-    const std::vector<zj::gui::CBaseWidget*> found = FindWidgetsByPath("/" + name, &cell);
-    return found.empty() ? nullptr : found.front();
-}
-
 std::string Back(const CSendMessageCell& cell)
 {
     const auto* content = dynamic_cast<const ui::CWidget*>(cell.GetContent());
@@ -163,18 +157,18 @@ TEST_F(MessageCellsTest, APressSelectsOnlyASendableEntry)
 {
     const auto sendable = Made<CSendLiveModel>("b");
     const auto cell = Bound<CheckableRequestCell>("send_lives_cell_template", sendable);
-    Press(*Part(*cell, "button_check_box"));
+    PressPart(*Part(*cell, "button_check_box"));
     EXPECT_TRUE(sendable->IsSelected());
     EXPECT_TRUE(cell->GetCheckbox()->IsChecked());
     EXPECT_EQ(holder->Count("check_changed"), 1u);
-    Press(*cell->GetCheckbox());
+    PressPart(*cell->GetCheckbox());
     EXPECT_FALSE(sendable->IsSelected());
     EXPECT_FALSE(cell->GetCheckbox()->IsChecked());
     EXPECT_EQ(holder->Count("check_changed"), 2u);
 
     const auto used = Made<CSendLiveModel>("a");
     const auto usedCell = Bound<CheckableRequestCell>("send_lives_cell_template", used);
-    Press(*Part(*usedCell, "button_check_box"));
+    PressPart(*Part(*usedCell, "button_check_box"));
     EXPECT_FALSE(used->IsSelected());
     EXPECT_FALSE(usedCell->GetCheckbox()->IsChecked());
     // The box toggles itself before it tells the cell; the cell undoes it.
@@ -379,14 +373,14 @@ TEST_F(MessageCellsTest, ThePlaceAndTheGroupRewardAreShown)
 TEST_F(MessageCellsTest, PressesBecomeTheCellsEvents)
 {
     const auto cell = Bound<RequestCell>("send_lives_cell_template", Made<CSendLiveModel>("b"));
-    Press(*Part(*cell, "button"));
+    PressPart(*Part(*cell, "button"));
     EXPECT_EQ(holder->Count("click_message"), 1u);
     EXPECT_EQ(holder->Count("pressed"), 1u) << "the press bubbles first";
     EXPECT_EQ(holder->events.back().second, cell.get());
-    Press(*Part(*cell, "is_blocked_button"));
+    PressPart(*Part(*cell, "is_blocked_button"));
     EXPECT_EQ(holder->Count("click_blocked_message"), 1u);
     EXPECT_EQ(holder->events.back().second, cell.get());
-    Press(*Part(*cell, "used_icon"));
+    PressPart(*Part(*cell, "used_icon"));
     EXPECT_EQ(holder->Count("click_message"), 1u);
     EXPECT_EQ(holder->Count("click_blocked_message"), 1u);
     EXPECT_EQ(holder->Count("pressed"), 3u);

@@ -8,6 +8,7 @@
 #include "game/profile/ClientMessages.h"
 #include "game/social/AvatarCache.h"
 #include "game/social/MessageDialogs.h"
+#include "game/social/tests/SocialConfigFixture.h"
 #include "game/ui/InfoPopups.h"
 
 #include <filesystem>
@@ -61,10 +62,10 @@ std::string ListLayout(const std::string& id, const std::string& kind, const std
 {
     return "<widget id='" + id + "' width='600' height='400'>"
         "<" + kind + " id='container' width='600' height='300' " + columns + ">"
-        "<table_infinite_widget id='friend_list' width='600' height='240'/>"
-        "<button id='send_message' x='0' y='310' width='60' height='24'>"
+        "<table_infinite_widget id='friend_list' abs_pos='true' width='600' height='240'/>"
+        "<button id='send_message' abs_pos='true' x='0' y='310' width='60' height='24'>"
         "<properties enable_state='kit_green' diasable_state='kit_blue'/></button>"
-        "<checkbox id='select_all_checkbox' x='100' y='250' width='20' height='20'/>"
+        "<checkbox id='select_all_checkbox' abs_pos='true' x='100' y='250' width='20' height='20'/>"
         "</" + kind + "></widget>";
 }
 
@@ -73,6 +74,10 @@ const char* const kCellTemplates[] = {"messenger_item_join_social_group", "messe
     "messenger_item_answer_live", "messenger_item_answer_key", "messenger_item_news", "messenger_item_present",
     "ask_lives_cell_template", "ask_keys_cell_template", "send_present_cell_template", "send_lives_cell_template",
     "invite_friends_cell_template"};
+
+const char kMiscConfigWithHost[] = R"({"config": {"wifi_settings": {"check_connection": false},
+  "user_agreement_settings": {}, "map_blocker_settings": {
+    "default": {"enabled": true}, "nokeys": {"enabled": false}, "keys": {"enabled": true}}}})";
 
 uint32_t Solid(uint32_t rgb)
 {
@@ -114,6 +119,10 @@ CMessageListTest::CMessageListTest()
 
 void CMessageListTest::SetUp()
 {
+    // The binary's first parse of these files stays for the process: it holds what the
+    // profile and messages tests of this binary need as well as what the popups' host does.
+    PrimeProjectConfig("misc.config", kMiscConfigWithHost);
+    PrimeSocialConfig();
     AvatarCache::Clear();
     std::string cache = (std::filesystem::temp_directory_path() / "message-cache-XXXXXX").string();
     ASSERT_NE(mkdtemp(cache.data()), nullptr);
@@ -123,6 +132,7 @@ void CMessageListTest::SetUp()
     SetNetwork("xj");
     CStringsMapping::GetInstance().Load(
         "xj", Value::FromJson(R"({"not_playing_id": {"*": 1500}, "sent_present_id": {"*": 1501}})"));
+    MiscSection("wifi_settings") = Value::FromJson(R"({"check_connection": false})");
     MiscSection("check_gift_daily_quota") = Value::FromJson(R"({"xj": {"give_live": false}})");
     server.SetServerTime(kNow);
     server.SetDictionaries(Value::FromJson(R"({"constants": [{"key": "send_heart_delay", "value": 3600},
@@ -151,6 +161,7 @@ void CMessageListTest::TearDown()
     if (holder)
         holder->RemoveAllChildren(false);
     holder.reset();
+    m_lastModal.reset();
     CStartRoadTest::TearDown();
     AvatarCache::Clear();
     if (!m_cache.empty())
@@ -200,7 +211,7 @@ std::vector<std::string> CMessageListTest::Frames(int count)
     for (int frame = 0; frame < count; ++frame) {
         RunFrame();
         zj::gui::CBaseWindow* modal = RootModal();
-        if (!modal || modal == m_lastModal)
+        if (!modal || modal == m_lastModal.get())
             continue;
         m_lastModal = modal;
         if (dynamic_cast<CWaitWindow*>(modal)) {
@@ -224,10 +235,16 @@ std::vector<std::string> CMessageListTest::Frames(int count)
     return opened;
 }
 
-void CMessageListTest::Press(zj::gui::CBaseWidget& widget)
+void CMessageListTest::PressPart(zj::gui::CBaseWidget& widget)
 {
     if (zj::gui::CBaseWidget* parent = widget.GetParent())
         parent->OnEvent("pressed", &widget);
+}
+
+zj::gui::CBaseWidget* CMessageListTest::Part(zj::gui::CBaseWidget& root, const std::string& name)
+{
+    const std::vector<zj::gui::CBaseWidget*> found = FindWidgetsByPath("/" + name, &root);
+    return found.empty() ? nullptr : found.front();
 }
 
 } // namespace game::test

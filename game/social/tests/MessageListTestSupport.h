@@ -68,7 +68,9 @@ protected:
     // wait window and the confirmation.
     std::vector<std::string> Frames(int count);
     // "pressed" from the widget, as its parent hears it.
-    static void Press(zj::gui::CBaseWidget& widget);
+    static void PressPart(zj::gui::CBaseWidget& widget);
+    // The first widget of that name at any depth below root.
+    static zj::gui::CBaseWidget* Part(zj::gui::CBaseWidget& root, const std::string& name);
 
     CServedDownload served{3};
     zj::misc::CRefPtr<ui::test::CRecordingParent> holder;
@@ -77,7 +79,8 @@ protected:
 
 private:
     std::string m_cache;
-    zj::gui::CBaseWindow* m_lastModal = nullptr;
+    // Held, so that a later window is never taken for it at the same address.
+    zj::misc::CRefPtr<zj::gui::CBaseWindow> m_lastModal;
 };
 
 } // namespace game::test
