@@ -49,20 +49,6 @@ std::u16string LocalString(int32_t number)
     return text ? std::u16string(text) : std::u16string();
 }
 
-// Shown and enabled, or hidden and disabled; a missing part is skipped.
-void SetActive(zj::gui::CBaseWidget* widget, bool active)
-{
-    if (!widget)
-        return;
-    if (active) {
-        ShowWidget(widget);
-        EnableWidget(widget);
-    } else {
-        HideWidget(widget);
-        DisableWidget(widget);
-    }
-}
-
 void SetShown(zj::gui::CBaseWidget* widget, bool shown)
 {
     if (widget)
@@ -100,6 +86,19 @@ int32_t Resolve(int32_t& id, const char* name)
 }
 
 } // namespace
+
+void SetWidgetActive(zj::gui::CBaseWidget* widget, bool active)
+{
+    if (!widget)
+        return;
+    if (active) {
+        ShowWidget(widget);
+        EnableWidget(widget);
+    } else {
+        HideWidget(widget);
+        DisableWidget(widget);
+    }
+}
 
 // ---- the base cell ----
 
@@ -233,8 +232,8 @@ void CSendMessageCell::ShowState()
     const bool blocked = !own && m_model->IsBlocked();
     const bool used = !own && !blocked && m_model->IsUsed();
     const bool normal = !own && !blocked && !used;
-    SetActive(m_button, normal);
-    SetActive(m_blockedButton, blocked);
+    SetWidgetActive(m_button, normal);
+    SetWidgetActive(m_blockedButton, blocked);
     SetShown(m_usedIcon, used);
     SetShown(m_timer, used && m_model->GetCooldown() > 0);
     const char* back = own ? "user_back" : blocked ? "locked_back" : used ? "used_back" : "normal_back";

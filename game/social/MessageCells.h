@@ -26,6 +26,9 @@ namespace ui {
 class CImage;
 }
 
+// Shown and enabled, or hidden and disabled; null is skipped.
+void SetWidgetActive(zj::gui::CBaseWidget* widget, bool active);
+
 class CSendMessageCell : public ui::CWidget, public IMessageCellView {
 public:
     using ModelPtr = std::shared_ptr<CSendMessageModel>;
@@ -224,13 +227,7 @@ public:
         if (!m_checkbox || !this->GetModel())
             return;
         const bool sendable = this->GetModel()->CanSend();
-        if (sendable) {
-            ShowWidget(m_checkbox);
-            EnableWidget(m_checkbox);
-        } else {
-            HideWidget(m_checkbox);
-            DisableWidget(m_checkbox);
-        }
+        SetWidgetActive(m_checkbox, sendable);
         m_checkbox->SetChecked(sendable && this->GetModel()->IsSelected());
     }
 

@@ -96,19 +96,6 @@ CellPtr MakeCell(const CMessageModelScrollContainer::ModelPtr& model, bool multi
     return (multi ? kind->multi : kind->single)(MakeKey(kind->asset));
 }
 
-void SetActive(zj::gui::CBaseWidget* widget, bool active)
-{
-    if (!widget)
-        return;
-    if (active) {
-        ShowWidget(widget);
-        EnableWidget(widget);
-    } else {
-        HideWidget(widget);
-        DisableWidget(widget);
-    }
-}
-
 // The back named by the widget's property; none without it.
 void SetStateBack(ui::CWidget& widget, const char* property)
 {
@@ -273,7 +260,7 @@ void CMessageModelScrollContainer::BindRow(const zj::gui::CWidgetPtr& row, int r
         const int64_t index = static_cast<int64_t>(rowIndex) * m_columns + static_cast<int64_t>(column);
         const bool shown = index < static_cast<int64_t>(m_models.size());
         CSendMessageCell* cell = cells->GetCell(column);
-        SetActive(cell, shown);
+        SetWidgetActive(cell, shown);
         BindCell(cell, static_cast<int32_t>(std::min<int64_t>(index, INT32_MAX)));
     }
 }

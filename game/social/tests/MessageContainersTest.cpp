@@ -39,6 +39,12 @@ bool Enabled(const zj::gui::CBaseWidget* widget)
     return widget && (widget->GetFlags() & zj::gui::CBaseWidget::kDisabled) == 0;
 }
 
+std::string Back(const CSendMessageCell& cell)
+{
+    const auto* content = dynamic_cast<const ui::CWidget*>(cell.GetContent());
+    return content ? PictureOf(content->GetBackground()) : std::string("(no content)");
+}
+
 CSendMessageCell* CellOf(const std::shared_ptr<CSendMessageModel>& model)
 {
     return dynamic_cast<CSendMessageCell*>(model->GetCell());
@@ -243,6 +249,26 @@ TEST_F(MessageContainersTest, TheBlockedTapShowsTheDialogOnlyInASingleSelectList
     single->SetModels(models);
     PressPart(*Part(*CellOf(models[0]), "is_blocked_button"));
     EXPECT_EQ(Frames(3), std::vector<std::string>{"blocked"});
+}
+
+TEST_F(MessageContainersTest, ASingleSelectSendRefreshesTheEntryThatStays)
+{
+    MiscSection("send_confirm") = Value::FromJson(R"({"xj": {"gift_life": false}})");
+    const ModelList models = Lives({"b", "d"});
+    auto* list = dynamic_cast<CSingleSelectContainer*>(MakeList("single_list"));
+    ASSERT_NE(list, nullptr);
+    list->SetModels(models);
+    RecordSends(*list);
+    PressPart(*Part(*CellOf(models[0]), "button"));
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0], ModelList{models[0]});
+    SetLifeCooldown("b", kHeartDelay);
+    completions.at(0)(true, 0);
+    EXPECT_TRUE(models[0]->IsUsed());
+    EXPECT_EQ(Back(*CellOf(models[0])), "back_used");
+    EXPECT_EQ(Back(*CellOf(models[1])), "back_normal");
+    EXPECT_EQ(list->GetModels(), models);
+    EXPECT_EQ(holder->Count("messages_sent"), 1u);
 }
 
 TEST_F(MessageContainersTest, ATapAsksFirstAndSendsOnlyOnYes)
