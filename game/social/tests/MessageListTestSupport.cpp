@@ -5,6 +5,7 @@
 #include "game/app/GameAccessors.h"
 #include "game/app/GameHooks.h"
 #include "game/app/StringsMapping.h"
+#include "game/app/WindowsManager.h"
 #include "game/profile/ClientMessages.h"
 #include "game/social/AvatarCache.h"
 #include "game/social/MessageDialogs.h"
@@ -158,6 +159,9 @@ void CMessageListTest::SetUp()
 
 void CMessageListTest::TearDown()
 {
+    // Windows still queued would outlive the pictures they show.
+    for (int frame = 0; frame < 10 && app && GetWindowsManager() && !GetWindowsManager()->IsEmpty(); ++frame)
+        RunFrame();
     if (holder)
         holder->RemoveAllChildren(false);
     holder.reset();
