@@ -31,22 +31,6 @@ std::string Text(const ui::CLabel* label)
     return label ? zj::core::WideToUtf8(label->GetText()) : std::string("(none)");
 }
 
-bool Shown(const zj::gui::CBaseWidget* widget)
-{
-    return widget && (widget->GetFlags() & zj::gui::CBaseWidget::kHidden) == 0;
-}
-
-bool Enabled(const zj::gui::CBaseWidget* widget)
-{
-    return widget && (widget->GetFlags() & zj::gui::CBaseWidget::kDisabled) == 0;
-}
-
-std::string Back(const CSendMessageCell& cell)
-{
-    const auto* content = dynamic_cast<const ui::CWidget*>(cell.GetContent());
-    return content ? PictureOf(content->GetBackground()) : std::string("(no content)");
-}
-
 class MessageCellsTest : public CMessageListTest {
 protected:
     // The cell shows the model as a list binds it.

@@ -29,22 +29,6 @@ using ui::test::PictureOf;
 using ModelList = CMessageModelScrollContainer::ModelList;
 using CheckableRequestCell = CSendCheckableMessageCell<CRequestSendMessageCell>;
 
-bool Shown(const zj::gui::CBaseWidget* widget)
-{
-    return widget && (widget->GetFlags() & zj::gui::CBaseWidget::kHidden) == 0;
-}
-
-bool Enabled(const zj::gui::CBaseWidget* widget)
-{
-    return widget && (widget->GetFlags() & zj::gui::CBaseWidget::kDisabled) == 0;
-}
-
-std::string Back(const CSendMessageCell& cell)
-{
-    const auto* content = dynamic_cast<const ui::CWidget*>(cell.GetContent());
-    return content ? PictureOf(content->GetBackground()) : std::string("(no content)");
-}
-
 CSendMessageCell* CellOf(const std::shared_ptr<CSendMessageModel>& model)
 {
     return dynamic_cast<CSendMessageCell*>(model->GetCell());

@@ -11,6 +11,7 @@
 #include "game/social/MessageDialogs.h"
 #include "game/social/tests/SocialConfigFixture.h"
 #include "game/ui/InfoPopups.h"
+#include "game/ui/tests/DialogTestSupport.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -86,6 +87,22 @@ uint32_t Solid(uint32_t rgb)
 }
 
 } // namespace
+
+bool Shown(const zj::gui::CBaseWidget* widget)
+{
+    return widget && (widget->GetFlags() & zj::gui::CBaseWidget::kHidden) == 0;
+}
+
+bool Enabled(const zj::gui::CBaseWidget* widget)
+{
+    return widget && (widget->GetFlags() & zj::gui::CBaseWidget::kDisabled) == 0;
+}
+
+std::string Back(const CSendMessageCell& cell)
+{
+    const auto* content = dynamic_cast<const ui::CWidget*>(cell.GetContent());
+    return content ? ui::test::PictureOf(content->GetBackground()) : std::string("(no content)");
+}
 
 CMessageListTest::CMessageListTest()
 {

@@ -31,6 +31,11 @@ constexpr uint32_t kServedAvatar = 0xFF0000;
 constexpr int64_t kNow = 10000;
 constexpr int32_t kHeartDelay = 3600;
 
+bool Shown(const zj::gui::CBaseWidget* widget);
+bool Enabled(const zj::gui::CBaseWidget* widget);
+// The picture id of the cell's content back, "" without one.
+std::string Back(const CSendMessageCell& cell);
+
 class CMessageListTest : public ui::test::CStartRoadTest {
 protected:
     CMessageListTest();
