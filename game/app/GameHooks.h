@@ -72,6 +72,10 @@ struct CGameHooks {
     std::function<ui::CWidget*(int32_t level, const std::vector<std::unique_ptr<profile::UpgradeLevel>>& levels,
         int32_t extra)>
         makeUpgradeBullets;
+
+    // The window telling that a social send failed with the error code, a new window with
+    // no reference taken; empty, a failed send shows nothing.
+    std::function<ui::CWindow*(int32_t error)> makeSendMessageErrorWindow;
 };
 
 CGameHooks& GetGameHooks();

@@ -27,6 +27,7 @@
 #include "game/map/MapMissionObject.h"
 #include "game/map/RandomPlayClipObject.h"
 #include "game/map/QuestPopups.h"
+#include "game/social/MessageContainers.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -89,8 +90,8 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"clipped_widget", kUiKit, CreatePlainWidget<ui::CClippedWidget>},
     {"hud_widget", kFarmLevel, nullptr},
     {"scroll_widget", kUiKit, CreatePlainWidget<CScrollWidget>},
-    {"multi_select_widget", kSocial, nullptr},
-    {"single_select_widget", kSocial, nullptr},
+    {"multi_select_widget", kSocial, CreateNamedWidget<CMultiSelectContainer>},
+    {"single_select_widget", kSocial, CreateNamedWidget<CSingleSelectContainer>},
     {"sticker_widget", kSocial, nullptr},
     {"checkpoint_slot", kSocial, nullptr},
     {"video_offer_widget", kWorldMap, nullptr},

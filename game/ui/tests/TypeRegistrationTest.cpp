@@ -34,6 +34,7 @@
 #include "game/map/MapMissionObject.h"
 #include "game/map/RandomPlayClipObject.h"
 #include "game/map/QuestPopups.h"
+#include "game/social/MessageContainers.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -103,6 +104,8 @@ const SKitType kKitTypes[] = {
     {"game_goal_cell", &typeid(CGoalCell)},
     {"booster_cell", &typeid(CBoosterPetCell)},
     {"briefing_player_cell", &typeid(CBriefingPlayerCell)},
+    {"multi_select_widget", &typeid(CMultiSelectContainer)},
+    {"single_select_widget", &typeid(CSingleSelectContainer)},
 };
 
 // The class each filled scene row makes.
