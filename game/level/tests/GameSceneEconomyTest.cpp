@@ -1,13 +1,19 @@
 #include "GameSceneFixture.h"
 
 #include "game/level/AreaProduce.h"
+#include "game/level/WidgetAnimations.h"
 #include "game/level/CoinObject.h"
 #include "game/level/LevelGoal.h"
 #include "game/level/Upgrade.h"
 #include "game/level/UpgradeButton.h"
 #include "game/level/UpgradeWidget.h"
 #include "game/ui/Label.h"
+#include "game/profile/ClientInfo.h"
+#include "game/profile/ClientShop.h"
+#include "game/ui/QuickBuyPopup.h"
 #include "game/ui/ShipmentDialogs.h"
+#include "game/app/GameAccessors.h"
+#include "game/app/WindowsManager.h"
 
 namespace game {
 namespace {
@@ -47,9 +53,8 @@ public:
 
 class GameSceneEconomyTest : public GameSceneTest {
 protected:
-    void SetUp() override
+    void AddContent() override
     {
-        GameSceneTest::SetUp();
         // A clip of 500 ms for the HUD's effect widgets.
         AddClip("fx", "<Clip x=\"0\" y=\"0\" w=\"40\" h=\"40\"><image id=\"n\" i_id=\"px\" vis=\"true\" p=\"0 0\" py=\"" +
                           Corners(4, 4) + "\">" + Kp(0, 0, 0, 4, 4) + Kp(500, 0, 0, 4, 4) + "</image></Clip>");
@@ -689,6 +694,148 @@ TEST_F(GameSceneEconomyTest, AnUpgradePlateFollowsTheMoneyAndBuysInModeOne)
     plate->SetFlipped(false);
     EXPECT_EQ(plate->GetImage()->GetFlipBits(), 0u);
 }
+
+} // namespace
+} // namespace game
+
+namespace game {
+namespace {
+
+// The shop's boosters 1 and 4 at 5 diamonds and the dog at 7.
+const char kShops[] = R"({"accelerators": [{"id": 1, "price": 5}, {"id": 4, "price": 5}],
+    "animals": [{"id": 1, "price": 7}]})";
+
+// Mission 4 over the real profile: the player logged in with diamonds and a stock of
+// boosters and service pets, the statistics and the application's events recorded.
+class GameSceneShopTest : public GameSceneEconomyTest {
+protected:
+    void SetUp() override
+    {
+        GameSceneEconomyTest::SetUp();
+        app->statistics = &statistics;
+        events = std::make_unique<test::CEventLog>(*app);
+    }
+    void TearDown() override
+    {
+        events.reset();
+        app->statistics = nullptr;
+        GameSceneEconomyTest::TearDown();
+    }
+    // Missions 1 to 3 played, so 4 is open; products 5 (plain) and 12 (special, 4 diamonds).
+    void PlayOwning(int diamonds, int boosterStock, int dogStock, std::shared_ptr<CMissionLevelModel> made = nullptr)
+    {
+        std::string missions = Missions();
+        missions.replace(missions.find(R"({"mission_id": 4, "parent_mission_id": 3)"), 0,
+            R"({"mission_id": 2, "parent_mission_id": 1, "area_id": 1}, {"mission_id": 3, "parent_mission_id": 2, "area_id": 1}, )");
+        ServeDictionaries(R"({"missions": )" + missions + R"(, "shops": )" + kShops +
+                          R"(, "products": [{"id": 5, "price_buy": 2}, {"id": 12, "price_buy": 4, "special": 1}]})");
+        LogIn(R"({"cash": {"real_money": )" + std::to_string(diamonds) +
+              R"(}, "levels": {"ids": [1, 2, 3], "stars": [3, 3, 2], "bestTime": [40, 50, 60]},
+                 "purchased_items": {"accelerators": [{"dict_id": 4, "count": )" + std::to_string(boosterStock) +
+              R"(}, {"dict_id": 1, "count": )" + std::to_string(boosterStock) + R"(}],
+                 "animals": [{"dict_id": 1, "count": )" + std::to_string(dogStock) + "}]}}");
+        Open(4, made);
+        Step(16);
+        Land();
+        window->SetSize(800, 600);
+    }
+    profile::CClientShop& Shop() { return *app->GetProfile()->GetShopClient(); }
+    int Diamonds() { return app->GetProfile()->GetInfoClient()->GetUserProfileInfo().diamonds; }
+
+    test::CTestStatistics statistics;
+    std::unique_ptr<test::CEventLog> events;
+};
+
+// The decision order of a booster or service pet use: free first, then the stock, then
+// the quick-buy popup when the diamonds suffice.
+struct UseCase {
+    const char* name;
+    bool pet; // the dog (pet 6, booster-pet 1) instead of a booster
+    int id;   // the booster or pet id
+    bool free;
+    int stock, diamonds;
+    const char* press; // the popup's button; "" when no popup is expected
+    bool applied;
+    int stockAfter, diamondsAfter;
+    std::vector<std::string> commands;
+    bool noDiamonds;
+};
+
+void PrintTo(const UseCase& c, std::ostream* out) { *out << c.name; }
+
+class GameSceneUseTest : public GameSceneShopTest, public testing::WithParamInterface<UseCase> {};
+
+TEST_P(GameSceneUseTest, FreeThenStockThenTheQuickBuyPopup)
+{
+    const UseCase& c = GetParam();
+    PlayOwning(c.diamonds, c.pet ? 0 : c.stock, c.pet ? c.stock : 0);
+    AddHudClip(c.pet ? "use_pet_ef" : "use_booster_ef");
+    if (c.free && c.pet)
+        Scene().GrantFreeAnimals(1, 1);
+    else if (c.free)
+        Scene().GrantFreeBoosters(c.id, 1);
+    int used = 0;
+    const auto handle = Scene().Subscribe(6, [&](const EventObject&) { ++used; }, false);
+    const int planted = Scene().GetAreaProduce()->GetPlantedCount();
+    const size_t dogs = Scene().GetDogs().Size() + Scene().GetLandingPets().Size();
+    const int feeding = Plays("feeding");
+    statistics.calls.clear();
+    if (c.pet)
+        Scene().UseAnimal(c.id, {100, 100});
+    else
+        Scene().UseBooster(c.id, {100, 100});
+
+    GetWindowsManager()->Update();
+    auto* popup = dynamic_cast<CConfirmQuickBuyPopup*>(root->GetModalWindow().get());
+    ASSERT_EQ(popup != nullptr, *c.press != '\0');
+    if (popup != nullptr) {
+        EXPECT_TRUE(Scene().IsSkipCountdownOnce());
+        EXPECT_EQ(used, 0); // nothing before the choice
+        zj::misc::CRefPtr<zj::gui::CWidget> button(new zj::gui::CWidget(MakeKey(c.press), 0, 0));
+        popup->OnEvent("pressed", button.get());
+        EXPECT_TRUE(popup->IsClosing());
+    }
+    EXPECT_EQ(QueuedCommands(), c.commands);
+    EXPECT_EQ(c.pet ? Shop().FindAnimal(6)->count : Shop().FindBooster(c.id)->count, c.stockAfter);
+    EXPECT_EQ(Diamonds(), c.diamondsAfter);
+    EXPECT_EQ(!events->Named("no_diamonds").empty(), c.noDiamonds);
+    EXPECT_EQ(used, c.applied ? 1 : 0);
+    EXPECT_EQ(c.pet ? Scene().WasAnimalUsed(1) : Scene().WasBoosterUsed(c.id), c.applied);
+    const std::string use = c.pet ? "booster_pack_use 4 6 0" : "booster_use 4 " + std::to_string(c.id) + " 0";
+    EXPECT_EQ(std::count(statistics.calls.begin(), statistics.calls.end(), use), c.applied ? 1 : 0);
+    EXPECT_EQ(Scene().IsPaused(), c.applied);
+    EXPECT_EQ(window->GetHudValues().controlsEnabled, !c.applied);
+    if (!c.applied)
+        return;
+    // The use effect's clip of 500 ms, then the booster's work and play again.
+    Both(499);
+    EXPECT_TRUE(Scene().IsPaused());
+    EXPECT_EQ(Scene().GetAreaProduce()->GetPlantedCount(), planted);
+    Both(2);
+    Both(1);
+    EXPECT_FALSE(Scene().IsPaused());
+    EXPECT_TRUE(window->GetHudValues().controlsEnabled);
+    EXPECT_EQ(Scene().GetAreaProduce()->GetPlantedCount(), planted + (c.pet ? 0 : 16));
+    EXPECT_EQ(Plays("feeding"), feeding + (c.pet ? 0 : 1));
+    EXPECT_EQ(Scene().GetDogs().Size() + Scene().GetLandingPets().Size(), dogs + (c.pet ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Economy, GameSceneUseTest,
+    testing::Values(UseCase{"FreeBooster", false, 4, true, 0, 0, "", true, 0, 0, {}, false},
+        UseCase{"BoosterInStock", false, 4, false, 2, 0, "", true, 1, 0, {R"(145 {"dict_id":4,"dict_type":1})"}, false},
+        UseCase{"BoosterBought", false, 4, false, 0, 10, "buy", true, 0, 5,
+            {R"(103 {"building_type":4,"dict_id":4})"}, false},
+        UseCase{"BoosterDeclined", false, 4, false, 0, 10, "cancel", false, 0, 10, {}, false},
+        UseCase{"BoosterUnaffordable", false, 4, false, 0, 3, "", false, 0, 3, {}, true},
+        // No house produces: booster 1 is not usable, whatever the player owns.
+        UseCase{"UnusableBooster", false, 1, true, 2, 10, "", false, 2, 10, {}, false},
+        UseCase{"FreeDog", true, 6, true, 0, 0, "", true, 0, 0, {}, false},
+        UseCase{"DogInStock", true, 6, false, 2, 0, "", true, 1, 0, {R"(145 {"dict_id":1,"dict_type":2})"}, false},
+        UseCase{"DogBought", true, 6, false, 0, 10, "buy", true, 0, 3, {R"(103 {"building_type":8,"dict_id":1})"},
+            false},
+        UseCase{"DogDeclined", true, 6, false, 0, 10, "cancel", false, 0, 10, {}, false},
+        UseCase{"DogUnaffordable", true, 6, false, 0, 6, "", false, 0, 6, {}, true}),
+    [](const testing::TestParamInfo<UseCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace game

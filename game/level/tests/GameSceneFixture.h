@@ -9,6 +9,8 @@
 
 #include "engine/core/Clock.h"
 #include "game/app/GameApplication.h"
+#include "game/profile/Profile.h"
+#include "game/profile/Protocol.h"
 #include "game/level/Airplane.h"
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
@@ -240,6 +242,7 @@ protected:
         // The coins' sound of the economy tests joins the farm tests' sounds.
         WriteProjectFile("sound.config", R"({"config": {"house_landing": "snd_house_land", "coins_in_sound": "snd_coins",
             "upgrade_button_click": "snd_click"}})");
+        AddContent();
         Start(800, 600);
         classes.Register<CAirplane>("airplane");
         classes.Register<CCar>("car");
@@ -261,6 +264,9 @@ protected:
         WriteGameLevel();
         platform::crt::srand(1);
     }
+    // Pictures, clips and layouts of a derived fixture: the host serves only what is
+    // added before it starts.
+    virtual void AddContent() {}
     void TearDown() override
     {
         window.reset();
@@ -326,6 +332,41 @@ protected:
         pet->StartLanding();
         return pet;
     }
+    // The player logged in over the dictionaries served before, as the game logs in: the
+    // profile answer holds three lives of five and the members of answerJson, "cash"
+    // merged member by member ("real_money", "real_game"), the others as given ("levels",
+    // "purchased_items"). The commands the login queued are taken.
+    void LogIn(const std::string& answerJson = "{}")
+    {
+        const auto frame = [this] {
+            server.Update();
+            app->GetProfile()->Update();
+        };
+        frame();
+        ASSERT_TRUE(app->GetProfile()->SocialLogin("fb/1", "v", "t"));
+        ASSERT_TRUE(server.Answer(server.GetSentCount() - 1, Value::FromJson(R"({"user_id": 8})")));
+        frame();
+        const size_t profileRequest = server.GetSentCount() - 1;
+        ASSERT_EQ(server.GetSent(profileRequest).data["cmd"].AsInt(), 2);
+        Value answer = Value::FromJson(R"({"cash": {"life": 3, "max_life": 5}})");
+        const Value members = Value::FromJson(answerJson);
+        for (const auto& [key, value] : members.AsMap()) {
+            if (key != "cash") {
+                answer[key] = value;
+                continue;
+            }
+            for (const auto& [member, number] : value.AsMap())
+                answer["cash"][member] = number;
+        }
+        ASSERT_TRUE(server.Answer(profileRequest, answer));
+        for (size_t index = 0; index < profileRequest; ++index)
+            server.Answer(index, Value::FromJson("{}"));
+        frame();
+        frame();
+        QueuedCommands();
+    }
+    // The deferred commands queued since the last call, as "<cmd> <data>".
+    std::vector<std::string> QueuedCommands() { return test::TakeQueuedCommands(server, *app->GetProfile()->GetProtocol()); }
     CProductProbe* Lying(int id, float x, float y)
     {
         auto* product = static_cast<CProductProbe*>(Scene().CreateProduct(id, {x, y}));
