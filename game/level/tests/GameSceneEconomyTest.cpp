@@ -9,6 +9,7 @@
 #include "game/level/UpgradeWidget.h"
 #include "game/ui/Label.h"
 #include "game/profile/ClientInfo.h"
+#include "game/profile/ClientLevels.h"
 #include "game/profile/ClientShop.h"
 #include "game/ui/QuickBuyPopup.h"
 #include "game/ui/ShipmentDialogs.h"
@@ -22,9 +23,9 @@ using zj::misc::anim::test::Corners;
 using zj::misc::anim::test::Kp;
 
 // A mission model that records the end of the level and answers the offer of more time.
-class CEndModel : public CMissionLevelModel {
+class CEndModel : public CTutorialModel {
 public:
-    using CMissionLevelModel::CMissionLevelModel;
+    using CTutorialModel::CTutorialModel;
     void OfferMoreTime(ui::CWindow*, std::function<void(int)> onBought, std::function<void()> onFinish) override
     {
         ++offers;
@@ -111,6 +112,21 @@ protected:
         Step(ms);
         window->Update();
     }
+    // The scene's events heard from now on by a tutorial the model offers (queued, never
+    // started), as "<name>" or "<name> <number>"; before Open.
+    void Listen(CTutorialModel& made)
+    {
+        auto tap = std::make_shared<CRecordingTutorial>("tap", &log);
+        for (const char* name : {"goal clicked", "car sent", "airplane sent", "use booster", "use animal"}) {
+            tap->GetContext()->Subscribe(name,
+                [this, name](const EventObject& event) {
+                    const Value& params = const_cast<EventObject&>(event).GetParams();
+                    heard.push_back(params.GetType() == Value::ValueTypeNull ? name : name + (" " + std::to_string(params.AsInt())));
+                },
+                false);
+        }
+        made.tutorials.push_back(tap);
+    }
     int MoneyGoal() const { return model->GetGoals()[0].value; }
     int Plays(const std::string& sound) const
     {
@@ -119,6 +135,7 @@ protected:
     }
 
     std::shared_ptr<CEndModel> end;
+    std::vector<std::string> heard;
 };
 
 TEST_F(GameSceneEconomyTest, UncountedMoneyIsSpentFirstAndNeverCountsAsSpending)
@@ -721,23 +738,41 @@ protected:
         app->statistics = nullptr;
         GameSceneEconomyTest::TearDown();
     }
-    // Missions 1 to 3 played, so 4 is open; products 5 (plain) and 12 (special, 4 diamonds).
-    void PlayOwning(int diamonds, int boosterStock, int dogStock, std::shared_ptr<CMissionLevelModel> made = nullptr)
+    // Missions 1 to 3 played, so 4 is open, with the goals 1000 coins and 3 chicks;
+    // products 7 (plain) and 12 (special, 4 diamonds); a diamond drop brings 3.
+    // With listen, the model offers a tutorial that hears the scene's events.
+    void PlayOwning(int diamonds, int boosterStock, int dogStock, bool listen = false)
     {
         std::string missions = Missions();
+        const std::string limit = R"({"type": 37, "val": 9})";
+        missions.replace(missions.find(limit), limit.size(), R"({"type": 10, "val": 3})");
         missions.replace(missions.find(R"({"mission_id": 4, "parent_mission_id": 3)"), 0,
             R"({"mission_id": 2, "parent_mission_id": 1, "area_id": 1}, {"mission_id": 3, "parent_mission_id": 2, "area_id": 1}, )");
         ServeDictionaries(R"({"missions": )" + missions + R"(, "shops": )" + kShops +
-                          R"(, "products": [{"id": 5, "price_buy": 2}, {"id": 12, "price_buy": 4, "special": 1}]})");
+                          R"(, "products": [{"id": 7, "price_buy": 2}, {"id": 12, "price_buy": 4, "special": 1}],
+                             "constants": [{"key": "drop_crystal_amount", "value": 3}]})");
         LogIn(R"({"cash": {"real_money": )" + std::to_string(diamonds) +
               R"(}, "levels": {"ids": [1, 2, 3], "stars": [3, 3, 2], "bestTime": [40, 50, 60]},
                  "purchased_items": {"accelerators": [{"dict_id": 4, "count": )" + std::to_string(boosterStock) +
               R"(}, {"dict_id": 1, "count": )" + std::to_string(boosterStock) + R"(}],
                  "animals": [{"dict_id": 1, "count": )" + std::to_string(dogStock) + "}]}}");
+        // Made after the login: the model keeps the level's record of the profile.
+        auto made = std::make_shared<CTutorialModel>(4);
+        if (listen)
+            Listen(*made);
         Open(4, made);
         Step(16);
         Land();
         window->SetSize(800, 600);
+    }
+    // Both goals reached and the finish check made.
+    void ReachTheGoals()
+    {
+        Scene().ChangeMoney(1000, true);
+        Both(0); // the praise without its clip ends in the next update
+        Both(0);
+        AddChicks(2);
+        ASSERT_TRUE(Scene().IsFinishPending());
     }
     profile::CClientShop& Shop() { return *app->GetProfile()->GetShopClient(); }
     int Diamonds() { return app->GetProfile()->GetInfoClient()->GetUserProfileInfo().diamonds; }
@@ -745,6 +780,96 @@ protected:
     test::CTestStatistics statistics;
     std::unique_ptr<test::CEventLog> events;
 };
+
+TEST_F(GameSceneShopTest, SpecialProductsArePaidInDiamondsBeforeTheAirplaneLeaves)
+{
+    const struct {
+        CGameScene::Order order;
+        int diamonds;
+        bool sent;
+        int diamondsAfter;
+        std::vector<std::string> commands;
+        bool noDiamonds;
+    } cases[] = {
+        {{{7, 2}, {12, 1}}, 10, true, 6, {R"(147 {"products":[12]})"}, false},
+        {{{7, 2}, {12, 1}}, 3, false, 3, {}, true},
+        {{{7, 2}}, 0, true, 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        PlayOwning(c.diamonds, 0, 0, true);
+        Scene().SendAirplane(c.order);
+        const auto& sent = Scene().GetAirplane()->GetSentStacks();
+        ASSERT_EQ(sent.size(), c.sent ? 1u : 0u) << c.diamonds;
+        if (c.sent) {
+            CGameScene::Order stacks;
+            for (const ProductStack& stack : sent[0])
+                stacks.emplace_back(stack.GetId(), stack.count);
+            EXPECT_EQ(stacks, c.order);
+        }
+        EXPECT_EQ(Diamonds(), c.diamondsAfter) << c.diamonds;
+        EXPECT_EQ(QueuedCommands(), c.commands) << c.diamonds;
+        EXPECT_EQ(!events->Named("no_diamonds").empty(), c.noDiamonds) << c.diamonds;
+        EXPECT_EQ(heard, c.sent ? std::vector<std::string>{"airplane sent"} : std::vector<std::string>{});
+        TearDown();
+        heard.clear();
+        SetUp();
+    }
+}
+
+TEST_F(GameSceneShopTest, ACollectedDiamondIsCreditedOnlyWhenItHasALabelToFlyTo)
+{
+    PlayOwning(5, 0, 0);
+    const zj::misc::CVector2 none = Scene().CollectDiamondDrop();
+    EXPECT_FLOAT_EQ(none.x, 0.0f);
+    EXPECT_FLOAT_EQ(none.y, 0.0f);
+    EXPECT_EQ(Diamonds(), 5);
+    EXPECT_EQ(QueuedCommands(), std::vector<std::string>{});
+    AddHudWidget("dimond_label", 200, 10, 40, 20);
+    const zj::misc::CVector2 at = Scene().CollectDiamondDrop();
+    EXPECT_FLOAT_EQ(at.x, 220.0f);
+    EXPECT_FLOAT_EQ(at.y, 30.0f);
+    EXPECT_EQ(Diamonds(), 8);
+    EXPECT_EQ(QueuedCommands(), std::vector<std::string>{R"(154 {"mission_id":4,"real":3})"});
+}
+
+TEST_F(GameSceneShopTest, AWinReportsTheResultOnce)
+{
+    PlayOwning(0, 0, 0);
+    AddHudClip("success_ef");
+    ReachTheGoals();
+    Value zero(Value::ValueTypeObject);
+    zero["id"] = 0;
+    Scene().ProvideQuestProgress(zero);
+    Scene().ProvideQuestProgress(zero);
+    // A life back and the level's result, once.
+    EXPECT_EQ(QueuedCommands(), (std::vector<std::string>{R"(142 {"keys":0,"life":1,"promo_real":0})",
+                                    R"(110 {"bestTime":1,"mission_id":4,"stars":3})"}));
+    EXPECT_TRUE(Scene().IsPaused());
+    EXPECT_TRUE(Called(*audio, "PauseAll(1)"));
+    Both(501);
+    Both(1);
+    Scene().ProvideQuestProgress(zero);
+    EXPECT_EQ(QueuedCommands(), std::vector<std::string>{});
+}
+
+TEST_F(GameSceneShopTest, ALossCountsOneMoreAttemptAndEndsAfterTheFailClip)
+{
+    PlayOwning(0, 0, 0);
+    AddHudClip("fail_ef");
+    profile::CClientLevels& levels = *app->GetProfile()->GetLevelsClient();
+    ASSERT_EQ(levels.GetMissionAttempts(4), 0);
+    Scene().ForceFinish();
+    Scene().ForceFinish();
+    Scene().TryFinish();
+    EXPECT_EQ(levels.GetMissionAttempts(4), 1);
+    EXPECT_TRUE(Scene().IsFinishing());
+    Both(499);
+    EXPECT_FALSE(Scene().IsPaused());
+    Both(2);
+    Both(1);
+    EXPECT_TRUE(Scene().IsPaused());
+    EXPECT_EQ(levels.GetMissionAttempts(4), 1);
+}
 
 // The decision order of a booster or service pet use: free first, then the stock, then
 // the quick-buy popup when the diamonds suffice.
@@ -768,7 +893,7 @@ class GameSceneUseTest : public GameSceneShopTest, public testing::WithParamInte
 TEST_P(GameSceneUseTest, FreeThenStockThenTheQuickBuyPopup)
 {
     const UseCase& c = GetParam();
-    PlayOwning(c.diamonds, c.pet ? 0 : c.stock, c.pet ? c.stock : 0);
+    PlayOwning(c.diamonds, c.pet ? 0 : c.stock, c.pet ? c.stock : 0, true);
     AddHudClip(c.pet ? "use_pet_ef" : "use_booster_ef");
     if (c.free && c.pet)
         Scene().GrantFreeAnimals(1, 1);
@@ -800,6 +925,8 @@ TEST_P(GameSceneUseTest, FreeThenStockThenTheQuickBuyPopup)
     EXPECT_EQ(Diamonds(), c.diamondsAfter);
     EXPECT_EQ(!events->Named("no_diamonds").empty(), c.noDiamonds);
     EXPECT_EQ(used, c.applied ? 1 : 0);
+    const std::string event = c.pet ? "use animal 1" : "use booster " + std::to_string(c.id);
+    EXPECT_EQ(heard, c.applied ? std::vector<std::string>{event} : std::vector<std::string>{});
     EXPECT_EQ(c.pet ? Scene().WasAnimalUsed(1) : Scene().WasBoosterUsed(c.id), c.applied);
     const std::string use = c.pet ? "booster_pack_use 4 6 0" : "booster_use 4 " + std::to_string(c.id) + " 0";
     EXPECT_EQ(std::count(statistics.calls.begin(), statistics.calls.end(), use), c.applied ? 1 : 0);
