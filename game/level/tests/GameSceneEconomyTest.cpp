@@ -22,6 +22,11 @@ namespace {
 using zj::misc::anim::test::Corners;
 using zj::misc::anim::test::Kp;
 
+// The left and right halves of the plate's frames 0 to 3.
+constexpr uint32_t kPlateColours[4][2] = {
+    {0x00FF00u, 0xFFFF00u}, {0x0000FFu, 0x0000FFu}, {0x0000FFu, 0x0000FFu}, {0xFF0000u, 0xFFFFFFu}};
+constexpr uint32_t kIconColour = 0xFF00FFu;
+
 // A mission model that records the end of the level and answers the offer of more time.
 class CEndModel : public CTutorialModel {
 public:
@@ -56,6 +61,16 @@ class GameSceneEconomyTest : public GameSceneTest {
 protected:
     void AddContent() override
     {
+        // The plate's four frames of 40 x 20, each two-coloured to show a mirror, and its
+        // icon.
+        AddImage("plate_strip", 160, 20, [](int x, int) { return kPlateColours[x / 40][(x % 40) / 20] | 0xFF000000u; });
+        AddAnimatedImage("plate_frames", "plate_strip",
+            "<AnimationData><frames width=\"40\" height=\"20\"><frame/><frame x=\"40\"/><frame x=\"80\"/>"
+            "<frame x=\"120\"/></frames><sequence type=\"loop\"><frame number=\"0\" delay=\"100\"/>"
+            "<frame number=\"1\" delay=\"100\"/><frame number=\"2\" delay=\"100\"/>"
+            "<frame number=\"3\" delay=\"100\"/></sequence></AnimationData>");
+        AddImage("plate_icon", 4, 4, [](int, int) { return 0xFFFF00FFu; });
+        WriteProjectFile("goals.config", R"({"list": [{"id": 1}, {"id": 37}, {"id": 28}, {"id": 10}, {"id": 35}]})");
         // A clip of 500 ms for the HUD's effect widgets.
         AddClip("fx", "<Clip x=\"0\" y=\"0\" w=\"40\" h=\"40\"><image id=\"n\" i_id=\"px\" vis=\"true\" p=\"0 0\" py=\"" +
                           Corners(4, 4) + "\">" + Kp(0, 0, 0, 4, 4) + Kp(500, 0, 0, 4, 4) + "</image></Clip>");
@@ -710,6 +725,95 @@ TEST_F(GameSceneEconomyTest, AnUpgradePlateFollowsTheMoneyAndBuysInModeOne)
     EXPECT_EQ(plate->GetImage()->GetFlipBits(), 1u);
     plate->SetFlipped(false);
     EXPECT_EQ(plate->GetImage()->GetFlipBits(), 0u);
+}
+
+TEST_F(GameSceneEconomyTest, TheUpgradePlateShowsItsFrameAndItsIconOnEitherSide)
+{
+    classes.Register<CUpgradeButton>("upgrade_button");
+    WriteGameLevel("<group id=\"upgrade_plate\" ctype=\"upgrade_button\"><image id=\"upgrade_plate_image\" "
+                   "image_id=\"plate_frames\" color=\"#255 255 255 255\" offset=\"-300 -300\" size=\"40 20\"/></group>");
+    // The boxes are offsets from the plate image's centre; the flipped box's y and size are
+    // not used.
+    Value misc = Value::FromJson(test::kFarmMiscConfig);
+    misc["config"]["upgrade_plate"] = Value::FromJson(R"({"product_icon": {"x": -16, "y": -8, "width": 8, "height": 6},
+        "product_icon_flip": {"x": 6, "y": 1, "width": 1, "height": 1}})");
+    WriteProjectFile("misc.config", misc.ToString());
+    Play();
+    CUpgradeProbe probe;
+    CUpgradeButton* plate = CreateUpgradePlate(&Scene(), &probe, "plate_icon");
+    ASSERT_NE(plate, nullptr);
+    // The plate image covers (40, 550) to (80, 570), its centre at (60, 560).
+    plate->SetPosition(60, 560);
+    Objects().ApplyPendingChanges();
+    const struct {
+        int money;
+        bool flipped;
+        int frame;
+        int iconLeft;
+    } cases[] = {{500, false, 0, 44}, {499, false, 3, 44}, {500, true, 0, 66}, {499, true, 3, 66}};
+    for (const auto& c : cases) {
+        Scene().ChangeMoney(c.money - model->GetMoney(), true);
+        plate->SetFlipped(c.flipped);
+        plate->Update();
+        zj::misc::CRefPtr<test::CSceneDrawWidget> drawn(new test::CSceneDrawWidget(&Objects()));
+        const ui::test::CFrame frame = Draw(drawn);
+        const uint32_t left = kPlateColours[c.frame][c.flipped ? 1 : 0];
+        const uint32_t right = kPlateColours[c.frame][c.flipped ? 0 : 1];
+        const std::string at = std::to_string(c.money) + (c.flipped ? " flipped" : "");
+        EXPECT_EQ(frame.At(41, 568), left) << at;
+        EXPECT_EQ(frame.At(59, 551), left) << at;
+        EXPECT_EQ(frame.At(61, 568), right) << at;
+        EXPECT_EQ(frame.At(78, 551), right) << at;
+        // The icon: 8 x 6 at the box's x (flipped or not) and "product_icon"'s y.
+        EXPECT_EQ(frame.At(c.iconLeft, 552), kIconColour) << at;
+        EXPECT_EQ(frame.At(c.iconLeft + 7, 557), kIconColour) << at;
+        EXPECT_NE(frame.At(c.iconLeft - 1, 552), kIconColour) << at;
+        EXPECT_NE(frame.At(c.iconLeft + 8, 557), kIconColour) << at;
+        EXPECT_NE(frame.At(c.iconLeft, 551), kIconColour) << at;
+        EXPECT_NE(frame.At(c.iconLeft, 558), kIconColour) << at;
+    }
+}
+
+// An upgrade bought through the scene with the helpers the buildings use.
+class CSceneUpgradeProbe : public CUpgradeProbe {
+public:
+    explicit CSceneUpgradeProbe(CGameScene& scene) : m_scene(scene) {}
+    void Upgrade() override { UpgradeThroughScene(*this, m_scene, {300, 200}); }
+    void ApplyUpgrade() override
+    {
+        ApplyUpgradeThroughScene(*this, m_scene, [this](int next) { level = next; });
+    }
+
+private:
+    CGameScene& m_scene;
+};
+
+TEST_F(GameSceneEconomyTest, APlateInModeOneBuysTheUpgradeAndCountsItsGoal)
+{
+    classes.Register<CUpgradeButton>("upgrade_button");
+    WriteGameLevel("<group id=\"upgrade_plate\" ctype=\"upgrade_button\"><image id=\"upgrade_plate_image\" "
+                   "image_id=\"px\" offset=\"-300 -300\" size=\"40 20\"/></group>");
+    std::string missions = Missions();
+    const std::string limit = R"({"type": 37, "val": 9})";
+    missions.replace(missions.find(limit), limit.size(), R"({"type": 35, "val": 2})");
+    ServeDictionaries(R"({"missions": )" + missions + "}");
+    Open(4);
+    Step(16);
+    Land();
+    CSceneUpgradeProbe probe(Scene());
+    CUpgradeButton* plate = CreateUpgradePlate(&Scene(), &probe, "");
+    ASSERT_NE(plate, nullptr);
+    Scene().ChangeMoney(500 - model->GetMoney(), true);
+    plate->Update();
+    EXPECT_TRUE(plate->OnTouch({0, 0}));
+    EXPECT_EQ(model->GetMoney(), 0);
+    EXPECT_EQ(probe.level, 2);
+    EXPECT_EQ(model->GetGoals()[1].value, 1);
+    // Now short: the plate locks itself and a tap is not taken.
+    plate->Update();
+    EXPECT_TRUE(plate->IsDisabled());
+    EXPECT_FALSE(plate->OnTouch({0, 0}));
+    EXPECT_EQ(probe.level, 2);
 }
 
 } // namespace
