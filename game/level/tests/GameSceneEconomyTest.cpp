@@ -4,6 +4,7 @@
 #include "game/level/WidgetAnimations.h"
 #include "game/level/CoinObject.h"
 #include "game/level/LevelGoal.h"
+#include "game/level/QuestItem.h"
 #include "game/level/Upgrade.h"
 #include "game/level/UpgradeButton.h"
 #include "game/level/UpgradeWidget.h"
@@ -217,19 +218,31 @@ TEST_F(GameSceneEconomyTest, TenCoinsFlyFromThePoint)
     EXPECT_EQ(coins() - before, 10);
 }
 
-TEST_F(GameSceneEconomyTest, TheLastCoinRunsTheFinishCheck)
+TEST_F(GameSceneEconomyTest, TheLastCoinRunsTheFinishCheckAfter750To999Ms)
 {
-    PlayTwoGoals();
-    AddChicks(2);
-    Both(0); // the praise without its clip ends in the next update
-    ASSERT_FALSE(Scene().IsPaused());
-    Scene().AddMoneyWithCoins(1000, {100, 100});
-    ASSERT_TRUE(Scene().AreGoalsComplete());
-    ASSERT_FALSE(Scene().IsFinishPending());
-    Step(999);
-    Step(1);
-    Step(1);
-    EXPECT_TRUE(Scene().IsFinishPending());
+    // Coins with a picture, so that each takes its duration and its size from the sequence.
+    classes.Register<CCoinObject>("coin_object");
+    WriteGameLevel("<image id=\"coin_fx\" ctype=\"coin_object\" image_id=\"px\" offset=\"-300 -300\" size=\"20 20\"/>");
+    for (unsigned seed : {1u, 2u, 3u, 5u, 8u, 13u}) {
+        PlayTwoGoals();
+        AddChicks(2);
+        Both(0); // the praise without its clip ends in the next update
+        ASSERT_FALSE(Scene().IsPaused());
+        platform::crt::srand(seed);
+        Scene().AddMoneyWithCoins(1000, {100, 100});
+        ASSERT_TRUE(Scene().AreGoalsComplete());
+        Step(749);
+        Step(0);
+        EXPECT_FALSE(Scene().IsFinishPending()) << seed;
+        Step(250);
+        Step(1);
+        Step(1);
+        EXPECT_TRUE(Scene().IsFinishPending()) << seed;
+        TearDown();
+        SetUp();
+        classes.Register<CCoinObject>("coin_object");
+        WriteGameLevel("<image id=\"coin_fx\" ctype=\"coin_object\" image_id=\"px\" offset=\"-300 -300\" size=\"20 20\"/>");
+    }
 }
 
 TEST_F(GameSceneEconomyTest, TrySpendWaitsForTheStartDropAndShowsTheArrowWhenShort)
@@ -544,20 +557,75 @@ TEST_F(GameSceneEconomyTest, CompleteGoalsWinOnceAtTheQuestQueryOfIdZero)
 
 TEST_F(GameSceneEconomyTest, QuestDropsWinWhenTheLastItemIsCollected)
 {
+    classes.Register<CQuestItem>("quest_item");
+    WriteGameLevel("<group id=\"quest_item\" ctype=\"quest_item\"><image id=\"quest_item_01\" image_id=\"px\" "
+                   "offset=\"-300 -300\" size=\"10 10\"/></group>");
     PlayRecorded();
     Scene().SetQuestDrops({"pic_a", "pic_b"});
     Scene().DropQuestItemsOrWin();
     const std::vector<CQuestItem*> items = Scene().GetQuestItems().Snapshot();
-    if (items.empty()) {
-        // The level has no "quest_item" prototype: the win comes at once.
-        EXPECT_EQ(end->wins.size(), 1u);
-        return;
-    }
     ASSERT_EQ(items.size(), 2u);
+    const zj::misc::CVector2 centre = Scene().GetAreaProduce()->GetCenter();
+    for (CQuestItem* item : items) {
+        EXPECT_FLOAT_EQ(item->GetPosition().x, centre.x);
+        EXPECT_FLOAT_EQ(item->GetPosition().y, centre.y);
+    }
     Scene().OnQuestItemCollected(items[0]);
+    Scene().OnQuestItemCollected(items[0]); // not in the set any more
     EXPECT_TRUE(end->wins.empty());
     Scene().OnQuestItemCollected(items[1]);
     EXPECT_EQ(end->wins.size(), 1u);
+}
+
+TEST_F(GameSceneEconomyTest, QuestDropsThatCannotBeMadeWinAtOnce)
+{
+    PlayRecorded();
+    Scene().SetQuestDrops({"pic_a"});
+    Scene().DropQuestItemsOrWin();
+    EXPECT_EQ(Scene().GetQuestItems().Size(), 0u);
+    EXPECT_EQ(end->wins.size(), 1u);
+}
+
+// A mission model that does not praise reached goals, as a tournament.
+class CQuietModel : public CEndModel {
+public:
+    using CEndModel::CEndModel;
+    bool AnnouncesGoals() const override { return false; }
+};
+
+TEST_F(GameSceneEconomyTest, OnlyAnAnnouncingModelWithoutATutorialPraisesAGoalBeforeTheLast)
+{
+    const struct {
+        const char* name;
+        bool announces, tutorial, last;
+        bool praised;
+    } cases[] = {
+        {"first goal", true, false, false, true},
+        {"last goal", true, false, true, false},
+        {"quiet model", false, false, false, false},
+        {"tutorial", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        ServeTwoGoals();
+        end = c.announces ? std::make_shared<CEndModel>(4) : std::make_shared<CQuietModel>(4);
+        auto tutorial = std::make_shared<CRecordingTutorial>("t", &log);
+        tutorial->canStart = c.tutorial;
+        end->tutorials = {tutorial};
+        Open(4, end);
+        Step(16);
+        Land();
+        Step(100);
+        ASSERT_EQ(Scene().GetRunningTutorial() != nullptr, c.tutorial) << c.name;
+        AddHudClip("cool");
+        if (c.last)
+            AddChicks(2);
+        const bool paused = Scene().IsPaused();
+        Scene().ChangeMoney(1000, true);
+        EXPECT_EQ(Scene().IsPaused() && !paused, c.praised) << c.name;
+        EXPECT_EQ(window->GetHudValues().controlsEnabled, !c.praised && !c.last) << c.name;
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace
