@@ -456,6 +456,120 @@ TEST_F(GameSceneEconomyTest, BoostersAreUsableOnlyWhenTheyHaveSomethingToDo)
     EXPECT_FALSE(Scene().CanUseBooster(6));
 }
 
+// Probes of the objects the boosters act on, each in the state the test sets.
+class CHouseProbe : public CHouse {
+public:
+    using CHouse::CHouse;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CHouseProbe>(*this); }
+    int32_t GetState() const override { return state; }
+    void FinishProduction() override { ++finished; }
+    int32_t state = 0;
+    int finished = 0;
+};
+
+class CCarProbe : public CCar {
+public:
+    using CCar::CCar;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CCarProbe>(*this); }
+    int32_t GetState() const override { return state; }
+    void FinishTripNow() override { ++finished; }
+    int32_t state = 0;
+    int finished = 0;
+};
+
+class CAirplaneProbe : public CAirplane {
+public:
+    using CAirplane::CAirplane;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CAirplaneProbe>(*this); }
+    int32_t GetState() const override { return state; }
+    void FinishFlightNow() override { ++finished; }
+    int32_t state = 0;
+    int finished = 0;
+};
+
+class CProducerProbe : public CAnimalProbe {
+public:
+    using CAnimalProbe::CAnimalProbe;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CProducerProbe>(*this); }
+    void ProduceNow() override { ++produced; }
+    bool IsAttackable() override { return attackable; }
+    bool attackable = true;
+    int produced = 0;
+};
+
+class CCageProbe : public CBearProbe {
+public:
+    using CBearProbe::CBearProbe;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CCageProbe>(*this); }
+    bool IsCageable() override { return cageable; }
+    void Cage() override { ++caged; }
+    bool cageable = true;
+    int caged = 0;
+};
+
+TEST_F(GameSceneEconomyTest, EachBoosterActsOnlyOnTheObjectsInItsState)
+{
+    classes.Register<CHouseProbe>("house");
+    classes.Register<CCarProbe>("car");
+    classes.Register<CAirplaneProbe>("airplane");
+    classes.Register<CProducerProbe>("production_pet");
+    classes.Register<CCageProbe>("bear");
+    Play();
+    Scene().BuyBuilding({4, 12, 0, 0});
+    ASSERT_EQ(Scene().GetHouses().size(), 2u);
+    auto* producing = static_cast<CHouseProbe*>(Scene().GetHouses()[0]);
+    auto* idle = static_cast<CHouseProbe*>(Scene().GetHouses()[1]);
+    auto* car = static_cast<CCarProbe*>(Scene().GetCar());
+    auto* airplane = static_cast<CAirplaneProbe*>(Scene().GetAirplane());
+    auto* attackable = Land<CProducerProbe>("chick", 1, 300, 300);
+    auto* safe = Land<CProducerProbe>("chick", 1, 320, 300);
+    safe->attackable = false;
+    auto* cageable = Land<CCageProbe>("bear", 7, 400, 400);
+    auto* free = Land<CCageProbe>("bear", 7, 420, 400);
+    free->cageable = false;
+    // Nothing in a state a booster needs: none is usable, and a free one is not spent.
+    for (CProductionPet* animal : Scene().GetProductionAnimals().Snapshot())
+        animal->SetProtected(true);
+    cageable->cageable = false;
+    const std::vector<int> ids = {1, 2, 3, 5, 6};
+    for (int id : ids) {
+        if (id == 3)
+            continue; // usable while any production animal is on the farm
+        EXPECT_FALSE(Scene().CanUseBooster(id)) << id;
+        Scene().GrantFreeBoosters(id, 1);
+        Scene().UseBooster(id, {100, 100});
+        EXPECT_FALSE(Scene().WasBoosterUsed(id)) << id;
+    }
+    // One object in each state.
+    producing->state = 5;
+    idle->state = 4;
+    car->state = 3;
+    airplane->state = 2;
+    cageable->cageable = true;
+    attackable->SetProtected(false);
+    safe->SetProtected(false);
+    for (int id : ids) {
+        EXPECT_TRUE(Scene().CanUseBooster(id)) << id;
+        Scene().ApplyBoosterEffect(id);
+    }
+    EXPECT_EQ(producing->finished, 1);
+    EXPECT_EQ(idle->finished, 0);
+    EXPECT_EQ(car->finished, 1);
+    EXPECT_EQ(airplane->finished, 0);
+    EXPECT_EQ(attackable->produced, 1);
+    EXPECT_EQ(safe->produced, 1);
+    EXPECT_EQ(cageable->caged, 1);
+    EXPECT_EQ(free->caged, 0);
+    EXPECT_TRUE(attackable->IsProtected());
+    EXPECT_FALSE(safe->IsProtected());
+    // The other way round for the transports.
+    car->state = 2;
+    airplane->state = 3;
+    Scene().ApplyBoosterEffect(2);
+    EXPECT_EQ(car->finished, 1);
+    EXPECT_EQ(airplane->finished, 1);
+}
+
 TEST_F(GameSceneEconomyTest, AFreeGrassBoosterPlantsSixteenPatchesUnderItsEffect)
 {
     Play();
