@@ -98,10 +98,12 @@ protected:
             Land<CAnimalProbe>("chick", 1, 300, 300);
     }
     // Mission 4 played on the recording model.
-    void PlayRecorded()
+    void PlayRecorded(bool listen = false)
     {
         ServeTwoGoals();
         end = std::make_shared<CEndModel>(4);
+        if (listen)
+            Listen(*end);
         Open(4, end);
         Step(16);
         Land();
@@ -252,14 +254,17 @@ TEST_F(GameSceneEconomyTest, TrySpendWaitsForTheStartDropAndShowsTheArrowWhenSho
     window->SetSize(800, 600);
     AddHudWidget("balance_label", 100, 10, 60, 20);
     Step(16);
-    EXPECT_FALSE(Scene().TrySpend(100, {0, 0}));
-    EXPECT_EQ(model->GetMoney(), 150);
-    Land();
-    EXPECT_TRUE(Scene().TrySpend(100, {0, 0}));
-    EXPECT_EQ(model->GetMoney(), 50);
     CArrowPointer* arrow = Scene().GetBalanceArrow();
     ASSERT_NE(arrow, nullptr);
     arrow->Hide();
+    EXPECT_FALSE(Scene().TrySpend(100, {0, 0}));
+    EXPECT_FALSE(Scene().TrySpend(1000, {0, 0}));
+    EXPECT_EQ(model->GetMoney(), 150);
+    EXPECT_TRUE(arrow->HasFlag(qe::CSceneObject::kFlagHidden)); // nothing shown before the drop has landed
+    EXPECT_EQ(Plays("action_fail"), 0);
+    Land();
+    EXPECT_TRUE(Scene().TrySpend(100, {0, 0}));
+    EXPECT_EQ(model->GetMoney(), 50);
     EXPECT_FALSE(Scene().TrySpend(60, {0, 0}));
     EXPECT_EQ(model->GetMoney(), 50);
     EXPECT_FALSE(arrow->HasFlag(qe::CSceneObject::kFlagHidden));
@@ -330,15 +335,18 @@ TEST_F(GameSceneEconomyTest, TheFirstOfTwoGoalsIsPraisedWithAPause)
 
 TEST_F(GameSceneEconomyTest, AClickedGoalIsFoundByItsNumber)
 {
-    PlayRecorded();
+    PlayRecorded(true);
     const struct {
         int number;
         std::vector<int> clicked;
     } cases[] = {{2, {10}}, {1, {1}}, {0, {}}, {3, {}}};
     for (const auto& c : cases) {
         end->clicked.clear();
+        heard.clear();
         Scene().SendEvent(8, Value(c.number));
         EXPECT_EQ(end->clicked, c.clicked) << c.number;
+        EXPECT_EQ(heard, c.clicked.empty() ? std::vector<std::string>{} : std::vector<std::string>{"goal clicked"})
+            << c.number;
     }
 }
 
@@ -379,16 +387,64 @@ TEST_F(GameSceneEconomyTest, AnAnimalFromThePanelIsBoughtAtItsShopPrice)
 TEST_F(GameSceneEconomyTest, PetsOfTheEightKindsAreMade)
 {
     Play();
-    EXPECT_EQ(Scene().CreatePet(9), nullptr);
-    EXPECT_EQ(Scene().CreatePet(0), nullptr);
-    CPet* chick = Scene().CreatePet(2);
-    ASSERT_NE(chick, nullptr);
-    EXPECT_EQ(chick->GetId(), 2);
+    const struct {
+        int kind;
+        bool (*isMade)(CPet*);
+    } cases[] = {
+        {0, [](CPet* pet) { return pet == nullptr; }},
+        {9, [](CPet* pet) { return pet == nullptr; }},
+        {2, [](CPet* pet) { return dynamic_cast<CAnimalProbe*>(pet) != nullptr && pet->GetId() == 2; }},
+        {4, [](CPet* pet) { return dynamic_cast<CBeeProductionPet*>(pet) != nullptr; }},
+        {5, [](CPet* pet) { return dynamic_cast<CCatProbe*>(pet) != nullptr; }},
+        {6, [](CPet* pet) { return dynamic_cast<CDogProbe*>(pet) != nullptr; }},
+        {7, [](CPet* pet) { return dynamic_cast<CBearProbe*>(pet) != nullptr; }},
+        {8, [](CPet* pet) { return dynamic_cast<CFerretProbe*>(pet) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        CPet* pet = Scene().CreatePet(c.kind);
+        EXPECT_TRUE(c.isMade(pet)) << c.kind;
+        // Made pets land at once.
+        if (pet != nullptr) {
+            EXPECT_NE(pet->GetLandingState(), CGameObject::kNotLanded) << c.kind;
+        }
+    }
+}
+
+TEST_F(GameSceneEconomyTest, ABoughtBuildingIsShownAndLands)
+{
+    Play();
+    const struct {
+        int32_t type;
+        CGameObject* (*building)(CGameScene&);
+    } cases[] = {
+        {100, [](CGameScene& scene) -> CGameObject* { return scene.GetCar(); }},
+        {101, [](CGameScene& scene) -> CGameObject* { return scene.GetAirplane(); }},
+        {102, [](CGameScene& scene) -> CGameObject* { return scene.GetDepot(); }},
+        {103, [](CGameScene& scene) -> CGameObject* { return scene.GetWell(); }},
+    };
+    for (const auto& c : cases) {
+        CGameObject* building = c.building(Scene());
+        ASSERT_NE(building, nullptr) << c.type;
+        SetObjectShown(*building, false);
+        const int landings = Plays("snd_house_land");
+        Scene().BuyBuilding({c.type});
+        EXPECT_FALSE(building->HasFlag(qe::CSceneObject::kFlagHidden)) << c.type;
+        // The least buildings land as soon as they fall.
+        EXPECT_EQ(Plays("snd_house_land"), landings + 1) << c.type;
+        EXPECT_TRUE(building->IsLanded()) << c.type;
+    }
+    const size_t houses = Scene().GetHouses().size();
+    const int landings = Plays("snd_house_land");
+    Scene().BuyBuilding({4, 12, 0, 0});
+    ASSERT_EQ(Scene().GetHouses().size(), houses + 1);
+    EXPECT_EQ(Plays("snd_house_land"), landings + 1);
+    Scene().BuyBuilding({});
+    EXPECT_EQ(Scene().GetHouses().size(), houses + 1);
 }
 
 TEST_F(GameSceneEconomyTest, AnimalsGoInStacksOfFiveAndLeaveWithTheCar)
 {
-    Play();
+    PlayRecorded(true);
     const int onFarm = Scene().GetAnimalCount();
     for (int i = 0; i < 7; ++i)
         Land<CAnimalProbe>("chick", 2, 300, 300);
@@ -399,8 +455,10 @@ TEST_F(GameSceneEconomyTest, AnimalsGoInStacksOfFiveAndLeaveWithTheCar)
     EXPECT_EQ(stacks, (CGameScene::Order{{2, 5}, {2, 2}}));
     Scene().RemoveAnimals(2, 5);
     EXPECT_EQ(Scene().GetAnimalCount(), onFarm + 2);
+    // Three ordered, two left: both go.
     Scene().SendCar({{2, 3}, {9, 4}}, 70);
     EXPECT_EQ(Scene().GetAnimalCount(), onFarm);
+    EXPECT_EQ(heard, std::vector<std::string>{"car sent"});
     const auto& taken = static_cast<CDepotProbe*>(Scene().GetDepot())->taken;
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0], std::make_pair(9, 4));
