@@ -296,6 +296,9 @@ TEST_F(GameSceneEconomyTest, PlayClipRunsTheLatestCallbackOnceAfterTheClip)
     window->PlayClip("cool", [&] { ++first; });
     EXPECT_EQ(cool->GetFlags() & 1u, 0u);
     Both(200);
+    // Rewound and playing: the clip's objects move on meanwhile.
+    for (const auto& object : cool->GetClip().GetObjects())
+        EXPECT_GT(object->GetCurrentTime(), 0);
     window->PlayClip("cool", [&] { ++second; });
     Both(400);
     EXPECT_EQ(second, 0);
@@ -309,6 +312,8 @@ TEST_F(GameSceneEconomyTest, PlayClipRunsTheLatestCallbackOnceAfterTheClip)
     int missing = 0;
     window->PlayClip("no_such_clip", [&] { ++missing; });
     EXPECT_EQ(missing, 0);
+    EXPECT_NE(std::find(app->debugLines.begin(), app->debugLines.end(), "CGameWindow::PlayClip no clip no_such_clip"),
+        app->debugLines.end());
     Both(0);
     EXPECT_EQ(missing, 1);
 }
@@ -1307,6 +1312,37 @@ INSTANTIATE_TEST_SUITE_P(Economy, GameSceneUseTest,
         UseCase{"DogDeclined", true, 6, false, 0, 10, "cancel", false, 0, 10, {}, false},
         UseCase{"DogUnaffordable", true, 6, false, 0, 6, "", false, 0, 6, {}, true}),
     [](const testing::TestParamInfo<UseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameSceneShopTest, AConfirmedPurchaseDoesNothingOnceTheSceneOrTheDiamondsAreGone)
+{
+    for (const bool sceneGone : {true, false}) {
+        PlayOwning(10, 0, 0, true);
+        Scene().UseBooster(4, {100, 100});
+        GetWindowsManager()->Update();
+        zj::misc::CRefPtr<CConfirmQuickBuyPopup> popup(
+            dynamic_cast<CConfirmQuickBuyPopup*>(root->GetModalWindow().get()));
+        ASSERT_TRUE(popup);
+        if (sceneGone) {
+            window.reset();
+        } else {
+            ASSERT_TRUE(app->GetProfile()->GetInfoClient()->SpendCurrency(profile::CClientInfo::kDiamonds, 8, false));
+            QueuedCommands();
+        }
+        zj::misc::CRefPtr<zj::gui::CWidget> buy(new zj::gui::CWidget(MakeKey("buy"), 0, 0));
+        popup->OnEvent("pressed", buy.get());
+        EXPECT_TRUE(popup->IsClosing()) << sceneGone;
+        EXPECT_EQ(QueuedCommands(), std::vector<std::string>{}) << sceneGone;
+        EXPECT_EQ(Diamonds(), sceneGone ? 10 : 2) << sceneGone;
+        EXPECT_EQ(heard, std::vector<std::string>{}) << sceneGone;
+        if (!sceneGone) {
+            EXPECT_FALSE(Scene().IsPaused());
+        }
+        popup = zj::misc::CRefPtr<CConfirmQuickBuyPopup>();
+        TearDown();
+        heard.clear();
+        SetUp();
+    }
+}
 
 } // namespace
 } // namespace game
