@@ -338,16 +338,6 @@ protected:
     // "purchased_items"). The commands the login queued are taken.
     void LogIn(const std::string& answerJson = "{}")
     {
-        const auto frame = [this] {
-            server.Update();
-            app->GetProfile()->Update();
-        };
-        frame();
-        ASSERT_TRUE(app->GetProfile()->SocialLogin("fb/1", "v", "t"));
-        ASSERT_TRUE(server.Answer(server.GetSentCount() - 1, Value::FromJson(R"({"user_id": 8})")));
-        frame();
-        const size_t profileRequest = server.GetSentCount() - 1;
-        ASSERT_EQ(server.GetSent(profileRequest).data["cmd"].AsInt(), 2);
         Value answer = Value::FromJson(R"({"cash": {"life": 3, "max_life": 5}})");
         const Value members = Value::FromJson(answerJson);
         for (const auto& [key, value] : members.AsMap()) {
@@ -358,11 +348,7 @@ protected:
             for (const auto& [member, number] : value.AsMap())
                 answer["cash"][member] = number;
         }
-        ASSERT_TRUE(server.Answer(profileRequest, answer));
-        for (size_t index = 0; index < profileRequest; ++index)
-            server.Answer(index, Value::FromJson("{}"));
-        frame();
-        frame();
+        LogInWith(answer);
         QueuedCommands();
     }
     // The deferred commands queued since the last call, as "<cmd> <data>".
