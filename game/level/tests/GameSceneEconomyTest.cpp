@@ -322,6 +322,7 @@ TEST_F(GameSceneEconomyTest, TheFirstOfTwoGoalsIsPraisedWithAPause)
 {
     PlayTwoGoals();
     zj::gui::CClipWidget* cool = AddHudClip("cool");
+    AddHudClip("clip_countdown"); // play goes on without it
     Scene().ChangeMoney(1000, true);
     EXPECT_TRUE(Scene().IsPaused());
     EXPECT_FALSE(window->GetHudValues().controlsEnabled);
@@ -674,6 +675,7 @@ TEST_F(GameSceneEconomyTest, TimeOverOffersMoreTimeAndADeclineLosesOnce)
 {
     PlayRecorded();
     AddHudClip("fail_ef");
+    zj::gui::CClipWidget* countdown = AddHudClip("clip_countdown");
     Scene().OnTimeOver();
     EXPECT_EQ(end->offers, 1);
     EXPECT_TRUE(Scene().IsFinishPending());
@@ -682,6 +684,12 @@ TEST_F(GameSceneEconomyTest, TimeOverOffersMoreTimeAndADeclineLosesOnce)
     EXPECT_EQ(Scene().GetTimer().GetLimit(), limit + 30000);
     EXPECT_FALSE(Scene().IsFinishPending());
     EXPECT_EQ(window->GetHudValues().levelTime, static_cast<int32_t>(Scene().GetTimer().GetRemaining(true)));
+    // Play goes on after the countdown.
+    EXPECT_EQ(countdown->GetFlags() & 1u, 0u);
+    EXPECT_FALSE(window->GetHudValues().controlsEnabled);
+    Both(501);
+    Both(1);
+    EXPECT_TRUE(window->GetHudValues().controlsEnabled);
 
     Scene().OnTimeOver();
     end->declined();
@@ -1244,6 +1252,7 @@ TEST_P(GameSceneUseTest, FreeThenStockThenTheQuickBuyPopup)
     const UseCase& c = GetParam();
     PlayOwning(c.diamonds, c.pet ? 0 : c.stock, c.pet ? c.stock : 0, true);
     AddHudClip(c.pet ? "use_pet_ef" : "use_booster_ef");
+    AddHudClip("clip_countdown"); // play goes on without it
     if (c.free && c.pet)
         Scene().GrantFreeAnimals(1, 1);
     else if (c.free)
