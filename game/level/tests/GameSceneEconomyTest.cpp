@@ -771,6 +771,48 @@ TEST_F(GameSceneEconomyTest, QuestDropsThatCannotBeMadeWinAtOnce)
     EXPECT_EQ(end->wins.size(), 1u);
 }
 
+// Takes the audio manager's place while it lives and records the sound groups stopped.
+class CGroupStopRecorder final : public zj::sound::CBaseAudioManager {
+public:
+    CGroupStopRecorder() : m_previous(zj::sound::GetAudioManager()) { zj::sound::SetAudioManager(this); }
+    ~CGroupStopRecorder() override { zj::sound::SetAudioManager(m_previous); }
+    CGroupStopRecorder(const CGroupStopRecorder&) = delete;
+    CGroupStopRecorder& operator=(const CGroupStopRecorder&) = delete;
+    void StopMatching(const zj::core::CKeyString& group, float) override
+    {
+        stopped.emplace_back(zj::res::KeyText(group));
+    }
+
+    std::vector<std::string> stopped;
+
+private:
+    zj::sound::CBaseAudioManager* m_previous;
+};
+
+TEST_F(GameSceneEconomyTest, TheEndOfALevelStopsTheGamesSounds)
+{
+    for (const bool won : {true, false}) {
+        PlayRecorded();
+        if (won) {
+            Scene().ChangeMoney(1000, true);
+            Both(0);
+            AddChicks(2);
+        }
+        {
+            // Gone before the recording manager under it.
+            CGroupStopRecorder sounds;
+            if (won)
+                Scene().ProvideQuestProgress(Value::FromJson(R"({"id": 0})"));
+            else
+                Scene().ForceFinish();
+            EXPECT_EQ(sounds.stopped, std::vector<std::string>{"game"}) << won;
+        }
+        EXPECT_EQ(end->wins.size() + static_cast<size_t>(end->losses), 1u) << won;
+        TearDown();
+        SetUp();
+    }
+}
+
 // A mission model that does not praise reached goals, as a tournament.
 class CQuietModel : public CEndModel {
 public:
