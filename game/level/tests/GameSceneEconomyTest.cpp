@@ -1,21 +1,20 @@
 #include "GameSceneFixture.h"
 
+#include "game/app/GameAccessors.h"
+#include "game/app/WindowsManager.h"
 #include "game/level/AreaProduce.h"
-#include "game/level/WidgetAnimations.h"
 #include "game/level/CoinObject.h"
 #include "game/level/LevelGoal.h"
 #include "game/level/QuestItem.h"
 #include "game/level/Upgrade.h"
 #include "game/level/UpgradeButton.h"
 #include "game/level/UpgradeWidget.h"
-#include "game/ui/Label.h"
 #include "game/profile/ClientInfo.h"
 #include "game/profile/ClientLevels.h"
 #include "game/profile/ClientShop.h"
+#include "game/ui/Label.h"
 #include "game/ui/QuickBuyPopup.h"
 #include "game/ui/ShipmentDialogs.h"
-#include "game/app/GameAccessors.h"
-#include "game/app/WindowsManager.h"
 
 namespace game {
 namespace {

@@ -9,8 +9,6 @@
 
 #include "engine/core/Clock.h"
 #include "game/app/GameApplication.h"
-#include "game/profile/Profile.h"
-#include "game/profile/Protocol.h"
 #include "game/level/Airplane.h"
 #include "game/level/AreaProduce.h"
 #include "game/level/Car.h"
@@ -25,6 +23,8 @@
 #include "game/level/ProductionPet.h"
 #include "game/level/SceneWidgets.h"
 #include "game/level/Well.h"
+#include "game/profile/Profile.h"
+#include "game/profile/Protocol.h"
 #include "game/tutorial/Context.h"
 #include "game/tutorial/Tutorial.h"
 #include "game/tutorial/TutorialRegistry.h"
@@ -335,7 +335,8 @@ protected:
     // The player logged in over the dictionaries served before, as the game logs in: the
     // profile answer holds three lives of five and the members of answerJson, "cash"
     // merged member by member ("real_money", "real_game"), the others as given ("levels",
-    // "purchased_items"). The commands the login queued are taken.
+    // "purchased_items"). The commands the login queued are taken. A model made before
+    // would keep records the login replaces: Open after it.
     void LogIn(const std::string& answerJson = "{}")
     {
         Value answer = Value::FromJson(R"({"cash": {"life": 3, "max_life": 5}})");
