@@ -86,13 +86,11 @@ void CUpgradeButton::Draw(zj::graphics::CRenderer& renderer)
     qe::CImageObject* image = GetImage();
     if (!m_icon || image == nullptr)
         return;
-    // The boxes are offsets from the plate image's top-left corner.
+    // The boxes are offsets from the plate's position, its image's centre; a flipped plate
+    // moves only the icon's x.
     const zj::misc::CVector2 at = image->GetPosition();
-    const zj::misc::CVector2 size = image->GetSize();
-    const float left = at.x - size.x / 2;
-    const float top = at.y - size.y / 2;
     const float x = m_flipped ? m_flipIconRect.x : m_iconRect.x;
-    renderer.DrawImageFrame(m_icon.get(), {left + x, top + m_iconRect.y, m_iconRect.width, m_iconRect.height},
+    renderer.DrawImageFrame(m_icon.get(), {at.x + x, at.y + m_iconRect.y, m_iconRect.width, m_iconRect.height},
         kWholeImage, zj::graphics::CColor(kWhite));
 }
 

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 namespace game::test {
 
 namespace {
@@ -125,6 +127,25 @@ void CFarmTest::ServeDictionaries(const std::string& dictionariesJson)
         server.Update();
         app->GetProfile()->Update();
     }
+}
+
+void CFarmTest::LogInWith(const Value& profileAnswer)
+{
+    const auto frame = [this] {
+        server.Update();
+        app->GetProfile()->Update();
+    };
+    frame();
+    ASSERT_TRUE(app->GetProfile()->SocialLogin("fb/1", "v", "t"));
+    ASSERT_TRUE(server.Answer(server.GetSentCount() - 1, Value::FromJson(R"({"user_id": 8})")));
+    frame();
+    const size_t profileRequest = server.GetSentCount() - 1;
+    ASSERT_EQ(server.GetSent(profileRequest).data["cmd"].AsInt(), 2);
+    ASSERT_TRUE(server.Answer(profileRequest, profileAnswer));
+    for (size_t index = 0; index < profileRequest; ++index)
+        server.Answer(index, Value::FromJson("{}"));
+    frame();
+    frame();
 }
 
 namespace {

@@ -101,6 +101,10 @@ protected:
     // With scripts, the scene gets the guid "g1" and those script blocks.
     void WriteGameLevel(const std::string& extraObjects = "", const std::string& sceneAttributes = "size=\"800 600\"",
         const std::string& scriptsXml = "");
+    // The player logged in over the dictionaries served before: the login and the
+    // profile request answered, the latter with profileAnswer, and two profile frames, so
+    // that the sections hold the answer and nothing is in flight.
+    void LogInWith(const Value& profileAnswer);
     // The scene drawn alone, read back.
     ui::test::CFrame DrawScene();
 

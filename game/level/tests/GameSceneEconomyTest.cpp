@@ -1,12 +1,19 @@
 #include "GameSceneFixture.h"
 
+#include "game/app/GameAccessors.h"
+#include "game/app/WindowsManager.h"
 #include "game/level/AreaProduce.h"
 #include "game/level/CoinObject.h"
 #include "game/level/LevelGoal.h"
+#include "game/level/QuestItem.h"
 #include "game/level/Upgrade.h"
 #include "game/level/UpgradeButton.h"
 #include "game/level/UpgradeWidget.h"
+#include "game/profile/ClientInfo.h"
+#include "game/profile/ClientLevels.h"
+#include "game/profile/ClientShop.h"
 #include "game/ui/Label.h"
+#include "game/ui/QuickBuyPopup.h"
 #include "game/ui/ShipmentDialogs.h"
 
 namespace game {
@@ -15,10 +22,15 @@ namespace {
 using zj::misc::anim::test::Corners;
 using zj::misc::anim::test::Kp;
 
+// The left and right halves of the plate's frames 0 to 3.
+constexpr uint32_t kPlateColours[4][2] = {
+    {0x00FF00u, 0xFFFF00u}, {0x0000FFu, 0x0000FFu}, {0x0000FFu, 0x0000FFu}, {0xFF0000u, 0xFFFFFFu}};
+constexpr uint32_t kIconColour = 0xFF00FFu;
+
 // A mission model that records the end of the level and answers the offer of more time.
-class CEndModel : public CMissionLevelModel {
+class CEndModel : public CTutorialModel {
 public:
-    using CMissionLevelModel::CMissionLevelModel;
+    using CTutorialModel::CTutorialModel;
     void OfferMoreTime(ui::CWindow*, std::function<void(int)> onBought, std::function<void()> onFinish) override
     {
         ++offers;
@@ -47,9 +59,18 @@ public:
 
 class GameSceneEconomyTest : public GameSceneTest {
 protected:
-    void SetUp() override
+    void AddContent() override
     {
-        GameSceneTest::SetUp();
+        // The plate's four frames of 40 x 20, each two-coloured to show a mirror, and its
+        // icon.
+        AddImage("plate_strip", 160, 20, [](int x, int) { return kPlateColours[x / 40][(x % 40) / 20] | 0xFF000000u; });
+        AddAnimatedImage("plate_frames", "plate_strip",
+            "<AnimationData><frames width=\"40\" height=\"20\"><frame/><frame x=\"40\"/><frame x=\"80\"/>"
+            "<frame x=\"120\"/></frames><sequence type=\"loop\"><frame number=\"0\" delay=\"100\"/>"
+            "<frame number=\"1\" delay=\"100\"/><frame number=\"2\" delay=\"100\"/>"
+            "<frame number=\"3\" delay=\"100\"/></sequence></AnimationData>");
+        AddImage("plate_icon", 4, 4, [](int, int) { return 0xFFFF00FFu; });
+        WriteProjectFile("goals.config", R"({"list": [{"id": 1}, {"id": 37}, {"id": 28}, {"id": 10}, {"id": 35}]})");
         // A clip of 500 ms for the HUD's effect widgets.
         AddClip("fx", "<Clip x=\"0\" y=\"0\" w=\"40\" h=\"40\"><image id=\"n\" i_id=\"px\" vis=\"true\" p=\"0 0\" py=\"" +
                           Corners(4, 4) + "\">" + Kp(0, 0, 0, 4, 4) + Kp(500, 0, 0, 4, 4) + "</image></Clip>");
@@ -76,10 +97,12 @@ protected:
             Land<CAnimalProbe>("chick", 1, 300, 300);
     }
     // Mission 4 played on the recording model.
-    void PlayRecorded()
+    void PlayRecorded(bool listen = false)
     {
         ServeTwoGoals();
         end = std::make_shared<CEndModel>(4);
+        if (listen)
+            Listen(*end);
         Open(4, end);
         Step(16);
         Land();
@@ -106,6 +129,21 @@ protected:
         Step(ms);
         window->Update();
     }
+    // The scene's events heard from now on by a tutorial the model offers (queued, never
+    // started), as "<name>" or "<name> <number>"; before Open.
+    void Listen(CTutorialModel& made)
+    {
+        auto tap = std::make_shared<CRecordingTutorial>("tap", &log);
+        for (const char* name : {"goal clicked", "car sent", "airplane sent", "use booster", "use animal"}) {
+            tap->GetContext()->Subscribe(name,
+                [this, name](const EventObject& event) {
+                    const Value& params = const_cast<EventObject&>(event).GetParams();
+                    heard.push_back(params.GetType() == Value::ValueTypeNull ? name : name + (" " + std::to_string(params.AsInt())));
+                },
+                false);
+        }
+        made.tutorials.push_back(tap);
+    }
     int MoneyGoal() const { return model->GetGoals()[0].value; }
     int Plays(const std::string& sound) const
     {
@@ -114,6 +152,7 @@ protected:
     }
 
     std::shared_ptr<CEndModel> end;
+    std::vector<std::string> heard;
 };
 
 TEST_F(GameSceneEconomyTest, UncountedMoneyIsSpentFirstAndNeverCountsAsSpending)
@@ -180,19 +219,31 @@ TEST_F(GameSceneEconomyTest, TenCoinsFlyFromThePoint)
     EXPECT_EQ(coins() - before, 10);
 }
 
-TEST_F(GameSceneEconomyTest, TheLastCoinRunsTheFinishCheck)
+TEST_F(GameSceneEconomyTest, TheLastCoinRunsTheFinishCheckAfter750To999Ms)
 {
-    PlayTwoGoals();
-    AddChicks(2);
-    Both(0); // the praise without its clip ends in the next update
-    ASSERT_FALSE(Scene().IsPaused());
-    Scene().AddMoneyWithCoins(1000, {100, 100});
-    ASSERT_TRUE(Scene().AreGoalsComplete());
-    ASSERT_FALSE(Scene().IsFinishPending());
-    Step(999);
-    Step(1);
-    Step(1);
-    EXPECT_TRUE(Scene().IsFinishPending());
+    // Coins with a picture, so that each takes its duration and its size from the sequence.
+    classes.Register<CCoinObject>("coin_object");
+    WriteGameLevel("<image id=\"coin_fx\" ctype=\"coin_object\" image_id=\"px\" offset=\"-300 -300\" size=\"20 20\"/>");
+    for (unsigned seed : {1u, 2u, 3u, 5u, 8u, 13u}) {
+        PlayTwoGoals();
+        AddChicks(2);
+        Both(0); // the praise without its clip ends in the next update
+        ASSERT_FALSE(Scene().IsPaused());
+        platform::crt::srand(seed);
+        Scene().AddMoneyWithCoins(1000, {100, 100});
+        ASSERT_TRUE(Scene().AreGoalsComplete());
+        Step(749);
+        Step(0);
+        EXPECT_FALSE(Scene().IsFinishPending()) << seed;
+        Step(250);
+        Step(1);
+        Step(1);
+        EXPECT_TRUE(Scene().IsFinishPending()) << seed;
+        TearDown();
+        SetUp();
+        classes.Register<CCoinObject>("coin_object");
+        WriteGameLevel("<image id=\"coin_fx\" ctype=\"coin_object\" image_id=\"px\" offset=\"-300 -300\" size=\"20 20\"/>");
+    }
 }
 
 TEST_F(GameSceneEconomyTest, TrySpendWaitsForTheStartDropAndShowsTheArrowWhenShort)
@@ -202,14 +253,17 @@ TEST_F(GameSceneEconomyTest, TrySpendWaitsForTheStartDropAndShowsTheArrowWhenSho
     window->SetSize(800, 600);
     AddHudWidget("balance_label", 100, 10, 60, 20);
     Step(16);
-    EXPECT_FALSE(Scene().TrySpend(100, {0, 0}));
-    EXPECT_EQ(model->GetMoney(), 150);
-    Land();
-    EXPECT_TRUE(Scene().TrySpend(100, {0, 0}));
-    EXPECT_EQ(model->GetMoney(), 50);
     CArrowPointer* arrow = Scene().GetBalanceArrow();
     ASSERT_NE(arrow, nullptr);
     arrow->Hide();
+    EXPECT_FALSE(Scene().TrySpend(100, {0, 0}));
+    EXPECT_FALSE(Scene().TrySpend(1000, {0, 0}));
+    EXPECT_EQ(model->GetMoney(), 150);
+    EXPECT_TRUE(arrow->HasFlag(qe::CSceneObject::kFlagHidden)); // nothing shown before the drop has landed
+    EXPECT_EQ(Plays("action_fail"), 0);
+    Land();
+    EXPECT_TRUE(Scene().TrySpend(100, {0, 0}));
+    EXPECT_EQ(model->GetMoney(), 50);
     EXPECT_FALSE(Scene().TrySpend(60, {0, 0}));
     EXPECT_EQ(model->GetMoney(), 50);
     EXPECT_FALSE(arrow->HasFlag(qe::CSceneObject::kFlagHidden));
@@ -241,6 +295,9 @@ TEST_F(GameSceneEconomyTest, PlayClipRunsTheLatestCallbackOnceAfterTheClip)
     window->PlayClip("cool", [&] { ++first; });
     EXPECT_EQ(cool->GetFlags() & 1u, 0u);
     Both(200);
+    // Rewound and playing: the clip's objects move on meanwhile.
+    for (const auto& object : cool->GetClip().GetObjects())
+        EXPECT_GT(object->GetCurrentTime(), 0);
     window->PlayClip("cool", [&] { ++second; });
     Both(400);
     EXPECT_EQ(second, 0);
@@ -254,6 +311,8 @@ TEST_F(GameSceneEconomyTest, PlayClipRunsTheLatestCallbackOnceAfterTheClip)
     int missing = 0;
     window->PlayClip("no_such_clip", [&] { ++missing; });
     EXPECT_EQ(missing, 0);
+    EXPECT_NE(std::find(app->debugLines.begin(), app->debugLines.end(), "CGameWindow::PlayClip no clip no_such_clip"),
+        app->debugLines.end());
     Both(0);
     EXPECT_EQ(missing, 1);
 }
@@ -262,6 +321,7 @@ TEST_F(GameSceneEconomyTest, TheFirstOfTwoGoalsIsPraisedWithAPause)
 {
     PlayTwoGoals();
     zj::gui::CClipWidget* cool = AddHudClip("cool");
+    AddHudClip("clip_countdown"); // play goes on without it
     Scene().ChangeMoney(1000, true);
     EXPECT_TRUE(Scene().IsPaused());
     EXPECT_FALSE(window->GetHudValues().controlsEnabled);
@@ -280,15 +340,18 @@ TEST_F(GameSceneEconomyTest, TheFirstOfTwoGoalsIsPraisedWithAPause)
 
 TEST_F(GameSceneEconomyTest, AClickedGoalIsFoundByItsNumber)
 {
-    PlayRecorded();
+    PlayRecorded(true);
     const struct {
         int number;
         std::vector<int> clicked;
     } cases[] = {{2, {10}}, {1, {1}}, {0, {}}, {3, {}}};
     for (const auto& c : cases) {
         end->clicked.clear();
+        heard.clear();
         Scene().SendEvent(8, Value(c.number));
         EXPECT_EQ(end->clicked, c.clicked) << c.number;
+        EXPECT_EQ(heard, c.clicked.empty() ? std::vector<std::string>{} : std::vector<std::string>{"goal clicked"})
+            << c.number;
     }
 }
 
@@ -329,16 +392,64 @@ TEST_F(GameSceneEconomyTest, AnAnimalFromThePanelIsBoughtAtItsShopPrice)
 TEST_F(GameSceneEconomyTest, PetsOfTheEightKindsAreMade)
 {
     Play();
-    EXPECT_EQ(Scene().CreatePet(9), nullptr);
-    EXPECT_EQ(Scene().CreatePet(0), nullptr);
-    CPet* chick = Scene().CreatePet(2);
-    ASSERT_NE(chick, nullptr);
-    EXPECT_EQ(chick->GetId(), 2);
+    const struct {
+        int kind;
+        bool (*isMade)(CPet*);
+    } cases[] = {
+        {0, [](CPet* pet) { return pet == nullptr; }},
+        {9, [](CPet* pet) { return pet == nullptr; }},
+        {2, [](CPet* pet) { return dynamic_cast<CAnimalProbe*>(pet) != nullptr && pet->GetId() == 2; }},
+        {4, [](CPet* pet) { return dynamic_cast<CBeeProductionPet*>(pet) != nullptr; }},
+        {5, [](CPet* pet) { return dynamic_cast<CCatProbe*>(pet) != nullptr; }},
+        {6, [](CPet* pet) { return dynamic_cast<CDogProbe*>(pet) != nullptr; }},
+        {7, [](CPet* pet) { return dynamic_cast<CBearProbe*>(pet) != nullptr; }},
+        {8, [](CPet* pet) { return dynamic_cast<CFerretProbe*>(pet) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        CPet* pet = Scene().CreatePet(c.kind);
+        EXPECT_TRUE(c.isMade(pet)) << c.kind;
+        // Made pets land at once.
+        if (pet != nullptr) {
+            EXPECT_NE(pet->GetLandingState(), CGameObject::kNotLanded) << c.kind;
+        }
+    }
+}
+
+TEST_F(GameSceneEconomyTest, ABoughtBuildingIsShownAndLands)
+{
+    Play();
+    const struct {
+        int32_t type;
+        CGameObject* (*building)(CGameScene&);
+    } cases[] = {
+        {100, [](CGameScene& scene) -> CGameObject* { return scene.GetCar(); }},
+        {101, [](CGameScene& scene) -> CGameObject* { return scene.GetAirplane(); }},
+        {102, [](CGameScene& scene) -> CGameObject* { return scene.GetDepot(); }},
+        {103, [](CGameScene& scene) -> CGameObject* { return scene.GetWell(); }},
+    };
+    for (const auto& c : cases) {
+        CGameObject* building = c.building(Scene());
+        ASSERT_NE(building, nullptr) << c.type;
+        SetObjectShown(*building, false);
+        const int landings = Plays("snd_house_land");
+        Scene().BuyBuilding({c.type});
+        EXPECT_FALSE(building->HasFlag(qe::CSceneObject::kFlagHidden)) << c.type;
+        // The least buildings land as soon as they fall.
+        EXPECT_EQ(Plays("snd_house_land"), landings + 1) << c.type;
+        EXPECT_TRUE(building->IsLanded()) << c.type;
+    }
+    const size_t houses = Scene().GetHouses().size();
+    const int landings = Plays("snd_house_land");
+    Scene().BuyBuilding({4, 12, 0, 0});
+    ASSERT_EQ(Scene().GetHouses().size(), houses + 1);
+    EXPECT_EQ(Plays("snd_house_land"), landings + 1);
+    Scene().BuyBuilding({});
+    EXPECT_EQ(Scene().GetHouses().size(), houses + 1);
 }
 
 TEST_F(GameSceneEconomyTest, AnimalsGoInStacksOfFiveAndLeaveWithTheCar)
 {
-    Play();
+    PlayRecorded(true);
     const int onFarm = Scene().GetAnimalCount();
     for (int i = 0; i < 7; ++i)
         Land<CAnimalProbe>("chick", 2, 300, 300);
@@ -349,8 +460,10 @@ TEST_F(GameSceneEconomyTest, AnimalsGoInStacksOfFiveAndLeaveWithTheCar)
     EXPECT_EQ(stacks, (CGameScene::Order{{2, 5}, {2, 2}}));
     Scene().RemoveAnimals(2, 5);
     EXPECT_EQ(Scene().GetAnimalCount(), onFarm + 2);
+    // Three ordered, two left: both go.
     Scene().SendCar({{2, 3}, {9, 4}}, 70);
     EXPECT_EQ(Scene().GetAnimalCount(), onFarm);
+    EXPECT_EQ(heard, std::vector<std::string>{"car sent"});
     const auto& taken = static_cast<CDepotProbe*>(Scene().GetDepot())->taken;
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0], std::make_pair(9, 4));
@@ -406,6 +519,120 @@ TEST_F(GameSceneEconomyTest, BoostersAreUsableOnlyWhenTheyHaveSomethingToDo)
     EXPECT_FALSE(Scene().CanUseBooster(6));
 }
 
+// Probes of the objects the boosters act on, each in the state the test sets.
+class CHouseProbe : public CHouse {
+public:
+    using CHouse::CHouse;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CHouseProbe>(*this); }
+    int32_t GetState() const override { return state; }
+    void FinishProduction() override { ++finished; }
+    int32_t state = 0;
+    int finished = 0;
+};
+
+class CCarProbe : public CCar {
+public:
+    using CCar::CCar;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CCarProbe>(*this); }
+    int32_t GetState() const override { return state; }
+    void FinishTripNow() override { ++finished; }
+    int32_t state = 0;
+    int finished = 0;
+};
+
+class CAirplaneProbe : public CAirplane {
+public:
+    using CAirplane::CAirplane;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CAirplaneProbe>(*this); }
+    int32_t GetState() const override { return state; }
+    void FinishFlightNow() override { ++finished; }
+    int32_t state = 0;
+    int finished = 0;
+};
+
+class CProducerProbe : public CAnimalProbe {
+public:
+    using CAnimalProbe::CAnimalProbe;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CProducerProbe>(*this); }
+    void ProduceNow() override { ++produced; }
+    bool IsAttackable() override { return attackable; }
+    bool attackable = true;
+    int produced = 0;
+};
+
+class CCageProbe : public CBearProbe {
+public:
+    using CBearProbe::CBearProbe;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CCageProbe>(*this); }
+    bool IsCageable() override { return cageable; }
+    void Cage() override { ++caged; }
+    bool cageable = true;
+    int caged = 0;
+};
+
+TEST_F(GameSceneEconomyTest, EachBoosterActsOnlyOnTheObjectsInItsState)
+{
+    classes.Register<CHouseProbe>("house");
+    classes.Register<CCarProbe>("car");
+    classes.Register<CAirplaneProbe>("airplane");
+    classes.Register<CProducerProbe>("production_pet");
+    classes.Register<CCageProbe>("bear");
+    Play();
+    Scene().BuyBuilding({4, 12, 0, 0});
+    ASSERT_EQ(Scene().GetHouses().size(), 2u);
+    auto* producing = static_cast<CHouseProbe*>(Scene().GetHouses()[0]);
+    auto* idle = static_cast<CHouseProbe*>(Scene().GetHouses()[1]);
+    auto* car = static_cast<CCarProbe*>(Scene().GetCar());
+    auto* airplane = static_cast<CAirplaneProbe*>(Scene().GetAirplane());
+    auto* attackable = Land<CProducerProbe>("chick", 1, 300, 300);
+    auto* safe = Land<CProducerProbe>("chick", 1, 320, 300);
+    safe->attackable = false;
+    auto* cageable = Land<CCageProbe>("bear", 7, 400, 400);
+    auto* free = Land<CCageProbe>("bear", 7, 420, 400);
+    free->cageable = false;
+    // Nothing in a state a booster needs: none is usable, and a free one is not spent.
+    for (CProductionPet* animal : Scene().GetProductionAnimals().Snapshot())
+        animal->SetProtected(true);
+    cageable->cageable = false;
+    const std::vector<int> ids = {1, 2, 3, 5, 6};
+    for (int id : ids) {
+        if (id == 3)
+            continue; // usable while any production animal is on the farm
+        EXPECT_FALSE(Scene().CanUseBooster(id)) << id;
+        Scene().GrantFreeBoosters(id, 1);
+        Scene().UseBooster(id, {100, 100});
+        EXPECT_FALSE(Scene().WasBoosterUsed(id)) << id;
+    }
+    // One object in each state.
+    producing->state = 5;
+    idle->state = 4;
+    car->state = 3;
+    airplane->state = 2;
+    cageable->cageable = true;
+    attackable->SetProtected(false);
+    safe->SetProtected(false);
+    for (int id : ids) {
+        EXPECT_TRUE(Scene().CanUseBooster(id)) << id;
+        Scene().ApplyBoosterEffect(id);
+    }
+    EXPECT_EQ(producing->finished, 1);
+    EXPECT_EQ(idle->finished, 0);
+    EXPECT_EQ(car->finished, 1);
+    EXPECT_EQ(airplane->finished, 0);
+    EXPECT_EQ(attackable->produced, 1);
+    EXPECT_EQ(safe->produced, 1);
+    EXPECT_EQ(cageable->caged, 1);
+    EXPECT_EQ(free->caged, 0);
+    EXPECT_TRUE(attackable->IsProtected());
+    EXPECT_FALSE(safe->IsProtected());
+    // The other way round for the transports.
+    car->state = 2;
+    airplane->state = 3;
+    Scene().ApplyBoosterEffect(2);
+    EXPECT_EQ(car->finished, 1);
+    EXPECT_EQ(airplane->finished, 1);
+}
+
 TEST_F(GameSceneEconomyTest, AFreeGrassBoosterPlantsSixteenPatchesUnderItsEffect)
 {
     Play();
@@ -447,6 +674,7 @@ TEST_F(GameSceneEconomyTest, TimeOverOffersMoreTimeAndADeclineLosesOnce)
 {
     PlayRecorded();
     AddHudClip("fail_ef");
+    zj::gui::CClipWidget* countdown = AddHudClip("clip_countdown");
     Scene().OnTimeOver();
     EXPECT_EQ(end->offers, 1);
     EXPECT_TRUE(Scene().IsFinishPending());
@@ -455,6 +683,12 @@ TEST_F(GameSceneEconomyTest, TimeOverOffersMoreTimeAndADeclineLosesOnce)
     EXPECT_EQ(Scene().GetTimer().GetLimit(), limit + 30000);
     EXPECT_FALSE(Scene().IsFinishPending());
     EXPECT_EQ(window->GetHudValues().levelTime, static_cast<int32_t>(Scene().GetTimer().GetRemaining(true)));
+    // Play goes on after the countdown.
+    EXPECT_EQ(countdown->GetFlags() & 1u, 0u);
+    EXPECT_FALSE(window->GetHudValues().controlsEnabled);
+    Both(501);
+    Both(1);
+    EXPECT_TRUE(window->GetHudValues().controlsEnabled);
 
     Scene().OnTimeOver();
     end->declined();
@@ -507,20 +741,117 @@ TEST_F(GameSceneEconomyTest, CompleteGoalsWinOnceAtTheQuestQueryOfIdZero)
 
 TEST_F(GameSceneEconomyTest, QuestDropsWinWhenTheLastItemIsCollected)
 {
+    classes.Register<CQuestItem>("quest_item");
+    WriteGameLevel("<group id=\"quest_item\" ctype=\"quest_item\"><image id=\"quest_item_01\" image_id=\"px\" "
+                   "offset=\"-300 -300\" size=\"10 10\"/></group>");
     PlayRecorded();
     Scene().SetQuestDrops({"pic_a", "pic_b"});
     Scene().DropQuestItemsOrWin();
     const std::vector<CQuestItem*> items = Scene().GetQuestItems().Snapshot();
-    if (items.empty()) {
-        // The level has no "quest_item" prototype: the win comes at once.
-        EXPECT_EQ(end->wins.size(), 1u);
-        return;
-    }
     ASSERT_EQ(items.size(), 2u);
+    const zj::misc::CVector2 centre = Scene().GetAreaProduce()->GetCenter();
+    for (CQuestItem* item : items) {
+        EXPECT_FLOAT_EQ(item->GetPosition().x, centre.x);
+        EXPECT_FLOAT_EQ(item->GetPosition().y, centre.y);
+    }
     Scene().OnQuestItemCollected(items[0]);
+    Scene().OnQuestItemCollected(items[0]); // not in the set any more
     EXPECT_TRUE(end->wins.empty());
     Scene().OnQuestItemCollected(items[1]);
     EXPECT_EQ(end->wins.size(), 1u);
+}
+
+TEST_F(GameSceneEconomyTest, QuestDropsThatCannotBeMadeWinAtOnce)
+{
+    PlayRecorded();
+    Scene().SetQuestDrops({"pic_a"});
+    Scene().DropQuestItemsOrWin();
+    EXPECT_EQ(Scene().GetQuestItems().Size(), 0u);
+    EXPECT_EQ(end->wins.size(), 1u);
+}
+
+// Takes the audio manager's place while it lives and records the sound groups stopped.
+class CGroupStopRecorder final : public zj::sound::CBaseAudioManager {
+public:
+    CGroupStopRecorder() : m_previous(zj::sound::GetAudioManager()) { zj::sound::SetAudioManager(this); }
+    ~CGroupStopRecorder() override { zj::sound::SetAudioManager(m_previous); }
+    CGroupStopRecorder(const CGroupStopRecorder&) = delete;
+    CGroupStopRecorder& operator=(const CGroupStopRecorder&) = delete;
+    void StopMatching(const zj::core::CKeyString& group, float) override
+    {
+        stopped.emplace_back(zj::res::KeyText(group));
+    }
+
+    std::vector<std::string> stopped;
+
+private:
+    zj::sound::CBaseAudioManager* m_previous;
+};
+
+TEST_F(GameSceneEconomyTest, TheEndOfALevelStopsTheGamesSounds)
+{
+    for (const bool won : {true, false}) {
+        PlayRecorded();
+        if (won) {
+            Scene().ChangeMoney(1000, true);
+            Both(0);
+            AddChicks(2);
+        }
+        {
+            // Gone before the recording manager under it.
+            CGroupStopRecorder sounds;
+            if (won)
+                Scene().ProvideQuestProgress(Value::FromJson(R"({"id": 0})"));
+            else
+                Scene().ForceFinish();
+            EXPECT_EQ(sounds.stopped, std::vector<std::string>{"game"}) << won;
+        }
+        EXPECT_EQ(end->wins.size() + static_cast<size_t>(end->losses), 1u) << won;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A mission model that does not praise reached goals, as a tournament.
+class CQuietModel : public CEndModel {
+public:
+    using CEndModel::CEndModel;
+    bool AnnouncesGoals() const override { return false; }
+};
+
+TEST_F(GameSceneEconomyTest, OnlyAnAnnouncingModelWithoutATutorialPraisesAGoalBeforeTheLast)
+{
+    const struct {
+        const char* name;
+        bool announces, tutorial, last;
+        bool praised;
+    } cases[] = {
+        {"first goal", true, false, false, true},
+        {"last goal", true, false, true, false},
+        {"quiet model", false, false, false, false},
+        {"tutorial", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        ServeTwoGoals();
+        end = c.announces ? std::make_shared<CEndModel>(4) : std::make_shared<CQuietModel>(4);
+        auto tutorial = std::make_shared<CRecordingTutorial>("t", &log);
+        tutorial->canStart = c.tutorial;
+        end->tutorials = {tutorial};
+        Open(4, end);
+        Step(16);
+        Land();
+        Step(100);
+        ASSERT_EQ(Scene().GetRunningTutorial() != nullptr, c.tutorial) << c.name;
+        AddHudClip("cool");
+        if (c.last)
+            AddChicks(2);
+        const bool paused = Scene().IsPaused();
+        Scene().ChangeMoney(1000, true);
+        EXPECT_EQ(Scene().IsPaused() && !paused, c.praised) << c.name;
+        EXPECT_EQ(window->GetHudValues().controlsEnabled, !c.praised && !c.last) << c.name;
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace
@@ -688,6 +1019,379 @@ TEST_F(GameSceneEconomyTest, AnUpgradePlateFollowsTheMoneyAndBuysInModeOne)
     EXPECT_EQ(plate->GetImage()->GetFlipBits(), 1u);
     plate->SetFlipped(false);
     EXPECT_EQ(plate->GetImage()->GetFlipBits(), 0u);
+}
+
+TEST_F(GameSceneEconomyTest, TheUpgradePlateShowsItsFrameAndItsIconOnEitherSide)
+{
+    classes.Register<CUpgradeButton>("upgrade_button");
+    WriteGameLevel("<group id=\"upgrade_plate\" ctype=\"upgrade_button\"><image id=\"upgrade_plate_image\" "
+                   "image_id=\"plate_frames\" color=\"#255 255 255 255\" offset=\"-300 -300\" size=\"40 20\"/></group>");
+    // The boxes are offsets from the plate image's centre; the flipped box's y and size are
+    // not used.
+    Value misc = Value::FromJson(test::kFarmMiscConfig);
+    misc["config"]["upgrade_plate"] = Value::FromJson(R"({"product_icon": {"x": -16, "y": -8, "width": 8, "height": 6},
+        "product_icon_flip": {"x": 6, "y": 1, "width": 1, "height": 1}})");
+    WriteProjectFile("misc.config", misc.ToString());
+    Play();
+    CUpgradeProbe probe;
+    CUpgradeButton* plate = CreateUpgradePlate(&Scene(), &probe, "plate_icon");
+    ASSERT_NE(plate, nullptr);
+    // The plate image covers (40, 550) to (80, 570), its centre at (60, 560).
+    plate->SetPosition(60, 560);
+    Objects().ApplyPendingChanges();
+    const struct {
+        int money;
+        bool flipped;
+        int frame;
+        int iconLeft;
+    } cases[] = {{500, false, 0, 44}, {499, false, 3, 44}, {500, true, 0, 66}, {499, true, 3, 66}};
+    for (const auto& c : cases) {
+        Scene().ChangeMoney(c.money - model->GetMoney(), true);
+        plate->SetFlipped(c.flipped);
+        plate->Update();
+        zj::misc::CRefPtr<test::CSceneDrawWidget> drawn(new test::CSceneDrawWidget(&Objects()));
+        const ui::test::CFrame frame = Draw(drawn);
+        const uint32_t left = kPlateColours[c.frame][c.flipped ? 1 : 0];
+        const uint32_t right = kPlateColours[c.frame][c.flipped ? 0 : 1];
+        const std::string at = std::to_string(c.money) + (c.flipped ? " flipped" : "");
+        EXPECT_EQ(frame.At(41, 568), left) << at;
+        EXPECT_EQ(frame.At(59, 551), left) << at;
+        EXPECT_EQ(frame.At(61, 568), right) << at;
+        EXPECT_EQ(frame.At(78, 551), right) << at;
+        // The icon: 8 x 6 at the box's x (flipped or not) and "product_icon"'s y.
+        EXPECT_EQ(frame.At(c.iconLeft, 552), kIconColour) << at;
+        EXPECT_EQ(frame.At(c.iconLeft + 7, 557), kIconColour) << at;
+        EXPECT_NE(frame.At(c.iconLeft - 1, 552), kIconColour) << at;
+        EXPECT_NE(frame.At(c.iconLeft + 8, 557), kIconColour) << at;
+        EXPECT_NE(frame.At(c.iconLeft, 551), kIconColour) << at;
+        EXPECT_NE(frame.At(c.iconLeft, 558), kIconColour) << at;
+    }
+}
+
+// An upgrade bought through the scene with the helpers the buildings use.
+class CSceneUpgradeProbe : public CUpgradeProbe {
+public:
+    explicit CSceneUpgradeProbe(CGameScene& scene) : m_scene(scene) {}
+    void Upgrade() override { UpgradeThroughScene(*this, m_scene, {300, 200}); }
+    void ApplyUpgrade() override
+    {
+        ApplyUpgradeThroughScene(*this, m_scene, [this](int next) { level = next; });
+    }
+
+private:
+    CGameScene& m_scene;
+};
+
+TEST_F(GameSceneEconomyTest, APlateInModeOneBuysTheUpgradeAndCountsItsGoal)
+{
+    classes.Register<CUpgradeButton>("upgrade_button");
+    WriteGameLevel("<group id=\"upgrade_plate\" ctype=\"upgrade_button\"><image id=\"upgrade_plate_image\" "
+                   "image_id=\"px\" offset=\"-300 -300\" size=\"40 20\"/></group>");
+    std::string missions = Missions();
+    const std::string limit = R"({"type": 37, "val": 9})";
+    missions.replace(missions.find(limit), limit.size(), R"({"type": 35, "val": 2})");
+    ServeDictionaries(R"({"missions": )" + missions + "}");
+    Open(4);
+    Step(16);
+    Land();
+    CSceneUpgradeProbe probe(Scene());
+    CUpgradeButton* plate = CreateUpgradePlate(&Scene(), &probe, "");
+    ASSERT_NE(plate, nullptr);
+    Scene().ChangeMoney(500 - model->GetMoney(), true);
+    plate->Update();
+    EXPECT_TRUE(plate->OnTouch({0, 0}));
+    EXPECT_EQ(model->GetMoney(), 0);
+    EXPECT_EQ(probe.level, 2);
+    EXPECT_EQ(model->GetGoals()[1].value, 1);
+    // Now short: the plate locks itself and a tap is not taken.
+    plate->Update();
+    EXPECT_TRUE(plate->IsDisabled());
+    EXPECT_FALSE(plate->OnTouch({0, 0}));
+    EXPECT_EQ(probe.level, 2);
+}
+
+} // namespace
+} // namespace game
+
+namespace game {
+namespace {
+
+// The shop's boosters 1 and 4 at 5 diamonds and the dog at 7.
+const char kShops[] = R"({"accelerators": [{"id": 1, "price": 5}, {"id": 4, "price": 5}],
+    "animals": [{"id": 1, "price": 7}]})";
+
+// Mission 4 over the real profile: the player logged in with diamonds and a stock of
+// boosters and service pets, the statistics and the application's events recorded.
+class GameSceneShopTest : public GameSceneEconomyTest {
+protected:
+    void SetUp() override
+    {
+        GameSceneEconomyTest::SetUp();
+        app->statistics = &statistics;
+        events = std::make_unique<test::CEventLog>(*app);
+    }
+    void TearDown() override
+    {
+        events.reset();
+        app->statistics = nullptr;
+        GameSceneEconomyTest::TearDown();
+    }
+    // Missions 1 to 3 played, so 4 is open, with the goals 1000 coins and 3 chicks;
+    // products 7 (plain) and 12 (special, 4 diamonds); a diamond drop brings 3.
+    // With listen, the model offers a tutorial that hears the scene's events.
+    void PlayOwning(int diamonds, int boosterStock, int dogStock, bool listen = false)
+    {
+        std::string missions = Missions();
+        const std::string limit = R"({"type": 37, "val": 9})";
+        missions.replace(missions.find(limit), limit.size(), R"({"type": 10, "val": 3})");
+        missions.replace(missions.find(R"({"mission_id": 4, "parent_mission_id": 3)"), 0,
+            R"({"mission_id": 2, "parent_mission_id": 1, "area_id": 1}, {"mission_id": 3, "parent_mission_id": 2, "area_id": 1}, )");
+        ServeDictionaries(R"({"missions": )" + missions + R"(, "shops": )" + kShops +
+                          R"(, "products": [{"id": 7, "price_buy": 2}, {"id": 12, "price_buy": 4, "special": 1}],
+                             "constants": [{"key": "drop_crystal_amount", "value": 3}]})");
+        LogIn(R"({"cash": {"real_money": )" + std::to_string(diamonds) +
+              R"(}, "levels": {"ids": [1, 2, 3], "stars": [3, 3, 2], "bestTime": [40, 50, 60]},
+                 "purchased_items": {"accelerators": [{"dict_id": 4, "count": )" + std::to_string(boosterStock) +
+              R"(}, {"dict_id": 1, "count": )" + std::to_string(boosterStock) + R"(}],
+                 "animals": [{"dict_id": 1, "count": )" + std::to_string(dogStock) + "}]}}");
+        // Made after the login: the model keeps the level's record of the profile.
+        auto made = std::make_shared<CTutorialModel>(4);
+        if (listen)
+            Listen(*made);
+        Open(4, made);
+        Step(16);
+        Land();
+        window->SetSize(800, 600);
+    }
+    // Both goals reached and the finish check made.
+    void ReachTheGoals()
+    {
+        Scene().ChangeMoney(1000, true);
+        Both(0); // the praise without its clip ends in the next update
+        Both(0);
+        AddChicks(2);
+        ASSERT_TRUE(Scene().IsFinishPending());
+    }
+    profile::CClientShop& Shop() { return *app->GetProfile()->GetShopClient(); }
+    int Diamonds() { return app->GetProfile()->GetInfoClient()->GetUserProfileInfo().diamonds; }
+
+    test::CTestStatistics statistics;
+    std::unique_ptr<test::CEventLog> events;
+};
+
+TEST_F(GameSceneShopTest, SpecialProductsArePaidInDiamondsBeforeTheAirplaneLeaves)
+{
+    const struct {
+        CGameScene::Order order;
+        int diamonds;
+        bool sent;
+        int diamondsAfter;
+        std::vector<std::string> commands;
+        bool noDiamonds;
+    } cases[] = {
+        {{{7, 2}, {12, 1}}, 10, true, 6, {R"(147 {"products":[12]})"}, false},
+        {{{7, 2}, {12, 1}}, 3, false, 3, {}, true},
+        {{{7, 2}}, 0, true, 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        PlayOwning(c.diamonds, 0, 0, true);
+        Scene().SendAirplane(c.order);
+        const auto& sent = Scene().GetAirplane()->GetSentStacks();
+        ASSERT_EQ(sent.size(), c.sent ? 1u : 0u) << c.diamonds;
+        if (c.sent) {
+            CGameScene::Order stacks;
+            for (const ProductStack& stack : sent[0])
+                stacks.emplace_back(stack.GetId(), stack.count);
+            EXPECT_EQ(stacks, c.order);
+        }
+        EXPECT_EQ(Diamonds(), c.diamondsAfter) << c.diamonds;
+        EXPECT_EQ(QueuedCommands(), c.commands) << c.diamonds;
+        EXPECT_EQ(!events->Named("no_diamonds").empty(), c.noDiamonds) << c.diamonds;
+        EXPECT_EQ(heard, c.sent ? std::vector<std::string>{"airplane sent"} : std::vector<std::string>{});
+        TearDown();
+        heard.clear();
+        SetUp();
+    }
+}
+
+TEST_F(GameSceneShopTest, ACollectedDiamondIsCreditedOnlyWhenItHasALabelToFlyTo)
+{
+    PlayOwning(5, 0, 0);
+    const zj::misc::CVector2 none = Scene().CollectDiamondDrop();
+    EXPECT_FLOAT_EQ(none.x, 0.0f);
+    EXPECT_FLOAT_EQ(none.y, 0.0f);
+    EXPECT_EQ(Diamonds(), 5);
+    EXPECT_EQ(QueuedCommands(), std::vector<std::string>{});
+    AddHudWidget("dimond_label", 200, 10, 40, 20);
+    const zj::misc::CVector2 at = Scene().CollectDiamondDrop();
+    EXPECT_FLOAT_EQ(at.x, 220.0f);
+    EXPECT_FLOAT_EQ(at.y, 30.0f);
+    EXPECT_EQ(Diamonds(), 8);
+    EXPECT_EQ(QueuedCommands(), std::vector<std::string>{R"(154 {"mission_id":4,"real":3})"});
+}
+
+TEST_F(GameSceneShopTest, AWinReportsTheResultOnce)
+{
+    PlayOwning(0, 0, 0);
+    AddHudClip("success_ef");
+    ReachTheGoals();
+    Value zero(Value::ValueTypeObject);
+    zero["id"] = 0;
+    Scene().ProvideQuestProgress(zero);
+    Scene().ProvideQuestProgress(zero);
+    // A life back and the level's result, once.
+    EXPECT_EQ(QueuedCommands(), (std::vector<std::string>{R"(142 {"keys":0,"life":1,"promo_real":0})",
+                                    R"(110 {"bestTime":1,"mission_id":4,"stars":3})"}));
+    EXPECT_TRUE(Scene().IsPaused());
+    EXPECT_TRUE(Called(*audio, "PauseAll(1)"));
+    Both(501);
+    Both(1);
+    Scene().ProvideQuestProgress(zero);
+    EXPECT_EQ(QueuedCommands(), std::vector<std::string>{});
+}
+
+TEST_F(GameSceneShopTest, ALossCountsOneMoreAttemptAndEndsAfterTheFailClip)
+{
+    PlayOwning(0, 0, 0);
+    AddHudClip("fail_ef");
+    profile::CClientLevels& levels = *app->GetProfile()->GetLevelsClient();
+    ASSERT_EQ(levels.GetMissionAttempts(4), 0);
+    Scene().ForceFinish();
+    Scene().ForceFinish();
+    Scene().TryFinish();
+    EXPECT_EQ(levels.GetMissionAttempts(4), 1);
+    EXPECT_TRUE(Scene().IsFinishing());
+    Both(499);
+    EXPECT_FALSE(Scene().IsPaused());
+    Both(2);
+    Both(1);
+    EXPECT_TRUE(Scene().IsPaused());
+    EXPECT_EQ(levels.GetMissionAttempts(4), 1);
+}
+
+// The decision order of a booster or service pet use: free first, then the stock, then
+// the quick-buy popup when the diamonds suffice.
+struct UseCase {
+    const char* name;
+    bool pet; // the dog (pet 6, booster-pet 1) instead of a booster
+    int id;   // the booster or pet id
+    bool free;
+    int stock, diamonds;
+    const char* press; // the popup's button; "" when no popup is expected
+    bool applied;
+    int stockAfter, diamondsAfter;
+    std::vector<std::string> commands;
+    bool noDiamonds;
+};
+
+void PrintTo(const UseCase& c, std::ostream* out) { *out << c.name; }
+
+class GameSceneUseTest : public GameSceneShopTest, public testing::WithParamInterface<UseCase> {};
+
+TEST_P(GameSceneUseTest, FreeThenStockThenTheQuickBuyPopup)
+{
+    const UseCase& c = GetParam();
+    PlayOwning(c.diamonds, c.pet ? 0 : c.stock, c.pet ? c.stock : 0, true);
+    AddHudClip(c.pet ? "use_pet_ef" : "use_booster_ef");
+    AddHudClip("clip_countdown"); // play goes on without it
+    if (c.free && c.pet)
+        Scene().GrantFreeAnimals(1, 1);
+    else if (c.free)
+        Scene().GrantFreeBoosters(c.id, 1);
+    int used = 0;
+    const auto handle = Scene().Subscribe(6, [&](const EventObject&) { ++used; }, false);
+    const int planted = Scene().GetAreaProduce()->GetPlantedCount();
+    const size_t dogs = Scene().GetDogs().Size() + Scene().GetLandingPets().Size();
+    const int feeding = Plays("feeding");
+    statistics.calls.clear();
+    if (c.pet)
+        Scene().UseAnimal(c.id, {100, 100});
+    else
+        Scene().UseBooster(c.id, {100, 100});
+
+    GetWindowsManager()->Update();
+    auto* popup = dynamic_cast<CConfirmQuickBuyPopup*>(root->GetModalWindow().get());
+    ASSERT_EQ(popup != nullptr, *c.press != '\0');
+    if (popup != nullptr) {
+        EXPECT_TRUE(Scene().IsSkipCountdownOnce());
+        EXPECT_EQ(used, 0); // nothing before the choice
+        zj::misc::CRefPtr<zj::gui::CWidget> button(new zj::gui::CWidget(MakeKey(c.press), 0, 0));
+        popup->OnEvent("pressed", button.get());
+        EXPECT_TRUE(popup->IsClosing());
+    }
+    EXPECT_EQ(QueuedCommands(), c.commands);
+    EXPECT_EQ(c.pet ? Shop().FindAnimal(6)->count : Shop().FindBooster(c.id)->count, c.stockAfter);
+    EXPECT_EQ(Diamonds(), c.diamondsAfter);
+    EXPECT_EQ(!events->Named("no_diamonds").empty(), c.noDiamonds);
+    EXPECT_EQ(used, c.applied ? 1 : 0);
+    const std::string event = c.pet ? "use animal 1" : "use booster " + std::to_string(c.id);
+    EXPECT_EQ(heard, c.applied ? std::vector<std::string>{event} : std::vector<std::string>{});
+    EXPECT_EQ(c.pet ? Scene().WasAnimalUsed(1) : Scene().WasBoosterUsed(c.id), c.applied);
+    const std::string use = c.pet ? "booster_pack_use 4 6 0" : "booster_use 4 " + std::to_string(c.id) + " 0";
+    EXPECT_EQ(std::count(statistics.calls.begin(), statistics.calls.end(), use), c.applied ? 1 : 0);
+    EXPECT_EQ(Scene().IsPaused(), c.applied);
+    EXPECT_EQ(window->GetHudValues().controlsEnabled, !c.applied);
+    if (!c.applied)
+        return;
+    // The use effect's clip of 500 ms, then the booster's work and play again.
+    Both(499);
+    EXPECT_TRUE(Scene().IsPaused());
+    EXPECT_EQ(Scene().GetAreaProduce()->GetPlantedCount(), planted);
+    Both(2);
+    Both(1);
+    EXPECT_FALSE(Scene().IsPaused());
+    EXPECT_TRUE(window->GetHudValues().controlsEnabled);
+    EXPECT_EQ(Scene().GetAreaProduce()->GetPlantedCount(), planted + (c.pet ? 0 : 16));
+    EXPECT_EQ(Plays("feeding"), feeding + (c.pet ? 0 : 1));
+    EXPECT_EQ(Scene().GetDogs().Size() + Scene().GetLandingPets().Size(), dogs + (c.pet ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Economy, GameSceneUseTest,
+    testing::Values(UseCase{"FreeBooster", false, 4, true, 0, 0, "", true, 0, 0, {}, false},
+        UseCase{"BoosterInStock", false, 4, false, 2, 0, "", true, 1, 0, {R"(145 {"dict_id":4,"dict_type":1})"}, false},
+        UseCase{"BoosterBought", false, 4, false, 0, 10, "buy", true, 0, 5,
+            {R"(103 {"building_type":4,"dict_id":4})"}, false},
+        UseCase{"BoosterDeclined", false, 4, false, 0, 10, "cancel", false, 0, 10, {}, false},
+        UseCase{"BoosterUnaffordable", false, 4, false, 0, 3, "", false, 0, 3, {}, true},
+        // No house produces: booster 1 is not usable, whatever the player owns.
+        UseCase{"UnusableBooster", false, 1, true, 2, 10, "", false, 2, 10, {}, false},
+        UseCase{"FreeDog", true, 6, true, 0, 0, "", true, 0, 0, {}, false},
+        UseCase{"DogInStock", true, 6, false, 2, 0, "", true, 1, 0, {R"(145 {"dict_id":1,"dict_type":2})"}, false},
+        UseCase{"DogBought", true, 6, false, 0, 10, "buy", true, 0, 3, {R"(103 {"building_type":8,"dict_id":1})"},
+            false},
+        UseCase{"DogDeclined", true, 6, false, 0, 10, "cancel", false, 0, 10, {}, false},
+        UseCase{"DogUnaffordable", true, 6, false, 0, 6, "", false, 0, 6, {}, true}),
+    [](const testing::TestParamInfo<UseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameSceneShopTest, AConfirmedPurchaseDoesNothingOnceTheSceneOrTheDiamondsAreGone)
+{
+    for (const bool sceneGone : {true, false}) {
+        PlayOwning(10, 0, 0, true);
+        Scene().UseBooster(4, {100, 100});
+        GetWindowsManager()->Update();
+        zj::misc::CRefPtr<CConfirmQuickBuyPopup> popup(
+            dynamic_cast<CConfirmQuickBuyPopup*>(root->GetModalWindow().get()));
+        ASSERT_TRUE(popup);
+        if (sceneGone) {
+            window.reset();
+        } else {
+            ASSERT_TRUE(app->GetProfile()->GetInfoClient()->SpendCurrency(profile::CClientInfo::kDiamonds, 8, false));
+            QueuedCommands();
+        }
+        zj::misc::CRefPtr<zj::gui::CWidget> buy(new zj::gui::CWidget(MakeKey("buy"), 0, 0));
+        popup->OnEvent("pressed", buy.get());
+        EXPECT_TRUE(popup->IsClosing()) << sceneGone;
+        EXPECT_EQ(QueuedCommands(), std::vector<std::string>{}) << sceneGone;
+        EXPECT_EQ(Diamonds(), sceneGone ? 10 : 2) << sceneGone;
+        EXPECT_EQ(heard, std::vector<std::string>{}) << sceneGone;
+        if (!sceneGone) {
+            EXPECT_FALSE(Scene().IsPaused());
+        }
+        popup = zj::misc::CRefPtr<CConfirmQuickBuyPopup>();
+        TearDown();
+        heard.clear();
+        SetUp();
+    }
 }
 
 } // namespace

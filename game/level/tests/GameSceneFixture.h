@@ -23,6 +23,8 @@
 #include "game/level/ProductionPet.h"
 #include "game/level/SceneWidgets.h"
 #include "game/level/Well.h"
+#include "game/profile/Profile.h"
+#include "game/profile/Protocol.h"
 #include "game/tutorial/Context.h"
 #include "game/tutorial/Tutorial.h"
 #include "game/tutorial/TutorialRegistry.h"
@@ -262,6 +264,9 @@ protected:
         WriteGameLevel();
         platform::crt::srand(1);
     }
+    // Pictures, clips and layouts of a derived fixture: the host serves only what is
+    // added before it starts.
+    virtual void AddContent() {}
     void TearDown() override
     {
         window.reset();
@@ -329,6 +334,28 @@ protected:
         pet->StartLanding();
         return pet;
     }
+    // The player logged in over the dictionaries served before, as the game logs in: the
+    // profile answer holds three lives of five and the members of answerJson, "cash"
+    // merged member by member ("real_money", "real_game"), the others as given ("levels",
+    // "purchased_items"). The commands the login queued are taken. A model made before
+    // would keep records the login replaces: Open after it.
+    void LogIn(const std::string& answerJson = "{}")
+    {
+        Value answer = Value::FromJson(R"({"cash": {"life": 3, "max_life": 5}})");
+        const Value members = Value::FromJson(answerJson);
+        for (const auto& [key, value] : members.AsMap()) {
+            if (key != "cash") {
+                answer[key] = value;
+                continue;
+            }
+            for (const auto& [member, number] : value.AsMap())
+                answer["cash"][member] = number;
+        }
+        LogInWith(answer);
+        QueuedCommands();
+    }
+    // The deferred commands queued since the last call, as "<cmd> <data>".
+    std::vector<std::string> QueuedCommands() { return test::TakeQueuedCommands(server, *app->GetProfile()->GetProtocol()); }
     CProductProbe* Lying(int id, float x, float y)
     {
         auto* product = static_cast<CProductProbe*>(Scene().CreateProduct(id, {x, y}));

@@ -88,21 +88,11 @@ void CLevelModelTest::Load(const std::string& answerJson)
     server.SetServerTime(2000);
     server.SetDictionaries(Value::FromJson(R"({"missions": )" + missions + R"(, "shops": )" + shops
                                            + R"(, "levels_blocker_info": )" + ranges + "}"));
-    ProfileFrame();
-    ASSERT_TRUE(app->GetProfile()->SocialLogin("fb/1", "v", "t"));
-    ASSERT_TRUE(server.Answer(server.GetSentCount() - 1, Value::FromJson(R"({"user_id": 8})")));
-    ProfileFrame();
-    const size_t profileRequest = server.GetSentCount() - 1;
-    ASSERT_EQ(server.GetSent(profileRequest).data["cmd"].AsInt(), 2);
     Value answer = Value::FromJson(R"({"cash": {"life": 3, "max_life": 5, "real_game": 10}})");
     const Value members = Value::FromJson(answerJson);
     for (const auto& [key, value] : members.AsMap())
         answer[key] = value;
-    ASSERT_TRUE(server.Answer(profileRequest, answer));
-    for (size_t index = 0; index < profileRequest; ++index)
-        server.Answer(index, Value::FromJson("{}"));
-    ProfileFrame();
-    ProfileFrame();
+    LogInWith(answer);
     Queued();
     TakeLines();
 }
