@@ -273,8 +273,6 @@ protected:
         model.reset();
         CFarmTest::TearDown();
     }
-    // Content of a derived fixture, written before the host starts.
-    virtual void AddContent() {}
 
     void Serve(const std::string& enemyTimes = "[]", const std::string& constants = "[]")
     {
