@@ -136,8 +136,8 @@ public:
     virtual void Lock();
     virtual void Unlock();
 
-    // Removes the queued effects still alive from the scene, front to back; one still
-    // waiting to be added, which the scene hands back, is deleted.
+    // Removes the queued effects still alive from the scene, front to back (one still
+    // waiting to be added is dropped by the scene at its next update).
     void RemoveQueuedEffects();
     // The finish function of an effect's action.
     static void OnEffectActionFinished(CActionClient* client);
