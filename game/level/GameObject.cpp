@@ -33,7 +33,7 @@ CActionClient::~CActionClient()
     m_actions.clear();
 }
 
-CActionPtr CActionClient::RunAction(CAction* action, FinishFunction finish)
+CActionPtr CActionClient::RunAction(CAction* action, FinishFunction finish, bool start)
 {
     // Held first: a new action that is not run is released here, not leaked.
     CActionPtr held(action);
@@ -41,7 +41,7 @@ CActionPtr CActionClient::RunAction(CAction* action, FinishFunction finish)
         return nullptr;
     m_actions[held] = finish;
     CActionPtr out;
-    m_owner->AddAction(out, action, &CActionClient::OnActionFinished, this, true);
+    m_owner->AddAction(out, action, &CActionClient::OnActionFinished, this, start);
     return out ? out : held;
 }
 

@@ -47,8 +47,9 @@ public:
     void SetOwner(IActionListOwner* owner) { m_owner = owner; }
     IActionListOwner* GetOwner() const { return m_owner; }
     // Null without an owner (the action is not run, and released when nothing else holds
-    // it). Running an action again replaces its finish function.
-    qe::actions::CActionPtr RunAction(qe::actions::CAction* action, FinishFunction finish);
+    // it). Running an action again replaces its finish function. Without start the caller
+    // has started it already (at a time of its own).
+    qe::actions::CActionPtr RunAction(qe::actions::CAction* action, FinishFunction finish, bool start = true);
     // The action after a delay on the owner's clock, as one sequence; null without an owner.
     qe::actions::CActionPtr RunActionAfterDelay(qe::actions::CAction* action, FinishFunction finish, uint32_t delayMs);
     // The list's callback: forgets the action, then calls its finish function.
