@@ -41,12 +41,13 @@ std::unique_ptr<qe::CSceneObject> CCage::Clone() const
     return std::unique_ptr<qe::CSceneObject>(new CCage(*this));
 }
 
-CCage* CCage::CreateCage(CGameScene* scene, CEnemy* enemy, zj::core::CClock* clock)
+CCage* CCage::CreateCage(CGameScene* scene, CPet* object, zj::core::CClock* clock)
 {
-    if (scene == nullptr || scene->GetScene() == nullptr || enemy == nullptr)
+    if (scene == nullptr || scene->GetScene() == nullptr)
         return nullptr;
-    const bool bear = IsBear(enemy);
-    if (!bear && !IsFerret(enemy))
+    const bool bear = IsBear(object);
+    auto* enemy = dynamic_cast<CEnemy*>(object);
+    if (enemy == nullptr || (!bear && !IsFerret(object)))
         return nullptr;
     CCage* cage = CloneScenePrototype<CCage>(scene, bear ? "cage_bear" : "cage_ferret");
     if (cage == nullptr)

@@ -18,6 +18,7 @@ namespace game {
 
 class CEnemy;
 class CGameScene;
+class CPet;
 
 class CCage : public CGameObject {
 public:
@@ -35,7 +36,7 @@ public:
 
     // A cage for a bear (hunter kind 1) or a ferret (kind 2), queued right above the enemy
     // and attached to it; null for any other object.
-    static CCage* CreateCage(CGameScene* scene, CEnemy* enemy, zj::core::CClock* clock);
+    static CCage* CreateCage(CGameScene* scene, CPet* object, zj::core::CClock* clock);
     // The parts and times of the shop's hunter of that kind at its level; the defaults
     // stay without one.
     void LoadHunterLevel(int32_t kind);

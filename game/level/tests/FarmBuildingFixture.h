@@ -51,9 +51,10 @@ public:
 using CCagedBear = CCagedProbe<CBear>;
 using CCagedFerret = CCagedProbe<CFerret>;
 
-std::string Img(const std::string& id, int x, int y, int w, int h, const std::string& more = "")
+std::string Img(const std::string& id, int x, int y, int w, int h, const std::string& more = "",
+    const std::string& picture = "px")
 {
-    return "<image id=\"" + id + "\" image_id=\"px\" offset=\"" + std::to_string(x) + " " + std::to_string(y) +
+    return "<image id=\"" + id + "\" image_id=\"" + picture + "\" color=\"#255 255 255 255\" offset=\"" + std::to_string(x) + " " + std::to_string(y) +
         "\" size=\"" + std::to_string(w) + " " + std::to_string(h) + "\" " + more + "/>";
 }
 
@@ -75,7 +76,7 @@ std::string DepotChildren(int boxes)
     std::string xml = Levels("depot", 600, 300, 100, 80);
     for (int n = 0; n < boxes; ++n)
         xml += Img("box_" + std::to_string(n + 1), 560 + (n % 3) * 30, 250 + (n / 3) * 50, 20, 40, "object_flags=\"2\"");
-    xml += "<image id=\"progress\" image_id=\"red\" offset=\"0 0\" size=\"20 40\" object_flags=\"2\"/>";
+    xml += Img("progress", 0, 0, 20, 40, "object_flags=\"2\"", "red");
     xml += Img("egg_icon", 0, 0, 8, 8, "object_flags=\"2\"") + Img("milk_icon", 0, 0, 8, 8, "object_flags=\"2\"");
     xml += Img("depot_arrow", 0, 0, 10, 10, "ctype=\"arrow_pointer\" object_flags=\"3\"");
     return xml;
@@ -97,8 +98,8 @@ std::string BuildingObjects(int depotBoxes = 9)
     xml += Group("progress_transport", "progress_bar",
         Img("background", -500, -500, 40, 8) + Img("bar", -500, -500, 40, 8, "object_flags=\"2\""));
     xml += Group("product", "product", Img("product_01", -500, -500, 20, 30));
-    xml += Group("cage_bear", "cage", Img("cage_build01", -500, -500, 30, 30, "object_flags=\"2\""));
-    xml += Group("cage_ferret", "cage", Img("cage_build01", -500, -500, 20, 20, "object_flags=\"2\""));
+    xml += Group("cage_bear", "cage", Img("cage_build01", -500, -500, 30, 30, "object_flags=\"2\"", "cage_frames"));
+    xml += Group("cage_ferret", "cage", Img("cage_build01", -500, -500, 20, 20, "object_flags=\"2\"", "cage_frames"));
     for (const char* pet : {"bear", "ferret", "chick"})
         xml += Group(pet, pet == std::string("chick") ? "production_pet" : pet, Img(std::string(pet) + "_01", -500, -500, 40, 40));
     return xml;
@@ -131,7 +132,6 @@ protected:
         classes.Register<CParachuteProbe>("product");
         classes.Register<CCagedBear>("bear");
         classes.Register<CCagedFerret>("ferret");
-        AddImage("red", 20, 40, [](int, int) { return 0xFFFF0000u; });
         WriteProjectFile("transport.config", R"({"list": [
             {"id": 1, "falling_speed": 600, "progress_bar_pos": {"x": 50, "y": 60}, "out_sound": "car_out",
              "came_sound": "car_came"},
@@ -146,11 +146,25 @@ protected:
             R"({"list": [{"id": 1, "falling_speed": 600, "boxes_center": [)" + centres + "]}]}");
         WriteProjectFile("sound.config", R"({"config": {"house_landing": "snd_house_land", "coins_in_sound": "snd_coins",
             "upgrade_button_click": "snd_click", "action_fail": "snd_fail"}})");
-        WriteProjectFile("products.config", R"({"list": [{"id": 1, "game": "egg_icon", "goal": 21},
-            {"id": 2, "game": "milk_icon", "goal": 22}, {"id": 12, "game": "egg_icon"}, {"id": 13, "game": "egg_icon"},
+        WriteProjectFile("products.config", R"({"list": [{"id": 1, "game": "egg_icon", "goal": 3},
+            {"id": 2, "game": "milk_icon", "goal": 4}, {"id": 12, "game": "egg_icon"}, {"id": 13, "game": "egg_icon"},
             {"id": 17}, {"id": 22}, {"id": 27}]})");
-        WriteProjectFile("goals.config", R"({"list": [{"id": 21}, {"id": 35}, {"id": 36}]})");
+        WriteProjectFile("goals.config", R"({"list": [{"id": 3}, {"id": 35}, {"id": 36}]})");
         WriteBuildingLevel();
+    }
+    void AddContent() override
+    {
+        AddImage("red", 20, 40, [](int, int) { return 0xFFFF0000u; });
+        // The cage's five frames of 100 ms: frame n starts at n x 100 ms.
+        AddImage("cage_strip", 50, 10, [](int, int) { return 0xFF808080u; });
+        std::string frames;
+        std::string sequence;
+        for (int n = 0; n < 5; ++n) {
+            frames += "<frame x=\"" + std::to_string(n * 10) + "\"/>";
+            sequence += "<frame number=\"" + std::to_string(n) + "\" delay=\"100\"/>";
+        }
+        AddAnimatedImage("cage_frames", "cage_strip", "<AnimationData><frames width=\"10\" height=\"10\">" + frames +
+            "</frames><sequence type=\"loop\">" + sequence + "</sequence></AnimationData>");
     }
     void TearDown() override
     {
@@ -167,7 +181,7 @@ protected:
     {
         ServeDictionaries(R"({"missions": [{"mission_id": 5, "area_id": 1, "start_money": 1000, "time_1": 600,
             "time_2": 450, "time_3": 300, "multiplier": )" + multiplier + R"(, "plane_product_id": [1],
-            "goals": [{"type": 21, "val": 100}, {"type": 35, "val": 9}, {"type": 36, "val": 9}]}], )" + kShop + "}");
+            "goals": [{"type": 3, "val": 100}, {"type": 35, "val": 9}, {"type": 36, "val": 9}]}], )" + kShop + "}");
     }
     // The level screen of 1024 x 768 with the HUD's children; the buildings are set up
     // again to find them (car and airplane at level 1 of 3, the depot at 1 of 2) and the

@@ -257,6 +257,7 @@ protected:
         // The coins' sound of the economy tests joins the farm tests' sounds.
         WriteProjectFile("sound.config", R"({"config": {"house_landing": "snd_house_land", "coins_in_sound": "snd_coins",
             "upgrade_button_click": "snd_click"}})");
+        AddContent();
         Start(800, 600);
         classes.Register<CAirplane>("airplane");
         classes.Register<CCar>("car");
@@ -286,6 +287,9 @@ protected:
         model.reset();
         CFarmTest::TearDown();
     }
+
+    // Pictures and assets of a derived fixture, added before the host starts.
+    virtual void AddContent() {}
 
     void Serve(const std::string& enemyTimes = "[]", const std::string& constants = "[]")
     {
