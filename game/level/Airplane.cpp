@@ -3,8 +3,6 @@
 #include "engine/core/Clock.h"
 #include "engine/gui/BaseWidget.h"
 #include "engine/res/KeyStringValue.h"
-#include "game/app/ConfigManager.h"
-#include "game/level/Car.h"
 #include "game/level/GameScene.h"
 #include "game/level/LevelModel.h"
 #include "game/level/Product.h"
@@ -25,18 +23,16 @@ namespace {
 
 constexpr int32_t kTransportAirplane = 2;
 constexpr int32_t kAirplaneDialogEvent = 4;
-constexpr float kOverlayDepth = 10000.0f;
 constexpr float kDropStartY = -50.0f;
 
 } // namespace
 
-CAirplane::CAirplane(qe::CScene& scene) : CFarmBuilding(scene)
+CAirplane::CAirplane(qe::CScene& scene) : CTransport(scene, kTransportAirplane, kAirplaneDialogEvent, false)
 {
 }
 
-// A copy keeps the configuration; what Setup binds in the scene and the HUD is the
-// original's, and so is its flight.
-CAirplane::CAirplane(const CAirplane& other) : CFarmBuilding(other), m_config(other.m_config)
+// The flight is the original's.
+CAirplane::CAirplane(const CAirplane& other) : CTransport(other)
 {
 }
 
@@ -58,15 +54,8 @@ void CAirplane::Setup(CGameScene* scene, int32_t level, int32_t maxLevel)
         return;
     CGameWindow* window = scene->GetGameWindow();
     Keep(window, scene, level, maxLevel);
-    m_config = CConfigManager::GetInstance()->GetTransport(kTransportAirplane);
-    m_fallingSpeed = m_config["falling_speed"].AsFloat() / 1000.0f;
     m_progressIcon = window->FindChild(zj::res::MakeKey("plane_progress_icon"), true).get();
-    BindUpgradeWidget("upgrade_airplane_button");
-    SetLevel(level);
-    if (m_levelImage != nullptr)
-        m_levelImage->AddFlags(kFlagHidden);
-    ShowUpgradeWidget(false);
-    m_progressBar = AddTransportProgressBar(GetScene(), m_config);
+    SetUpTransport("upgrade_airplane_button", level);
     m_arrow = GetScene().GetImageObject(zj::res::MakeKey("airplane_arrow"));
     if (m_arrow != nullptr)
         m_arrow->SetZ(kOverlayDepth);
@@ -74,55 +63,7 @@ void CAirplane::Setup(CGameScene* scene, int32_t level, int32_t maxLevel)
 
 void CAirplane::SetLevel(int32_t level)
 {
-    m_level = std::max(level, 1);
-    SwitchLevelImage(m_level);
-    RebindUpgradeWidget();
-}
-
-void CAirplane::StartLanding()
-{
-    const zj::misc::CVector2 home = GetPosition();
-    CGameObject::StartLanding();
-    m_state = kFalling;
-    StartFall(home);
-    ClearFlags(kFlagHidden | kFlagNoTouch);
-    if (m_levelImage != nullptr)
-        m_levelImage->ClearFlags(kFlagHidden);
-}
-
-void CAirplane::OnLanded()
-{
-    CGameObject::OnLanded();
-    FinishFall();
-    m_state = kParked;
-    FireLanded();
-}
-
-bool CAirplane::OnTouch(const platform::POINT&)
-{
-    if (m_gameScene == nullptr || m_gameScene->GetGameWindow() == nullptr)
-        return false;
-    if (m_state == kParked)
-        m_gameScene->SendEvent(kAirplaneDialogEvent);
-    return true;
-}
-
-void CAirplane::Upgrade()
-{
-    if (m_state == kParked)
-        CFarmBuilding::Upgrade();
-}
-
-void CAirplane::ApplyUpgrade()
-{
-    if (m_state == kParked)
-        CFarmBuilding::ApplyUpgrade();
-}
-
-int32_t CAirplane::Now() const
-{
-    const zj::core::CClock* clock = m_gameScene != nullptr ? m_gameScene->GetClock() : nullptr;
-    return clock != nullptr ? clock->total : 0;
+    CTransport::SetLevel(std::max(level, 1));
 }
 
 int32_t CAirplane::GetFlightMs() const
@@ -153,11 +94,7 @@ void CAirplane::Send(std::vector<ProductStack> order)
     m_flightEnd = m_flightStart + flight;
     m_gameScene->ChangeMoney(-GetOrderCost(), true);
     ShowUpgradeWidget(false);
-    if (m_progressBar != nullptr) {
-        m_progressBar->SetMaximum(static_cast<uint32_t>(flight));
-        m_progressBar->SetValue(0);
-        m_progressBar->ClearFlags(kFlagHidden);
-    }
+    StartProgress(static_cast<uint32_t>(flight));
     if (m_progressIcon != nullptr)
         m_progressIcon->SetFlags(m_progressIcon->GetFlags() & ~zj::gui::CBaseWidget::kHidden);
     m_home = GetPosition();
@@ -216,8 +153,7 @@ void CAirplane::FinishFlightNow()
 void CAirplane::Arrive()
 {
     m_state = kParked;
-    if (m_progressBar != nullptr)
-        m_progressBar->AddFlags(kFlagHidden);
+    HideProgress();
     if (m_progressIcon != nullptr)
         m_progressIcon->SetFlags(zj::gui::CBaseWidget::kHidden);
     const Value& range = m_config["product_drop_positions_range"];

@@ -2,9 +2,7 @@
 
 // The airplane that buys goods: paid at once, it flies off the screen, comes back after
 // the flight time of its level and drops the ordered units by parachute onto the field.
-#include "engine/core/Geometry.h"
-#include "game/app/Value.h"
-#include "game/level/FarmBuilding.h"
+#include "game/level/Transport.h"
 #include "game/level/ProductStack.h"
 
 #include <cstdint>
@@ -16,11 +14,9 @@ class CBaseWidget;
 
 namespace game {
 
-class CSceneProgressBar;
-
-class CAirplane : public CFarmBuilding {
+class CAirplane : public CTransport {
 public:
-    enum State : int32_t { kFalling = 1, kParked = 2, kFlying = 3 };
+    static constexpr int32_t kFlying = kTravelling;
 
     explicit CAirplane(qe::CScene& scene);
     ~CAirplane() override;
@@ -31,15 +27,8 @@ public:
     void Update() override;
     // The flight's progress on the bar, then the plain draw.
     void Draw(zj::graphics::CRenderer& renderer) override;
-    // Taken with a scene and its window; a parked airplane opens its dialog (event 4).
-    bool OnTouch(const platform::POINT& point) override;
-    void StartLanding() override;
-    void OnLanded() override;
     // Back home: the order is dropped onto the field.
     virtual void Arrive();
-    // Only a parked airplane is upgraded: a flying one spends nothing.
-    void Upgrade() override;
-    void ApplyUpgrade() override;
     // A level of 0 or less counts as 1.
     void SetLevel(int32_t level) override;
 
@@ -55,13 +44,10 @@ public:
     // The price of the order's units that count.
     int32_t GetOrderCost() const;
 
-    int32_t GetState() const { return m_state; }
     const std::vector<ProductStack>& GetOrder() const { return m_order; }
     int32_t GetFlightStart() const { return m_flightStart; }
     int32_t GetFlightEnd() const { return m_flightEnd; }
-    const zj::misc::CVector2& GetHome() const { return m_home; }
     const qe::actions::CActionPtr& GetFlightAction() const { return m_flight; }
-    CSceneProgressBar* GetProgressBar() const { return m_progressBar; }
     qe::CImageObject* GetArrow() const { return m_arrow; }
 
 protected:
@@ -71,15 +57,10 @@ private:
     static void OnFlightFinished(CActionClient* client);
     // The flight time of the level in ms; a negative one (server data) counts as 0.
     int32_t GetFlightMs() const;
-    int32_t Now() const;
 
-    Value m_config;
-    int32_t m_state = 0;
     std::vector<ProductStack> m_order;
-    CSceneProgressBar* m_progressBar = nullptr;
     int32_t m_flightStart = 0;
     int32_t m_flightEnd = 0;
-    zj::misc::CVector2 m_home{0, 0};
     qe::actions::CActionPtr m_flight;
     qe::CImageObject* m_arrow = nullptr;
     zj::gui::CBaseWidget* m_progressIcon = nullptr;

@@ -3,7 +3,6 @@
 #include "engine/core/Clock.h"
 #include "engine/gui/BaseWidget.h"
 #include "engine/res/KeyStringValue.h"
-#include "game/app/ConfigManager.h"
 #include "game/level/GameScene.h"
 #include "game/level/LevelModel.h"
 #include "game/level/SceneWidgets.h"
@@ -22,33 +21,17 @@ constexpr int32_t kTransportCar = 1;
 constexpr int32_t kGoalTrips = 36;
 constexpr int32_t kCarDialogEvent = 3;
 constexpr int32_t kDriveMs = 2000;
-constexpr float kOverlayDepth = 10000.0f;
 
 // Half of a short span for each drive; never 0, which the drives divide by.
 int32_t HalfDrive(int32_t span) { return std::max(span / 2, 1); }
 
 } // namespace
 
-CSceneProgressBar* AddTransportProgressBar(qe::CScene& scene, const Value& config)
-{
-    auto* bar = CloneScenePrototype<CSceneProgressBar>(&scene, "progress_transport");
-    if (bar == nullptr)
-        return nullptr;
-    const Value& at = config["progress_bar_pos"];
-    bar->SetPosition(at["x"].AsFloat(), at["y"].AsFloat());
-    bar->SetZ(kOverlayDepth);
-    bar->AddFlags(qe::CSceneObject::kFlagHidden);
-    scene.AddObject(bar);
-    return bar;
-}
-
-CCar::CCar(qe::CScene& scene) : CFarmBuilding(scene)
+CCar::CCar(qe::CScene& scene) : CTransport(scene, kTransportCar, kCarDialogEvent, true)
 {
 }
 
-// A copy keeps the configuration; what Setup binds in the scene and the HUD is the
-// original's.
-CCar::CCar(const CCar& other) : CFarmBuilding(other), m_config(other.m_config)
+CCar::CCar(const CCar& other) : CTransport(other)
 {
 }
 
@@ -67,68 +50,13 @@ CCar* CCar::FindCar(qe::CScene* scene)
 void CCar::Setup(CGameWindow* window, CGameScene* scene, int32_t level, int32_t maxLevel)
 {
     Keep(window, scene, level, maxLevel);
-    m_config = CConfigManager::GetInstance()->GetTransport(kTransportCar);
-    m_fallingSpeed = m_config["falling_speed"].AsFloat() / 1000.0f;
     m_moneyWidget = window != nullptr ? window->FindChild(zj::res::MakeKey("car_money"), true).get() : nullptr;
-    BindUpgradeWidget("upgrade_car_button");
-    SetLevel(level);
-    if (m_levelImage != nullptr)
-        m_levelImage->AddFlags(kFlagHidden);
-    ShowUpgradeWidget(false);
-    m_progressBar = AddTransportProgressBar(GetScene(), m_config);
+    SetUpTransport("upgrade_car_button", level);
     m_arrow = dynamic_cast<CArrowPointer*>(GetScene().GetImageObject(zj::res::MakeKey("car_arrow")));
     if (m_arrow != nullptr) {
         m_arrow->SetScene(scene);
         m_arrow->SetZ(kOverlayDepth);
     }
-}
-
-void CCar::SetLevel(int32_t level)
-{
-    m_level = level;
-    SwitchLevelImage(level);
-    RebindUpgradeWidget();
-}
-
-void CCar::StartLanding()
-{
-    const zj::misc::CVector2 home = GetPosition();
-    CGameObject::StartLanding();
-    m_state = kFalling;
-    StartFall(home);
-    ClearFlags(kFlagHidden);
-    Lock();
-    if (m_levelImage != nullptr)
-        m_levelImage->ClearFlags(kFlagHidden);
-}
-
-void CCar::OnLanded()
-{
-    CGameObject::OnLanded();
-    FinishFall();
-    m_state = kParked;
-    FireLanded();
-}
-
-bool CCar::OnTouch(const platform::POINT&)
-{
-    if (m_gameScene == nullptr || m_gameScene->GetGameWindow() == nullptr)
-        return false;
-    if (m_state == kParked)
-        m_gameScene->SendEvent(kCarDialogEvent);
-    return true;
-}
-
-void CCar::Upgrade()
-{
-    if (m_state == kParked)
-        CFarmBuilding::Upgrade();
-}
-
-void CCar::ApplyUpgrade()
-{
-    if (m_state == kParked)
-        CFarmBuilding::ApplyUpgrade();
 }
 
 void CCar::Send(int32_t money)
@@ -154,11 +82,7 @@ void CCar::Send(int32_t money)
         return;
     }
     m_awayDuration = m_backDuration = length < 2 * kDriveMs ? HalfDrive(length) : kDriveMs;
-    if (m_progressBar != nullptr) {
-        m_progressBar->SetMaximum(static_cast<uint32_t>(length));
-        m_progressBar->SetValue(0);
-        m_progressBar->ClearFlags(kFlagHidden);
-    }
+    StartProgress(static_cast<uint32_t>(length));
     if (auto* money = dynamic_cast<ui::CWidget*>(m_moneyWidget))
         money->SetChildNumber("car_cost", m_money, true);
     if (m_moneyWidget != nullptr)
@@ -222,8 +146,7 @@ void CCar::OnBack()
         m_gameScene->AddMoneyWithCoins(m_money, GetPosition());
     m_money = 0;
     PlayConfigSound(m_config["came_sound"]);
-    if (m_progressBar != nullptr)
-        m_progressBar->AddFlags(kFlagHidden);
+    HideProgress();
     if (m_levelImage != nullptr)
         m_levelImage->SetPaused(false);
     if (m_level < m_maxLevel)

@@ -86,12 +86,10 @@ void CDepot::Setup(CGameWindow* window, CGameScene* scene, int32_t level, int32_
 
 void CDepot::SetLevel(int32_t level)
 {
-    m_level = level;
-    SwitchLevelImage(level);
+    ShowLevel(level);
     profile::CClientShop* shop = GetShopClient();
     const profile::DepotLevel* record = shop != nullptr ? shop->FindDepotLevel(level) : nullptr;
     m_capacity = record != nullptr ? record->count : 0;
-    RebindUpgradeWidget();
     RefreshBoxes();
 }
 

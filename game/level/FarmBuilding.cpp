@@ -75,14 +75,22 @@ void CFarmBuilding::ApplyUpgrade()
 
 int32_t CFarmBuilding::GetUpgradePrice() const { return GetShopUpgradePrice(GetUpgradeType(), m_level, m_maxLevel); }
 
-void CFarmBuilding::SwitchLevelImage(int32_t level)
+void CFarmBuilding::ShowLevel(int32_t level)
 {
+    m_level = level;
     if (m_levelImage != nullptr)
         m_levelImage->AddFlags(kFlagNoTouch | kFlagHidden);
     const std::string id = std::string(zj::res::KeyText(GetId())) + "_0" + std::to_string(level);
     m_levelImage = GetImageChild(zj::res::MakeKey(id));
     if (m_levelImage != nullptr)
         m_levelImage->ClearFlags(kFlagNoTouch | kFlagHidden);
+    // Bound again below the maximum level, else hidden and disabled.
+    if (m_upgradeWidget == nullptr)
+        return;
+    if (m_level < m_maxLevel)
+        m_upgradeWidget->SetUpgrade(this, m_gameScene);
+    else
+        ShowUpgradeWidget(false);
 }
 
 void CFarmBuilding::BindUpgradeWidget(const char* name)
@@ -100,16 +108,6 @@ void CFarmBuilding::ShowUpgradeWidget(bool shown)
         return;
     const uint32_t flags = m_upgradeWidget->GetFlags();
     m_upgradeWidget->SetFlags(shown ? flags & ~kWidgetHiddenAndDisabled : flags | kWidgetHiddenAndDisabled);
-}
-
-void CFarmBuilding::RebindUpgradeWidget()
-{
-    if (m_upgradeWidget == nullptr)
-        return;
-    if (m_level < m_maxLevel)
-        m_upgradeWidget->SetUpgrade(this, m_gameScene);
-    else
-        ShowUpgradeWidget(false);
 }
 
 void CFarmBuilding::StartFall(const zj::misc::CVector2& to)

@@ -47,15 +47,13 @@ protected:
     // Keeps the arguments; the scene also runs the object's actions.
     void Keep(CGameWindow* window, CGameScene* scene, int32_t level, int32_t maxLevel);
 
-    // The level image: the previous one hidden and locked, the child "<id>_0<level>"
-    // shown and unlocked.
-    void SwitchLevelImage(int32_t level);
+    // The level, its image (the previous one hidden and locked, the child "<id>_0<level>"
+    // shown and unlocked) and the upgrade widget bound again for it.
+    void ShowLevel(int32_t level);
     // The HUD's typed child of the name (null when missing), bound to this building.
     void BindUpgradeWidget(const char* name);
     // Shown and enabled, or hidden and disabled; nothing without a widget.
     void ShowUpgradeWidget(bool shown);
-    // Bound again below the maximum level, else hidden and disabled.
-    void RebindUpgradeWidget();
     // The landing fall from (x, -height) to the point, speeding up by 0.005 px per ms^2;
     // its end calls OnLanded.
     void StartFall(const zj::misc::CVector2& to);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/app/GameAccessors.h"
+#include "game/profile/ClientShop.h"
+
 #include <climits>
 
 namespace game {
@@ -97,6 +100,21 @@ TEST_F(DepotTest, ALevelTakesItsRecordsBoxCount)
     // A level without a record has no boxes.
     depot.SetLevel(3);
     EXPECT_EQ(depot.GetCapacity(), 0);
+}
+
+TEST_F(DepotTest, AHugeBoxCountOnlyRaisesTheLimit)
+{
+    PlayLevel();
+    // As a server could send it.
+    profile::DepotLevel* record = GetShopClient()->FindDepotLevel(2);
+    ASSERT_NE(record, nullptr);
+    record->count = INT_MAX;
+    CDepot& depot = Depot();
+    depot.SetLevel(2);
+    EXPECT_EQ(depot.GetCapacity(), INT_MAX);
+    EXPECT_TRUE(depot.CanStore(1, INT_MAX));
+    EXPECT_EQ(depot.StoreProduct(1, 9), 9);
+    EXPECT_EQ(Counts(depot.GetStorage()), (std::vector<int32_t>{4, 4, 1}));
 }
 
 TEST_F(DepotTest, ProductsWithoutAShopBoxAreNeverStored)
