@@ -77,6 +77,7 @@ CScene::~CScene()
         delete addition.object;
     m_additions.clear();
     m_removals.clear();
+    m_cancelled.clear();
     m_objects.clear();
     m_prototypes.clear();
 }
@@ -324,8 +325,10 @@ void CScene::RemoveObject(CSceneObject* object)
     }
     const auto queued = std::find_if(m_additions.begin(), m_additions.end(),
                                      [object](const CPendingAddition& a) { return a.object == object; });
-    if (queued != m_additions.end())
+    if (queued != m_additions.end()) {
+        m_cancelled.emplace_back(queued->object);
         m_additions.erase(queued);
+    }
     // Anything else is not the scene's: remembering its address could later match
     // another object allocated there, so nothing is queued.
 }
@@ -442,6 +445,10 @@ void CScene::Update()
 
 void CScene::ApplyPendingChanges()
 {
+    // Taken out first: a destructor that removes or adds objects queues them anew.
+    std::vector<std::unique_ptr<CSceneObject>> cancelled;
+    cancelled.swap(m_cancelled);
+    cancelled.clear();
     const bool added = ApplyAdditions();
     const bool removed = ApplyRemovals();
     if (m_sortAfterChanges && (added || removed))

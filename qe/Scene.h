@@ -111,7 +111,8 @@ public:
     void AddObjectBefore(CSceneObject* object, CSceneObject* anchor);
     void AddObjectAfter(CSceneObject* object, CSceneObject* anchor);
     // Destroyed at the next Update. An object still queued for addition is taken out of
-    // the queue instead and handed back to the caller, who owns it again.
+    // the queue and destroyed at the next Update too, never shown: the scene owns it since
+    // AddObject, so a caller that drops it leaks nothing.
     void RemoveObject(CSceneObject* object);
     // A new copy of the first prototype with the id (the empty id matches prototypes
     // without a record), owned by the caller; null when none has it.
@@ -198,6 +199,8 @@ private:
     bool m_sortAfterChanges = false;
     std::vector<CPendingAddition> m_additions;
     std::vector<CSceneObject*> m_removals;
+    // Additions taken back before they were shown, destroyed with the next changes.
+    std::vector<std::unique_ptr<CSceneObject>> m_cancelled;
     bool m_open = false;
     bool m_loaded = false;
     bool m_skipFlagged = false;

@@ -16,6 +16,8 @@ public:
 
     // Caught in a cage at once.
     virtual void Cage() {}
+    // Let out of a cage that fell apart.
+    virtual void ReleaseFromCage() {}
     virtual bool IsCageable() { return false; }
 
     // A dog may chase it.

@@ -21,16 +21,6 @@ const zj::core::CClock* LevelClock(const qe::CSceneObject& object)
     return level != nullptr ? level->GetActionClock() : nullptr;
 }
 
-// Whether the scene holds the object among its objects (not merely queued).
-bool IsSceneObject(const qe::CScene& scene, const qe::CSceneObject* object)
-{
-    for (size_t i = 0; i < scene.GetObjectCount(); ++i) {
-        if (scene.GetObject(i) == object)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // ---- CActionClient
@@ -43,7 +33,7 @@ CActionClient::~CActionClient()
     m_actions.clear();
 }
 
-CActionPtr CActionClient::RunAction(CAction* action, FinishFunction finish)
+CActionPtr CActionClient::RunAction(CAction* action, FinishFunction finish, bool start)
 {
     // Held first: a new action that is not run is released here, not leaked.
     CActionPtr held(action);
@@ -51,7 +41,7 @@ CActionPtr CActionClient::RunAction(CAction* action, FinishFunction finish)
         return nullptr;
     m_actions[held] = finish;
     CActionPtr out;
-    m_owner->AddAction(out, action, &CActionClient::OnActionFinished, this, true);
+    m_owner->AddAction(out, action, &CActionClient::OnActionFinished, this, start);
     return out ? out : held;
 }
 
@@ -234,12 +224,8 @@ void CGameObject::RemoveQueuedEffects()
     while (!m_effects.empty()) {
         qe::CSceneObject* effect = m_effects.front().Get();
         m_effects.pop_front();
-        if (effect == nullptr)
-            continue;
-        const bool added = IsSceneObject(scene, effect);
-        scene.RemoveObject(effect);
-        if (!added)
-            delete effect; // it was still queued for addition: the caller owns it again
+        if (effect != nullptr)
+            scene.RemoveObject(effect);
     }
 }
 

@@ -47,8 +47,9 @@ public:
     void SetOwner(IActionListOwner* owner) { m_owner = owner; }
     IActionListOwner* GetOwner() const { return m_owner; }
     // Null without an owner (the action is not run, and released when nothing else holds
-    // it). Running an action again replaces its finish function.
-    qe::actions::CActionPtr RunAction(qe::actions::CAction* action, FinishFunction finish);
+    // it). Running an action again replaces its finish function. Without start the caller
+    // has started it already (at a time of its own).
+    qe::actions::CActionPtr RunAction(qe::actions::CAction* action, FinishFunction finish, bool start = true);
     // The action after a delay on the owner's clock, as one sequence; null without an owner.
     qe::actions::CActionPtr RunActionAfterDelay(qe::actions::CAction* action, FinishFunction finish, uint32_t delayMs);
     // The list's callback: forgets the action, then calls its finish function.
@@ -136,8 +137,8 @@ public:
     virtual void Lock();
     virtual void Unlock();
 
-    // Removes the queued effects still alive from the scene, front to back; one still
-    // waiting to be added, which the scene hands back, is deleted.
+    // Removes the queued effects still alive from the scene, front to back (one still
+    // waiting to be added is dropped by the scene at its next update).
     void RemoveQueuedEffects();
     // The finish function of an effect's action.
     static void OnEffectActionFinished(CActionClient* client);

@@ -43,6 +43,8 @@ public:
     virtual void FlyAway();
     // Placed at once, without the fall.
     virtual void LandFast();
+    // The walk's speed as a share of its own (a cage slows an enemy down).
+    virtual void SetSpeedFactor(float) {}
     // Reported to the scene as falling, landed and in play.
     void StartLanding() override;
     // Tells the scene that the animal leaves, then leaves the qe scene.

@@ -18,6 +18,9 @@ std::unique_ptr<qe::CSceneObject> CProduct::Clone() const
     return std::unique_ptr<qe::CSceneObject>(new CProduct(*this));
 }
 
+// The drop itself belongs to the product's own play, which comes later.
+void CProduct::StartParachuteDrop(float, float, float, float, int32_t) {}
+
 CProduct* CreateProduct(CGameScene* scene, int32_t productId, const zj::misc::CVector2& point)
 {
     CProduct* product = CloneScenePrototype<CProduct>(scene, "product");

@@ -21,6 +21,8 @@ public:
     void SetConfig(const Value& config) { m_config = config; }
     const Value& GetConfig() const { return m_config; }
     int32_t GetId() const { return m_config["id"].AsInt(); }
+    // Falls by parachute from (fromX, fromY) to (toX, toY) after the delay.
+    virtual void StartParachuteDrop(float fromX, float fromY, float toX, float toY, int32_t delayMs);
 
 protected:
     CProduct(const CProduct& other);

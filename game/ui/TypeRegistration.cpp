@@ -4,6 +4,7 @@
 #include "game/level/Airplane.h"
 #include "game/level/BottomButtonsPanel.h"
 #include "game/level/AreaProduce.h"
+#include "game/level/Cage.h"
 #include "game/level/Car.h"
 #include "game/level/CoinObject.h"
 #include "game/level/UpgradeButton.h"
@@ -114,7 +115,7 @@ const SSceneClassRow kGameObjects[] = {
     {"ferret", kFarmLevel, CreateSceneObject<CFerret>},
     {"limited_bear", kFarmLevel, CreateSceneObject<CLimitedBear>},
     {"limited_ferret", kFarmLevel, CreateSceneObject<CLimitedFerret>},
-    {"cage", kFarmLevel, nullptr},
+    {"cage", kFarmLevel, CreateSceneObject<CCage>},
     {"car", kFarmLevel, CreateSceneObject<CCar>},
     {"depot", kFarmLevel, CreateSceneObject<CDepot>},
     {"house", kFarmLevel, CreateSceneObject<CHouse>},

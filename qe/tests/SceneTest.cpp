@@ -81,16 +81,7 @@ protected:
         return probe;
     }
 
-    static bool Holds(const CScene& scene, const CSceneObject* object)
-    {
-        for (size_t i = 0; i < scene.GetObjectCount(); ++i) {
-            if (scene.GetObject(i) == object)
-                return true;
-        }
-        return false;
-    }
-
-    // The scene owns what it was given; the test keeps what it was handed back.
+    // The scene owns what it was given.
     void Give(CSceneProbe* probe) { m_owned.erase(std::remove(m_owned.begin(), m_owned.end(), probe), m_owned.end()); }
 
     std::map<std::string, CSceneProbe*> m_made;
@@ -130,9 +121,6 @@ TEST_P(SceneChangeTest, PendingChangesApplyAtUpdate)
             break;
         case '-':
             scene->RemoveObject(probe);
-            // A cancelled addition is the test's again.
-            if (!Holds(*scene, probe) && std::find(m_owned.begin(), m_owned.end(), probe) == m_owned.end())
-                m_owned.push_back(probe);
             break;
         default: FAIL() << step;
         }
@@ -153,7 +141,10 @@ const CChangeCase kChangeCases[] = {
     {"BeforeAndAfterAnchors", "p q", "<a:q >b:p u", "p b a q", ""},
     {"AnchorAddedInTheSameBatch", "p q", "+a <b:a >c:a u", "b a c p q", ""},
     {"AnchorOutsideTheSceneGoesToTheBottom", "p q", "<a:stranger u", "p q a", ""},
-    {"AddThenRemoveCancelsTheAddition", "p q", "+a -a u", "p q", ""},
+    // The scene keeps owning a cancelled addition: it is destroyed at the next Update,
+    // never shown.
+    {"AddThenRemoveCancelsTheAddition", "p q", "+a -a u", "p q", "a"},
+    {"ACancelledAdditionWaitsForUpdate", "p q", "+a -a", "p q", ""},
     {"RemovalWaitsForUpdate", "p q", "-p", "p q", ""},
     {"RemovalDestroysAtUpdate", "p q", "-p u", "q", "p"},
     {"RemovingTwiceDestroysOnce", "p q", "-p -p u", "q", "p"},

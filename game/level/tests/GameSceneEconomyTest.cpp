@@ -377,13 +377,10 @@ TEST_F(GameSceneEconomyTest, AnAnimalFromThePanelIsBoughtAtItsShopPrice)
         EXPECT_EQ(Scene().GetAnimalCount() - animals, c.made) << c.kind << " " << c.money;
     }
     // Special products need crystals, which the player lacks: the airplane stays.
-    int sent = 0;
     Scene().SendAirplane({{7, 2}, {12, 1}});
-    sent += static_cast<int>(Scene().GetAirplane()->GetSentStacks().size());
-    EXPECT_EQ(sent, 0);
+    EXPECT_TRUE(Scene().GetAirplane()->GetOrder().empty());
     Scene().SendAirplane({{7, 2}});
-    ASSERT_EQ(Scene().GetAirplane()->GetSentStacks().size(), 1u);
-    const std::vector<ProductStack>& stacks = Scene().GetAirplane()->GetSentStacks()[0];
+    const std::vector<ProductStack>& stacks = Scene().GetAirplane()->GetOrder();
     ASSERT_EQ(stacks.size(), 1u);
     EXPECT_EQ(stacks[0].GetId(), 7);
     EXPECT_EQ(stacks[0].count, 2);
@@ -460,14 +457,16 @@ TEST_F(GameSceneEconomyTest, AnimalsGoInStacksOfFiveAndLeaveWithTheCar)
     EXPECT_EQ(stacks, (CGameScene::Order{{2, 5}, {2, 2}}));
     Scene().RemoveAnimals(2, 5);
     EXPECT_EQ(Scene().GetAnimalCount(), onFarm + 2);
-    // Three ordered, two left: both go.
+    // Three ordered, two left: both go. No trip time in the shop: the car is back with the
+    // money at once.
+    const int32_t money = model->GetMoney();
     Scene().SendCar({{2, 3}, {9, 4}}, 70);
     EXPECT_EQ(Scene().GetAnimalCount(), onFarm);
     EXPECT_EQ(heard, std::vector<std::string>{"car sent"});
     const auto& taken = static_cast<CDepotProbe*>(Scene().GetDepot())->taken;
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0], std::make_pair(9, 4));
-    EXPECT_EQ(Scene().GetCar()->GetSentMoney(), std::vector<int32_t>{70});
+    EXPECT_EQ(model->GetMoney(), money + 70);
 }
 
 TEST_F(GameSceneEconomyTest, TheCarDialogsOrderSendsTheCar)
@@ -484,8 +483,9 @@ TEST_F(GameSceneEconomyTest, TheCarDialogsOrderSendsTheCar)
     result.AddEntry(2, 1);
     result.AddEntry(9, 4);
     result.money = 55;
+    const int32_t money = model->GetMoney();
     dialog->SendEvent(result);
-    EXPECT_EQ(Scene().GetCar()->GetSentMoney(), std::vector<int32_t>{55});
+    EXPECT_EQ(model->GetMoney(), money + 55);
     const auto& taken = static_cast<CDepotProbe*>(Scene().GetDepot())->taken;
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0], std::make_pair(9, 4));
@@ -501,8 +501,8 @@ TEST_F(GameSceneEconomyTest, TheAirplaneDialogsOrderSendsTheAirplane)
     ShipmentResultEvent result(CAirplaneDialog::kResultId);
     result.AddEntry(7, 2);
     dialog->SendEvent(result);
-    ASSERT_EQ(Scene().GetAirplane()->GetSentStacks().size(), 1u);
-    EXPECT_EQ(Scene().GetAirplane()->GetSentStacks()[0][0].count, 2);
+    ASSERT_EQ(Scene().GetAirplane()->GetOrder().size(), 1u);
+    EXPECT_EQ(Scene().GetAirplane()->GetOrder()[0].count, 2);
 }
 
 TEST_F(GameSceneEconomyTest, BoostersAreUsableOnlyWhenTheyHaveSomethingToDo)

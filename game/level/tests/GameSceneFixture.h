@@ -55,13 +55,30 @@ public:
     std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CDepotProbe>(*this); }
     bool CanStore(int32_t productId, int32_t) override { return productId != refused; }
     void OnProductArrived(int32_t productId) override { arrived.push_back(productId); }
-    void TakeGoods(int32_t type, int32_t count) override { taken.emplace_back(type, count); }
+    int32_t TakeGoods(int32_t type, int32_t count) override { return taken.emplace_back(type, count), count; }
     bool OnTouch(const platform::POINT&) override { return ++touches, true; }
+    void StartLanding() override { CGameObject::StartLanding(), OnLanded(); }
 
     int32_t refused = -1;
     std::vector<int32_t> arrived;
     std::vector<std::pair<int32_t, int32_t>> taken;
     int touches = 0;
+};
+
+// The transports land at once, as the other start objects do here; their own fall is
+// tested with them.
+class CCarProbe : public CCar {
+public:
+    using CCar::CCar;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CCarProbe>(*this); }
+    void StartLanding() override { CGameObject::StartLanding(), OnLanded(); }
+};
+
+class CAirplaneProbe : public CAirplane {
+public:
+    using CAirplane::CAirplane;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CAirplaneProbe>(*this); }
+    void StartLanding() override { CGameObject::StartLanding(), OnLanded(); }
 };
 
 class CBearProbe : public CBear {
@@ -253,6 +270,8 @@ protected:
         classes.Register<CHouse>("house");
         classes.Register<CProductProbe>("product");
         classes.Register<CDropItemProbe>("drop_item");
+        classes.Register<CCarProbe>("car");
+        classes.Register<CAirplaneProbe>("airplane");
         classes.Register<CAnimalProbe>("production_pet");
         classes.Register<CBeeProductionPet>("production_bee_pet");
         classes.Register<CCatProbe>("cat");

@@ -11,6 +11,7 @@
 #include "game/level/Airplane.h"
 #include "game/level/AreaProduce.h"
 #include "game/level/BottomButtonsPanel.h"
+#include "game/level/Cage.h"
 #include "game/level/Car.h"
 #include "game/level/CoinObject.h"
 #include "game/level/UpgradeButton.h"
@@ -128,6 +129,7 @@ const std::vector<SKitType> kSceneTypes = {
     {"ferret", &typeid(CFerret)},
     {"limited_bear", &typeid(CLimitedBear)},
     {"limited_ferret", &typeid(CLimitedFerret)},
+    {"cage", &typeid(CCage)},
     {"car", &typeid(CCar)},
     {"depot", &typeid(CDepot)},
     {"house", &typeid(CHouse)},
