@@ -40,7 +40,7 @@ public:
     void Send(std::vector<ProductStack> order);
     // Out, a wait of three times as long, and back, from the recorded flight start.
     void StartFlight();
-    void FinishFlightNow();
+    virtual void FinishFlightNow();
     // The price of the order's units that count.
     int32_t GetOrderCost() const;
 

@@ -34,7 +34,7 @@ public:
     void Send(int32_t money);
     // Home: the money is paid with flying coins.
     void OnBack();
-    void FinishTripNow();
+    virtual void FinishTripNow();
     // The trip ends that many seconds from now.
     void SetRemainingTripTime(float seconds);
     void ShowArrow();

@@ -530,23 +530,22 @@ public:
     int finished = 0;
 };
 
-class CCarProbe : public CCar {
+// The transport probes that land at once, with their state and quick finish recorded.
+class CTripCarProbe : public CCarProbe {
 public:
-    using CCar::CCar;
-    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CCarProbe>(*this); }
-    int32_t GetState() const override { return state; }
+    using CCarProbe::CCarProbe;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CTripCarProbe>(*this); }
+    void SetState(int32_t state) { m_state = state; }
     void FinishTripNow() override { ++finished; }
-    int32_t state = 0;
     int finished = 0;
 };
 
-class CAirplaneProbe : public CAirplane {
+class CTripAirplaneProbe : public CAirplaneProbe {
 public:
-    using CAirplane::CAirplane;
-    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CAirplaneProbe>(*this); }
-    int32_t GetState() const override { return state; }
+    using CAirplaneProbe::CAirplaneProbe;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CTripAirplaneProbe>(*this); }
+    void SetState(int32_t state) { m_state = state; }
     void FinishFlightNow() override { ++finished; }
-    int32_t state = 0;
     int finished = 0;
 };
 
@@ -573,8 +572,8 @@ public:
 TEST_F(GameSceneEconomyTest, EachBoosterActsOnlyOnTheObjectsInItsState)
 {
     classes.Register<CHouseProbe>("house");
-    classes.Register<CCarProbe>("car");
-    classes.Register<CAirplaneProbe>("airplane");
+    classes.Register<CTripCarProbe>("car");
+    classes.Register<CTripAirplaneProbe>("airplane");
     classes.Register<CProducerProbe>("production_pet");
     classes.Register<CCageProbe>("bear");
     Play();
@@ -582,8 +581,8 @@ TEST_F(GameSceneEconomyTest, EachBoosterActsOnlyOnTheObjectsInItsState)
     ASSERT_EQ(Scene().GetHouses().size(), 2u);
     auto* producing = static_cast<CHouseProbe*>(Scene().GetHouses()[0]);
     auto* idle = static_cast<CHouseProbe*>(Scene().GetHouses()[1]);
-    auto* car = static_cast<CCarProbe*>(Scene().GetCar());
-    auto* airplane = static_cast<CAirplaneProbe*>(Scene().GetAirplane());
+    auto* car = static_cast<CTripCarProbe*>(Scene().GetCar());
+    auto* airplane = static_cast<CTripAirplaneProbe*>(Scene().GetAirplane());
     auto* attackable = Land<CProducerProbe>("chick", 1, 300, 300);
     auto* safe = Land<CProducerProbe>("chick", 1, 320, 300);
     safe->attackable = false;
@@ -606,8 +605,8 @@ TEST_F(GameSceneEconomyTest, EachBoosterActsOnlyOnTheObjectsInItsState)
     // One object in each state.
     producing->state = 5;
     idle->state = 4;
-    car->state = 3;
-    airplane->state = 2;
+    car->SetState(3);
+    airplane->SetState(2);
     cageable->cageable = true;
     attackable->SetProtected(false);
     safe->SetProtected(false);
@@ -626,8 +625,8 @@ TEST_F(GameSceneEconomyTest, EachBoosterActsOnlyOnTheObjectsInItsState)
     EXPECT_TRUE(attackable->IsProtected());
     EXPECT_FALSE(safe->IsProtected());
     // The other way round for the transports.
-    car->state = 2;
-    airplane->state = 3;
+    car->SetState(2);
+    airplane->SetState(3);
     Scene().ApplyBoosterEffect(2);
     EXPECT_EQ(car->finished, 1);
     EXPECT_EQ(airplane->finished, 1);
@@ -1196,11 +1195,11 @@ TEST_F(GameSceneShopTest, SpecialProductsArePaidInDiamondsBeforeTheAirplaneLeave
     for (const auto& c : cases) {
         PlayOwning(c.diamonds, 0, 0, true);
         Scene().SendAirplane(c.order);
-        const auto& sent = Scene().GetAirplane()->GetSentStacks();
-        ASSERT_EQ(sent.size(), c.sent ? 1u : 0u) << c.diamonds;
+        const CAirplane& airplane = *Scene().GetAirplane();
+        ASSERT_EQ(airplane.GetState() == CTransport::kTravelling, c.sent) << c.diamonds;
         if (c.sent) {
             CGameScene::Order stacks;
-            for (const ProductStack& stack : sent[0])
+            for (const ProductStack& stack : airplane.GetOrder())
                 stacks.emplace_back(stack.GetId(), stack.count);
             EXPECT_EQ(stacks, c.order);
         }
