@@ -1142,7 +1142,8 @@ TEST_P(CLargeChunk, IsStoredAfterTheBufferIsWrittenOrFailsTheDownload)
     ASSERT_TRUE(operation);
     const netlib::HttpRequest& request = operation->GetRequest();
     // The server's "x" comes on the HTTP thread once the answer is taken, so it may land
-    // between any two of the test's chunks: the ends of the chunks are where it may be.
+    // between any two of the test's chunks, or not before the cancel, after which nothing is
+    // taken: the target is the chunks in order, with the "x" at one of their ends or none.
     std::string sent;
     std::vector<size_t> ends{0};
     bool accepted = true;
@@ -1158,9 +1159,10 @@ TEST_P(CLargeChunk, IsStoredAfterTheBufferIsWrittenOrFailsTheDownload)
     if (GetParam().accepted) {
         m_Downloader->Cancel(false);
         const std::string target = Target();
-        EXPECT_TRUE(std::any_of(ends.begin(), ends.end(),
-            [&](size_t end) { return target == sent.substr(0, end) + "x" + sent.substr(end); }))
-            << "the target is not the chunks in order with the server's first byte";
+        EXPECT_TRUE(target == sent || std::any_of(ends.begin(), ends.end(), [&](size_t end) {
+            return target == sent.substr(0, end) + "x" + sent.substr(end);
+        }))
+            << "the target is not the chunks in order: " << target.size() << " of " << sent.size() << " bytes";
     } else {
         EXPECT_EQ(file->GetState(), kFailedDownloadState);
         EXPECT_EQ(file->GetError(), kFileDownloadError);
