@@ -68,14 +68,15 @@ void CPlantGrass::Load(const zj::core::CSettingsGroup& element)
 void CPlantGrass::Execute(CContext& context)
 {
     ITutorialLevel* level = context.GetLevel();
-    if (!level)
+    // A tuft of size 0 would be no grass.
+    if (!level || (m_single && m_volume < 1))
         return;
     const CVector2 point = ResolvePosition(m_position, *level);
     const CVector2 whole{std::trunc(point.x), std::trunc(point.y)};
-    if (!m_single)
-        level->PlantGrass(whole, true);
-    else if (m_volume >= 1) // a tuft of size 0 would be no grass
+    if (m_single)
         level->AddGrass(whole, m_volume);
+    else
+        level->PlantGrass(whole, true);
 }
 
 void CRemoveGrass::Execute(CContext& context)
