@@ -840,7 +840,11 @@ void TutorialScript()
     Seed("tutorial_script", "script.xml", BytesOfText(R"(<?xml version="1.0" encoding="utf-8"?><root>
 <tutorial id="a" dynamic="true" lazy_enemies="true"><steps>
 <step><wait_for><event name="go"/><timer time="1"/></wait_for><add_money value="5"/></step>
-<step><next_step/><notification text="hi"/></step><step/></steps>
+<step><next_step/><notification text="hi"/></step>
+<step><create_product type="egg" position="10;20"/><plant_grass mode="single" volume="7.9" position="1,2"/>
+<add_booster type="candy" count="5"/><house_time_remains target="mill" value="1e9"/><lock control="money" lock="false"/>
+<create_house type="well" level="2"/><add_money_for action="fill_well"/><drag_box_state id="box" disabled="true"/></step>
+<step/></steps>
 <prerequisites><meet_first_time house="mill"/><flag id="grass_tutorial_allowed" value="true"/>
 <level_uncompleted/><contains booster="cat"/></prerequisites>
 <start_conditions><condition><frame count="2"/></condition><other/></start_conditions></tutorial>

@@ -3,7 +3,10 @@
 #include "engine/core/SettingsGroup.h"
 #include "engine/res/KeyStringValue.h"
 #include "game/app/ApplicationLink.h"
+#include "game/tutorial/FarmCommands.h"
+#include "game/tutorial/InterfaceCommands.h"
 #include "game/tutorial/Prerequisites.h"
+#include "game/tutorial/ResourceCommands.h"
 
 #include <iterator>
 
@@ -17,22 +20,54 @@ std::unique_ptr<T> Make()
     return std::make_unique<C>();
 }
 
-// Commands and triggers come with their own classes; until then their rows hold no
-// creator and the names stay unknown.
+template <typename C>
+constexpr TutorialFactoryRow<ICommand> Row(const char* name)
+{
+    return {name, &Make<ICommand, C>};
+}
+
+// The commands that wait for the player and the triggers come with their own classes;
+// until then their rows hold no creator and the names stay unknown.
 const TutorialFactoryRow<ICommand> kCommandRows[] = {
-    {"add_money", nullptr},          {"infinite_water", nullptr},   {"plant_grass", nullptr},
-    {"time_remains", nullptr},       {"drop_crystals", nullptr},    {"hide", nullptr},
-    {"show", nullptr},               {"lock", nullptr},             {"notification", nullptr},
-    {"create_pet", nullptr},         {"remove_grass", nullptr},     {"pet_produce_product", nullptr},
-    {"create_house", nullptr},       {"arrow", nullptr},            {"arrow_lock", nullptr},
-    {"effect", nullptr},             {"create_product", nullptr},   {"car_travel_time", nullptr},
-    {"lock_house", nullptr},         {"enemy_can_escape", nullptr}, {"catch_helper", nullptr},
-    {"close_panel", nullptr},        {"house_time_remains", nullptr}, {"add_to_storage", nullptr},
-    {"set_water", nullptr},          {"tap_area", nullptr},         {"open_place", nullptr},
-    {"pet_can_produce", nullptr},    {"pet_hunger", nullptr},       {"can_close_panel", nullptr},
-    {"block_input", nullptr},        {"cancel_tutorial", nullptr},  {"fill_well", nullptr},
-    {"grass_priority", nullptr},     {"show_window", nullptr},      {"add_booster", nullptr},
-    {"drag_box_state", nullptr},     {"show_faq", nullptr},         {"add_money_for", nullptr},
+    Row<cmd::CAddMoney>("add_money"),
+    Row<cmd::CInfiniteWater>("infinite_water"),
+    Row<cmd::CPlantGrass>("plant_grass"),
+    Row<cmd::CTimeRemains>("time_remains"),
+    Row<cmd::CDropCrystals>("drop_crystals"),
+    Row<cmd::CHide>("hide"),
+    Row<cmd::CShow>("show"),
+    Row<cmd::CLock>("lock"),
+    {"notification", nullptr},
+    Row<cmd::CCreatePet>("create_pet"),
+    Row<cmd::CRemoveGrass>("remove_grass"),
+    Row<cmd::CPetProduce>("pet_produce_product"),
+    Row<cmd::CCreateHouse>("create_house"),
+    {"arrow", nullptr},
+    {"arrow_lock", nullptr},
+    {"effect", nullptr},
+    Row<cmd::CCreateProduct>("create_product"),
+    Row<cmd::CCarTravelTime>("car_travel_time"),
+    Row<cmd::CLockHouse>("lock_house"),
+    Row<cmd::CEnemyCanEscape>("enemy_can_escape"),
+    {"catch_helper", nullptr},
+    Row<cmd::CClosePanel>("close_panel"),
+    Row<cmd::CHouseTimeRemains>("house_time_remains"),
+    Row<cmd::CAddToStorage>("add_to_storage"),
+    Row<cmd::CSetWater>("set_water"),
+    Row<cmd::CTapArea>("tap_area"),
+    Row<cmd::COpenPlace>("open_place"),
+    Row<cmd::CPetCanProduce>("pet_can_produce"),
+    Row<cmd::CPetHunger>("pet_hunger"),
+    Row<cmd::CCanClosePanel>("can_close_panel"),
+    Row<cmd::CBlockInput>("block_input"),
+    Row<cmd::CCancelTutorial>("cancel_tutorial"),
+    Row<cmd::CFillWell>("fill_well"),
+    Row<cmd::CGrassPriority>("grass_priority"),
+    {"show_window", nullptr},
+    Row<cmd::CAddBooster>("add_booster"),
+    Row<cmd::CDragBoxState>("drag_box_state"),
+    {"show_faq", nullptr},
+    Row<cmd::CAddMoneyFor>("add_money_for"),
 };
 
 const TutorialFactoryRow<ITrigger> kTriggerRows[] = {

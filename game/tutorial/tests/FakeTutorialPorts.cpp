@@ -1,8 +1,10 @@
 #include "FakeTutorialPorts.h"
 
+#include "engine/core/SettingsGroup.h"
 #include "engine/res/KeyStringValue.h"
 #include "engine/res/ResourceManager.h"
 #include "game/app/ConfigManager.h"
+#include "game/tutorial/TutorialFactory.h"
 #include "game/ui/WidgetPath.h"
 
 #include <algorithm>
@@ -55,15 +57,6 @@ constexpr float kOriginX = -5;
 constexpr float kOriginY = -10;
 constexpr float kScale = 2;
 
-// The name tables' configuration; "goals" is a product and a control. Each file's first parse stays for the process, so the
-// parsed values are replaced for the test and put back after it.
-const std::pair<const char*, const char*> kConfigs[] = {
-    {"products.config", R"({"list": [{"game": "egg", "id": 7}, {"game": "milk", "id": 8},
-                             {"game": "goals", "id": 9}]})"},
-    {"pets.config", R"({"list": [{"game": "cat", "id": 5}, {"game": "dog", "id": 6}, {"game": "fox", "id": 7}]})"},
-    {"houses.config", R"({"houses": {"mill": 5, "car": 100, "airplane": 101, "depot": 102, "well": 103}})"},
-};
-
 // The level screen window: the HUD's named children, a pets panel of two buttons, a
 // boosters panel of four bottom buttons and a target widget at (100, 100), 50 x 40; every
 // child placed where its layout puts it.
@@ -85,6 +78,9 @@ const char* const kKit =
     "<widget abs_pos='true' id='bottom_button' x='150' y='0' width='40' height='40'/>"
     "</widget>"
     "<widget abs_pos='true' id='target' x='100' y='100' width='50' height='40'/>"
+    "<drag_box_widget abs_pos='true' id='box' x='0' y='150' width='100' height='50'><inner_box>"
+    "<box_widget orient='horizontal'><box_widget width='100' height='50'/><box_widget width='100' height='50'/>"
+    "<box_widget width='100' height='50'/></box_widget></inner_box></drag_box_widget>"
     "</window>"
     "<image id='tutorial_arrow_ef' image='red'/>"
     "<widget id='top_notification_widget' width='200' height='50'>"
@@ -100,6 +96,42 @@ const char* const kKit =
     "</GUI>";
 
 } // namespace
+
+// Each file's first parse stays for the process, so the parsed values are replaced for the
+// test and put back after it.
+const std::pair<const char*, const char*> kNameConfigs[3] = {
+    {"products.config", R"({"list": [{"game": "egg", "id": 7}, {"game": "milk", "id": 8},
+                             {"game": "goals", "id": 9}]})"},
+    {"pets.config", R"({"list": [{"game": "chicken", "id": 1}, {"game": "cat", "id": 5}, {"game": "dog", "id": 6},
+                         {"game": "fox", "id": 7}]})"},
+    {"houses.config", R"({"houses": {"mill": 5, "car": 100, "airplane": 101, "depot": 102, "well": 103}})"},
+};
+
+std::unique_ptr<ICommand> LoadCommand(const std::string& body)
+{
+    const std::string xml = "<?xml version=\"1.0\"?>" + body;
+    zj::core::CSettingsGroup group;
+    EXPECT_TRUE(zj::core::CSettingsGroup::LoadXmlFromMemory(group, xml.data(), xml.size())) << xml;
+    const zj::core::CSettingsGroup* element = group.GetFirstChild();
+    return element ? CreateAndLoad(GetCommandFactory(), "command", *element) : nullptr;
+}
+
+bool CConfigOverrides::Replace(const std::string& name, const std::string& json)
+{
+    game::Value& parsed = GetProjectConfig(name);
+    if (&parsed == &game::Value::SharedNull())
+        return false;
+    m_saved.emplace(name, parsed);
+    parsed = game::Value::FromJson(json);
+    return true;
+}
+
+void CConfigOverrides::Restore()
+{
+    for (const auto& [name, saved] : m_saved)
+        GetProjectConfig(name) = saved;
+    m_saved.clear();
+}
 
 CTargetObject::CTargetObject(qe::CScene& scene, std::string name, float x, float y, float size)
     : qe::CImageObject(scene), label(std::move(name))
@@ -290,12 +322,16 @@ bool CFakeTutorialLevel::IsInGrassArea(const platform::POINT& scene) { return gr
 CVector2 CFakeTutorialLevel::GetGrassCenter()
 {
     Log(Line("GetGrassCenter"));
+    if (grassCentre)
+        return *grassCentre;
     return grass ? grass->GetPosition() : CVector2{0, 0};
 }
 
 CVector2 CFakeTutorialLevel::GetGrassRandomPoint()
 {
     Log(Line("GetGrassRandomPoint"));
+    if (grassRandomPoint)
+        return *grassRandomPoint;
     return grass ? grass->GetPosition() : CVector2{0, 0};
 }
 
@@ -335,12 +371,9 @@ void CTutorialPortsTest::SetUp()
     AddImage("green", 100, 100, [](int, int) { return 0xFF00FF00u; });
     AddGuiAsset("tutorial_kit", kKit);
     WriteProjectFile("sound.config", R"({"config": {"show_tutorial_sound": "snd_tut"}})");
-    for (const auto& [name, text] : kConfigs) {
+    for (const auto& [name, text] : kNameConfigs) {
         WriteProjectFile(name, text);
-        game::Value& parsed = GetProjectConfig(name);
-        ASSERT_NE(&parsed, &game::Value::SharedNull()) << name;
-        m_savedConfigs.emplace(name, parsed);
-        parsed = game::Value::FromJson(text);
+        ASSERT_TRUE(m_configs.Replace(name, text)) << name;
     }
     Start(400, 300);
     audio.emplace();
@@ -361,9 +394,7 @@ void CTutorialPortsTest::TearDown()
     if (root)
         root->CloseModal();
     window.reset();
-    for (const auto& [name, saved] : m_savedConfigs)
-        GetProjectConfig(name) = saved;
-    m_savedConfigs.clear();
+    m_configs.Restore();
     CUiTest::TearDown();
 }
 

@@ -10,6 +10,7 @@
 #include "game/app/Value.h"
 #include "game/tutorial/Context.h"
 #include "game/tutorial/TutorialLevel.h"
+#include "game/tutorial/TutorialInterfaces.h"
 #include "game/tutorial/TutorialMap.h"
 #include "game/ui/Window.h"
 #include "game/ui/tests/UiTestSupport.h"
@@ -127,6 +128,9 @@ public:
     // Made and answered by the operations that return an object.
     qe::CSceneObject* made = nullptr;
     qe::CAreaObject* grass = nullptr;
+    // Set: the grass area's centre and random point; else the grass object's position.
+    std::optional<CVector2> grassCentre;
+    std::optional<CVector2> grassRandomPoint;
     int answer = 0;
 
     PressHook hook;
@@ -156,8 +160,32 @@ private:
     std::shared_ptr<Journal> m_journal;
 };
 
+// Parsed project configuration files replaced for a test and put back after it: each
+// file's first parse stays for the process.
+class CConfigOverrides {
+public:
+    CConfigOverrides() = default;
+    ~CConfigOverrides() { Restore(); }
+    CConfigOverrides(const CConfigOverrides&) = delete;
+    CConfigOverrides& operator=(const CConfigOverrides&) = delete;
+
+    // False, with nothing replaced, for a file that was never read.
+    bool Replace(const std::string& name, const std::string& json);
+    void Restore();
+
+private:
+    std::map<std::string, game::Value> m_saved;
+};
+
+// The command of the script element's text, made by the command factory and loaded;
+// null for a name it does not make.
+std::unique_ptr<ICommand> LoadCommand(const std::string& xml);
+
+// The name tables' configuration: "goals" is a product and a control.
+extern const std::pair<const char*, const char*> kNameConfigs[3];
+
 // The host (400 x 300), the layouts and configuration, the level screen window over the
-// root and a context. BindLevel / BindMap bind it to a fresh fake.
+// root (with a drag box "box" of three pages) and a context. BindLevel / BindMap bind it to a fresh fake.
 class CTutorialPortsTest : public game::ui::test::CUiTest {
 protected:
     void SetUp() override;
@@ -184,8 +212,7 @@ protected:
     CFakeTutorialMap* map = nullptr;
 
 private:
-    // The parsed configuration files as they were, put back at the end.
-    std::map<std::string, game::Value> m_savedConfigs;
+    CConfigOverrides m_configs;
 };
 
 } // namespace game::tutorial::test

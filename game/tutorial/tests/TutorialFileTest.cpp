@@ -149,6 +149,15 @@ TEST_F(TutorialFileTest, UnknownNamesAreSkippedWithALine)
     EXPECT_TRUE(tutorial->IsFinished());
 }
 
+TEST_F(TutorialFileTest, ANonNumberInADynamicTutorialLoadsWithOneLine)
+{
+    EXPECT_EQ(Offered(R"(<tutorial id="m" dynamic="true"><steps><step><add_money value="lots"/></step></steps>
+        </tutorial>)"), (std::vector<std::string>{"m"}));
+    EXPECT_EQ(std::count(app->debugLines.begin(), app->debugLines.end(),
+                  "Tutorial: value of <add_money> is not a number: 'lots'"),
+        1);
+}
+
 TEST_F(TutorialFileTest, UnboundTutorialWritesOneLine)
 {
     WriteProjectFile("tutorial.xml", Script(R"(<tutorial id="w"><steps><step><probe name="p"/></step></steps></tutorial>)"));
