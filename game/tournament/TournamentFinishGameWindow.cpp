@@ -213,24 +213,14 @@ void CTournamentFinishGameWindow::QueueSets()
 {
     if (!m_result)
         return;
+    std::vector<const tournament::PrizeSet*> sets;
     for (const tournament::PrizeSet& set : m_result->GetPrizeSets())
-        m_pendingSets.push_back(&set);
-    // In the order of the tournament's reward list, where the run's tournament is known.
-    const auto current = CurrentTournament();
-    const auto info = current ? current->GetTournament() : nullptr;
-    if (!info)
-        return;
-    const auto place = [&info](const tournament::PrizeSet* set) {
-        size_t index = 0;
-        for (const tournament::RewardDescription& reward : info->GetRewards()) {
-            if (&reward == set->description)
-                return index;
-            ++index;
-        }
-        return index;
-    };
-    std::vector<const tournament::PrizeSet*> sets(m_pendingSets.begin(), m_pendingSets.end());
-    std::stable_sort(sets.begin(), sets.end(), [&place](const auto* a, const auto* b) { return place(a) < place(b); });
+        sets.push_back(&set);
+    // Checkpoints in ascending order, as the slots show them: the counter only counts up,
+    // whatever order the server listed the rewards in.
+    std::stable_sort(sets.begin(), sets.end(), [](const auto* a, const auto* b) {
+        return a->description && b->description && tournament::DescriptionBefore(*a->description, *b->description);
+    });
     m_pendingSets.assign(sets.begin(), sets.end());
 }
 
