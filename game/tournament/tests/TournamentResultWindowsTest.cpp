@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <list>
 
 namespace game::test {
@@ -295,12 +294,16 @@ TEST_F(TournamentResultWindowsTest, ACheckpointSlotDrawsItsOpenThenCompletedBack
 class TournamentFinishWindowTest : public TournamentResultWindowsTest {
 protected:
     // The earlier run 5 of tournament 31 has its place reward unclaimed.
-    void LoadUnclaimed() { LoadRun(400, R"({"tournament_reward": {"id": 5, "type": 31, "unclaimed": [3]}})"); }
+    void LoadUnclaimed()
+    {
+        LoadRun(400, R"({"tournament_reward": {"id": 5, "type": 31, "unclaimed": [3]}})");
+        ASSERT_EQ(Section().GetUnclaimedTypes(), (std::list<int32_t>{3}));
+    }
     std::vector<std::string> Claims()
     {
         std::vector<std::string> claims;
         for (const std::string& command : Deferred()) {
-            std::cerr << "DEFERRED " << command << "\n";
+
             if (command.rfind("143 ", 0) == 0)
                 claims.push_back(command);
         }

@@ -26,7 +26,8 @@ const char kTournamentDictionaries[] = R"({
     {"tournament_id": 31, "type": 3, "position_from": 11, "position_to": 50, "prizes": [{"type": 2, "data": 0, "val": 1}]}]
 })";
 
-const char kTournamentConfig[] = R"({"prizes": [{"id": 1, "icon": "crystal_icon"}, {"id": 2, "icon": "live_icon"}]})";
+const char kTournamentConfig[] =
+    R"({"prizes": {"list": [{"id": 1, "icon": "crystal_icon"}, {"id": 2, "icon": "live_icon"}]}})";
 
 uint32_t Solid(uint32_t rgb)
 {
@@ -184,7 +185,8 @@ void CTournamentWindowTest::LoadRun(int32_t bestScore, const std::string& more)
     Value answer = Value::FromJson(R"({"have_tournament": true, "id": 7, "type": 31, "start_time": 9000,
         "total_score": 400, "slots": []})");
     answer["best_score"] = bestScore;
-    for (const auto& [key, value] : Value::FromJson(more).AsMap())
+    const Value added = Value::FromJson(more);
+    for (const auto& [key, value] : added.AsMap())
         answer[key] = value;
     Section().ProcessResponse(7, Value(), answer);
     ASSERT_NE(Section().GetCurrentTournament(), nullptr);
