@@ -25,6 +25,9 @@ class CClientNews;
 struct LifePackage;
 struct UpgradeLevel;
 }
+namespace tournament {
+class CRewardBunch;
+}
 
 struct CGameHooks {
     std::function<void()> initWindowNameList;
@@ -76,6 +79,9 @@ struct CGameHooks {
     // The window telling that a social send failed with the error code, a new window with
     // no reference taken; empty, a failed send shows nothing.
     std::function<ui::CWindow*(int32_t error)> makeSendMessageErrorWindow;
+    // The window that shows an earlier tournament's reward and claims it as it closes, a
+    // new window with no reference taken.
+    std::function<ui::CWindow*(std::shared_ptr<tournament::CRewardBunch> reward)> makeTournamentFinishWindow;
 };
 
 CGameHooks& GetGameHooks();

@@ -93,6 +93,7 @@ void CTournamentLeaderboards::ApplyAnswer(const Value& answer, int32_t rewardTyp
     LeaderboardRecord& record = m_leaderboards[tournamentId][rewardType];
     record.playerPosition = answer["player"]["position"].AsInt();
     record.playerScore = answer["player"]["score"].AsInt();
+    record.hasPlayer = answer["player"].HasKey("position");
     record.entries.clear();
     for (const Value& entry : answer["list"].AsList())
         record.entries.push_back(profile::ReadStickerLeaderboard(entry));

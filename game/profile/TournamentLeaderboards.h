@@ -19,6 +19,8 @@ public:
         std::list<profile::CClientStickers::LeaderboardInfo> entries;
         int32_t playerScore = 0;
         int32_t playerPosition = 0;
+        // The answer's "player" held a position.
+        bool hasPlayer = false;
         bool received = false;
         // The low 32 bits of the server time when the answer came.
         int32_t receivedTime = 0;

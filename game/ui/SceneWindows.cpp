@@ -4,6 +4,7 @@
 #include "game/app/Value.h"
 #include "game/map/QuestPopups.h"
 #include "game/map/QuestsPanel.h"
+#include "game/tournament/TournamentFinishWindow.h"
 #include "game/ui/LoadWindow.h"
 #include "game/ui/SceneTransitionWindows.h"
 #include "game/ui/SplashWindow.h"
@@ -44,6 +45,10 @@ void RegisterSceneWindows(CGameHooks& hooks)
     FillIfEmpty(hooks.makeRateAppTaskFinishPopup,
                 [](const Value& quest) -> ui::CWindow* { return new CRateAppTaskFinishPopup(quest); });
     FillIfEmpty(hooks.tryShowTaskStartPopup, TryShowTaskStartPopup);
+    // The map window's tournament reward window.
+    FillIfEmpty(hooks.makeTournamentFinishWindow, [](std::shared_ptr<tournament::CRewardBunch> reward) -> ui::CWindow* {
+        return new CTournamentFinishWindow(std::move(reward));
+    });
 }
 
 } // namespace game

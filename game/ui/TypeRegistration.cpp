@@ -29,6 +29,7 @@
 #include "game/map/RandomPlayClipObject.h"
 #include "game/map/QuestPopups.h"
 #include "game/social/MessageContainers.h"
+#include "game/tournament/TournamentFinishGameWindow.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -94,7 +95,7 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"multi_select_widget", kSocial, CreateNamedWidget<CMultiSelectContainer>},
     {"single_select_widget", kSocial, CreateNamedWidget<CSingleSelectContainer>},
     {"sticker_widget", kSocial, nullptr},
-    {"checkpoint_slot", kSocial, nullptr},
+    {"checkpoint_slot", kSocial, CreateNamedWidget<CTournamentCheckpointSlot>},
     {"video_offer_widget", kWorldMap, nullptr},
     {"clip_slider", kUiKit, CreatePlainWidget<ui::CClipSliderWidget>},
     {"game_upgrade_left_button_widget", kFarmLevel, CreatePlainWidget<CUpgradeWidgetLeft>},

@@ -46,6 +46,9 @@ public:
     virtual const Value& GetUserInfo() const = 0;
     virtual const Value& GetFriendsInfo() const = 0;
     virtual const Value& GetUsersInfo(const std::vector<std::string>& userIds) const = 0;
+    // Asks the network for the records of those social ids, answered by the event
+    // "social_users_info_result"; the desktop plug-in takes it and sends nothing.
+    virtual bool RequestUsersInfo(const std::vector<std::string>& /*socialIds*/) { return true; }
     virtual bool AcceptAllMessages() = 0;
     virtual const Value& GetExtraInfo() const = 0;
     virtual const Value& GetLevelLeaderboard(int32_t level) const = 0;

@@ -36,6 +36,7 @@
 #include "game/map/RandomPlayClipObject.h"
 #include "game/map/QuestPopups.h"
 #include "game/social/MessageContainers.h"
+#include "game/tournament/TournamentFinishGameWindow.h"
 #include "game/ui/Button.h"
 #include "game/ui/Checkbox.h"
 #include "game/ui/ClipSliderWidget.h"
@@ -107,6 +108,7 @@ const SKitType kKitTypes[] = {
     {"briefing_player_cell", &typeid(CBriefingPlayerCell)},
     {"multi_select_widget", &typeid(CMultiSelectContainer)},
     {"single_select_widget", &typeid(CSingleSelectContainer)},
+    {"checkpoint_slot", &typeid(CTournamentCheckpointSlot)},
 };
 
 // The class each filled scene row makes.

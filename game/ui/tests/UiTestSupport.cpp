@@ -11,6 +11,7 @@
 #include "game/app/tests/GameTestSupport.h"
 #include "platform/window/WinUser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -108,6 +109,9 @@ void CUiTest::AddStrings(const std::vector<std::pair<int, std::string>>& texts)
     zj::graphics::test::WriteContentFile(Folder(), std::string(zj::graphics::test::kCollection) + "texts.strings.xml",
         zj::graphics::test::XmlDocument(body + "</strings>"));
     zj::graphics::test::WriteAssetFile(Folder(), "Strings", "texts", "file=\"texts.strings.xml\">");
+    // A later call replaces the texts of an earlier one: the asset is loaded once.
+    if (std::find(m_strings.begin(), m_strings.end(), "texts") != m_strings.end())
+        return;
     m_ids.push_back("texts");
     m_strings.push_back("texts");
 }

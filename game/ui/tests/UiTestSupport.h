@@ -75,6 +75,7 @@ protected:
     void AddGuiAsset(const std::string& id, const std::string& guiXml);
     // A clip asset: clipXml is its whole "Clip" element.
     void AddClip(const std::string& id, const std::string& clipXml);
+    // The one strings asset "texts"; a later call replaces the texts.
     void AddStrings(const std::vector<std::pair<int, std::string>>& texts);
     // A file below "project/"; the configuration store is released so that the next
     // lookup reads it.

@@ -56,7 +56,14 @@ public:
     bool RequestLeaderboards() override;
     const Value& GetUserInfo() const override { return userInfo; }
     const Value& GetFriendsInfo() const override { return friendsInfo; }
-    const Value& GetUsersInfo(const std::vector<std::string>&) const override { return m_null; }
+    // usersInfo, the users' records keyed by social id.
+    const Value& GetUsersInfo(const std::vector<std::string>&) const override { return usersInfo; }
+    // Recorded in usersInfoRequests; taken.
+    bool RequestUsersInfo(const std::vector<std::string>& socialIds) override
+    {
+        usersInfoRequests.push_back(socialIds);
+        return true;
+    }
     bool AcceptAllMessages() override { return false; }
     const Value& GetExtraInfo() const override { return extraInfo; }
     // The level's entry of levelLeaderboards, or null.
@@ -106,6 +113,9 @@ public:
     std::vector<std::string> sent;
     Value friendsInfo;
     Value extraInfo;
+    Value usersInfo;
+    // The social ids of every users' records request, in order.
+    std::vector<std::vector<std::string>> usersInfoRequests;
     std::map<int32_t, Value> levelLeaderboards;
     int32_t missingValue = 0;
     bool leaderboardsAnswer = false;
