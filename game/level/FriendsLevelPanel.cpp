@@ -76,15 +76,13 @@ void CBriefingPlayerCell::Update()
     ui::CWidget::Update();
     if (m_avatarLoaded)
         return;
-    CSocialManager* social = GetSocialManager();
-    if (!social || !social->GetAvatarImage(m_avatarUrl))
+    zj::graphics::CImage image;
+    if (!TakeAvatarImage(m_avatarUrl, image))
         return;
     m_avatarLoaded = true;
-    // The cell shares the cache's texture, so the picture outlives a cleared cache.
-    const AvatarEntry* entry = AvatarCache::FindEntry(m_avatarUrl);
-    if (!m_avatar || !entry || !entry->texture)
+    if (!m_avatar || !image.GetTexture())
         return;
-    m_avatar->SetImageObject(zj::graphics::CImage(entry->texture));
+    m_avatar->SetImageObject(image);
     m_avatar->SetSize(m_avatarWidth, m_avatarHeight);
 }
 

@@ -166,13 +166,12 @@ void CSendMessageCell::PollAvatar()
         m_avatarApplied = true;
         return;
     }
-    CSocialManager* social = GetSocialManager();
-    if (!social || !social->GetAvatarImage(url))
+    zj::graphics::CImage image;
+    if (!TakeAvatarImage(url, image))
         return;
     m_avatarApplied = true;
-    // The cell shares the cache's texture, so the picture outlives a cleared cache.
-    if (const AvatarEntry* entry = AvatarCache::FindEntry(url); entry && entry->texture)
-        SetAvatarImage(zj::graphics::CImage(entry->texture));
+    if (image.GetTexture())
+        SetAvatarImage(image);
 }
 
 void CSendMessageCell::SetModel(ModelPtr model)

@@ -1,6 +1,7 @@
 #include "game/social/SocialManager.h"
 
 #include "engine/core/TextConversion.h"
+#include "engine/graphics/Image.h"
 #include "game/app/ApplicationLink.h"
 #include "game/app/EventReceiverList.h"
 #include "game/app/Events.h"
@@ -472,6 +473,16 @@ bool CSocialManager::IsMessageBlocked(const SocialInfo& user)
 zj::graphics::CTexture* CSocialManager::GetAvatarImage(const std::string& url)
 {
     return m_avatarCache.GetImage(url);
+}
+
+bool TakeAvatarImage(const std::string& url, zj::graphics::CImage& image)
+{
+    CSocialManager* social = GetSocialManager();
+    if (!social || !social->GetAvatarImage(url))
+        return false;
+    if (const AvatarEntry* entry = AvatarCache::FindEntry(url); entry && entry->texture)
+        image = zj::graphics::CImage(entry->texture);
+    return true;
 }
 
 CSocialManager::SocialInfoPtr CSocialManager::MakeGuestInfo()

@@ -21,6 +21,10 @@
 #include <utility>
 #include <vector>
 
+namespace zj::graphics {
+class CImage;
+}
+
 namespace game {
 
 namespace api {
@@ -326,5 +330,10 @@ bool LessByNickname(const CSocialManager::SocialInfoPtr& a, const CSocialManager
 bool GreaterByValue(const CSocialManager::SocialInfoPtr& a, const CSocialManager::SocialInfoPtr& b);
 // Lower scores first, entries without a score last.
 bool LessByScore(const CSocialManager::SocialInfoPtr& a, const CSocialManager::SocialInfoPtr& b);
+
+// The picture of the address once the social manager has it, sharing the cache's texture so
+// that it outlives a cleared cache; false while it is not ready or there is no social manager
+// (the first request starts its download).
+bool TakeAvatarImage(const std::string& url, zj::graphics::CImage& image);
 
 } // namespace game

@@ -136,13 +136,12 @@ void CTournamentLeaderboardCell::Update()
     ui::CWidget::Update();
     if (m_avatarLoaded)
         return;
-    CSocialManager* manager = GetSocialManager();
-    if (!manager || !manager->GetAvatarImage(m_avatarUrl))
+    zj::graphics::CImage image;
+    if (!TakeAvatarImage(m_avatarUrl, image))
         return;
     m_avatarLoaded = true;
-    // The cell shares the cache's texture, so the picture outlives a cleared cache.
-    if (const AvatarEntry* found = AvatarCache::FindEntry(m_avatarUrl); found && found->texture)
-        SetAvatarImage(zj::graphics::CImage(found->texture));
+    if (image.GetTexture())
+        SetAvatarImage(image);
 }
 
 void CTournamentLeaderboardCell::OnUsersInfo()
