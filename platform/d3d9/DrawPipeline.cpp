@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform::d3d9 {
 namespace {
@@ -306,10 +307,15 @@ void CDrawPipeline::PrepareSamplerFilters(bool magnifyOnly)
     if (m_kind == EShadeKind::Modulate)
         PrepareModulateSteps();
     m_fused = nullptr;
+    m_parts = {};
     const bool wide = m_path == d3d9test::ESpanPath::Avx2 || (m_path == d3d9test::ESpanPath::Auto && HasAvx2());
+    m_wide = wide;
     if (m_kind == EShadeKind::Modulate && m_constantColour) {
         m_fused = SelectFusedRoutine(m_samplers[0].filter, m_samplers[0].addressU, m_samplers[0].addressV, m_factors,
             m_setup.target->GetFormat(), wide);
+        if (m_fused)
+            m_parts = SelectFusedParts(m_samplers[0].filter, m_samplers[0].addressU, m_samplers[0].addressV, m_factors,
+                m_setup.target->GetFormat(), wide);
     } else if (m_kind == EShadeKind::Diffuse && m_constantColour && m_path != d3d9test::ESpanPath::Generic) {
         m_fused = SelectFlatFusedRoutine(m_factors, m_setup.target->GetFormat(), wide);
     }
@@ -366,7 +372,65 @@ void CDrawPipeline::Triangle(const SVertex& a, const SVertex& b, const SVertex& 
     m_u = TrianglePlane(x, y, a.u, b.u, c.u, inverse);
     m_v = TrianglePlane(x, y, a.v, b.v, c.v, inverse);
     PrepareSamplerFilters(false);
+    if (m_parts.fetch && !m_setup.pixelProgram) {
+        const SSpanCacheKey key = MakeCacheKey(x, y);
+        if (const SCachedTriangle* kept = m_cache.Find(key)) {
+            DrawKept(*kept);
+            return;
+        }
+        if (m_cache.ShouldRecord(key.Hash())) {
+            m_cache.BeginRecord();
+            m_recording = true;
+            RasterizeTriangle(x, y, m_clip, &CDrawPipeline::OnSpan, this);
+            m_recording = false;
+            m_cache.EndRecord(key);
+            return;
+        }
+    }
     RasterizeTriangle(x, y, m_clip, &CDrawPipeline::OnSpan, this);
+}
+
+// Everything the spans of a textured triangle and their texels depend on, but the colour
+// and the blend.
+SSpanCacheKey CDrawPipeline::MakeCacheKey(const double* x, const double* y) const
+{
+    const auto bits = [](double value) {
+        std::uint64_t word;
+        std::memcpy(&word, &value, sizeof(word));
+        return word;
+    };
+    const auto pair = [](std::int32_t low, std::int32_t high) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(low)) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32);
+    };
+    const SSamplerBinding& sampler = m_samplers[0];
+    SSpanCacheKey key;
+    auto* word = key.words.data();
+    *word++ = m_setup.textures[0]->GetStamp();
+    *word++ = pair(sampler.view.width, sampler.view.height);
+    *word++ = static_cast<std::uint64_t>(sampler.filter) | (static_cast<std::uint64_t>(sampler.addressU) << 8) |
+        (static_cast<std::uint64_t>(m_wide) << 16);
+    for (int i = 0; i < 3; ++i) {
+        *word++ = bits(x[i]);
+        *word++ = bits(y[i]);
+    }
+    *word++ = pair(m_clip.left, m_clip.top);
+    *word++ = pair(m_clip.right, m_clip.bottom);
+    *word++ = bits(m_refX);
+    *word++ = bits(m_refY);
+    for (const SPlane* plane : {&m_stageU, &m_stageV}) {
+        *word++ = bits(plane->value);
+        *word++ = bits(plane->dx);
+        *word++ = bits(plane->dy);
+    }
+    return key;
+}
+
+void CDrawPipeline::DrawKept(const SCachedTriangle& kept) const
+{
+    const std::uint32_t colour = m_colour | m_white;
+    for (const SCachedSpan& span : kept.spans)
+        m_parts.blend(kept.texels.data() + span.offset, colour, span.count, span.opaque,
+            m_texels + static_cast<std::int64_t>(span.y) * m_width + span.x0);
 }
 
 void CDrawPipeline::Line(const SVertex& a, const SVertex& b)
@@ -483,6 +547,13 @@ void CDrawPipeline::FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)
         }
     }
     std::uint32_t* target = m_texels + static_cast<std::int64_t>(y) * m_width + x0;
+    if (m_recording) {
+        std::uint32_t* texels = m_cache.AddSpan(y, x0, span.count);
+        const bool opaque = m_parts.fetch(m_context, span, texels);
+        m_cache.SetLastSpanOpaque(opaque);
+        m_parts.blend(texels, span.colour, span.count, opaque, target);
+        return;
+    }
     if (m_fused) {
         m_fused(m_context, span, target);
         return;
