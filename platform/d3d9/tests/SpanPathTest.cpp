@@ -216,6 +216,28 @@ TEST_P(CSpanPaths, MatchTheGenericRoutine)
     }
 }
 
+// The second draw keeps the triangles' texels and the third blends the kept ones: both
+// the pixels of the first.
+TEST_P(CSpanPaths, KeptTexelsDrawTheFirstDrawsPixels)
+{
+    for (const d3d9test::ESpanPath path : d3d9test::ForceableSpanPaths()) {
+        const SImage first = Render(path);
+        for (int draw = 2; draw <= 3; ++draw) {
+            const SImage again = Render(path);
+            int mismatches = 0;
+            for (UINT y = 0; y < kHeight; ++y) {
+                for (UINT x = 0; x < kWidth && mismatches < 3; ++x) {
+                    if (again.At(x, y) != first.At(x, y)) {
+                        ++mismatches;
+                        ADD_FAILURE() << PathName(path) << " draw " << draw << " at (" << x << ", " << y << "): " << std::hex
+                                      << again.At(x, y) << " instead of " << first.At(x, y);
+                    }
+                }
+            }
+        }
+    }
+}
+
 std::string CaseName(const ::testing::TestParamInfo<SParams>& info)
 {
     const auto& [blend, shape, filter, defaultAlphaOp, format] = info.param;
