@@ -358,6 +358,9 @@ void CDrawPipeline::Triangle(const SVertex& a, const SVertex& b, const SVertex& 
     const double winding = reversed ? -area : area; // above 0: clockwise on screen
     if ((m_cull == D3DCULL_CW && winding > 0.0) || (m_cull == D3DCULL_CCW && winding < 0.0))
         return;
+    // Each band draws every triangle: those beside its rows cost no set-up.
+    if (TriangleMissesClip(x, y, m_clip))
+        return;
     SetConstantPlanes(a);
     const double inverse = 1.0 / area;
     if (!m_flat && !(a.diffuse == b.diffuse && a.diffuse == c.diffuse)) {
@@ -374,16 +377,17 @@ void CDrawPipeline::Triangle(const SVertex& a, const SVertex& b, const SVertex& 
     PrepareSamplerFilters(false);
     if (m_parts.fetch && !m_setup.pixelProgram) {
         const SSpanCacheKey key = MakeCacheKey(x, y);
-        if (const SCachedTriangle* kept = m_cache.Find(key)) {
+        const std::uint64_t hash = key.Hash();
+        if (const SCachedTriangle* kept = m_cache.Find(key, hash)) {
             DrawKept(*kept);
             return;
         }
-        if (m_cache.ShouldRecord(key.Hash())) {
+        if (m_cache.ShouldRecord(hash)) {
             m_cache.BeginRecord();
             m_recording = true;
             RasterizeTriangle(x, y, m_clip, &CDrawPipeline::OnSpan, this);
             m_recording = false;
-            m_cache.EndRecord(key);
+            m_cache.EndRecord(key, hash);
             return;
         }
     }

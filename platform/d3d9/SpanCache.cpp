@@ -22,12 +22,12 @@ void CSpanCache::StartBatch(size_t budget)
         EvictUnused();
 }
 
-const SCachedTriangle* CSpanCache::Find(const SSpanCacheKey& key)
+const SCachedTriangle* CSpanCache::Find(const SSpanCacheKey& key, std::uint64_t hash)
 {
     if (m_triangles.empty())
         return nullptr;
-    const auto found = m_triangles.find(key);
-    if (found == m_triangles.end())
+    const auto found = m_triangles.find(hash);
+    if (found == m_triangles.end() || !(found->second.key == key))
         return nullptr;
     found->second.lastBatch = m_batch;
     return &found->second;
@@ -68,15 +68,20 @@ size_t CSpanCache::BytesOf(size_t spans, size_t texels)
     return sizeof(SCachedTriangle) + sizeof(SSpanCacheKey) + spans * sizeof(SCachedSpan) + texels * sizeof(std::uint32_t);
 }
 
-void CSpanCache::EndRecord(const SSpanCacheKey& key)
+void CSpanCache::EndRecord(const SSpanCacheKey& key, std::uint64_t hash)
 {
     const size_t bytes = BytesOf(m_record.spans.size(), m_recordTexels);
     if (m_bytes + bytes > m_budget)
         EvictUnused();
     if (m_bytes + bytes > m_budget)
         return;
-    // Recorded only when not found, so the key is new.
-    SCachedTriangle& kept = m_triangles[key];
+    const auto found = m_triangles.find(hash);
+    if (found != m_triangles.end()) {
+        m_bytes -= BytesOf(found->second.spans.size(), found->second.texels.size());
+        m_triangles.erase(found);
+    }
+    SCachedTriangle& kept = m_triangles[hash];
+    kept.key = key;
     kept.spans = m_record.spans;
     kept.texels.assign(m_record.texels.begin(), m_record.texels.begin() + static_cast<std::ptrdiff_t>(m_recordTexels));
     kept.lastBatch = m_batch;

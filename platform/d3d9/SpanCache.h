@@ -31,6 +31,7 @@ struct SCachedSpan {
 };
 
 struct SCachedTriangle {
+    SSpanCacheKey key;
     std::vector<SCachedSpan> spans;
     std::vector<std::uint32_t> texels;
     std::uint64_t lastBatch = 0;
@@ -41,8 +42,8 @@ public:
     // Starts a batch of draws, with the bytes that may be kept from now on.
     void StartBatch(size_t budget);
 
-    // The kept triangle of the key, or null.
-    const SCachedTriangle* Find(const SSpanCacheKey& key);
+    // The kept triangle of the key (whose hash is given), or null.
+    const SCachedTriangle* Find(const SSpanCacheKey& key, std::uint64_t hash);
     // Whether a triangle that was not found should be recorded: seen before.
     bool ShouldRecord(std::uint64_t hash);
 
@@ -51,7 +52,7 @@ public:
     // Room for a span's texels and kPad more; filled by the caller.
     std::uint32_t* AddSpan(std::int32_t y, std::int32_t x0, std::int32_t count);
     void SetLastSpanOpaque(bool opaque) { m_record.spans.back().opaque = opaque; }
-    void EndRecord(const SSpanCacheKey& key);
+    void EndRecord(const SSpanCacheKey& key, std::uint64_t hash);
 
     size_t GetBytes() const { return m_bytes; }
     size_t GetCount() const { return m_triangles.size(); }
@@ -61,7 +62,7 @@ public:
 
 private:
     struct SHash {
-        size_t operator()(const SSpanCacheKey& key) const { return static_cast<size_t>(key.Hash()); }
+        size_t operator()(std::uint64_t hash) const { return static_cast<size_t>(hash); }
     };
 
     static size_t BytesOf(size_t spans, size_t texels);
@@ -70,7 +71,8 @@ private:
     static constexpr size_t kSeenSlots = 1u << 14;
     static constexpr size_t kSeenWays = 4;
 
-    std::unordered_map<SSpanCacheKey, SCachedTriangle, SHash> m_triangles;
+    // By the key's hash; a key of the same hash replaces the one kept.
+    std::unordered_map<std::uint64_t, SCachedTriangle, SHash> m_triangles;
     std::vector<std::uint64_t> m_seen = std::vector<std::uint64_t>(kSeenSlots);
     SCachedTriangle m_record;
     size_t m_recordTexels = 0;

@@ -170,21 +170,21 @@ TEST(CSpanCache, KeepsTrianglesSeenTwiceWithinItsBudget)
         return k;
     };
     const auto record = [](CSpanCache& cache, const SSpanCacheKey& k, std::int32_t texels) {
-        if (cache.Find(k) || !cache.ShouldRecord(k.Hash()))
+        if (cache.Find(k, k.Hash()) || !cache.ShouldRecord(k.Hash()))
             return false;
         cache.BeginRecord();
         std::uint32_t* out = cache.AddSpan(3, 4, texels);
         for (std::int32_t i = 0; i < texels + CSpanCache::kPad; ++i)
             out[i] = static_cast<std::uint32_t>(i);
         cache.SetLastSpanOpaque(true);
-        cache.EndRecord(k);
+        cache.EndRecord(k, k.Hash());
         return true;
     };
     CSpanCache cache;
     cache.StartBatch(64 * 1024);
     EXPECT_FALSE(record(cache, key(1), 5000)); // seen once
     EXPECT_TRUE(record(cache, key(1), 5000));
-    const d3d9::SCachedTriangle* kept = cache.Find(key(1));
+    const d3d9::SCachedTriangle* kept = cache.Find(key(1), key(1).Hash());
     ASSERT_NE(kept, nullptr);
     ASSERT_EQ(kept->spans.size(), 1u);
     EXPECT_EQ(kept->spans[0].y, 3);
@@ -197,22 +197,22 @@ TEST(CSpanCache, KeepsTrianglesSeenTwiceWithinItsBudget)
     // Too large for the budget: not kept, and the kept one stays.
     EXPECT_FALSE(record(cache, key(2), 20000));
     EXPECT_TRUE(record(cache, key(2), 20000));
-    EXPECT_EQ(cache.Find(key(2)), nullptr);
-    EXPECT_NE(cache.Find(key(1)), nullptr);
+    EXPECT_EQ(cache.Find(key(2), key(2).Hash()), nullptr);
+    EXPECT_NE(cache.Find(key(1), key(1).Hash()), nullptr);
 
     // A later batch that uses only key 3 drops key 1 when it needs the room.
     cache.StartBatch(64 * 1024);
     EXPECT_FALSE(record(cache, key(3), 6000));
     EXPECT_TRUE(record(cache, key(3), 6000));
-    EXPECT_NE(cache.Find(key(3)), nullptr);
-    EXPECT_NE(cache.Find(key(1)), nullptr); // room for both, not for a third
+    EXPECT_NE(cache.Find(key(3), key(3).Hash()), nullptr);
+    EXPECT_NE(cache.Find(key(1), key(1).Hash()), nullptr); // room for both, not for a third
     cache.StartBatch(64 * 1024);
-    EXPECT_NE(cache.Find(key(3)), nullptr);
+    EXPECT_NE(cache.Find(key(3), key(3).Hash()), nullptr);
     EXPECT_FALSE(record(cache, key(4), 6000));
     EXPECT_TRUE(record(cache, key(4), 6000));
-    EXPECT_EQ(cache.Find(key(1)), nullptr);
-    EXPECT_NE(cache.Find(key(3)), nullptr);
-    EXPECT_NE(cache.Find(key(4)), nullptr);
+    EXPECT_EQ(cache.Find(key(1), key(1).Hash()), nullptr);
+    EXPECT_NE(cache.Find(key(3), key(3).Hash()), nullptr);
+    EXPECT_NE(cache.Find(key(4), key(4).Hash()), nullptr);
 
     // No budget: nothing is kept, nor recorded.
     cache.StartBatch(0);
