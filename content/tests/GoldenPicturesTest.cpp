@@ -767,7 +767,8 @@ fs::path CaptureFolder()
 
 // The capture's replay with the pixel routines of the path, read back after the last of
 // the plays (later plays blend the texels that the device kept from the earlier).
-std::vector<uint32_t> Replay(const platform::d3d9test::SFrameCapture& capture, platform::d3d9test::ESpanPath path, int plays = 1)
+std::vector<uint32_t> Replay(
+    const platform::d3d9test::SFrameCapture& capture, platform::d3d9test::ESpanPath path, int plays = 1)
 {
     platform::d3d9test::ForceSpanPath(path);
     platform::d3d9test::CFrameReplayer replayer;

@@ -404,7 +404,8 @@ SSpanCacheKey CDrawPipeline::MakeCacheKey(const double* x, const double* y) cons
         return word;
     };
     const auto pair = [](std::int32_t low, std::int32_t high) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(low)) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32);
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(low)) |
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32);
     };
     const SSamplerBinding& sampler = m_samplers[0];
     SSpanCacheKey key;

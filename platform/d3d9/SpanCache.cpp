@@ -101,11 +101,4 @@ void CSpanCache::EvictUnused()
     }
 }
 
-void CSpanCache::Clear()
-{
-    m_triangles.clear();
-    m_bytes = 0;
-    std::fill(m_seen.begin(), m_seen.end(), 0);
-}
-
 } // namespace platform::d3d9

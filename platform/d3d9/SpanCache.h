@@ -6,8 +6,8 @@
 // they fetched are kept under a key of everything they depend on: the corners, the
 // clip, the texture coordinate planes, the sampler's choices and the texture's content
 // stamp. Only the colour and the blend are applied again. A triangle is kept the second
-// time it is seen, so that moving ones cost a lookup and no copy; what the last batches
-// did not use goes first when the budget is spent.
+// time it is seen, so that moving ones cost a lookup and no copy; when the budget is spent,
+// what the current batch did not draw goes first.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +56,6 @@ public:
 
     size_t GetBytes() const { return m_bytes; }
     size_t GetCount() const { return m_triangles.size(); }
-    void Clear();
 
     static constexpr std::int32_t kPad = 8;
 
