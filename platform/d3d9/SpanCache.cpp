@@ -1,5 +1,7 @@
 #include "platform/d3d9/SpanCache.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 
 namespace platform::d3d9 {
@@ -17,6 +19,7 @@ std::uint64_t SSpanCacheKey::Hash() const
 void CSpanCache::StartBatch(size_t budget)
 {
     ++m_batch;
+    m_previous = nullptr;
     m_budget = budget;
     if (m_bytes > m_budget)
         EvictUnused();
@@ -26,11 +29,29 @@ const SCachedTriangle* CSpanCache::Find(const SSpanCacheKey& key, std::uint64_t 
 {
     if (m_triangles.empty())
         return nullptr;
-    const auto found = m_triangles.find(hash);
-    if (found == m_triangles.end() || !(found->second.key == key))
+    SCachedTriangle* expected = m_previous ? m_previous->next : m_first;
+    if (!expected || expected->hash != hash) {
+        const auto found = m_triangles.find(hash);
+        expected = found == m_triangles.end() ? nullptr : &found->second;
+    }
+    if (!expected || !(expected->key == key))
         return nullptr;
-    found->second.lastBatch = m_batch;
-    return &found->second;
+    Found(expected);
+    return expected;
+}
+
+void CSpanCache::Found(SCachedTriangle* triangle)
+{
+    triangle->lastBatch = m_batch;
+    (m_previous ? m_previous->next : m_first) = triangle;
+    m_previous = triangle;
+    if (const SCachedTriangle* next = triangle->next) {
+        _mm_prefetch(reinterpret_cast<const char*>(next), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next) + 64, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next) + 128, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next->spans.data()), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next->texels.data()), _MM_HINT_T0);
+    }
 }
 
 bool CSpanCache::ShouldRecord(std::uint64_t hash)
@@ -79,9 +100,11 @@ void CSpanCache::EndRecord(const SSpanCacheKey& key, std::uint64_t hash)
     if (found != m_triangles.end()) {
         m_bytes -= BytesOf(found->second.spans.size(), found->second.texels.size());
         m_triangles.erase(found);
+        ForgetOrder();
     }
     SCachedTriangle& kept = m_triangles[hash];
     kept.key = key;
+    kept.hash = hash;
     kept.spans = m_record.spans;
     kept.texels.assign(m_record.texels.begin(), m_record.texels.begin() + static_cast<std::ptrdiff_t>(m_recordTexels));
     kept.lastBatch = m_batch;
@@ -99,6 +122,16 @@ void CSpanCache::EvictUnused()
             ++it;
         }
     }
+    ForgetOrder();
+}
+
+// After an erase no kept triangle may name another as its next: the order is found again.
+void CSpanCache::ForgetOrder()
+{
+    for (auto& entry : m_triangles)
+        entry.second.next = nullptr;
+    m_first = nullptr;
+    m_previous = nullptr;
 }
 
 } // namespace platform::d3d9

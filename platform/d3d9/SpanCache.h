@@ -32,9 +32,11 @@ struct SCachedSpan {
 
 struct SCachedTriangle {
     SSpanCacheKey key;
+    std::uint64_t hash = 0;
     std::vector<SCachedSpan> spans;
     std::vector<std::uint32_t> texels;
     std::uint64_t lastBatch = 0;
+    SCachedTriangle* next = nullptr; // the kept triangle found after this one last time
 };
 
 class CSpanCache {
@@ -60,18 +62,20 @@ public:
     static constexpr std::int32_t kPad = 8;
 
 private:
-    struct SHash {
-        size_t operator()(std::uint64_t hash) const { return static_cast<size_t>(hash); }
-    };
-
     static size_t BytesOf(size_t spans, size_t texels);
     void EvictUnused();
+    void ForgetOrder();
+    void Found(SCachedTriangle* triangle);
 
     static constexpr size_t kSeenSlots = 1u << 14;
     static constexpr size_t kSeenWays = 4;
 
-    // By the key's hash; a key of the same hash replaces the one kept.
-    std::unordered_map<std::uint64_t, SCachedTriangle, SHash> m_triangles;
+    // By the key's hash; a key of the same hash replaces the one kept. A screen draws its
+    // triangles in the same order each time, so the one found after the last is tried
+    // first, and its memory asked for early.
+    std::unordered_map<std::uint64_t, SCachedTriangle> m_triangles;
+    SCachedTriangle* m_first = nullptr;    // found first in a batch
+    SCachedTriangle* m_previous = nullptr; // found last in this batch
     std::vector<std::uint64_t> m_seen = std::vector<std::uint64_t>(kSeenSlots);
     SCachedTriangle m_record;
     size_t m_recordTexels = 0;

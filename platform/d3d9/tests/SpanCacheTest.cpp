@@ -214,6 +214,27 @@ TEST(CSpanCache, KeepsTrianglesSeenTwiceWithinItsBudget)
     EXPECT_NE(cache.Find(key(3), key(3).Hash()), nullptr);
     EXPECT_NE(cache.Find(key(4), key(4).Hash()), nullptr);
 
+    // Found in one order, then in another, then after the ones between were dropped: the
+    // one tried first is only a guess.
+    cache.StartBatch(64 * 1024);
+    for (std::uint64_t id : {6, 7, 8}) {
+        EXPECT_FALSE(record(cache, key(id), 100));
+        EXPECT_TRUE(record(cache, key(id), 100));
+    }
+    for (const auto& order : {std::vector<std::uint64_t>{6, 7, 8}, {6, 7, 8}, {8, 6, 7}, {7, 8}}) {
+        cache.StartBatch(64 * 1024);
+        for (std::uint64_t id : order) {
+            const d3d9::SCachedTriangle* found = cache.Find(key(id), key(id).Hash());
+            ASSERT_NE(found, nullptr) << id;
+            EXPECT_EQ(found->key.words[0], id);
+        }
+    }
+    cache.StartBatch(64 * 1024);
+    EXPECT_FALSE(record(cache, key(9), 12000)); // makes room: 6, 7 and 8 were not drawn
+    EXPECT_TRUE(record(cache, key(9), 12000));
+    EXPECT_EQ(cache.Find(key(6), key(6).Hash()), nullptr);
+    EXPECT_NE(cache.Find(key(9), key(9).Hash()), nullptr);
+
     // No budget: nothing is kept, nor recorded.
     cache.StartBatch(0);
     EXPECT_EQ(cache.GetCount(), 0u);
