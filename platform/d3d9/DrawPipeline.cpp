@@ -252,16 +252,22 @@ void CDrawPipeline::Draw(D3DPRIMITIVETYPE type, const SVertex* v, UINT count)
         break;
     }
     case D3DPT_TRIANGLELIST:
-        for (UINT i = 0; i < count; ++i)
-            Triangle(v[3 * i], v[3 * i + 1], v[3 * i + 2], false);
+        for (UINT i = 0; i < count; ++i) {
+            if (!BesideRows(v[3 * i], v[3 * i + 1], v[3 * i + 2]))
+                Triangle(v[3 * i], v[3 * i + 1], v[3 * i + 2], false);
+        }
         break;
     case D3DPT_TRIANGLESTRIP:
-        for (UINT i = 0; i < count; ++i)
-            Triangle(v[i], v[i + 1], v[i + 2], i % 2 == 1);
+        for (UINT i = 0; i < count; ++i) {
+            if (!BesideRows(v[i], v[i + 1], v[i + 2]))
+                Triangle(v[i], v[i + 1], v[i + 2], i % 2 == 1);
+        }
         break;
     case D3DPT_TRIANGLEFAN:
-        for (UINT i = 0; i < count; ++i)
-            Triangle(v[0], v[i + 1], v[i + 2], false);
+        for (UINT i = 0; i < count; ++i) {
+            if (!BesideRows(v[0], v[i + 1], v[i + 2]))
+                Triangle(v[0], v[i + 1], v[i + 2], false);
+        }
         break;
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/d3d9/SpanRoutines.h"
 #include "platform/d3d9/TestControls.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +57,14 @@ private:
 
     void ChooseBlending();
     void ChooseShading();
+    // Whether the triangle lies wholly above or below the rows drawn, as the rasterizer
+    // finds: each band sees every triangle, and most of a text's lie in other bands.
+    bool BesideRows(const SVertex& a, const SVertex& b, const SVertex& c) const
+    {
+        const double top = std::min({a.y, b.y, c.y});
+        const double bottom = std::max({a.y, b.y, c.y});
+        return bottom < m_clip.top - 1.0 || top > m_clip.bottom;
+    }
     void Triangle(const SVertex& a, const SVertex& b, const SVertex& c, bool reversed);
     void Line(const SVertex& a, const SVertex& b);
     void Point(const SVertex& a);
