@@ -4,9 +4,12 @@
 // draws the same triangles with SDL_RenderGeometry, the same textures and colours, and
 // the blend factors composed with SDL_ComposeCustomBlendMode; then the device's frame in
 // one band ("reference") against four bands on the engine's thread pool ("ours"). The
-// time per iteration is the time of one frame.
+// GameFrame cases play a still screen (the device keeps the texels of triangles drawn
+// again as they were); GameFrameFresh plays every frame as if all its sprites moved.
+// The time per iteration is the time of one frame.
 #include "engine/graphics/D3D9BandExecutor.h"
 #include "engine/mt/ThreadPool.h"
+#include "platform/d3d9/TestControls.h"
 #include "platform/d3d9/testing/FrameCapture.h"
 #include "platform/d3d9/testing/FrameReplayer.h"
 
@@ -290,9 +293,12 @@ void UseBands(int bands)
     zj::graphics::UseThreadPoolForBands(bands);
 }
 
-void OursFrame(benchmark::State& state, const SFrameCapture* capture, int bands)
+// keep: triangles drawn again as they were blend the texels kept from the play before,
+// as on a still screen; without, every play filters them anew, as if every sprite moved.
+void OursFrame(benchmark::State& state, const SFrameCapture* capture, int bands, bool keep)
 {
     UseBands(bands);
+    d3d9test::KeepDrawnSpans(keep);
     d3d9test::CFrameReplayer replayer;
     std::string error;
     if (!replayer.Prepare(*capture, &error)) {
@@ -302,6 +308,7 @@ void OursFrame(benchmark::State& state, const SFrameCapture* capture, int bands)
     for (auto _ : state)
         replayer.Play();
     UseBands(1);
+    d3d9test::KeepDrawnSpans(true);
 }
 
 void ReferenceFrame(benchmark::State& state, const SFrameCapture* capture)
@@ -320,14 +327,20 @@ const bool g_registered = [] {
         benchmark::RegisterBenchmark(("GameFrame/" + name + "/reference").c_str(), ReferenceFrame, &capture)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("GameFrame/" + name + "/ours").c_str(), OursFrame, &capture, 1)
+        benchmark::RegisterBenchmark(("GameFrame/" + name + "/ours").c_str(), OursFrame, &capture, 1, true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("GameFrameFresh/" + name + "/reference").c_str(), ReferenceFrame, &capture)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("GameFrameFresh/" + name + "/ours").c_str(), OursFrame, &capture, 1, false)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         // One band against four: the ratio is what the bands gain.
-        benchmark::RegisterBenchmark(("GameFrameBands/" + name + "/reference").c_str(), OursFrame, &capture, 1)
+        benchmark::RegisterBenchmark(("GameFrameBands/" + name + "/reference").c_str(), OursFrame, &capture, 1, true)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("GameFrameBands/" + name + "/ours").c_str(), OursFrame, &capture, 4)
+        benchmark::RegisterBenchmark(("GameFrameBands/" + name + "/ours").c_str(), OursFrame, &capture, 4, true)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

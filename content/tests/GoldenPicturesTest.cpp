@@ -765,14 +765,17 @@ fs::path CaptureFolder()
     return folder;
 }
 
-// The capture's replay with the pixel routines of the path, read back.
-std::vector<uint32_t> Replay(const platform::d3d9test::SFrameCapture& capture, platform::d3d9test::ESpanPath path)
+// The capture's replay with the pixel routines of the path, read back after the last of
+// the plays (later plays blend the texels that the device kept from the earlier).
+std::vector<uint32_t> Replay(
+    const platform::d3d9test::SFrameCapture& capture, platform::d3d9test::ESpanPath path, int plays = 1)
 {
     platform::d3d9test::ForceSpanPath(path);
     platform::d3d9test::CFrameReplayer replayer;
     std::string error;
     EXPECT_TRUE(replayer.Prepare(capture, &error)) << error;
-    replayer.Play();
+    for (int play = 0; play < plays; ++play)
+        replayer.Play();
     std::vector<uint32_t> pixels = replayer.ReadBack();
     platform::d3d9test::ForceSpanPath(platform::d3d9test::ESpanPath::Auto);
     return pixels;
@@ -814,6 +817,12 @@ void CaptureScreen(const std::string& name, const std::function<void()>& frame)
         zj::graphics::UseThreadPoolForBands(bands);
         EXPECT_TRUE(Replay(capture, platform::d3d9test::ESpanPath::Auto) == drawn.pixels)
             << name << ": " << bands << " bands differ from one";
+    }
+    // Played again as a still screen is, from kept texels, in one band and in four.
+    for (int32_t bands : {1, 4}) {
+        zj::graphics::UseThreadPoolForBands(bands);
+        EXPECT_TRUE(Replay(capture, platform::d3d9test::ESpanPath::Auto, 3) == drawn.pixels)
+            << name << ": the third play in " << bands << " bands differs";
     }
     zj::graphics::UseThreadPoolForBands(0); // the game's setting again
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform::d3d9 {
 namespace {
@@ -251,16 +252,22 @@ void CDrawPipeline::Draw(D3DPRIMITIVETYPE type, const SVertex* v, UINT count)
         break;
     }
     case D3DPT_TRIANGLELIST:
-        for (UINT i = 0; i < count; ++i)
-            Triangle(v[3 * i], v[3 * i + 1], v[3 * i + 2], false);
+        for (UINT i = 0; i < count; ++i) {
+            if (!BesideRows(v[3 * i], v[3 * i + 1], v[3 * i + 2]))
+                Triangle(v[3 * i], v[3 * i + 1], v[3 * i + 2], false);
+        }
         break;
     case D3DPT_TRIANGLESTRIP:
-        for (UINT i = 0; i < count; ++i)
-            Triangle(v[i], v[i + 1], v[i + 2], i % 2 == 1);
+        for (UINT i = 0; i < count; ++i) {
+            if (!BesideRows(v[i], v[i + 1], v[i + 2]))
+                Triangle(v[i], v[i + 1], v[i + 2], i % 2 == 1);
+        }
         break;
     case D3DPT_TRIANGLEFAN:
-        for (UINT i = 0; i < count; ++i)
-            Triangle(v[0], v[i + 1], v[i + 2], false);
+        for (UINT i = 0; i < count; ++i) {
+            if (!BesideRows(v[0], v[i + 1], v[i + 2]))
+                Triangle(v[0], v[i + 1], v[i + 2], false);
+        }
         break;
     }
 }
@@ -306,10 +313,15 @@ void CDrawPipeline::PrepareSamplerFilters(bool magnifyOnly)
     if (m_kind == EShadeKind::Modulate)
         PrepareModulateSteps();
     m_fused = nullptr;
+    m_parts = {};
     const bool wide = m_path == d3d9test::ESpanPath::Avx2 || (m_path == d3d9test::ESpanPath::Auto && HasAvx2());
+    m_wide = wide;
     if (m_kind == EShadeKind::Modulate && m_constantColour) {
         m_fused = SelectFusedRoutine(m_samplers[0].filter, m_samplers[0].addressU, m_samplers[0].addressV, m_factors,
             m_setup.target->GetFormat(), wide);
+        if (m_fused)
+            m_parts = SelectFusedParts(m_samplers[0].filter, m_samplers[0].addressU, m_samplers[0].addressV, m_factors,
+                m_setup.target->GetFormat(), wide);
     } else if (m_kind == EShadeKind::Diffuse && m_constantColour && m_path != d3d9test::ESpanPath::Generic) {
         m_fused = SelectFlatFusedRoutine(m_factors, m_setup.target->GetFormat(), wide);
     }
@@ -352,6 +364,9 @@ void CDrawPipeline::Triangle(const SVertex& a, const SVertex& b, const SVertex& 
     const double winding = reversed ? -area : area; // above 0: clockwise on screen
     if ((m_cull == D3DCULL_CW && winding > 0.0) || (m_cull == D3DCULL_CCW && winding < 0.0))
         return;
+    // Each band draws every triangle: those beside its rows cost no set-up.
+    if (TriangleMissesClip(x, y, m_clip))
+        return;
     SetConstantPlanes(a);
     const double inverse = 1.0 / area;
     if (!m_flat && !(a.diffuse == b.diffuse && a.diffuse == c.diffuse)) {
@@ -366,7 +381,67 @@ void CDrawPipeline::Triangle(const SVertex& a, const SVertex& b, const SVertex& 
     m_u = TrianglePlane(x, y, a.u, b.u, c.u, inverse);
     m_v = TrianglePlane(x, y, a.v, b.v, c.v, inverse);
     PrepareSamplerFilters(false);
+    if (m_parts.fetch && !m_setup.pixelProgram) {
+        const SSpanCacheKey key = MakeCacheKey(x, y);
+        const std::uint64_t hash = key.Hash();
+        if (const SCachedTriangle* kept = m_cache.Find(key, hash)) {
+            DrawKept(*kept);
+            return;
+        }
+        if (m_cache.ShouldRecord(hash)) {
+            m_cache.BeginRecord();
+            m_recording = true;
+            RasterizeTriangle(x, y, m_clip, &CDrawPipeline::OnSpan, this);
+            m_recording = false;
+            m_cache.EndRecord(key, hash);
+            return;
+        }
+    }
     RasterizeTriangle(x, y, m_clip, &CDrawPipeline::OnSpan, this);
+}
+
+// Everything the spans of a textured triangle and their texels depend on, but the colour
+// and the blend.
+SSpanCacheKey CDrawPipeline::MakeCacheKey(const double* x, const double* y) const
+{
+    const auto bits = [](double value) {
+        std::uint64_t word;
+        std::memcpy(&word, &value, sizeof(word));
+        return word;
+    };
+    const auto pair = [](std::int32_t low, std::int32_t high) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(low)) |
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32);
+    };
+    const SSamplerBinding& sampler = m_samplers[0];
+    SSpanCacheKey key;
+    auto* word = key.words.data();
+    *word++ = m_setup.textures[0]->GetStamp();
+    *word++ = pair(sampler.view.width, sampler.view.height);
+    *word++ = static_cast<std::uint64_t>(sampler.filter) | (static_cast<std::uint64_t>(sampler.addressU) << 8) |
+        (static_cast<std::uint64_t>(m_wide) << 16);
+    for (int i = 0; i < 3; ++i) {
+        *word++ = bits(x[i]);
+        *word++ = bits(y[i]);
+    }
+    *word++ = pair(m_clip.left, m_clip.top);
+    *word++ = pair(m_clip.right, m_clip.bottom);
+    *word++ = bits(m_refX);
+    *word++ = bits(m_refY);
+    for (const SPlane* plane : {&m_stageU, &m_stageV}) {
+        *word++ = bits(plane->value);
+        *word++ = bits(plane->dx);
+        *word++ = bits(plane->dy);
+    }
+    return key;
+}
+
+void CDrawPipeline::DrawKept(const SCachedTriangle& kept) const
+{
+    const std::uint32_t colour = m_colour | m_white;
+    for (const SCachedSpan& span : kept.spans)
+        m_parts.blend(kept.texels.data() + span.offset, colour, span.count, span.opaque,
+            m_texels + static_cast<std::int64_t>(span.y) * m_width + span.x0);
 }
 
 void CDrawPipeline::Line(const SVertex& a, const SVertex& b)
@@ -483,6 +558,13 @@ void CDrawPipeline::FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1)
         }
     }
     std::uint32_t* target = m_texels + static_cast<std::int64_t>(y) * m_width + x0;
+    if (m_recording) {
+        std::uint32_t* texels = m_cache.AddSpan(y, x0, span.count);
+        const bool opaque = m_parts.fetch(m_context, span, texels);
+        m_cache.SetLastSpanOpaque(opaque);
+        m_parts.blend(texels, span.colour, span.count, opaque, target);
+        return;
+    }
     if (m_fused) {
         m_fused(m_context, span, target);
         return;

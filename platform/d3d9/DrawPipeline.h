@@ -8,9 +8,11 @@
 #include "platform/d3d9/PixelStore.h"
 #include "platform/d3d9/Rasterizer.h"
 #include "platform/d3d9/ShaderProgram.h"
+#include "platform/d3d9/SpanCache.h"
 #include "platform/d3d9/SpanRoutines.h"
 #include "platform/d3d9/TestControls.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -46,12 +48,23 @@ public:
         m_rowsBottom = bottom;
     }
     void Draw(D3DPRIMITIVETYPE type, const SVertex* vertices, UINT primitiveCount);
+    // Starts a batch of draws; spanCacheBytes may be kept of triangles drawn again as
+    // they were (0: none).
+    void StartBatch(size_t spanCacheBytes) { m_cache.StartBatch(spanCacheBytes); }
 
 private:
     enum class EShadeKind { Diffuse, Modulate, Generic };
 
     void ChooseBlending();
     void ChooseShading();
+    // Whether the triangle lies wholly above or below the rows drawn, as the rasterizer
+    // finds: each band sees every triangle, and most of a text's lie in other bands.
+    bool BesideRows(const SVertex& a, const SVertex& b, const SVertex& c) const
+    {
+        const double top = std::min({a.y, b.y, c.y});
+        const double bottom = std::max({a.y, b.y, c.y});
+        return bottom < m_clip.top - 1.0 || top > m_clip.bottom;
+    }
     void Triangle(const SVertex& a, const SVertex& b, const SVertex& c, bool reversed);
     void Line(const SVertex& a, const SVertex& b);
     void Point(const SVertex& a);
@@ -61,6 +74,8 @@ private:
     void PrepareModulateSteps();
     void CoordinatePlanes(UINT stage, SPlane* u, SPlane* v) const;
     double At(const SPlane& plane, double x, double y) const;
+    SSpanCacheKey MakeCacheKey(const double* x, const double* y) const;
+    void DrawKept(const SCachedTriangle& kept) const;
     void FixedSpan(std::int32_t y, std::int32_t x0, std::int32_t x1);
     void ProgramSpan(std::int32_t y, std::int32_t x0, std::int32_t x1);
     void FillColour(const SPlane* planes, double x0, double x1, double y, std::int32_t count, std::int32_t* c,
@@ -94,6 +109,9 @@ private:
     std::uint32_t m_colour = 0;
     ShadeRoutine m_shade = nullptr;
     FusedRoutine m_fused = nullptr; // when set, instead of m_shade and m_blend
+    SFusedParts m_parts;            // the same in two steps, for the cache; null when no fused routine
+    bool m_wide = false;
+    bool m_recording = false;       // the triangle's spans go into the cache
     SPlane m_stageU{}, m_stageV{};  // stage 0 coordinates, for the modulate routines
     std::int64_t m_stepU = 0, m_stepV = 0;
 
@@ -102,6 +120,7 @@ private:
     std::vector<std::uint32_t> m_spanTexels;
     std::vector<std::uint32_t> m_row = std::vector<std::uint32_t>(kRowBufferSize);
     std::vector<SShaderVec4> m_programIo;
+    CSpanCache m_cache;
 };
 
 } // namespace platform::d3d9

@@ -1,6 +1,7 @@
 #include "platform/d3d9/DrawQueue.h"
 
 #include "platform/d3d9/BandExecutor.h"
+#include "platform/d3d9/TestSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -94,6 +95,10 @@ void CDrawQueue::Flush()
     m_bands = m_hasProgram || !executor ? 1 : GetBandCount(m_target->GetHeight());
     while (m_pipelines.size() < m_bands)
         m_pipelines.push_back(std::make_unique<CDrawPipeline>());
+    // Each band keeps the triangles of its own rows; pipelines of bands no longer drawn keep none.
+    const size_t keep = GetTestSettings().keepSpans ? kSpanCacheBytes / m_bands : 0;
+    for (size_t band = 0; band < m_pipelines.size(); ++band)
+        m_pipelines[band]->StartBatch(band < m_bands ? keep : 0);
     if (m_bands == 1)
         RunBand(this, 0);
     else

@@ -40,6 +40,9 @@ public:
 private:
     static constexpr size_t kFullVertices = 1u << 20;
     static constexpr size_t kFullCommands = 1u << 16;
+    // Texels of triangles drawn again as they were, across all bands: a full-screen
+    // background and a window over it at 1600 x 900 with room to spare.
+    static constexpr size_t kSpanCacheBytes = size_t{48} << 20;
 
     struct SCommand {
         bool clear;

@@ -48,6 +48,18 @@ bool HasAvx2()
     return has;
 }
 
+SFusedParts SelectFusedParts(EFilter filter, EAddress addressU, EAddress addressV, const SBlendFactors& factors,
+    D3DFORMAT targetFormat, bool wide)
+{
+    if (!SelectFusedRoutine(filter, addressU, addressV, factors, targetFormat, wide))
+        return {};
+    const int colourPair = BlendPairIndex(factors.colourSource, factors.colourDest);
+    const int alphaPair = BlendPairIndex(factors.alphaSource, factors.alphaDest);
+    const bool opaque = targetFormat == D3DFMT_X8R8G8B8;
+    return wide ? avx2::SelectParts(filter, addressU, colourPair, alphaPair, opaque)
+                : sse2::SelectParts(filter, addressU, colourPair, alphaPair, opaque);
+}
+
 FusedRoutine SelectFusedRoutine(EFilter filter, EAddress addressU, EAddress addressV, const SBlendFactors& factors,
     D3DFORMAT targetFormat, bool wide)
 {

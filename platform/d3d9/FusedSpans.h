@@ -17,6 +17,23 @@ using FusedRoutine = void (*)(const SShadeContext& context, const SSpan& span, s
 
 bool HasAvx2();
 
+// A fused routine in two steps, for texels kept from one draw to the next: the texels
+// of a span (into out, with room for 8 more; whether all are opaque), and kept texels
+// modulated by a colour and blended into the target, with the same pixels as the one
+// routine.
+using TexelFetchRoutine = bool (*)(const SShadeContext& context, const SSpan& span, std::uint32_t* out);
+using TexelBlendRoutine = void (*)(const std::uint32_t* texels, std::uint32_t colour, std::int32_t count, bool opaqueTexels,
+    std::uint32_t* target);
+
+struct SFusedParts {
+    TexelFetchRoutine fetch = nullptr;
+    TexelBlendRoutine blend = nullptr;
+};
+
+// Both null when SelectFusedRoutine gives null for the states.
+SFusedParts SelectFusedParts(EFilter filter, EAddress addressU, EAddress addressV, const SBlendFactors& factors,
+    D3DFORMAT targetFormat, bool wide);
+
 // A flat colour (no texture stage reads a texture) blended by the pairs of kBlendPairs
 // into a 32-bit target; null for other states. Wide as below.
 FusedRoutine SelectFlatFusedRoutine(const SBlendFactors& factors, D3DFORMAT targetFormat, bool wide);

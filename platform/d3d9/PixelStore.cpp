@@ -5,7 +5,14 @@
 namespace platform::d3d9 {
 namespace {
 constexpr DWORD kKnownLockFlags = D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK | D3DLOCK_READONLY;
+
+std::atomic<std::uint64_t> g_nextStamp{1};
 } // namespace
+
+void CContentStamp::Renew()
+{
+    m_value.store(g_nextStamp.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+}
 
 bool CPixelStore::Init(D3DFORMAT format, UINT width, UINT height, EStoreKind kind, UINT pitchPadding)
 {
@@ -13,6 +20,7 @@ bool CPixelStore::Init(D3DFORMAT format, UINT width, UINT height, EStoreKind kin
     m_width = width;
     m_height = height;
     m_kind = kind;
+    Touch();
     if (!ComputeLevelLayout(format, width, height, pitchPadding, &m_layout))
         return false;
     try {
@@ -69,6 +77,8 @@ HRESULT CPixelStore::Unlock()
     if (!m_locked)
         return D3DERR_INVALIDCALL;
     m_locked = false;
+    if (!(m_lockFlags & D3DLOCK_READONLY))
+        Touch();
     if (m_kind == EStoreKind::Sampled && !(m_lockFlags & D3DLOCK_READONLY)) {
         DecodePixels(m_format, m_bytes.data(), m_layout.pitch, m_width, m_height, static_cast<UINT>(m_lockRect.left),
             static_cast<UINT>(m_lockRect.top), static_cast<UINT>(m_lockRect.right), static_cast<UINT>(m_lockRect.bottom),
@@ -79,6 +89,7 @@ HRESULT CPixelStore::Unlock()
 
 void CPixelStore::CopyTargetTo(CPixelStore& dest) const
 {
+    dest.Touch();
     for (UINT y = 0; y < m_height; ++y)
         EncodeRow(m_format, m_texels.data() + static_cast<size_t>(y) * m_width, m_width,
             dest.m_bytes.data() + static_cast<size_t>(y) * dest.m_layout.pitch);

@@ -229,10 +229,16 @@ struct SLineWalk {
 
 } // namespace
 
+bool TriangleMissesClip(const double x[3], const double y[3], const SClipRect& clip)
+{
+    const SPoint corners[3] = {{x[0], y[0]}, {x[1], y[1]}, {x[2], y[2]}};
+    return clip.left >= clip.right || clip.top >= clip.bottom || MissesClip(corners, clip);
+}
+
 void RasterizeTriangle(const double x[3], const double y[3], const SClipRect& clip, SpanSink sink, void* context)
 {
     const SPoint corners[3] = {{x[0], y[0]}, {x[1], y[1]}, {x[2], y[2]}};
-    if (clip.left >= clip.right || clip.top >= clip.bottom || MissesClip(corners, clip))
+    if (TriangleMissesClip(x, y, clip))
         return;
     if (InsideGuardBand(corners[0]) && InsideGuardBand(corners[1]) && InsideGuardBand(corners[2])) {
         RasterizeFixed(Snap(corners[0]), Snap(corners[1]), Snap(corners[2]), clip, sink, context);

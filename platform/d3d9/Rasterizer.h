@@ -19,6 +19,10 @@ struct SClipRect {
 // One run of covered pixels [x0, x1) of row y.
 using SpanSink = void (*)(void* context, std::int32_t y, std::int32_t x0, std::int32_t x1);
 
+// Whether a triangle at these finite positions surely covers no pixel of the clip, as
+// RasterizeTriangle finds before it does any work.
+bool TriangleMissesClip(const double x[3], const double y[3], const SClipRect& clip);
+
 // Positions must be finite. Centres on an edge are covered for top and left edges.
 void RasterizeTriangle(const double x[3], const double y[3], const SClipRect& clip, SpanSink sink, void* context);
 void RasterizeLine(double x0, double y0, double x1, double y1, bool lastPixel, const SClipRect& clip, SpanSink sink,

@@ -102,6 +102,11 @@ void ForceSpanPath(ESpanPath path)
     g_settings.spanPath = path;
 }
 
+void KeepDrawnSpans(bool on)
+{
+    g_settings.keepSpans = on;
+}
+
 std::vector<ESpanPath> ForceableSpanPaths()
 {
     std::vector<ESpanPath> paths = {ESpanPath::Generic, ESpanPath::Sse2};

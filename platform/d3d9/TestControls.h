@@ -41,6 +41,9 @@ void SetPitchPadding(UINT bytes);
 // with vectors of that instruction set (the ones ForceableSpanPaths lists).
 enum class ESpanPath { Auto, Generic, Sse2, Avx2 };
 void ForceSpanPath(ESpanPath path);
+// Whether triangles drawn again as they were reuse the texels kept from their last draw
+// (default true); off, every draw filters its texels anew.
+void KeepDrawnSpans(bool on);
 // Generic and every vector instruction set this processor runs.
 std::vector<ESpanPath> ForceableSpanPaths();
 // Every setting back to its default and no failure pending.

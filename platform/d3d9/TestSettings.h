@@ -13,6 +13,7 @@ struct STestSettings {
     UINT maxTextureHeight = 4096;
     UINT pitchPadding = 0;
     d3d9test::ESpanPath spanPath = d3d9test::ESpanPath::Auto;
+    bool keepSpans = true;
 };
 
 const STestSettings& GetTestSettings();

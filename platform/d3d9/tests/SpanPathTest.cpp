@@ -47,7 +47,7 @@ const SBlendCase kBlends[] = {
     {"other", kOther, kOther},
 };
 
-enum class EShape { Scaled, Unscaled, Beyond, Rotated, Clipped, Tiled, Shaded, Minified, Opaque };
+enum class EShape { Scaled, Unscaled, Beyond, Rotated, Clipped, Tiled, Shaded, Minified, Opaque, Flat };
 
 struct SShapeCase {
     const char* name;
@@ -57,7 +57,7 @@ struct SShapeCase {
 const SShapeCase kShapes[] = {
     {"scaled", EShape::Scaled}, {"unscaled", EShape::Unscaled}, {"beyond", EShape::Beyond}, {"rotated", EShape::Rotated},
     {"clipped", EShape::Clipped}, {"tiled", EShape::Tiled}, {"shaded", EShape::Shaded}, {"minified", EShape::Minified},
-    {"opaque", EShape::Opaque}};
+    {"opaque", EShape::Opaque}, {"flat", EShape::Flat}};
 
 const char* PathName(d3d9test::ESpanPath path)
 {
@@ -172,6 +172,12 @@ protected:
             DrawQuad(3.5f, 16.5f, 57.5f, 30.5f, 0xFFFFA060u, 0.85f, 0.0f, 1.0f, 1.0f);
             DrawQuad(3.5f, 30.5f, 57.5f, 44.5f, kColour, 0.85f, 0.0f, 1.0f, 1.0f);
             break;
+        case EShape::Flat: // no texture: a translucent and an opaque colour, wide and narrow
+            m_device->SetTexture(0, nullptr);
+            DrawQuad(2.5f, 1.5f, 58.5f, 30.5f, kColour);
+            DrawQuad(5.5f, 31.5f, 11.5f, 44.5f, 0xFF30C0A0u);
+            DrawQuad(12.5f, 31.5f, 57.5f, 44.5f, 0x40FFFFFFu);
+            break;
         case EShape::Shaded: {
             const std::vector<STestVertex> v = {Vertex(2.2f, 1.6f, 0, 0, 0xFFFF0000u), Vertex(58.1f, 4.4f, 1, 0, 0x8000FF00u),
                 Vertex(6.3f, 44.9f, 0, 1, 0x400000FFu), Vertex(55.7f, 42.3f, 1, 1, 0xC0FFFFFFu)};
@@ -198,7 +204,8 @@ protected:
 TEST_P(CSpanPaths, MatchTheGenericRoutine)
 {
     const EShape shape = std::get<1>(GetParam()).shape;
-    const bool exact = std::get<2>(GetParam()) == D3DTEXF_POINT || shape == EShape::Minified || shape == EShape::Opaque;
+    const bool exact = std::get<2>(GetParam()) == D3DTEXF_POINT || shape == EShape::Minified || shape == EShape::Opaque ||
+        shape == EShape::Flat;
     const int tolerance = exact ? 0 : 1;
     const SImage expected = Render(d3d9test::ESpanPath::Generic);
     for (const d3d9test::ESpanPath path : d3d9test::ForceableSpanPaths()) {
@@ -210,6 +217,28 @@ TEST_P(CSpanPaths, MatchTheGenericRoutine)
                 if (!result) {
                     ++mismatches;
                     ADD_FAILURE() << PathName(path) << " at (" << x << ", " << y << "): " << result.message();
+                }
+            }
+        }
+    }
+}
+
+// The second draw keeps the triangles' texels and the third blends the kept ones: both
+// the pixels of the first.
+TEST_P(CSpanPaths, KeptTexelsDrawTheFirstDrawsPixels)
+{
+    for (const d3d9test::ESpanPath path : d3d9test::ForceableSpanPaths()) {
+        const SImage first = Render(path);
+        for (int draw = 2; draw <= 3; ++draw) {
+            const SImage again = Render(path);
+            int mismatches = 0;
+            for (UINT y = 0; y < kHeight; ++y) {
+                for (UINT x = 0; x < kWidth && mismatches < 3; ++x) {
+                    if (again.At(x, y) != first.At(x, y)) {
+                        ++mismatches;
+                        ADD_FAILURE() << PathName(path) << " draw " << draw << " at (" << x << ", " << y << "): " << std::hex
+                                      << again.At(x, y) << " instead of " << first.At(x, y);
+                    }
                 }
             }
         }
