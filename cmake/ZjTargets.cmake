@@ -61,6 +61,18 @@ function(zj_test_pch_target out)
   set(${out} zj_test_pch PARENT_SCOPE)
 endfunction()
 
+# A test binary's files are compiled in batches of ZJ_UNITY_BATCH_SIZE (a unity build):
+# on a cold build their objects take about half the compile time. A batch puts its files'
+# anonymous namespaces together, so each file's helpers need names of their own; the
+# binaries below still share some (kRed, ReadText, kLongWait...) and compile one file at
+# a time until theirs are renamed or moved into a shared test header. OFF gives the
+# quicker rebuild of one edited file.
+option(ZJ_UNITY_TESTS "Compile the test binaries' files in batches (unity build)" ON)
+set(ZJ_UNITY_BATCH_SIZE 8 CACHE STRING "Test files compiled together in a unity build")
+set(ZJ_UNITY_TESTS_NOT_YET
+  downloadmgr_tests engine_core_tests engine_graphics_tests engine_gui_tests
+  game_social_tests game_ui_tests platform_d3d9_tests)
+
 # Seconds before CTest ends a test as failed: one test of a binary, and a binary run whole.
 set(ZJ_TEST_TIMEOUT 120)
 set(ZJ_WHOLE_TEST_TIMEOUT 900)
@@ -84,6 +96,9 @@ function(zj_add_tests)
   target_compile_options(${name} PRIVATE ${ZJ_TEST_COMPILE_OPTIONS})
   zj_test_pch_target(pch)
   target_precompile_headers(${name} REUSE_FROM ${pch})
+  if(ZJ_UNITY_TESTS AND NOT name IN_LIST ZJ_UNITY_TESTS_NOT_YET)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZJ_UNITY_BATCH_SIZE})
+  endif()
   # A hang fails with the test's name after the time-out instead of stopping the suite.
   # Listing the tests takes a few seconds on a loaded machine: the default bound is 5.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_DIR}:"

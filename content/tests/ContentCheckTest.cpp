@@ -1,6 +1,7 @@
 // The sample content as the game reads it: the built program folder in binary mode (the
 // packages from "game.pack"), on the headless device, once for each resource profile.
 #include "ContentTestSupport.h"
+#include "StartUpScreens.h"
 
 #include "engine/app/tests/BackBufferReader.h"
 #include "engine/core/AppSettings.h"
@@ -74,13 +75,6 @@ const std::vector<std::string> kBasePackages = {
 // Loaded by the waiting handler, the splash scene and, before the start screen, its
 // animation.
 const std::vector<std::string> kScenePackages = {"game_activity", "splash", "start_screen_animation"};
-
-// The profile's window of 1600 x 900 shows the design of 2730 x 1536 (its ratio times
-// 1536).
-constexpr uint32_t kWindowWidth = 1600;
-constexpr uint32_t kWindowHeight = 900;
-constexpr float kDesignWidth = 2730;
-constexpr float kDesignHeight = 1536;
 
 std::string Text(const zj::core::CKeyString& key) { return std::string(KeyText(key)); }
 

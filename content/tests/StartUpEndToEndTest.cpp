@@ -43,6 +43,10 @@ constexpr int kDictionariesDelayMs = 6000 * kSlowBuild;
 
 constexpr char kTitle[] = "Meadow 1.1.0";
 constexpr char kStepStartGame[] = "-=========================- StartWindow Start step: startGame";
+// A window growing in passes through sizes above and below its own, some of which match
+// the probes; these lines say that it has grown in and takes input.
+constexpr char kAgreementShown[] = "CWindow::Shown user_agreement_window";
+constexpr char kDialogShown[] = "CWindow::Shown common_dialog";
 
 // A design point whose 5 x 5 block on the screen is compared with a golden picture, at
 // the same point unless the probe names another.
@@ -157,11 +161,13 @@ protected:
         return true;
     }
 
+    // Judged on the read that ended the wait: a later read may meet another frame.
     void AwaitProbe(const CProbe& probe, std::chrono::milliseconds bound = integration::test::kBound)
     {
         std::string seen;
-        EXPECT_TRUE(WaitFor([&] { return Matches(probe) || !Running(); }, bound));
-        if (Matches(probe, &seen))
+        bool matched = false;
+        EXPECT_TRUE(WaitFor([&] { return (matched = Matches(probe, &seen)) || !Running(); }, bound));
+        if (matched)
             return;
         // What the window showed, for the person who reads the failure.
         const fs::path shot = m_root / ("screen_" + std::string(probe.picture) + ".png");
@@ -274,6 +280,7 @@ TEST_F(StartUpEndToEnd, ANewGuestClicksThroughToTheFirstLevelAndTheStartButtonLo
     EXPECT_NE(loadLine.find(" true"), std::string::npos) << loadLine;
     AwaitProbe(kSpinner);
     AwaitLine("CSceneManager::Update() SceneStart");
+    AwaitLine(kAgreementShown);
     for (const CProbe& probe : kAgreementProbes)
         AwaitProbe(probe);
 
@@ -283,7 +290,8 @@ TEST_F(StartUpEndToEnd, ANewGuestClicksThroughToTheFirstLevelAndTheStartButtonLo
         AwaitProbe(probe);
     AwaitProbe(kMapProbe, kAcceptedToButtons);
 
-    EXPECT_TRUE(ClickUntil("guest", [&] { return Matches(kDialogProbes[0]) && Matches(kDialogProbes[1]); }));
+    EXPECT_TRUE(ClickUntil("guest", [&] { return HasLineAfterSeen(kDialogShown); }));
+    AwaitLine(kDialogShown);
     for (const CProbe& probe : kDialogProbes)
         AwaitProbe(probe);
     EXPECT_TRUE(ClickUntil("ok", [&] { return HasLineAfterSeen(kStepStartGame); }));

@@ -27,7 +27,7 @@ using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 constexpr uint64_t kNo = Block::kNoPosition;
-const netlib::Duration kLongWait = std::chrono::duration_cast<netlib::Duration>(10s);
+const netlib::Duration kBlockWait = std::chrono::duration_cast<netlib::Duration>(10s);
 
 std::string ReadText(const std::string& path)
 {
@@ -76,7 +76,7 @@ TEST_P(CBlockRange, IsSentAsTheServerRecordsIt)
     EXPECT_EQ(m_Block.m_CurPos, param.startPos);
     EXPECT_EQ(m_Block.m_EndPos, param.endPos);
     EXPECT_EQ(m_Block.m_State, Block::kRunningState);
-    ASSERT_TRUE(m_Block.m_Operation->Wait(kLongWait));
+    ASSERT_TRUE(m_Block.m_Operation->Wait(kBlockWait));
     const auto requests = m_Server.RequestsTo("/f");
     ASSERT_EQ(requests.size(), 1u);
     if (param.range == nullptr)
@@ -231,7 +231,7 @@ TEST_F(CBlockTest, SpeedAndLatencyComeFromTheRequest)
     netlib::HttpRequest request;
     request.url = m_Server.Url("/f");
     ASSERT_TRUE(m_Block.Start(request, kNo, kNo, nullptr));
-    ASSERT_TRUE(m_Block.m_Operation->Wait(kLongWait));
+    ASSERT_TRUE(m_Block.m_Operation->Wait(kBlockWait));
     ASSERT_TRUE(m_Block.m_Operation->IsStateSucceeded());
     EXPECT_EQ(m_Block.GetSpeed(), static_cast<double>(m_Block.m_Operation->GetProgress().speed));
     const int64_t latency = m_Block.m_Operation->GetResult().timeToFirstByte.count();
@@ -287,7 +287,7 @@ TEST_F(CBlockTest, DestroyingTheBlockCancelsItsRequest)
         calls->target = nullptr;
     }
     block.reset();
-    ASSERT_TRUE(operation->Wait(kLongWait));
+    ASSERT_TRUE(operation->Wait(kBlockWait));
     EXPECT_EQ(operation->GetState(), netlib::kCancelledHttpState);
     // A window for a call after the cancel: a loaded machine may miss one, never invent one.
     EXPECT_FALSE(calls->WaitAbove(calls->Count(), 100ms));

@@ -30,7 +30,7 @@ using ::testing::HasSubstr;
 using gemk::filesystem::Path;
 using gemk::testing::SCapturedRecord;
 
-constexpr uint32_t kAllLevels = 2 | 4 | 8 | 0x40;
+constexpr uint32_t kLoggedLevels = 2 | 4 | 8 | 0x40;
 const std::string kUrl = "http://127.0.0.1:8080/f";
 
 // Records what the resume state asks of its downloader.
@@ -68,7 +68,7 @@ public:
     std::vector<std::pair<uint64_t, uint64_t>> completions;
 };
 
-std::string ReadText(const std::string& path)
+std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -117,7 +117,7 @@ TEST_P(CRefusedState, IsLoggedAndNotUsed)
     m_Tree.File("target.fdstate", param.state);
     if (param.targetSize >= 0)
         WriteTarget(static_cast<size_t>(param.targetSize));
-    const gemk::testing::CLogCapture capture(kAllLevels);
+    const gemk::testing::CLogCapture capture(kLoggedLevels);
     EXPECT_FALSE(m_Manager.LoadStateAndContinue());
     const std::vector<SCapturedRecord> records = capture.Records();
     ASSERT_EQ(records.size(), 1u) << (records.empty() ? "" : records.back().text);
@@ -256,7 +256,7 @@ TEST_P(CDamagedState, StartsAfreshWithoutTheTarget)
     else
         m_Tree.File(param.file, param.state);
     WriteTarget(100);
-    const gemk::testing::CLogCapture capture(kAllLevels);
+    const gemk::testing::CLogCapture capture(kLoggedLevels);
     EXPECT_FALSE(m_Manager.LoadStateAndContinue());
     EXPECT_TRUE(m_Downloader.started.empty());
     EXPECT_TRUE(m_Downloader.completions.empty());
@@ -387,7 +387,7 @@ TEST_F(CContinueTest, SavesTheIncompleteBlocksAsOneLine)
     m_Downloader.written = 80000;
     FillBlocks(m_Downloader.blocks);
     ASSERT_TRUE(m_Manager.SaveState());
-    EXPECT_EQ(ReadText(StateFile()), R"({"blocks":[{"cur_pos":30000,"end_pos":50000}],"length":100000,"url":")" + kUrl
+    EXPECT_EQ(ReadFile(StateFile()), R"({"blocks":[{"cur_pos":30000,"end_pos":50000}],"length":100000,"url":")" + kUrl
             + R"(","version":1,"written":80000})" + "\n");
     struct stat info {};
     ASSERT_EQ(::stat(StateFile().c_str(), &info), 0);
@@ -402,8 +402,8 @@ TEST_F(CContinueTest, ALinkAtTheTemporaryNameIsRemovedNotFollowed)
     m_Downloader.length = 100000;
     FillBlocks(m_Downloader.blocks);
     ASSERT_TRUE(m_Manager.SaveState());
-    EXPECT_EQ(ReadText(m_Tree / "victim"), "keep");
-    EXPECT_THAT(ReadText(StateFile()), HasSubstr("\"cur_pos\":30000"));
+    EXPECT_EQ(ReadFile(m_Tree / "victim"), "keep");
+    EXPECT_THAT(ReadFile(StateFile()), HasSubstr("\"cur_pos\":30000"));
 }
 
 TEST_F(CContinueTest, AStateThatCannotBeWrittenIsReported)

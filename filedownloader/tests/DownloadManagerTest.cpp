@@ -34,13 +34,13 @@ namespace {
 
 using gemk::filesystem::Path;
 using test::kAllLevels;
+using test::kLongWait;
 using test::Payload;
 using netlib::testing::FileRoute;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
-const netlib::Duration kLongWait = std::chrono::duration_cast<netlib::Duration>(20s);
 constexpr std::chrono::milliseconds kHangGuard = 20s;
 
 // One call of a caller's callback.
@@ -175,7 +175,7 @@ protected:
 
 enum class Refusal { EmptyUrl, NoFolder, FolderBlocked };
 
-struct SRefusalCase {
+struct SRequestRefusalCase {
     const char* name;
     Refusal refusal;
     uint32_t level;
@@ -183,11 +183,11 @@ struct SRefusalCase {
     const char* param; // "" for none
 };
 
-class CRefusedRequest : public CDownloadManagerTest, public ::testing::WithParamInterface<SRefusalCase> {};
+class CRefusedRequest : public CDownloadManagerTest, public ::testing::WithParamInterface<SRequestRefusalCase> {};
 
 TEST_P(CRefusedRequest, GivesNothingAndLogsWhy)
 {
-    const SRefusalCase& param = GetParam();
+    const SRequestRefusalCase& param = GetParam();
     m_Server.ServeFile("/f", FileRoute{"body"});
     auto queue = std::make_shared<DownloadManager>();
     DownloadRequest request = Request("/f");
@@ -222,9 +222,9 @@ TEST_P(CRefusedRequest, GivesNothingAndLogsWhy)
 
 INSTANTIATE_TEST_SUITE_P(Table, CRefusedRequest,
     ::testing::Values(
-        SRefusalCase{"EmptyUrl", Refusal::EmptyUrl, 2, "Url is empty. Can't start download", ""},
-        SRefusalCase{"NoFolder", Refusal::NoFolder, 64, "Temp directory is not set. Can't start download", "request.url"},
-        SRefusalCase{"FolderBlocked", Refusal::FolderBlocked, 2, "Can't create temp directory for downloads",
+        SRequestRefusalCase{"EmptyUrl", Refusal::EmptyUrl, 2, "Url is empty. Can't start download", ""},
+        SRequestRefusalCase{"NoFolder", Refusal::NoFolder, 64, "Temp directory is not set. Can't start download", "request.url"},
+        SRequestRefusalCase{"FolderBlocked", Refusal::FolderBlocked, 2, "Can't create temp directory for downloads",
             "request.parameters.tempDirectory"}),
     [](const auto& info) { return std::string(info.param.name); });
 

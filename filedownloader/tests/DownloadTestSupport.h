@@ -4,16 +4,21 @@
 // record and shows them when a test fails.
 
 #include "gemkplatform/tests/support/LogCapture.h"
+#include "netlib/src/Duration.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <chrono>
 #include <random>
 #include <string>
 
 namespace filedownloader::test {
+
+// The bound of a wait for a download's end: only a hang waits it out.
+const netlib::Duration kLongWait = std::chrono::duration_cast<netlib::Duration>(std::chrono::seconds(20));
 
 constexpr uint32_t kAllLevels = 0xffffffffu;
 

@@ -33,12 +33,12 @@ namespace {
 
 using gemk::filesystem::Path;
 using test::kAllLevels;
+using test::kLongWait;
 using test::Payload;
 using netlib::testing::FileRoute;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
-const netlib::Duration kLongWait = std::chrono::duration_cast<netlib::Duration>(20s);
 // How long a test waits for an event of the download before it fails.
 constexpr auto kEventWait = 20s;
 

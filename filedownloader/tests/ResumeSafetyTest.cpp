@@ -34,10 +34,10 @@ namespace {
 using gemk::filesystem::Path;
 using netlib::testing::FileRoute;
 using test::kAllLevels;
+using test::kLongWait;
 using test::Payload;
 using ::testing::HasSubstr;
 
-const netlib::Duration kLongWait = std::chrono::duration_cast<netlib::Duration>(std::chrono::seconds(20));
 
 class CResumeSafetyTest : public test::CLoggedTest {
 protected:

@@ -15,6 +15,7 @@
 #include "game/ui/WidgetPath.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace game::ui {
 
@@ -38,6 +39,13 @@ void ReadPresentFlag(const zj::core::CSettingsGroup& node, const char* name, boo
     bool value = false;
     if (ReadAttributeBool(node, name, value))
         out = value;
+}
+
+// The debug trace's mark of a window that has grown in and takes input from now on.
+void TraceShown(const CWindow& window)
+{
+    const std::string_view name = zj::res::KeyText(window.GetName());
+    DebugPrint("CWindow::Shown %.*s", static_cast<int>(name.size()), name.data());
 }
 
 } // namespace
@@ -281,9 +289,10 @@ void CWindow::StartAnimation(bool show)
     tween.onComplete = [this, show, target](const fx::tween::TweenerParam&) {
         m_animationState = kIdle;
         m_animationScale = target;
-        if (show)
+        if (show) {
             TakePlayerHud();
-        else
+            TraceShown(*this);
+        } else
             AddFlags(kHidden);
     };
     m_tweener = std::make_shared<fx::tween::Tweener>();
@@ -310,6 +319,7 @@ void CWindow::Update()
         m_animationScale = 1;
         m_animationState = kIdle;
         TakePlayerHud();
+        TraceShown(*this);
         break;
     case kHiddenPending:
         if (!(GetFlags() & kHidden))

@@ -22,7 +22,7 @@ using gemk::log::Record;
 using gemk::log::Sink;
 using gemk::testing::CCollectingSink;
 
-constexpr uint32_t kAllLevels = 0xFFFFFFFFu;
+constexpr uint32_t kEveryLevel = 0xFFFFFFFFu;
 
 void WriteInfo(const std::string& text)
 {
@@ -127,7 +127,7 @@ TEST_F(LoggerTest, DeliversByMaskToEachSink)
 TEST_F(LoggerTest, LevelZeroRecordReachesNoSink)
 {
     std::atomic<int> filterCalls{0};
-    auto sink = Attach(kAllLevels, std::make_shared<CFunctionFilter>([&](const Record&) {
+    auto sink = Attach(kEveryLevel, std::make_shared<CFunctionFilter>([&](const Record&) {
         ++filterCalls;
         return true;
     }));

@@ -135,13 +135,13 @@ TEST_F(HostServerTest, ALoginKeepsItsUserAcrossRestartsAndABatchLandsInItsJourna
     app->server = nullptr;
 }
 
-struct KeyCase {
+struct SignKeyCase {
     const char* name;
     const char* key; // the setting, or null for none
     bool accepted;
 };
 
-class HostServerKeyTest : public HostServerTest, public ::testing::WithParamInterface<KeyCase> {};
+class HostServerKeyTest : public HostServerTest, public ::testing::WithParamInterface<SignKeyCase> {};
 
 TEST_P(HostServerKeyTest, SignsWithTheSettingOrTheBuiltInKey)
 {
@@ -174,10 +174,10 @@ TEST_P(HostServerKeyTest, SignsWithTheSettingOrTheBuiltInKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, HostServerKeyTest,
-    ::testing::Values(KeyCase{"None", nullptr, true}, KeyCase{"TooShort", "abc", true},
-                      KeyCase{"TooLong", "0123456789abcdef0123456789abcdef0", true},
-                      KeyCase{"Other", "0123456789abcdef0123456789abcdef", false}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    ::testing::Values(SignKeyCase{"None", nullptr, true}, SignKeyCase{"TooShort", "abc", true},
+                      SignKeyCase{"TooLong", "0123456789abcdef0123456789abcdef0", true},
+                      SignKeyCase{"Other", "0123456789abcdef0123456789abcdef", false}),
+    [](const ::testing::TestParamInfo<SignKeyCase>& info) { return info.param.name; });
 
 class HostServerNoAddressTest : public HostServerTest, public ::testing::WithParamInterface<bool> {};
 

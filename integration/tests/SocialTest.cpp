@@ -30,7 +30,7 @@ using game::Value;
 using integration::CSocial;
 using integration::test::CEventLog;
 
-constexpr unsigned kSeed = 2024;
+constexpr unsigned kSocialSeed = 2024;
 
 // The test application with a recording command server; the generator is seeded and the
 // message flags are at their start. Frames are the test's.
@@ -44,7 +44,7 @@ protected:
         app->clientVersion = game::Version("1.1.0");
         app->server = &server;
         events = std::make_unique<CEventLog>();
-        platform::crt::srand(kSeed);
+        platform::crt::srand(kSocialSeed);
         CSocial::ResetMessageFlags();
     }
     void TearDown() override
@@ -139,11 +139,11 @@ TEST_F(SocialTest, TheAccessTokenComesFromTheSettings)
 
 TEST_F(SocialTest, MessagesAlternatePerKindWithSeededCodes)
 {
-    platform::crt::srand(kSeed);
+    platform::crt::srand(kSocialSeed);
     std::vector<int> codes;
     for (int i = 0; i < 3; ++i)
         codes.push_back(platform::crt::rand() % 6);
-    platform::crt::srand(kSeed);
+    platform::crt::srand(kSocialSeed);
 
     CSocial social;
     EXPECT_TRUE(social.SendAskLifeMessage("5"));

@@ -19,10 +19,10 @@ namespace {
 using game::CSplunkStatisticsClient;
 using game::StatEventMap;
 
-const std::string kKey = integration::kDefaultStatisticsAppKey;
+const std::string kStatsKey = integration::kDefaultStatisticsAppKey;
 const std::string kSource = "haymazeinc_pc_xj2";
-const std::string kFile = kSource + ".log";
-const int64_t kNow = 1700000000;
+const std::string kStatsFile = kSource + ".log";
+const int64_t kStatsNow = 1700000000;
 
 // A client that also notes on which thread each answer was reported, and its status.
 class CWatchedClient : public CSplunkStatisticsClient {
@@ -57,10 +57,10 @@ private:
 class SplunkStatisticsClientTest : public integration::test::StatisticsFixture {
 protected:
     // A client on the collector's address with the fixed clock, initialised.
-    void Prepare(CSplunkStatisticsClient& client, const std::string& key = kKey, const std::string& source = kSource)
+    void Prepare(CSplunkStatisticsClient& client, const std::string& key = kStatsKey, const std::string& source = kSource)
     {
         client.SetCollectorUrl(Base());
-        client.SetClock([] { return kNow; });
+        client.SetClock([] { return kStatsNow; });
         client.Init(key.c_str(), source.c_str());
     }
     // Waits until the collector has logged that many requests and the client that many answers.
@@ -68,15 +68,15 @@ protected:
     {
         return WaitFor([&] { return CollectorLines().size() >= count && CompletedCount() >= count; });
     }
-    static std::string Token() { return services::StatisticsToken(kKey, kFile); }
+    static std::string Token() { return services::StatisticsToken(kStatsKey, kStatsFile); }
 };
 
 TEST_F(SplunkStatisticsClientTest, InitLogsTheSourceButNeverTheKey)
 {
     CSplunkStatisticsClient client;
-    client.Init(kKey.c_str(), kSource.c_str());
+    client.Init(kStatsKey.c_str(), kSource.c_str());
     EXPECT_EQ(log.Count(StatLine("Init " + kSource)), 1u);
-    EXPECT_EQ(log.Text().find(kKey), std::string::npos);
+    EXPECT_EQ(log.Text().find(kStatsKey), std::string::npos);
 }
 
 struct MapCase {
@@ -98,9 +98,9 @@ TEST_P(SplunkStatisticsMapTest, SendsOneRequestWithTheParametersInKeyOrder)
     client.SendEventMap(GetParam().event);
     ASSERT_TRUE(WaitForRequests(1));
     EXPECT_EQ(log.Count(StatLine(GetParam().logLine)), 1u);
-    EXPECT_EQ(log.Count(StatLine("SendEvent " + Base() + kFile + GetParam().query)), 1u);
-    EXPECT_EQ(CollectorLines(), std::vector<std::string>{"/" + kFile + GetParam().query + "&md5=" + Token() + "\ttoken ok"});
-    EXPECT_EQ(log.Text().find(kKey), std::string::npos);
+    EXPECT_EQ(log.Count(StatLine("SendEvent " + Base() + kStatsFile + GetParam().query)), 1u);
+    EXPECT_EQ(CollectorLines(), std::vector<std::string>{"/" + kStatsFile + GetParam().query + "&md5=" + Token() + "\ttoken ok"});
+    EXPECT_EQ(log.Text().find(kStatsKey), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, SplunkStatisticsMapTest,
@@ -124,7 +124,7 @@ TEST_F(SplunkStatisticsClientTest, RevenueCarriesOnlyTheAmountInCents)
     client.SendRevenue(199);
     client.SendRevenue(-5);
     ASSERT_TRUE(WaitForRequests(2));
-    const std::string prefix = "/" + kFile + "?event=REVENUE_TRACKING;timestamp=1700000000;userId=0;amountInCents=";
+    const std::string prefix = "/" + kStatsFile + "?event=REVENUE_TRACKING;timestamp=1700000000;userId=0;amountInCents=";
     EXPECT_EQ(CollectorLines(), (std::vector<std::string>{prefix + "199&md5=" + Token() + "\ttoken ok",
                                                           prefix + "-5&md5=" + Token() + "\ttoken ok"}));
     EXPECT_EQ(log.Count(StatLine("amountInCents:199 name:REVENUE_TRACKING ")), 1u);
@@ -136,12 +136,12 @@ TEST_F(SplunkStatisticsClientTest, TimestampIsTheClockOfEachEvent)
     CSplunkStatisticsClient client;
     int64_t now = 5;
     client.SetClock([&] { return now; });
-    client.Init(kKey.c_str(), kSource.c_str());
+    client.Init(kStatsKey.c_str(), kSource.c_str());
     client.SendEvent("A", "");
     now = 1LL << 31; // past the 32-bit range: wraps as the number the address carries
     client.SendEvent("B", "");
-    EXPECT_EQ(log.Count(StatLine("SendEvent " + kFile + "?event=A;timestamp=5;userId=0")), 1u);
-    EXPECT_EQ(log.Count(StatLine("SendEvent " + kFile + "?event=B;timestamp=-2147483648;userId=0")), 1u);
+    EXPECT_EQ(log.Count(StatLine("SendEvent " + kStatsFile + "?event=A;timestamp=5;userId=0")), 1u);
+    EXPECT_EQ(log.Count(StatLine("SendEvent " + kStatsFile + "?event=B;timestamp=-2147483648;userId=0")), 1u);
 }
 
 // The token is the same for every event of a client and changes with the key or the
@@ -154,7 +154,7 @@ TEST_F(SplunkStatisticsClientTest, TokenDependsOnTheKeyAndTheSourceOnly)
     CSplunkStatisticsClient otherSource;
     Prepare(first);
     Prepare(otherKey, std::string(32, '0'));
-    Prepare(otherSource, kKey, "other");
+    Prepare(otherSource, kStatsKey, "other");
     first.SendEventMap({{"name", "A"}});
     first.SendEventMap({{"name", "B"}, {"v", "7"}});
     ASSERT_TRUE(WaitForRequests(2));
@@ -166,12 +166,12 @@ TEST_F(SplunkStatisticsClientTest, TokenDependsOnTheKeyAndTheSourceOnly)
     ASSERT_EQ(lines.size(), 4u);
     const std::string token = Token();
     EXPECT_EQ(token.size(), 22u);
-    EXPECT_EQ(lines[0], "/" + kFile + "?event=A;timestamp=1700000000;userId=0&md5=" + token + "\ttoken ok");
-    EXPECT_EQ(lines[1], "/" + kFile + "?event=B;timestamp=1700000000;userId=0;v=7&md5=" + token + "\ttoken ok");
-    const std::string zeroToken = services::StatisticsToken(std::string(32, '0'), kFile);
+    EXPECT_EQ(lines[0], "/" + kStatsFile + "?event=A;timestamp=1700000000;userId=0&md5=" + token + "\ttoken ok");
+    EXPECT_EQ(lines[1], "/" + kStatsFile + "?event=B;timestamp=1700000000;userId=0;v=7&md5=" + token + "\ttoken ok");
+    const std::string zeroToken = services::StatisticsToken(std::string(32, '0'), kStatsFile);
     EXPECT_NE(zeroToken, token);
-    EXPECT_EQ(lines[2], "/" + kFile + "?event=A;timestamp=1700000000;userId=0&md5=" + zeroToken + "\tbad token");
-    const std::string otherToken = services::StatisticsToken(kKey, "other.log");
+    EXPECT_EQ(lines[2], "/" + kStatsFile + "?event=A;timestamp=1700000000;userId=0&md5=" + zeroToken + "\tbad token");
+    const std::string otherToken = services::StatisticsToken(kStatsKey, "other.log");
     EXPECT_NE(otherToken, token);
     EXPECT_EQ(lines[3], "/other.log?event=A;timestamp=1700000000;userId=0&md5=" + otherToken + "\ttoken ok");
 }
@@ -194,7 +194,7 @@ TEST_P(SplunkStatisticsEscapeTest, ValuesReachTheCollectorWhole)
     Prepare(client);
     client.SendEventMap({{"name", "Step"}, {"st2", GetParam().value}});
     ASSERT_TRUE(WaitForRequests(1)) << log.Text();
-    EXPECT_EQ(CollectorLines(), std::vector<std::string>{"/" + kFile + "?event=Step;timestamp=1700000000;userId=0;st2="
+    EXPECT_EQ(CollectorLines(), std::vector<std::string>{"/" + kStatsFile + "?event=Step;timestamp=1700000000;userId=0;st2="
                                                          + GetParam().sent + "&md5=" + Token() + "\ttoken ok"});
     EXPECT_EQ(log.Count("[stat][1]: OnHttpRequestComplete 200\n"), 1u);
 }
@@ -250,7 +250,7 @@ TEST_F(SplunkStatisticsClientTest, AClosedPortLogsZeroOnTheWorkerThread)
     ASSERT_GT(closed.Port(), 0);
     CWatchedClient client;
     client.SetCollectorUrl("http://127.0.0.1:" + std::to_string(closed.Port()) + "/");
-    client.Init(kKey.c_str(), kSource.c_str());
+    client.Init(kStatsKey.c_str(), kSource.c_str());
     client.SendEvent("Heart", "");
     ASSERT_TRUE(WaitFor([&] { return CompletedCount() >= 1; }));
     EXPECT_EQ(client.Statuses(), std::vector<int>{0});
@@ -273,7 +273,7 @@ TEST_F(SplunkStatisticsClientTest, SendsOverHttps)
     client.SetCollectorUrl("https://127.0.0.1:" + std::to_string(m_port) + "/");
     client.SendEventMap({{"name", "Heart"}});
     ASSERT_TRUE(WaitForRequests(1));
-    EXPECT_EQ(CollectorLines(), std::vector<std::string>{"/" + kFile + "?event=Heart;timestamp=1700000000;userId=0&md5="
+    EXPECT_EQ(CollectorLines(), std::vector<std::string>{"/" + kStatsFile + "?event=Heart;timestamp=1700000000;userId=0&md5="
                                                          + Token() + "\ttoken ok"});
     EXPECT_EQ(log.Count(StatLine("OnHttpRequestComplete 200")), 1u);
 }
@@ -284,15 +284,15 @@ TEST_F(SplunkStatisticsClientTest, WithoutAnAddressNothingIsSent)
 {
     StartCollector();
     CSplunkStatisticsClient silent;
-    silent.SetClock([] { return kNow; });
-    silent.Init(kKey.c_str(), kSource.c_str());
+    silent.SetClock([] { return kStatsNow; });
+    silent.Init(kStatsKey.c_str(), kSource.c_str());
     silent.SendEventMap({{"name", "Quiet"}});
     CSplunkStatisticsClient client;
     Prepare(client);
     client.SendEventMap({{"name", "Marker"}});
     ASSERT_TRUE(WaitForRequests(1));
     EXPECT_EQ(log.Count(StatLine("name:Quiet ")), 1u);
-    EXPECT_EQ(log.Count(StatLine("SendEvent " + kFile + "?event=Quiet;timestamp=1700000000;userId=0")), 1u);
+    EXPECT_EQ(log.Count(StatLine("SendEvent " + kStatsFile + "?event=Quiet;timestamp=1700000000;userId=0")), 1u);
     const std::vector<std::string> lines = CollectorLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("event=Marker"), std::string::npos);
@@ -319,9 +319,9 @@ TEST(SplunkStatisticsClientAlone, WithoutAnEntryEventsAreOnlyLogged)
     const integration::test::CEngineLogTail log;
     CSplunkStatisticsClient client;
     client.SetCollectorUrl("http://127.0.0.1:1/");
-    client.Init(kKey.c_str(), kSource.c_str());
+    client.Init(kStatsKey.c_str(), kSource.c_str());
     client.SendEvent("Alone", "");
-    EXPECT_EQ(log.Count("SendEvent http://127.0.0.1:1/" + kFile + "?event=Alone;"), 1u);
+    EXPECT_EQ(log.Count("SendEvent http://127.0.0.1:1/" + kStatsFile + "?event=Alone;"), 1u);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "netlib/src/Encoding.h"
+#include "netlib/tests/BufferBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,8 @@
 namespace {
 
 using netlib::NetworkData;
-
-std::string Bytes(const NetworkData& data)
-{
-    return NetworkData::ToString(data);
-}
-
-NetworkData Buffer(const std::string& bytes)
-{
-    return NetworkData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
+using netlib::testing::Buffer;
+using netlib::testing::Bytes;
 
 struct SBase64Case {
     std::string bytes;

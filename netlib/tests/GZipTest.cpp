@@ -2,6 +2,7 @@
 #include "gemkplatform/src/common/GZipUtils.h"
 #include "gemkplatform/tests/support/LogCapture.h"
 #include "netlib/src/GZip.h"
+#include "netlib/tests/BufferBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,7 @@ SOutput FromCommon(const gemk::common::gzip::Result& result)
         static_cast<bool>(result.data)};
 }
 
-netlib::NetworkData Buffer(const std::string& bytes)
-{
-    return netlib::NetworkData(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
+using netlib::testing::Buffer;
 
 const SFrontEnd kNetlib{"netlib", "netlib/src/GZip.cpp",
     [](const std::string& in, int level) { return FromNetlib(netlib::gzip::Compress(Buffer(in), level)); },

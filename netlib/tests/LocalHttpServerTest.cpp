@@ -18,7 +18,7 @@ namespace netlib::testing {
 namespace {
 
 // Far longer than the watchdog's limit: a stop that waited for it would be caught.
-constexpr std::chrono::seconds kLongKeepAlive{3600};
+constexpr std::chrono::seconds kServerKeepAlive{3600};
 
 class CClientSocket {
 public:
@@ -70,7 +70,7 @@ private:
 
 TEST(LocalHttpServerStop, EndsIdleKeptAliveConnectionsWithoutWaitingForTheirNextRequest)
 {
-    auto server = std::make_unique<CLocalHttpServer>(ServerIdentity::Plain, kLongKeepAlive);
+    auto server = std::make_unique<CLocalHttpServer>(ServerIdentity::Plain, kServerKeepAlive);
     RouteScript script;
     script.body = "answered";
     server->Script("/a", script);

@@ -1,4 +1,5 @@
 #include "netlib/src/NetworkData.h"
+#include "netlib/tests/BufferBytes.h"
 #include "gemkplatform/tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,7 @@ using gemk::log::Level;
 using gemk::testing::CLogCapture;
 using netlib::NetworkData;
 using netlib::NetworkDataNoCopy;
-
-std::string Bytes(const NetworkData& data)
-{
-    return NetworkData::ToString(data);
-}
+using netlib::testing::Bytes;
 
 void ExpectEmpty(const NetworkData& data)
 {

@@ -28,7 +28,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 constexpr int64_t kStart = 1000000000000; // an arbitrary clock reading
-constexpr Duration kLongKeepAlive{10000000000}; // far beyond any test
+constexpr Duration kFarKeepAlive{10000000000}; // far beyond any test
 // Enough for a worker to make several passes, where a test cannot count them.
 constexpr std::chrono::milliseconds kSomePasses{100};
 
@@ -115,7 +115,7 @@ TEST_F(CZmqSessionTest, FirstPassQueuesAPingAndTheSecondSendsIt)
 {
     CZmqPeer router(m_PeerContext, ZMQ_ROUTER);
     MakeSession(zmq::kDealerSocket, router.Endpoint());
-    m_Session->SetKeepAliveTime(kLongKeepAlive);
+    m_Session->SetKeepAliveTime(kFarKeepAlive);
     m_Clock->Hold();
     ASSERT_TRUE(m_Session->Connect());
     // The first pass reads the clock to decide on the ping, having sent nothing.
@@ -294,7 +294,7 @@ TEST_F(CZmqSessionTest, HandlerRepliesFromInsideItsCallback)
 {
     CZmqPeer router(m_PeerContext, ZMQ_ROUTER);
     MakeSession(zmq::kDealerSocket, router.Endpoint());
-    m_Session->SetKeepAliveTime(kLongKeepAlive);
+    m_Session->SetKeepAliveTime(kFarKeepAlive);
     m_Handler.reaction = [](const SCallback& callback, IZmqSession* session) {
         if (callback.kind == SCallback::Message)
             session->SendMessage(ToMessage({"re:" + callback.frames.at(0), "tail"}));
@@ -350,7 +350,7 @@ TEST_P(CZmqRefusedFrame, MessageArrivesWholeAndAlone)
     const Frames first{"a0", "a1", "a2"};
     CZmqPeer router(m_PeerContext, ZMQ_ROUTER);
     MakeSession(zmq::kDealerSocket, router.Endpoint());
-    m_Session->SetKeepAliveTime(kLongKeepAlive);
+    m_Session->SetKeepAliveTime(kFarKeepAlive);
     // Called by the worker under the fixture's lock, possibly after this body ends.
     auto refused = std::make_shared<bool>(false);
     const std::string refusedFrame = first.at(GetParam());
@@ -382,7 +382,7 @@ TEST_F(CZmqSessionTest, RequestSocketSendsTheUsersRequestBetweenPings)
     CZmqPeer reply(m_PeerContext, ZMQ_REP);
     MakeSession(zmq::kReqSocket, reply.Endpoint());
     m_Session->SetKeepAliveTime(Duration(0));
-    m_Session->SetKeepAliveTimeout(kLongKeepAlive);
+    m_Session->SetKeepAliveTimeout(kFarKeepAlive);
     m_Clock->Open();
     ASSERT_TRUE(m_Session->Connect());
     const Frames ping = reply.Receive();
@@ -404,7 +404,7 @@ TEST_F(CZmqSessionTest, ReplySocketAnswersPingsAndLeavesRequestsToItsUser)
     CZmqPeer request(m_PeerContext, ZMQ_REQ);
     MakeSession(zmq::kRepSocket, request.Endpoint());
     m_Session->SetKeepAliveTime(Duration(0));
-    m_Session->SetKeepAliveTimeout(kLongKeepAlive);
+    m_Session->SetKeepAliveTimeout(kFarKeepAlive);
     m_Clock->Open();
     m_Handler.reaction = [](const SCallback& callback, IZmqSession* session) {
         if (callback.kind == SCallback::Message)
@@ -427,7 +427,7 @@ TEST_F(CZmqSessionTest, MessagesQueuedBeforeADisconnectFromAHandlerWaitForTheNex
 {
     CZmqPeer router(m_PeerContext, ZMQ_ROUTER);
     MakeSession(zmq::kDealerSocket, router.Endpoint());
-    m_Session->SetKeepAliveTime(kLongKeepAlive);
+    m_Session->SetKeepAliveTime(kFarKeepAlive);
     m_Handler.reaction = [](const SCallback& callback, IZmqSession* session) {
         if (callback.kind != SCallback::Message)
             return;

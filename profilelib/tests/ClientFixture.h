@@ -26,6 +26,9 @@
 
 namespace profilelib::test {
 
+// The package the tests keep in step.
+inline const PackageKey kFarm{"farm", "", ""};
+
 inline const char kAppId[] = "app7";
 inline const char kUserId[] = "u42";
 inline const char kKey[] = "k3y!";

@@ -15,8 +15,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const PackageKey kFarm{"farm", "", ""};
-
 using ProfileDevices = ProfileClientTest;
 
 TEST_F(ProfileDevices, AnotherDevicesUploadIsNewsAndIsRestored)

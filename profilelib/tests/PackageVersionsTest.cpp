@@ -20,7 +20,7 @@ JsonObject Parse(const std::string& text)
     return JsonObject(value);
 }
 
-std::string Compact(const JsonObject& object)
+std::string WireText(const JsonObject& object)
 {
     std::string text = netlib::NetworkData::ToString(object.ToNetworkData());
     text.pop_back(); // the line feed
@@ -71,7 +71,7 @@ TEST_P(PackageVersionsFromServer, DecidesAndMerges)
     versions.SetDeviceId("A");
     versions.SetPackages(Parse(row.local));
     EXPECT_EQ(versions.UpdateFromServer("p", Parse(row.server)), row.changed);
-    EXPECT_EQ(Compact(versions.GetPackages()), row.after);
+    EXPECT_EQ(WireText(versions.GetPackages()), row.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackageVersionsFromServer, ::testing::ValuesIn(kServerCases),
@@ -86,13 +86,13 @@ TEST(PackageVersions, IncrementStartsAtOneAndCountsOnlyThisDevice)
     EXPECT_EQ(versions.IncrementVersion("p"), 2u);
     EXPECT_EQ(versions.GetVersion("p"), 2u);
     EXPECT_EQ(versions.GetVersion("other"), 0u);
-    EXPECT_EQ(Compact(versions.GetPackages()), R"({"p":{"AA:BB:CC:00:11:22":2}})");
+    EXPECT_EQ(WireText(versions.GetPackages()), R"({"p":{"AA:BB:CC:00:11:22":2}})");
 
     versions.SetPackages(Parse(R"({"p":{"B":9,"AA:BB:CC:00:11:22":18446744073709551614}})"));
     EXPECT_EQ(versions.IncrementVersion("p"), 18446744073709551615u);
-    EXPECT_EQ(Compact(versions.GetPackages()), R"({"p":{"AA:BB:CC:00:11:22":18446744073709551615,"B":9}})");
+    EXPECT_EQ(WireText(versions.GetPackages()), R"({"p":{"AA:BB:CC:00:11:22":18446744073709551615,"B":9}})");
     versions.Clear();
-    EXPECT_EQ(Compact(versions.GetPackages()), "{}");
+    EXPECT_EQ(WireText(versions.GetPackages()), "{}");
 }
 
 TEST(PackageVersions, MergeWithOnlyServerVersionsIsTheServersTableWithEmptyLocalPackages)
@@ -101,7 +101,7 @@ TEST(PackageVersions, MergeWithOnlyServerVersionsIsTheServersTableWithEmptyLocal
     versions.SetDeviceId("A");
     versions.SetPackages(Parse(R"({"b":{"A":4},"p":{"A":2,"B":1}})"));
     versions.MergePackages(Parse(R"({"a":{"C":1},"p":{"B":2}})"), true);
-    EXPECT_EQ(Compact(versions.GetPackages()), R"({"a":{"C":1},"b":{},"p":{"B":2}})");
+    EXPECT_EQ(WireText(versions.GetPackages()), R"({"a":{"C":1},"b":{},"p":{"B":2}})");
 }
 
 TEST(PackageVersions, VersionMapAndKeySetReadTheGivenTable)

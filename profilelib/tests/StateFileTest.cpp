@@ -18,8 +18,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const PackageKey kFarm{"farm", "", ""};
-
 // Two applications and two users, and a member of nobody's, in the writer's own form.
 const std::string kShared =
     R"({"extra":[1,{"x":"\u00e9"}],)"

@@ -16,8 +16,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const PackageKey kFarm{"farm", "", ""};
-
 using ProfileClient = ProfileClientTest;
 
 TEST_F(ProfileClient, AFreshSynchronizeRaisesTheCounterSavesAndSendsVersionZero)

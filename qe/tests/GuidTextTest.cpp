@@ -7,18 +7,18 @@
 namespace qe::test {
 namespace {
 
-struct CGuidCase {
+struct CGuidTextCase {
     const char* name;
     std::string text;
     uint64_t bits;
 };
 
-void PrintTo(const CGuidCase& guid, std::ostream* out)
+void PrintTo(const CGuidTextCase& guid, std::ostream* out)
 {
     *out << guid.name;
 }
 
-class GuidTextTest : public ::testing::TestWithParam<CGuidCase> {};
+class GuidTextTest : public ::testing::TestWithParam<CGuidTextCase> {};
 
 TEST_P(GuidTextTest, TextGivesItsBits)
 {
@@ -30,7 +30,7 @@ const std::string kEleven(11, '+');
 // 43 "/" (value 0), then "0" (1) at index 43 and "1" (2) at index 44.
 const std::string kLong = std::string(43, '/') + "01";
 
-const CGuidCase kGuidCases[] = {
+const CGuidTextCase kGuidCases[] = {
     {"Zero", "0", 1},
     {"Plus", "+", 63},
     {"TwoCharacters", "10", 2 + (1 << 6)},

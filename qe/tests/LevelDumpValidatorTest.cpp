@@ -11,7 +11,7 @@ namespace {
 using namespace qe::dump;
 
 // Offsets in the tiny level's dump.
-constexpr size_t kScene = 368;
+constexpr size_t kLevelScene = 368;
 constexpr size_t kImage = 764;
 constexpr size_t kGroup = 2100;
 constexpr size_t kGroupPayload = 2508;
@@ -99,13 +99,13 @@ uint64_t ReadWholeDump(const uint8_t* dump)
 }
 
 // One damage done to the tiny level's dump file and the reason it must give.
-struct CDamageCase {
+struct CLevelDamageCase {
     const char* name;
     std::function<void(std::string&)> damage;
     std::string reason;
 };
 
-void PrintTo(const CDamageCase& damage, std::ostream* out)
+void PrintTo(const CLevelDamageCase& damage, std::ostream* out)
 {
     *out << damage.name;
 }
@@ -121,7 +121,7 @@ protected:
     }
 };
 
-class DamagedDumpTest : public LevelDumpValidatorTest, public ::testing::WithParamInterface<CDamageCase> {};
+class DamagedDumpTest : public LevelDumpValidatorTest, public ::testing::WithParamInterface<CLevelDamageCase> {};
 
 TEST_P(DamagedDumpTest, IsRejectedWithItsReason)
 {
@@ -144,7 +144,7 @@ TEST_P(DamagedDumpTest, IsRejectedWithItsReason)
     EXPECT_EQ(entry.dumps->levelDump.data, nullptr);
 }
 
-const CDamageCase kDamages[] = {
+const CLevelDamageCase kDamages[] = {
     {"TotalPastTheFile", [](std::string& f) { PutU32(f, 4, 3220); }, "total size past the end of the file"},
     {"TotalNotMultipleOfFour", [](std::string& f) { PutU32(f, 4, 3210); }, "total size not a multiple of 4"},
     {"TotalShorterThanTheLevelRecord", [](std::string& f) { PutU32(f, 4, 8); }, "level record past the end"},
@@ -152,11 +152,11 @@ const CDamageCase kDamages[] = {
     {"SceneCountPastTheEnd", [](std::string& f) { PutU32(f, 8 + 352, 100000); }, "scene count past the end"},
     {"SceneCountOneTooMany", [](std::string& f) { PutU32(f, 8 + 352, 2); }, "scene record past the end"},
     {"SceneCountZero", [](std::string& f) { PutU32(f, 8 + 352, 0); }, "scenes do not fill the level"},
-    {"ObjectCountPastTheEnd", [](std::string& f) { PutU32(f, kScene + 388, 100000); }, "object count past the end"},
-    {"ObjectCountShort", [](std::string& f) { PutU32(f, kScene + 388, 4); }, "children do not fill"},
-    {"SceneSizePastTheEnd", [](std::string& f) { PutU32(f, kScene + 392, 2848); }, "scene size field out of range"},
-    {"SceneSizeShort", [](std::string& f) { PutU32(f, kScene + 392, 2844 - 348); }, "group size field out of range"},
-    {"SceneSizeZero", [](std::string& f) { PutU32(f, kScene + 392, 0); }, "scene size field out of range"},
+    {"ObjectCountPastTheEnd", [](std::string& f) { PutU32(f, kLevelScene + 388, 100000); }, "object count past the end"},
+    {"ObjectCountShort", [](std::string& f) { PutU32(f, kLevelScene + 388, 4); }, "children do not fill"},
+    {"SceneSizePastTheEnd", [](std::string& f) { PutU32(f, kLevelScene + 392, 2848); }, "scene size field out of range"},
+    {"SceneSizeShort", [](std::string& f) { PutU32(f, kLevelScene + 392, 2844 - 348); }, "group size field out of range"},
+    {"SceneSizeZero", [](std::string& f) { PutU32(f, kLevelScene + 392, 0); }, "scene size field out of range"},
     {"GroupSizeZero", [](std::string& f) { PutU32(f, kGroupPayload, 0); }, "group size field out of range"},
     {"GroupSizeShort", [](std::string& f) { PutU32(f, kGroupPayload, 704 - 348); }, "object count past the end"},
     {"GroupChildCountShort", [](std::string& f) { PutU32(f, kGroupPayload + 4, 1); }, "children do not fill"},
@@ -208,7 +208,7 @@ TEST_F(LevelDumpValidatorTest, MutatedDumpsLoadOrAreRefused)
         cases.push_back(bytes);
     }
     // Cut at every record boundary, with and without the header saying so.
-    std::vector<size_t> boundaries = {0, 4, 8, 8 + 96, kScene, kScene + 396};
+    std::vector<size_t> boundaries = {0, 4, 8, 8 + 96, kLevelScene, kLevelScene + 396};
     for (const uint8_t* record = Data(good) + kImage; record < Data(good) + 3212; record = NextObjectRecord(record)) {
         boundaries.push_back(static_cast<size_t>(record - Data(good)));
         boundaries.push_back(static_cast<size_t>(CObjectRecordView(record).Payload() - Data(good)));

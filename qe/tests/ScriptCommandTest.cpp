@@ -26,7 +26,7 @@ std::string Num(double value)
 
 // Scene "s1": probes "p" and "q", a group "grp" with the child "child.with.dots", and an
 // area "a"; scene "s2": probe "far".
-const char* const kObjects =
+const char* const kCommandObjects =
     "<group id=\"p\" ctype=\"probe\"/><group id=\"q\" ctype=\"probe\"/>"
     "<group id=\"grp\"><group id=\"child.with.dots\" ctype=\"probe\"/><group id=\"child\" ctype=\"probe\"/></group>"
     "<area id=\"a\"/>";
@@ -39,7 +39,7 @@ protected:
         std::string scripts;
         for (size_t i = 0; i < trees.size(); ++i)
             scripts += AutoBlock("t" + std::to_string(i), "g" + std::to_string(i), trees[i]);
-        WriteLevel({{"s1", "g1", kObjects, scripts.c_str()}, {"s2", "g2", "<group id=\"far\" ctype=\"probe\"/>", ""}});
+        WriteLevel({{"s1", "g1", kCommandObjects, scripts.c_str()}, {"s2", "g2", "<group id=\"far\" ctype=\"probe\"/>", ""}});
         ASSERT_NE(CreateLevel(), nullptr);
     }
 

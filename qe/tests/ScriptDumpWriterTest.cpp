@@ -9,9 +9,9 @@ namespace {
 using qe::scripts::CScriptDumpWriter;
 
 // Where the first level record and its first scene script start.
-constexpr size_t kLevel = 4;
-constexpr size_t kScene = kLevel + sd::kLevelRecordSize;
-constexpr size_t kFirstBlock = kScene + sd::kSceneScriptSize;
+constexpr size_t kLevelAt = 4;
+constexpr size_t kSceneAt = kLevelAt + sd::kLevelRecordSize;
+constexpr size_t kFirstBlock = kSceneAt + sd::kSceneScriptSize;
 
 uint64_t Guid(const std::string& text)
 {
@@ -28,11 +28,11 @@ protected:
     }
     static uint32_t Count(const std::string& dump, sd::BlockKind kind)
     {
-        return U32(dump, kScene + sd::CSceneScriptView::CountAt(kind));
+        return U32(dump, kSceneAt + sd::CSceneScriptView::CountAt(kind));
     }
     static uint32_t Offset(const std::string& dump, sd::BlockKind kind)
     {
-        return kind == sd::kActionBlock ? 88 : U32(dump, kScene + sd::CSceneScriptView::OffsetAt(kind));
+        return kind == sd::kActionBlock ? 88 : U32(dump, kSceneAt + sd::CSceneScriptView::OffsetAt(kind));
     }
 };
 
@@ -40,14 +40,14 @@ TEST_F(ScriptDumpWriterTest, SceneWithoutBlocksIsAnEmptyRecord)
 {
     for (const char* scripts : {"", static_cast<const char*>(nullptr)}) {
         const std::string dump = ConvertScripts(scripts);
-        ASSERT_EQ(dump.size(), kScene + 88) << (scripts == nullptr ? "no scripts" : "empty scripts");
+        ASSERT_EQ(dump.size(), kSceneAt + 88) << (scripts == nullptr ? "no scripts" : "empty scripts");
         EXPECT_EQ(U32(dump, 0), qe::scripts::kScriptDumpTag);
-        EXPECT_EQ(KeyText(dump, kLevel), "t");
-        EXPECT_EQ(U32(dump, kLevel + sd::kLevelSceneCountAt), 1u);
-        EXPECT_EQ(U32(dump, kLevel + sd::kLevelBlockCountAt), 0u);
-        EXPECT_EQ(U32(dump, kLevel + sd::kLevelSizeAt), 108u + 88u);
-        EXPECT_EQ(U64(dump, kScene), Guid("g1"));
-        EXPECT_EQ(U32(dump, kScene + sd::kSceneScriptSizeAt), 88u);
+        EXPECT_EQ(KeyText(dump, kLevelAt), "t");
+        EXPECT_EQ(U32(dump, kLevelAt + sd::kLevelSceneCountAt), 1u);
+        EXPECT_EQ(U32(dump, kLevelAt + sd::kLevelBlockCountAt), 0u);
+        EXPECT_EQ(U32(dump, kLevelAt + sd::kLevelSizeAt), 108u + 88u);
+        EXPECT_EQ(U64(dump, kSceneAt), Guid("g1"));
+        EXPECT_EQ(U32(dump, kSceneAt + sd::kSceneScriptSizeAt), 88u);
         for (uint32_t k = 0; k < sd::kBlockKindCount; ++k) {
             EXPECT_EQ(Count(dump, static_cast<sd::BlockKind>(k)), 0u);
             EXPECT_EQ(Offset(dump, static_cast<sd::BlockKind>(k)), 88u);
@@ -67,7 +67,7 @@ TEST_F(ScriptDumpWriterTest, EmptyKindsStoreTheNextKindsOffset)
     EXPECT_EQ(Count(dump, sd::kCycleBlock), 0u);
     EXPECT_EQ(Offset(dump, sd::kExternalEventBlock), 88u + first + second);
     EXPECT_EQ(Count(dump, sd::kExternalEventBlock), 1u);
-    EXPECT_EQ(U32(dump, kScene + sd::kSceneScriptSizeAt), 88u + first + second + 112u);
+    EXPECT_EQ(U32(dump, kSceneAt + sd::kSceneScriptSizeAt), 88u + first + second + 112u);
     EXPECT_EQ(U32(dump, kFirstBlock), first);
     EXPECT_EQ(U32(dump, kFirstBlock + first), second);
     EXPECT_EQ(U32(dump, kFirstBlock + first + 108), 2u);
@@ -83,11 +83,11 @@ TEST_F(ScriptDumpWriterTest, LevelRecordCountsEveryBlockOfEveryScene)
     WriteLevel({{"s1", "g1", "", (one + one).c_str()}, {"s2", "g2", "", one.c_str()}, {"s3", "g3", "", nullptr}});
     const std::string dump = ConvertLevel();
     ASSERT_FALSE(dump.empty());
-    EXPECT_EQ(U32(dump, kLevel + sd::kLevelSceneCountAt), 3u);
-    EXPECT_EQ(U32(dump, kLevel + sd::kLevelBlockCountAt), 3u);
-    EXPECT_EQ(U32(dump, kLevel + sd::kLevelSizeAt), 108u + (88 + 224) + (88 + 112) + 88);
-    EXPECT_EQ(dump.size(), 4u + U32(dump, kLevel + sd::kLevelSizeAt));
-    EXPECT_EQ(U64(dump, kScene + 88 + 224), Guid("g2"));
+    EXPECT_EQ(U32(dump, kLevelAt + sd::kLevelSceneCountAt), 3u);
+    EXPECT_EQ(U32(dump, kLevelAt + sd::kLevelBlockCountAt), 3u);
+    EXPECT_EQ(U32(dump, kLevelAt + sd::kLevelSizeAt), 108u + (88 + 224) + (88 + 112) + 88);
+    EXPECT_EQ(dump.size(), 4u + U32(dump, kLevelAt + sd::kLevelSizeAt));
+    EXPECT_EQ(U64(dump, kSceneAt + 88 + 224), Guid("g2"));
 }
 
 TEST_F(ScriptDumpWriterTest, EveryChildOfASceneGroupIsAScene)
@@ -98,10 +98,10 @@ TEST_F(ScriptDumpWriterTest, EveryChildOfASceneGroupIsAScene)
           zj::res::test::Xml("<level id=\"t\"><scenes><group><scene id=\"a\"/><x id=\"b\"/><anything id=\"c\"/>"
                              "</group><ignored id=\"a\"/></scenes></level>"));
     const std::string dump = ConvertLevel();
-    ASSERT_EQ(U32(dump, kLevel + sd::kLevelSceneCountAt), 3u);
-    EXPECT_EQ(U64(dump, kScene), Guid("ga"));
-    EXPECT_EQ(U64(dump, kScene + 88), Guid("gb"));
-    EXPECT_EQ(U64(dump, kScene + 176), Guid("gc"));
+    ASSERT_EQ(U32(dump, kLevelAt + sd::kLevelSceneCountAt), 3u);
+    EXPECT_EQ(U64(dump, kSceneAt), Guid("ga"));
+    EXPECT_EQ(U64(dump, kSceneAt + 88), Guid("gb"));
+    EXPECT_EQ(U64(dump, kSceneAt + 176), Guid("gc"));
 }
 
 TEST_F(ScriptDumpWriterTest, BlocksCountInColumnsOfChildrenButNotDeeper)
@@ -112,8 +112,8 @@ TEST_F(ScriptDumpWriterTest, BlocksCountInColumnsOfChildrenButNotDeeper)
             .c_str());
     EXPECT_EQ(Count(dump, sd::kGroupBlock), 1u);
     ASSERT_EQ(Count(dump, sd::kOrBlock), 2u);
-    EXPECT_EQ(U32(dump, kLevel + sd::kLevelBlockCountAt), 3u);
-    const size_t ors = kScene + Offset(dump, sd::kOrBlock);
+    EXPECT_EQ(U32(dump, kLevelAt + sd::kLevelBlockCountAt), 3u);
+    const size_t ors = kSceneAt + Offset(dump, sd::kOrBlock);
     EXPECT_EQ(KeyText(dump, ors + sd::kBlockIdAt), "in");
     EXPECT_EQ(KeyText(dump, ors + 112 + sd::kBlockIdAt), "top");
     // The group's members are the children of its columns, the inner column itself included.
@@ -213,7 +213,7 @@ TEST_F(ScriptDumpWriterTest, MinigameAndSceneBlocksStoreTheirTreeOffsets)
         "<minigame_block id=\"m\" guid=\"m\" minigame=\"puzzle\" pos=\"1 2\" ignored_by_hint=\"true\">"
         "<commands><sleep t=\"1\"/></commands><unblock_inputs><i guid=\"u\"/></unblock_inputs>"
         "<arguments><arg key=\"k1\" value=\"v1\"/><arg key=\"k2\" value=\"v2\"/></arguments></minigame_block>");
-    const size_t scene = kScene + Offset(dump, sd::kSceneBlock);
+    const size_t scene = kSceneAt + Offset(dump, sd::kSceneBlock);
     EXPECT_EQ(KeyText(dump, scene + 108), "door");
     EXPECT_EQ(KeyText(dump, scene + 204), "next");
     EXPECT_EQ(U32(dump, scene + 304), 3u);
@@ -222,7 +222,7 @@ TEST_F(ScriptDumpWriterTest, MinigameAndSceneBlocksStoreTheirTreeOffsets)
     EXPECT_EQ(KeyText(dump, scene + 316 + 8 + sd::kCommandNameAt), "hide");
     EXPECT_EQ(KeyText(dump, scene + U32(dump, scene + 312) + sd::kCommandNameAt), "show");
 
-    const size_t minigame = kScene + Offset(dump, sd::kMinigameBlock);
+    const size_t minigame = kSceneAt + Offset(dump, sd::kMinigameBlock);
     EXPECT_EQ(KeyText(dump, minigame + 108), "puzzle");
     EXPECT_EQ(U32(dump, minigame + 216), 2u);
     EXPECT_EQ(U32(dump, minigame + 220), 3u);
@@ -240,11 +240,11 @@ TEST_F(ScriptDumpWriterTest, SceneEventAndExternalEventFields)
         "<scene_event_block id=\"c\" guid=\"c\" event=\"close\"/>"
         "<external_event_block id=\"x\" guid=\"x\"><arguments><a key=\"k\" value=\"v\"/></arguments>"
         "<unblock_inputs><i guid=\"1\"/><i guid=\"2\"/></unblock_inputs></external_event_block>");
-    const size_t open = kScene + Offset(dump, sd::kSceneEventBlock);
+    const size_t open = kSceneAt + Offset(dump, sd::kSceneEventBlock);
     EXPECT_EQ(U32(dump, open + 208), 3u);
     EXPECT_EQ(U16(dump, open + 108 + 2), sd::kKeyCapacity);
     EXPECT_EQ(U32(dump, open + 212 + 300 + 208), 0u);
-    const size_t external = kScene + Offset(dump, sd::kExternalEventBlock);
+    const size_t external = kSceneAt + Offset(dump, sd::kExternalEventBlock);
     EXPECT_EQ(U16(dump, external + 108), 2u);
     EXPECT_EQ(U16(dump, external + 110), 1u);
     EXPECT_EQ(KeyText(dump, external + 112 + 96), "v");

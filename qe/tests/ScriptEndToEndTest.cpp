@@ -7,7 +7,7 @@
 namespace qe::test {
 namespace {
 
-const char* const kScripts =
+const char* const kEndToEndScripts =
     "<auto_action_block id=\"fade\" guid=\"f\"><commands><sequence><hide o=\"p\" t=\"200\"/><sleep t=\"100\"/>"
     "<show o=\"p\" t=\"100\"/></sequence></commands></auto_action_block>"
     "<or_block id=\"after\" guid=\"a\"><inputs><i guid=\"f\"/></inputs></or_block>"
@@ -28,7 +28,7 @@ protected:
 
 TEST_F(ScriptEndToEndTest, XmlAndDumpFileGiveEqualScriptDumps)
 {
-    WriteLevel({{"s1", "g1", Probe("p"), kScripts}, {"s2", "g2", "", nullptr}});
+    WriteLevel({{"s1", "g1", Probe("p"), kEndToEndScripts}, {"s2", "g2", "", nullptr}});
     m_registry->ReloadLevels(true);
     const std::string fromXml = ScriptDumpOf("t");
     ASSERT_GT(fromXml.size(), 4u);
@@ -50,7 +50,7 @@ TEST_F(ScriptEndToEndTest, XmlAndDumpFileGiveEqualScriptDumps)
 
 TEST_F(ScriptEndToEndTest, AutoActionTreeHidesAndShowsOverFrames)
 {
-    WriteLevel({{"s1", "g1", Probe("p"), kScripts}});
+    WriteLevel({{"s1", "g1", Probe("p"), kEndToEndScripts}});
     CRecordingOwner owner;
     ASSERT_NE(CreateLevel(&owner), nullptr);
     CRecordingBlock* fade = FindBlock("fade");

@@ -8,6 +8,7 @@ using updater::test::CChildProgram;
 using updater::test::CSigningKey;
 using updater::test::CaseName;
 using updater::test::CUpdaterProgram;
+using updater::test::Line;
 using updater::test::ReadText;
 using updater::test::UpdaterRun;
 using updater::test::WriteText;
@@ -15,11 +16,6 @@ using updater::test::ZipEntry;
 
 const char kInstall[] = "SproutUpdater::DownloadAndExtract";
 const char kLeftovers[] = "SproutUpdater::CheckUnprocessedFiles";
-
-std::string Line(const char* severity, const char* function, const std::string& message)
-{
-    return std::string(" ") + severity + " hh:mm:ss UnName_0 " + function + " " + message;
-}
 
 std::string InstallerScript(const std::string& marker)
 {

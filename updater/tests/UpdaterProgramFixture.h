@@ -34,6 +34,12 @@ using platform::os::test::CTestFolder;
 using platform::os::test::ReadText;
 using platform::os::test::WriteText;
 
+// A line of the updater's log as the tests compare it, its time masked.
+inline std::string Line(const char* severity, const char* function, const std::string& message)
+{
+    return std::string(" ") + severity + " hh:mm:ss UnName_0 " + function + " " + message;
+}
+
 // Names the cases of a parametrised table after their "name" member.
 struct CaseName {
     template <class Case>

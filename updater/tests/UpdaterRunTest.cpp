@@ -7,6 +7,7 @@ namespace {
 using updater::test::CaseName;
 using updater::test::CUpdaterProgram;
 using updater::test::FreePort;
+using updater::test::Line;
 using updater::test::ReadText;
 using updater::test::UpdaterRun;
 using updater::test::WriteText;
@@ -16,11 +17,6 @@ const char kHasUpdate[] = "jsonRoot.isMember(\\\"update\\\")";
 const char kUpdateIsObject[] = "jsonRoot[\\\"update\\\"].isObject()";
 const char kHasVersion[] = "jsonRoot[\\\"update\\\"].isMember(\\\"version\\\")";
 const char kHasLink[] = "jsonRoot[\\\"update\\\"].isMember(\\\"link\\\")";
-
-std::string Line(const char* severity, const char* function, const std::string& message)
-{
-    return std::string(" ") + severity + " hh:mm:ss UnName_0 " + function + " " + message;
-}
 
 std::string AssertionLine(const char* condition)
 {

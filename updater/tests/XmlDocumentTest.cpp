@@ -323,17 +323,17 @@ TEST(XmlStartTag, NameIsStoredEscaped)
     EXPECT_EQ(element.DecodedName(), "a&b");
 }
 
-struct NameCase {
+struct XmlNameCase {
     std::string name;
     bool valid;
 };
 
-void PrintTo(const NameCase& c, std::ostream* out)
+void PrintTo(const XmlNameCase& c, std::ostream* out)
 {
     *out << '"' << c.name << '"';
 }
 
-class XmlNames : public ::testing::TestWithParam<NameCase> {};
+class XmlNames : public ::testing::TestWithParam<XmlNameCase> {};
 
 // Only names the document can be read back with are taken.
 TEST_P(XmlNames, AreTakenOrRefusedWhenSet)
@@ -347,11 +347,11 @@ TEST_P(XmlNames, AreTakenOrRefusedWhenSet)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, XmlNames,
-    ::testing::Values(NameCase{"abc_17", true}, NameCase{"_x", true}, NameCase{"a:b", true},
-                      NameCase{"x-1.2", true}, NameCase{"\xC3\xA9t\xC3\xA9", true}, NameCase{"", false},
-                      NameCase{"1abc", false}, NameCase{"-x", false}, NameCase{".x", false}, NameCase{"a b", false},
-                      NameCase{"a\"b", false}, NameCase{"k<1>", false}, NameCase{"a&b", false}, NameCase{"a/b", false},
-                      NameCase{"a=b", false}, NameCase{std::string("a\0b", 3), false}, NameCase{"a\xFF", false}));
+    ::testing::Values(XmlNameCase{"abc_17", true}, XmlNameCase{"_x", true}, XmlNameCase{"a:b", true},
+                      XmlNameCase{"x-1.2", true}, XmlNameCase{"\xC3\xA9t\xC3\xA9", true}, XmlNameCase{"", false},
+                      XmlNameCase{"1abc", false}, XmlNameCase{"-x", false}, XmlNameCase{".x", false}, XmlNameCase{"a b", false},
+                      XmlNameCase{"a\"b", false}, XmlNameCase{"k<1>", false}, XmlNameCase{"a&b", false}, XmlNameCase{"a/b", false},
+                      XmlNameCase{"a=b", false}, XmlNameCase{std::string("a\0b", 3), false}, XmlNameCase{"a\xFF", false}));
 
 TEST(XmlSave, NameReadFromAFileThatCannotBeWrittenBackFailsTheSave)
 {

@@ -108,7 +108,7 @@ private:
 };
 
 // A port on which nothing listens.
-int FreePort()
+int FreeReplyPort()
 {
     CReplyHost probe;
     return probe.Port();
@@ -156,7 +156,7 @@ TEST(ZmqClient, LongReplyIsTakenInWhole)
 
 TEST(ZmqClient, WithoutHostEveryExchangeGivesFalse)
 {
-    const auto client = ClientFor(FreePort(), kShortWaitMs);
+    const auto client = ClientFor(FreeReplyPort(), kShortWaitMs);
     EXPECT_FALSE(client->Exchange("progress 1 2"));
     EXPECT_TRUE(client->IsAwaitingReply());
     EXPECT_FALSE(client->Exchange("completed"));

@@ -19,8 +19,8 @@ using namespace apptest;
 using namespace platform;
 using zj::graphics::test::NearColor;
 
-constexpr int kWidth = 200;
-constexpr int kHeight = 100;
+constexpr int kEditScreenWidth = 200;
+constexpr int kEditScreenHeight = 100;
 constexpr uint32_t kBack = 0xFF000080u;
 constexpr uint32_t kCaret = 0xFFFFFF00u;
 constexpr uint32_t kSelection = 0xFF00FF00u;
@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         CAppTest::SetUp();
-        Show(kWidth, kHeight, "editing", kLayout, kTemplates,
+        Show(kEditScreenWidth, kEditScreenHeight, "editing", kLayout, kTemplates,
             {{"field_back", 120, 20, [](int, int) { return kBack; }}, {"caret", 2, 12, [](int, int) { return kCaret; }}});
         field = dynamic_cast<zj::gui::CEditWidget*>(window->FindChild(zj::res::MakeKey("name"), true).get());
         ASSERT_NE(field, nullptr);

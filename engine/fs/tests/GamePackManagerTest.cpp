@@ -18,17 +18,13 @@ namespace zj::fs {
 namespace {
 
 using Names = std::vector<std::string>;
+using test::Text;
 
 CGamePackId Id(const std::string& text)
 {
     CGamePackId id;
     id.Assign(core::CKeyString::kNarrow, text.c_str());
     return id;
-}
-
-std::string Text(const core::CKeyString& narrow)
-{
-    return std::string(narrow.GetText(), narrow.GetLength());
 }
 
 // Takes a package's bytes as its id; bytes starting with "bad" are refused. Unregistering

@@ -16,6 +16,7 @@ namespace zj::fs {
 namespace {
 
 using test::PackFiles;
+using test::Text;
 
 CGamePackName Name(const std::string& utf8)
 {
@@ -23,11 +24,6 @@ CGamePackName Name(const std::string& utf8)
     CGamePackName name;
     name.AssignN(core::CKeyString::kWide, text.data(), text.size());
     return name;
-}
-
-std::string Text(const core::CKeyString& narrow)
-{
-    return std::string(narrow.GetText(), narrow.GetLength());
 }
 
 const PackFiles kFourFiles = {{"a/b.pkg", "package b"}, {"a/x", "x"}, {"b", ""}, {"game.xml", "<settings/>"}};

@@ -15,6 +15,12 @@ namespace zj::fs::test {
 
 using PackFiles = std::vector<std::pair<std::string, std::string>>; // name (UTF-8), bytes
 
+// A narrow key's text.
+inline std::string Text(const core::CKeyString& narrow)
+{
+    return std::string(narrow.GetText(), narrow.GetLength());
+}
+
 inline std::vector<uint8_t> PackBytes(const PackFiles& files)
 {
     size_t total = GamePackHeader::kSize + GamePackEntry::kSize * files.size();

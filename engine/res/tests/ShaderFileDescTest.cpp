@@ -21,7 +21,7 @@ using zj::fs::test::CLogWatch;
 using zj::fs::test::LogLine;
 
 template <typename Desc>
-std::unique_ptr<Desc> Load(const std::string& type, const std::string& attributes)
+std::unique_ptr<Desc> LoadNamed(const std::string& type, const std::string& attributes)
 {
     const CAssetKey wanted = Key("xj");
     auto desc = std::make_unique<Desc>(Key(type), Key("asset"), &wanted);
@@ -36,7 +36,7 @@ const std::string kAllShaderAttributes = "vertex_src='move.vs' fragment_src='tin
 
 TEST(ShaderAssetDesc, ReadsItsSixAttributesExactly)
 {
-    auto desc = Load<CShaderAssetDesc>("Shader", kAllShaderAttributes);
+    auto desc = LoadNamed<CShaderAssetDesc>("Shader", kAllShaderAttributes);
     EXPECT_EQ(Text(desc->GetFile(0)), "move.vs");
     EXPECT_EQ(Text(desc->GetFile(1)), "tint.ps");
     EXPECT_EQ(Text(desc->GetVertexEntry()), "vmain");
@@ -47,7 +47,7 @@ TEST(ShaderAssetDesc, ReadsItsSixAttributesExactly)
     EXPECT_TRUE(desc->HasIndependentSlots());
 
     // Names are matched case-sensitively.
-    auto other = Load<CShaderAssetDesc>("Shader", "Vertex_src='a.vs' FRAGMENT_SRC='b.ps' Fragment_entry='x'");
+    auto other = LoadNamed<CShaderAssetDesc>("Shader", "Vertex_src='a.vs' FRAGMENT_SRC='b.ps' Fragment_entry='x'");
     EXPECT_EQ(Text(other->GetFile(0)), "");
     EXPECT_EQ(Text(other->GetFile(1)), "");
     EXPECT_EQ(Text(other->GetFragmentEntry()), "");
@@ -55,7 +55,7 @@ TEST(ShaderAssetDesc, ReadsItsSixAttributesExactly)
 
 TEST(ShaderAssetDesc, ResetEmptiesEveryValue)
 {
-    auto desc = Load<CShaderAssetDesc>("Shader", kAllShaderAttributes);
+    auto desc = LoadNamed<CShaderAssetDesc>("Shader", kAllShaderAttributes);
     desc->ResetValues();
     for (const zj::core::CKeyString* key : {&desc->GetFile(0), &desc->GetFile(1), &desc->GetVertexEntry(),
              &desc->GetVertexVersion(), &desc->GetFragmentEntry(), &desc->GetFragmentVersion()})
@@ -64,8 +64,8 @@ TEST(ShaderAssetDesc, ResetEmptiesEveryValue)
 
 TEST(ShaderAssetDesc, EqualityIsTheTypeAndTheFourTexts)
 {
-    auto desc = Load<CShaderAssetDesc>("Shader", kAllShaderAttributes);
-    auto otherFiles = Load<CShaderAssetDesc>("Shader", "vertex_src='x.vs' vertex_entry='vmain' vertex_version='vs_2_0' "
+    auto desc = LoadNamed<CShaderAssetDesc>("Shader", kAllShaderAttributes);
+    auto otherFiles = LoadNamed<CShaderAssetDesc>("Shader", "vertex_src='x.vs' vertex_entry='vmain' vertex_version='vs_2_0' "
                                                        "fragment_entry='pmain' fragment_version='ps_2_0'");
     EXPECT_TRUE(desc->IsEqual(*otherFiles));
     for (const char* changed : {"vertex_entry='v'", "vertex_version='vs_3_0'", "fragment_entry='p'", "fragment_version='ps_3_0'"}) {
@@ -74,15 +74,15 @@ TEST(ShaderAssetDesc, EqualityIsTheTypeAndTheFourTexts)
         const std::string name = std::string(changed).substr(0, std::string(changed).find('='));
         const size_t at = attributes.find(name + "=");
         attributes.replace(at, attributes.find('\'', attributes.find('\'', at) + 1) + 1 - at, changed);
-        EXPECT_FALSE(desc->IsEqual(*Load<CShaderAssetDesc>("Shader", attributes)));
+        EXPECT_FALSE(desc->IsEqual(*LoadNamed<CShaderAssetDesc>("Shader", attributes)));
     }
-    EXPECT_FALSE(desc->IsEqual(*Load<CShaderAssetDesc>("Shader2", kAllShaderAttributes)));
-    EXPECT_FALSE(desc->IsEqual(*Load<CCommonAssetDesc>("Shader", kAllShaderAttributes)));
+    EXPECT_FALSE(desc->IsEqual(*LoadNamed<CShaderAssetDesc>("Shader2", kAllShaderAttributes)));
+    EXPECT_FALSE(desc->IsEqual(*LoadNamed<CCommonAssetDesc>("Shader", kAllShaderAttributes)));
 }
 
 TEST(ShaderAssetDesc, TheRecordHoldsTheFourTextsAtTheirOffsets)
 {
-    auto desc = Load<CShaderAssetDesc>("Shader", kAllShaderAttributes);
+    auto desc = LoadNamed<CShaderAssetDesc>("Shader", kAllShaderAttributes);
     const std::vector<uint8_t> record = desc->EncodeRecord();
     ASSERT_EQ(record.size(), 888u);
     const std::pair<size_t, const char*> fields[] = {{504, "vmain"}, {600, "vs_2_0"}, {696, "pmain"}, {792, "ps_2_0"}};
@@ -105,16 +105,16 @@ TEST(ShaderAssetDesc, TheRecordHoldsTheFourTextsAtTheirOffsets)
 
 TEST(CommonAssetDesc, FillsItsTwoSlotsFromThreeNames)
 {
-    auto first = Load<CCommonAssetDesc>("File", "file='a.bin' file2='b.bin' anything='1'");
+    auto first = LoadNamed<CCommonAssetDesc>("File", "file='a.bin' file2='b.bin' anything='1'");
     EXPECT_EQ(Text(first->GetFile(0)), "a.bin");
     EXPECT_EQ(Text(first->GetFile(1)), "b.bin");
-    auto second = Load<CCommonAssetDesc>("Clip", "file1='c.bin'");
+    auto second = LoadNamed<CCommonAssetDesc>("Clip", "file1='c.bin'");
     EXPECT_EQ(Text(second->GetFile(0)), "c.bin");
     EXPECT_EQ(Text(second->GetFile(1)), "");
     EXPECT_EQ(first->GetDescSize(), 504u);
     EXPECT_EQ(first->EncodeRecord().size(), 504u);
     EXPECT_FALSE(first->HasIndependentSlots());
-    EXPECT_TRUE(first->IsEqual(*Load<CCommonAssetDesc>("File", "")));
+    EXPECT_TRUE(first->IsEqual(*LoadNamed<CCommonAssetDesc>("File", "")));
     EXPECT_FALSE(first->IsEqual(*second));
 }
 

@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 using test::CRecordingReceiver;
 using test::CTestGameApplication;
 
-class CFakePromo : public api::IPromoPlugin {
+class CRecordingPromo : public api::IPromoPlugin {
 public:
     void Update() override {}
     void OnActivated() override { ++activations; }
@@ -49,7 +49,7 @@ public:
 };
 
 
-class CFakeTranslate : public api::ITranslate {
+class CCountingTranslate : public api::ITranslate {
 public:
     void Update() override {}
     bool IsLoading() const override { return false; }
@@ -307,7 +307,7 @@ TEST_F(GameApplicationTest, FrameUpdatesInOrder)
 
 TEST_F(GameApplicationTest, ActivationIsAnnouncedAndReachesThePromotionPluginWhenActive)
 {
-    CFakePromo promo;
+    CRecordingPromo promo;
     CreateAndInit();
     app->promo = &promo;
     struct CActivations : api::IEvent {
@@ -435,7 +435,7 @@ protected:
 
 TEST_P(TranslateSourceTest, AsksThePluginFirst)
 {
-    CFakeTranslate translate;
+    CCountingTranslate translate;
     if (GetParam().hasText)
         translate.texts[7] = u"plug-in text";
     app = std::make_unique<CTestGameApplication>(zj::core::CKeyStringStorage<88>("xj"), true);

@@ -14,7 +14,7 @@ using Strings = std::vector<std::string>;
 
 // House 3, the depot and the car with their levels, two service pets, two boosters,
 // products (5 the one special), one level-time offer and missions 1 to 5.
-const char kPurchaseDictionaries[] = R"({
+const char kShopPurchaseDictionaries[] = R"({
   "shops": {
     "productions": [{"id": 3, "level": 1, "allow_level": 6, "crystals": 10}],
     "outbuildings": [{"id": 1, "level": 1, "allow_level": 0, "crystals": 10},
@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         SectionTest::SetUp();
-        server.SetDictionaries(DictionariesPlus(kPurchaseDictionaries));
+        server.SetDictionaries(DictionariesPlus(kShopPurchaseDictionaries));
     }
     // The profile with these balances and the purchased items; nothing queued or logged yet.
     void Load(int gameDiamonds, int boughtDiamonds)

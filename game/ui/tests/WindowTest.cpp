@@ -126,23 +126,28 @@ TEST_F(WindowTest, ShowAndCloseGoFrameByFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.animate);
         WindowPtr window = Loaded(std::string("<window animateshow='") + (c.animate ? "true" : "false") + "'/>");
+        window->SetName(MakeKey("grown"));
+        app->debugLines.clear();
         root->ShowModal(window);
         EXPECT_EQ(window->GetAnimationState(), c.animate ? 1 : 2);
         EXPECT_TRUE(window->IsAnimating());
-        const auto check = [&](const std::vector<LifeStep>& steps, uint32_t ms) {
+        // The trace says once, at the end of the show, that the window takes input.
+        const auto shownLines = [&] { return std::count(app->debugLines.begin(), app->debugLines.end(), "CWindow::Shown grown"); };
+        const auto check = [&](const std::vector<LifeStep>& steps, uint32_t ms, bool closing) {
             for (size_t i = 0; i < steps.size(); ++i) {
                 Frame(i == 0 ? 16 : ms);
                 EXPECT_EQ(window->GetFlags() & 9u, steps[i].flags) << i;
                 EXPECT_EQ(window->GetAnimationState(), steps[i].state) << i;
                 EXPECT_FLOAT_EQ(window->GetAnimationScale(), steps[i].scale) << i;
                 EXPECT_EQ(window->IsAnimating(), steps[i].state != 0) << i;
+                EXPECT_EQ(shownLines(), closing || steps[i].state == 0 ? 1 : 0) << i;
             }
         };
-        check(c.shown, 500);
+        check(c.shown, 500, false);
         window->Close(c.animate);
         window->Close(!c.animate); // closes once: the first hide stands
         EXPECT_EQ(window->GetAnimationState(), c.animate ? 3 : 4);
-        check(c.closed, 500);
+        check(c.closed, 500, true);
         EXPECT_EQ(root->GetModalWindow(), window);
         Frame();
         EXPECT_EQ(root->GetModalWindow(), nullptr);

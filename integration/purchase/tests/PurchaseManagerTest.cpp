@@ -12,7 +12,7 @@
 namespace purchase::test {
 namespace {
 
-constexpr int kHour = 3600 * 1000;
+using orvane::test::kHour;
 
 using orvane::test::CPortFile;
 using orvane::test::CReplyPeer;

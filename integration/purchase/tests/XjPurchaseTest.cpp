@@ -16,7 +16,7 @@
 namespace purchase::test {
 namespace {
 
-constexpr int kHour = 3600 * 1000;
+using orvane::test::kHour;
 
 using orvane::test::CSdkWrapperProcess;
 using orvane::test::WaitUntil;

@@ -22,6 +22,9 @@
 
 namespace orvane::test {
 
+// An hour in milliseconds: a period or bound that no test waits out.
+constexpr int kHour = 3600 * 1000;
+
 // Waits until the condition holds, for at most ten seconds; the condition's last value.
 inline bool WaitUntil(const std::function<bool()>& condition)
 {

@@ -11,7 +11,6 @@
 namespace orvane::test {
 namespace {
 
-constexpr int kHour = 3600 * 1000;
 // Bound of each exchange: only a call left unanswered waits it out, and an answered one
 // must fit in it on a loaded machine.
 constexpr int kExchangeBoundMs = 2000;

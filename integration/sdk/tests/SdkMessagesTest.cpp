@@ -14,7 +14,6 @@
 namespace orvane::test {
 namespace {
 
-constexpr int kHour = 3600 * 1000;
 // The peer answers every request here: the exchange's bound only ends a hang, so it is one
 // that a loaded machine never reaches.
 constexpr int kAnsweredBoundMs = 20000;

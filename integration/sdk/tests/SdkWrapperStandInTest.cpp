@@ -12,8 +12,6 @@
 namespace orvane::test {
 namespace {
 
-constexpr int kHour = 3600 * 1000;
-
 const char kProducts[] = "[{\"productId\": \"coins\", \"type\": \"inapp\", \"price\": \"$0.99\", \"title\": \"Coins\","
                          " \"description\": \"A bag of coins\"},"
                          " {\"productId\": \"club\", \"type\": \"subs\", \"price\": \"4,99 руб\", \"title\": \"Club\","

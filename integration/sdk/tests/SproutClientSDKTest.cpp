@@ -17,8 +17,6 @@
 namespace orvane::test {
 namespace {
 
-constexpr int kHour = 3600 * 1000;
-
 const char kEmptyUpdate[] = "{\"return_value\": 0, \"return_params\": {\"purchaseData\": []}}";
 
 std::string PurchaseReply(const std::vector<std::string>& orderIds)

@@ -12,9 +12,9 @@ using services::testing::CommandCase;
 using services::testing::ExpectCommandChanges;
 using services::testing::Parse;
 
-const char kDictionaries[] = R"({"constants": [{"key": "life_time", "value": 600}]})";
+const char kEventDictionaries[] = R"({"constants": [{"key": "life_time", "value": 600}]})";
 
-const char kProfile[] = R"({
+const char kEventProfile[] = R"({
   "cash": {"life": 2, "max_life": 5, "time_last_life_create": 1000, "real_game": 10, "stars": 3},
   "purchased_items": {"accelerators": [{"dict_id": 2, "count": 1}]},
   "server_events": [
@@ -31,7 +31,7 @@ class EventCommandsTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(EventCommandsTest, ChangesTheStoredProfileAsTheClientDid)
 {
-    ExpectCommandChanges(services::ApplyEventCommand, kDictionaries, kProfile, GetParam());
+    ExpectCommandChanges(services::ApplyEventCommand, kEventDictionaries, kEventProfile, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, EventCommandsTest, ::testing::Values(
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, EventCommandsTest, ::testing::Values(
 
 TEST(EventAnswers, ThePartsListTheStoredEventsAndActions)
 {
-    const Json::Value profile = Parse(kProfile);
+    const Json::Value profile = Parse(kEventProfile);
     EXPECT_EQ(services::AnswerEventPart(profile, "last_message")["last_message_id"], "42");
     EXPECT_EQ(services::AnswerEventPart(profile, "messages")["messages"].size(), 3u);
     EXPECT_EQ(services::AnswerEventPart(profile, "actions")["actions"]["mossa"], Parse(R"([{"id": 1, "goal": 3}])"));

@@ -12,9 +12,9 @@ namespace {
 
 using services::testing::Parse;
 
-const char kDictionaries[] = R"({"constants": [{"key": "life_time", "value": 600}]})";
+const char kMessageDictionaries[] = R"({"constants": [{"key": "life_time", "value": 600}]})";
 // Lives are full; blocker 1 has one empty slot, blocker 2 none.
-const char kProfile[] = R"({
+const char kMessageProfile[] = R"({
   "cash": {"life": 5, "max_life": 5, "time_last_life_create": 1000, "real_game": 10, "real_money": 50},
   "blockers": [[], [{"user_id": 5, "locked": false}, {"user_id": 0, "locked": true}, {"user_id": 6, "locked": false}],
                [{"user_id": 5, "locked": false}, {"user_id": 6, "locked": false}, {"user_id": 7, "locked": false}], []]
@@ -33,8 +33,8 @@ class AcceptedMessages : public ::testing::TestWithParam<AcceptCase> {};
 TEST_P(AcceptedMessages, GrantWhatTheClientGranted)
 {
     const AcceptCase& c = GetParam();
-    Json::Value profile = Parse(kProfile);
-    EXPECT_EQ(services::ApplyAcceptedMessage(Parse(kDictionaries), 864100, Parse(c.message), profile), c.changed);
+    Json::Value profile = Parse(kMessageProfile);
+    EXPECT_EQ(services::ApplyAcceptedMessage(Parse(kMessageDictionaries), 864100, Parse(c.message), profile), c.changed);
     EXPECT_EQ(profile["cash"]["life"].asInt64(), c.lives);
     EXPECT_EQ(profile["cash"]["real_game"].asInt64(), c.diamonds);
     EXPECT_EQ(profile["cash"]["real_money"].asInt64(), 50);
@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MessageCommands, BlockerHelpFillsTheFirstEmptySlotOfAKnownBlocker)
 {
-    Json::Value profile = Parse(kProfile);
-    const Json::Value dictionaries = Parse(kDictionaries);
+    Json::Value profile = Parse(kMessageProfile);
+    const Json::Value dictionaries = Parse(kMessageDictionaries);
     EXPECT_TRUE(services::ApplyAcceptedMessage(dictionaries, 0, Parse(R"({"type": 11, "data": 1, "from_fid": 12})"),
                                                profile));
     EXPECT_EQ(profile["blockers"][1][1], Parse(R"({"user_id": 12, "locked": false})"));
@@ -78,10 +78,10 @@ TEST(MessageCommands, BlockerHelpFillsTheFirstEmptySlotOfAKnownBlocker)
 
 TEST(MessageCommands, RemovingMessagesAppliesEachRemovedOneOnly)
 {
-    Json::Value profile = Parse(kProfile);
+    Json::Value profile = Parse(kMessageProfile);
     profile["messages"] = Parse(R"([{"id": 4294967300, "type": 9}, {"id": 4, "type": 3, "content_type": 0, "data": 2},
                                     {"id": 7, "type": 3, "content_type": 2, "data": -50}])");
-    const Json::Value dictionaries = Parse(kDictionaries);
+    const Json::Value dictionaries = Parse(kMessageDictionaries);
     ASSERT_TRUE(services::ApplySocialCommand(
         dictionaries, Parse(R"({"cmd": 117, "data": {"ids": [4, 7], "all": 0}, "created": 864100})"), profile));
     EXPECT_EQ(profile["cash"]["life"].asInt64(), 7);

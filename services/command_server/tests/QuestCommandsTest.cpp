@@ -11,12 +11,12 @@ using services::testing::CommandCase;
 using services::testing::ExpectCommandChanges;
 
 // Quest 1: a rate-the-app task of two values; quest 2: two tasks, of three and two values.
-const char kDictionaries[] = R"({"quests": [
+const char kQuestDictionaries[] = R"({"quests": [
   {"id": 1, "quest_type": 3, "tasks": [2], "task_values": [[0, 5]], "dialog": 7},
   {"id": 2, "quest_type": 1, "tasks": [1, 2], "task_values": [[3, 0, 1], [0, 5]]},
   {"id": 3, "quest_type": 1, "tasks": [1], "task_values": [[4, 0, 1]]}]})";
 
-const char kProfile[] = R"({
+const char kQuestProfile[] = R"({
   "cash": {"real_game": 10},
   "quests": [{"quest_id": 1, "created": 500, "completed_tasks": [[0, 0]], "showed_starting_tasks": [0],
               "showed_finished_tasks": [0], "completed": false},
@@ -28,7 +28,7 @@ class QuestCommandsTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(QuestCommandsTest, ChangesTheStoredQuestsAsTheClientDid)
 {
-    ExpectCommandChanges(services::ApplyQuestCommand, kDictionaries, kProfile, GetParam());
+    ExpectCommandChanges(services::ApplyQuestCommand, kQuestDictionaries, kQuestProfile, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, QuestCommandsTest, ::testing::Values(
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, QuestCommandsTest, ::testing::Values(
 
 TEST(QuestCommands, NoQuestDictionaryChangesNothing)
 {
-    Json::Value profile = services::testing::Parse(kProfile);
+    Json::Value profile = services::testing::Parse(kQuestProfile);
     const Json::Value before = profile;
     EXPECT_FALSE(services::ApplyQuestCommand(services::testing::Parse("{}"),
         services::testing::Parse(R"({"cmd": 106, "data": {"quest_id": 1}})"), profile));

@@ -13,7 +13,7 @@ using services::testing::CommandCase;
 using services::testing::ExpectCommandChanges;
 using services::testing::Parse;
 
-const char kDictionaries[] = R"({
+const char kShopDictionaries[] = R"({
   "constants": [{"key": "life_time", "value": 600}],
   "shops": {
     "productions": [{"id": 3, "level": 1, "crystals": 10}],
@@ -26,7 +26,7 @@ const char kDictionaries[] = R"({
   "missions": [{"mission_id": 6, "booster_discount_value": 25}, {"mission_id": 7}]
 })";
 
-const char kProfile[] = R"({
+const char kShopProfile[] = R"({
   "cash": {"real_game": 10, "real_money": 40, "life": 3, "max_life": 5, "time_last_life_create": 1000},
   "purchased_items": {"transports": [{"dict_id": 1, "level": 2}], "accelerators": [{"dict_id": 2, "count": 1}]}
 })";
@@ -35,7 +35,7 @@ class ShopCommandsTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(ShopCommandsTest, ChangesTheStoredProfileAsTheClientDid)
 {
-    ExpectCommandChanges(services::ApplyShopCommand, kDictionaries, kProfile, GetParam());
+    ExpectCommandChanges(services::ApplyShopCommand, kShopDictionaries, kShopProfile, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ShopCommandsTest, ::testing::Values(
@@ -84,7 +84,7 @@ class ShopAccountCommandsTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(ShopAccountCommandsTest, ChangesTheStoredProfileAsTheClientDid)
 {
-    ExpectCommandChanges(services::ApplyAccountCommand, kDictionaries, kProfile, GetParam());
+    ExpectCommandChanges(services::ApplyAccountCommand, kShopDictionaries, kShopProfile, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ShopAccountCommandsTest, ::testing::Values(
@@ -104,18 +104,18 @@ INSTANTIATE_TEST_SUITE_P(Commands, ShopAccountCommandsTest, ::testing::Values(
 
 TEST(ShopAccountCommands, ALevelStartWithoutADiscountForgetsTheLast)
 {
-    Json::Value profile = Parse(kProfile);
+    Json::Value profile = Parse(kShopProfile);
     profile["last_discount"] = Parse(R"({"mission_id": 6, "dict_id": 2, "building_type": 4})");
-    EXPECT_TRUE(services::ApplyAccountCommand(Parse(kDictionaries),
+    EXPECT_TRUE(services::ApplyAccountCommand(Parse(kShopDictionaries),
                                               Parse(R"({"cmd": 144, "data": {"mission_id": 1}, "created": 1100})"),
                                               profile));
-    EXPECT_EQ(profile, Parse(kProfile));
+    EXPECT_EQ(profile, Parse(kShopProfile));
 }
 
 TEST(PromoCodeAnswers, AListedCodeRewardsEachUserOnce)
 {
     const Json::Value codes = Parse(R"({"spring10": {"amount": 30}, "odd": {"amount": -5}})");
-    Json::Value profile = Parse(kProfile);
+    Json::Value profile = Parse(kShopProfile);
     const Json::Value first = services::AnswerPromoCode(codes, Parse(R"({"user_id": 1, "code": "spring10"})"), profile);
     EXPECT_EQ(first, Parse(R"({"error": false, "success": true, "reward": [{"amount": 30}]})"));
     EXPECT_EQ(profile["cash"]["real_game"], 40);
@@ -136,9 +136,9 @@ TEST(PromoCodeAnswers, AListedCodeRewardsEachUserOnce)
 
 TEST(PromoCodeAnswers, WithoutCodesEveryCodeIsRefused)
 {
-    Json::Value profile = Parse(kProfile);
+    Json::Value profile = Parse(kShopProfile);
     EXPECT_FALSE(services::AnswerPromoCode(Json::Value(), Parse(R"({"code": "spring10"})"), profile)["success"].asBool());
-    EXPECT_EQ(profile, Parse(kProfile));
+    EXPECT_EQ(profile, Parse(kShopProfile));
 }
 
 } // namespace

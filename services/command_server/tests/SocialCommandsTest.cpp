@@ -12,7 +12,7 @@ using services::testing::Parse;
 using services::testing::CommandCase;
 using services::testing::ExpectCommandChanges;
 
-const char kDictionaries[] = R"({
+const char kSocialDictionaries[] = R"({
   "constants": [{"key": "life_time", "value": 600}],
   "friends": [{"id": 1, "amount": 1, "reward": 5}, {"id": 2, "amount": 3, "reward": 7}],
   "social_presents": [{"id": 4, "amount_for": 2, "present_id": 1, "present_subid": 0, "amount": 6},
@@ -22,7 +22,7 @@ const char kDictionaries[] = R"({
 })";
 
 // Day 10 of the server: 864000 .. 950399.
-const char kProfile[] = R"({
+const char kSocialProfile[] = R"({
   "cash": {"life": 5, "max_life": 5, "time_last_life_create": 1000, "real_game": 10, "real_money": 50},
   "social": {"accepted_invites": 2, "accepted_reward": 1, "random_presents_accepted_reward": 0,
              "random_presents_day": 1, "accepted_invites_day": 1, "life_requests_day": 2,
@@ -35,7 +35,7 @@ class SocialCommandsTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(SocialCommandsTest, ChangesTheStoredProfileAsTheClientDid)
 {
-    ExpectCommandChanges(services::ApplySocialCommand, kDictionaries, kProfile, GetParam());
+    ExpectCommandChanges(services::ApplySocialCommand, kSocialDictionaries, kSocialProfile, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SocialCommandsTest, ::testing::Values(
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, SocialCommandsTest, ::testing::Values(
 
 TEST(SocialAnswers, TheFriendsAnswerEchoesTheRequestWithTodaysCounts)
 {
-    const Json::Value profile = Parse(kProfile);
+    const Json::Value profile = Parse(kSocialProfile);
     const Json::Value request = Parse(R"({"user_id": 1, "network": "vk", "uids": ["a", "b"]})");
     EXPECT_EQ(services::AnswerFriends(profile, request, 864100),
               Parse(R"({"error": false, "accepted_invites": 2, "accepted_reward": 1,
@@ -108,7 +108,7 @@ TEST(SocialAnswers, TheFriendsAnswerEchoesTheRequestWithTodaysCounts)
 
 TEST(SocialAnswers, TheMessageListIsTheStoredOne)
 {
-    EXPECT_EQ(services::AnswerMessages(Parse(kProfile))["list"].size(), 3u);
+    EXPECT_EQ(services::AnswerMessages(Parse(kSocialProfile))["list"].size(), 3u);
     EXPECT_EQ(services::AnswerMessages(Parse(R"({"messages": {"id": 1}})"))["list"], Json::Value(Json::arrayValue));
 }
 

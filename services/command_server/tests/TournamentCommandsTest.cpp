@@ -12,7 +12,7 @@ using services::testing::CommandCase;
 using services::testing::ExpectCommandChanges;
 using services::testing::Parse;
 
-const char kDictionaries[] = R"({
+const char kTournamentDictionaries[] = R"({
   "constants": [{"key": "tournament_roulette_real", "value": 6}, {"key": "tournament_start_real", "value": 4}],
   "tournaments_roulette": [
     {"id": 4, "chance": 1, "level": 1, "real": 0}, {"id": 4, "chance": 1, "level": 2, "real": 5},
@@ -21,7 +21,7 @@ const char kDictionaries[] = R"({
   "tournaments_time": [{"id": 1, "keys": 3, "time": 20}, {"id": 2, "keys": 40, "time": 30}]
 })";
 
-const char kProfile[] = R"({
+const char kTournamentProfile[] = R"({
   "cash": {"real_game": 5, "real_money": 10},
   "tournament": {"have_tournament": true, "id": 7, "type": 31, "start_time": 100, "best_score": 200,
                  "total_score": 300, "tournament_is_new": 1, "last_play_time": 900,
@@ -33,7 +33,7 @@ class TournamentCommandsTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(TournamentCommandsTest, ChangesTheStoredProfileAsTheClientDid)
 {
-    ExpectCommandChanges(services::ApplyTournamentCommand, kDictionaries, kProfile, GetParam());
+    ExpectCommandChanges(services::ApplyTournamentCommand, kTournamentDictionaries, kTournamentProfile, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, TournamentCommandsTest, ::testing::Values(
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, TournamentCommandsTest, ::testing::Values(
 
 TEST(TournamentStateTest, AnswersTheStoredTournamentAtTheTopLevel)
 {
-    const Json::Value answer = services::AnswerTournamentState(Parse(kProfile));
+    const Json::Value answer = services::AnswerTournamentState(Parse(kTournamentProfile));
     EXPECT_EQ(answer["have_tournament"], true);
     EXPECT_EQ(answer["id"], 7);
     EXPECT_EQ(answer["slots"].size(), 2u);
@@ -101,7 +101,7 @@ TEST(TournamentStateTest, AnswersTheStoredTournamentAtTheTopLevel)
 
 TEST(TournamentStateTest, AScoreRaisesTheBestAndAddsToTheTotal)
 {
-    Json::Value profile = Parse(kProfile);
+    Json::Value profile = Parse(kTournamentProfile);
     EXPECT_TRUE(services::ApplyTournamentScore(Parse(R"({"id": 7, "score": 150, "duration": 60})"), profile));
     EXPECT_EQ(profile["tournament"]["best_score"], 200);
     EXPECT_EQ(profile["tournament"]["total_score"], 450);

@@ -4,6 +4,7 @@
 #include "engine/fs/GamePack.h"
 #include "engine/fs/GamePackFormat.h"
 #include "engine/fs/tests/FsTestSupport.h"
+#include "tools/pack/tests/PackTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,9 @@
 namespace zj::tools {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using Names = std::vector<std::string>;
-
-Bytes BytesOf(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
+using test::Bytes;
+using test::BytesOf;
 
 // The names and sizes of a written pack, in stored order, checked as a reader checks them.
 std::vector<std::pair<std::string, uint32_t>> Entries(const Bytes& pack)

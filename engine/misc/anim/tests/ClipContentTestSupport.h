@@ -78,6 +78,9 @@ inline constexpr uint32_t kRed = 0xFFFF0000u;
 inline constexpr uint32_t kGreen = 0xFF00FF00u;
 inline constexpr uint32_t kBlue = 0xFF0000FFu;
 inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
+inline constexpr uint32_t kYellow = 0xFFFFFF00u;
+// A quarter turn in radians, as the clip files store rotations.
+inline constexpr float kQuarterTurn = 1.5707964f;
 
 // A 64 x 64 design on a 64 x 64 window over a content tree of the test's assets, read
 // live once Publish has written the collection.

@@ -19,7 +19,6 @@ using namespace zj::misc::anim::test;
 using zj::graphics::test::Rgba;
 using zj::res::MakeKey;
 
-constexpr float kQuarterTurn = 1.5707964f;
 const std::string kAbsolute = "absolute_transform=\"true\"";
 
 struct CPixel {

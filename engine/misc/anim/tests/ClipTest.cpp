@@ -21,8 +21,6 @@ using namespace zj::misc::anim::test;
 using zj::misc::CVector2;
 using zj::res::MakeKey;
 
-constexpr float kQuarterTurn = 1.5707964f;
-
 size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
 
 class ClipTest : public CClipContentTest {

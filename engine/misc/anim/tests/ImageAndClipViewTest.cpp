@@ -21,7 +21,7 @@ using namespace zj::misc::anim::test;
 using zj::misc::CVector2;
 using zj::res::MakeKey;
 
-const ClipTransform kIdentity = ClipTransform::Identity();
+const ClipTransform kViewIdentity = ClipTransform::Identity();
 
 class ImageObjectTest : public CClipContentTest {
 protected:
@@ -341,9 +341,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClipViewForwardTest,
                 EXPECT_EQ(Nested(v).GetCurrentTime(), 0);
                 EXPECT_TRUE(Called(a, "Stop(1"));
             }},
-        CForwardCase{"SetTime", [](CClipViewObject& v) { v.SetTime(400, true, kIdentity); },
+        CForwardCase{"SetTime", [](CClipViewObject& v) { v.SetTime(400, true, kViewIdentity); },
             [](CClipViewObject& v, CRecordingAudioManager&) { EXPECT_EQ(Nested(v).GetCurrentTime(), 400); }},
-        CForwardCase{"SeekTime", [](CClipViewObject& v) { v.SeekTime(0, true, kIdentity); },
+        CForwardCase{"SeekTime", [](CClipViewObject& v) { v.SeekTime(0, true, kViewIdentity); },
             [](CClipViewObject& v, CRecordingAudioManager& a) {
                 EXPECT_EQ(Nested(v).GetCurrentTime(), 0);
                 EXPECT_TRUE(Called(a, "Play(hum")) << "the sound at 0 is passed again";
@@ -385,7 +385,7 @@ TEST_F(ClipViewObjectTest, ACloneHasItsOwnNestedClip)
     EXPECT_EQ(std::string(copy.GetAssetId().GetText()), "inner");
     ASSERT_EQ(copy.GetClip().GetObjects().size(), 1u);
     EXPECT_NE(copy.GetClip().GetObjects().front().get(), view.GetClip().GetObjects().front().get());
-    copy.SetTime(300, true, kIdentity);
+    copy.SetTime(300, true, kViewIdentity);
     EXPECT_EQ(Nested(copy).GetCurrentTime(), 300);
     EXPECT_EQ(Nested(view).GetCurrentTime(), 0);
 }

@@ -22,7 +22,7 @@ using namespace zj::misc::anim;
 using namespace zj::misc::anim::test;
 using Strings = std::vector<std::string>;
 
-const ClipTransform kIdentity = ClipTransform::Identity();
+const ClipTransform kKeyframeIdentity = ClipTransform::Identity();
 constexpr float kUnchecked = std::numeric_limits<float>::quiet_NaN();
 constexpr int32_t kAnyTime = -1000000;
 
@@ -102,7 +102,7 @@ TEST_P(Keyframes, Evaluate)
     object.LoadFromRecord(record, &paths);
     object.SetMarkerListener(&markers);
     // As a clip starts its objects: evaluated at 0, then resumed.
-    object.SetTime(0, true, kIdentity);
+    object.SetTime(0, true, kKeyframeIdentity);
     object.Resume();
     object.Take();
     audio.Take();
@@ -114,13 +114,13 @@ TEST_P(Keyframes, Evaluate)
             time.Step(static_cast<uint32_t>(a.value));
             break;
         case Do::Update:
-            object.Update(kIdentity);
+            object.Update(kKeyframeIdentity);
             break;
         case Do::Seek:
-            object.SeekTime(a.value, true, kIdentity);
+            object.SeekTime(a.value, true, kKeyframeIdentity);
             break;
         case Do::Set:
-            object.SetTime(a.value, true, kIdentity);
+            object.SetTime(a.value, true, kKeyframeIdentity);
             break;
         case Do::Clear:
             object.Take();

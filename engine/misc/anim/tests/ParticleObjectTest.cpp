@@ -4,6 +4,7 @@
 
 #include "engine/graphics/tests/FactoryTestSupport.h"
 #include "engine/graphics/tests/ParticleTestSupport.h"
+#include "engine/misc/anim/tests/ClipContentTestSupport.h"
 #include "engine/misc/anim/tests/ClipObjectTestSupport.h"
 #include "engine/misc/anim/tests/ClipTestSupport.h"
 
@@ -22,11 +23,10 @@ using zj::misc::CVector2;
 using zj::res::MakeKey;
 
 constexpr uint32_t kDot = 0xFF20A040u;
-constexpr uint32_t kBlack = 0xFF000000u;
-const ClipTransform kIdentity = ClipTransform::Identity();
+const ClipTransform kParticleIdentity = ClipTransform::Identity();
 
 // The corners of a w x h box around the position, as "py" text.
-std::string Box(float w, float h)
+std::string BoxText(float w, float h)
 {
     const std::string x = Num(w / 2);
     const std::string y = Num(h / 2);
@@ -125,7 +125,7 @@ TEST_P(ParticleObjectCorners, DoublingTheCornersScalesWhatTheFlagsSay)
 {
     const SCornerCase& c = GetParam();
     Define("fx", "emiter_size=\"100 50\" emission=\"10\" life_time_max=\"1000\"");
-    auto object = Load(std::string("p_id=\"fx\" py=\"") + Box(100, 50) + "\" " + c.flags);
+    auto object = Load(std::string("p_id=\"fx\" py=\"") + BoxText(100, 50) + "\" " + c.flags);
     EXPECT_FLOAT_EQ(object->GetSystem().GetEmission(), 10);
     EXPECT_FLOAT_EQ(object->GetSystem().GetEmitterWidth(), 100);
     object->SetCorners(ClipCorners{{{-100, -50}, {100, -50}, {100, 50}, {-100, 50}}});
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ParticleObjectCorners,
 TEST_F(ParticleObjectTest, AScaledMovingEmitterDoublesOnlyTheDrawing)
 {
     Define("fx", kStill);
-    auto object = Load(std::string("p_id=\"fx\" p=\"32 32\" py=\"") + Box(50, 50) + "\" fix_emit=\"false\" scale=\"true\"");
+    auto object = Load(std::string("p_id=\"fx\" p=\"32 32\" py=\"") + BoxText(50, 50) + "\" fix_emit=\"false\" scale=\"true\"");
     object->Tick();
     EXPECT_EQ(CountNot(Draw(*object), kBlack), 64u);
     object->SetCorners(ClipCorners{{{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}});
@@ -160,7 +160,7 @@ TEST_F(ParticleObjectTest, AFixedEmitterLeavesItsParticlesAndAMovingOneCarriesTh
 {
     for (const bool fixed : {true, false}) {
         Define("fx", kStill);
-        auto object = Load(std::string("p_id=\"fx\" p=\"16 32\" py=\"") + Box(50, 50) + "\" fix_emit=\"" +
+        auto object = Load(std::string("p_id=\"fx\" p=\"16 32\" py=\"") + BoxText(50, 50) + "\" fix_emit=\"" +
             (fixed ? "true" : "false") + "\"");
         object->Tick();
         ASSERT_EQ(object->GetSystem().GetParticleCount(), 1u);
@@ -177,11 +177,11 @@ TEST_F(ParticleObjectTest, TheAdvanceTimeRunsInTwentyMillisecondSteps)
 {
     Define("fx", "emiter_type=\"2\" emission=\"50\" life_time_max=\"1000\" life_time_min=\"1000\" "
                  "system_life_time=\"10000\"");
-    auto object = Load(std::string("p_id=\"fx\" adv_time=\"45\" py=\"") + Box(50, 50) + "\"",
-        "<kp t=\"0\" py=\"" + Box(50, 50) + "\"/><kp t=\"1000\" py=\"" + Box(50, 50) + "\"/>");
+    auto object = Load(std::string("p_id=\"fx\" adv_time=\"45\" py=\"") + BoxText(50, 50) + "\"",
+        "<kp t=\"0\" py=\"" + BoxText(50, 50) + "\"/><kp t=\"1000\" py=\"" + BoxText(50, 50) + "\"/>");
     EXPECT_EQ(object->GetAdvanceTime(), 45u);
     EXPECT_EQ(object->GetSystem().GetSimulatedTime(), 0u) << "the first load ran ahead by the earlier advance time";
-    object->SetTime(0, true, kIdentity);
+    object->SetTime(0, true, kParticleIdentity);
     object->Resume();
     EXPECT_EQ(object->GetSystem().GetTimer()->total, 45);
     std::multiset<int> ages;
@@ -194,24 +194,24 @@ TEST_F(ParticleObjectTest, AStartKeypointHoldsTheEmissionBackAfterARewind)
 {
     Define("fx", "emiter_type=\"2\" emission=\"100\" life_time_max=\"1000\" life_time_min=\"1000\" "
                  "system_life_time=\"100000\"");
-    const std::string box = Box(50, 50);
+    const std::string box = BoxText(50, 50);
     auto object = Load("p_id=\"fx\" py=\"" + box + "\"",
         "<kp t=\"0\" py=\"" + box + "\"/><kp t=\"500\" cf=\"1\" py=\"" + box + "\"/><kp t=\"5000\" py=\"" + box + "\"/>");
     for (int round = 0; round < 2; ++round) {
         object->Rewind();
-        object->SetTime(0, true, kIdentity);
+        object->SetTime(0, true, kParticleIdentity);
         object->Resume();
         EXPECT_TRUE(object->GetSystem().IsPaused());
         for (int frame = 0; frame < 4; ++frame) {
             m_time.Step(100);
             object->Tick();
-            object->Update(kIdentity);
+            object->Update(kParticleIdentity);
         }
         EXPECT_EQ(object->GetSystem().GetParticleCount(), 0u) << "round " << round;
         for (int frame = 0; frame < 3; ++frame) {
             m_time.Step(100);
             object->Tick();
-            object->Update(kIdentity);
+            object->Update(kParticleIdentity);
         }
         EXPECT_FALSE(object->GetSystem().IsPaused());
         EXPECT_GT(object->GetSystem().GetParticleCount(), 0u) << "round " << round;
@@ -222,10 +222,10 @@ TEST_F(ParticleObjectTest, ControlFlagsStartRestartAndFreezeWhilePlaying)
 {
     Define("fx", "emiter_type=\"2\" emission=\"100\" life_time_max=\"1000\" life_time_min=\"1000\" "
                  "system_life_time=\"100000\"");
-    const std::string box = Box(50, 50);
+    const std::string box = BoxText(50, 50);
     auto object = Load("p_id=\"fx\" adv_time=\"100\" py=\"" + box + "\"",
         "<kp t=\"0\" py=\"" + box + "\"/><kp t=\"5000\" py=\"" + box + "\"/>");
-    object->SetTime(0, true, kIdentity);
+    object->SetTime(0, true, kParticleIdentity);
     object->Resume();
     ASSERT_EQ(object->GetState(), CClipObject::kPlaying);
     zj::graphics::CParticleSystem& system = object->GetSystem();
@@ -260,7 +260,7 @@ TEST_F(ParticleObjectTest, ControlFlagsStartRestartAndFreezeWhilePlaying)
 TEST_F(ParticleObjectTest, ColoursModulateAndZeroAlphaDrawsNothing)
 {
     Define("fx", kStill);
-    auto object = Load(std::string("p_id=\"fx\" p=\"32 32\" py=\"") + Box(50, 50) + "\"");
+    auto object = Load(std::string("p_id=\"fx\" p=\"32 32\" py=\"") + BoxText(50, 50) + "\"");
     object->Tick();
     EXPECT_EQ(Draw(*object).At(32, 32), kDot);
     object->SetColor(Rgba(255, 128, 255, 255));
@@ -285,7 +285,7 @@ TEST_P(ParticleObjectFlips, FlipsMirrorWhenTheFlagsLetThem)
 {
     // Leaves its birth point rightwards at 100 units per second.
     Define("fx", kStill + " direction=\"1.5707964\" start_speed_max=\"100\" start_speed_min=\"100\"");
-    auto object = Load(std::string("p_id=\"fx\" p=\"32 32\" py=\"") + Box(50, 50) + "\" " + GetParam().flags);
+    auto object = Load(std::string("p_id=\"fx\" p=\"32 32\" py=\"") + BoxText(50, 50) + "\" " + GetParam().flags);
     object->SetFlip(GetParam().flip);
     object->Tick();
     object->GetSystem().Advance(100, 100);
@@ -303,7 +303,7 @@ TEST_F(ParticleObjectTest, ACloneHasItsOwnParticlesAndTimer)
 {
     Define("fx", "emiter_type=\"2\" emission=\"100\" life_time_max=\"1000\" life_time_min=\"1000\" "
                  "system_life_time=\"100000\"");
-    auto object = Load(std::string("p_id=\"fx\" py=\"") + Box(50, 50) + "\"");
+    auto object = Load(std::string("p_id=\"fx\" py=\"") + BoxText(50, 50) + "\"");
     object->GetSystem().Advance(100, 20);
     const std::unique_ptr<CClipObject> clone = object->Clone();
     auto& copy = static_cast<CParticleObject&>(*clone);
@@ -318,7 +318,7 @@ TEST_F(ParticleObjectTest, ACloneHasItsOwnParticlesAndTimer)
 TEST_F(ParticleObjectTest, DependenciesNameTheSystemThenItsTexture)
 {
     Define("fx", kStill);
-    auto object = Load(std::string("p_id=\"fx\" py=\"") + Box(50, 50) + "\"");
+    auto object = Load(std::string("p_id=\"fx\" py=\"") + BoxText(50, 50) + "\"");
     zj::res::CAssetIdList ids;
     EXPECT_EQ(object->GetDependencies(&ids, MakeKey("")), zj::core::kResultOk);
     ASSERT_EQ(ids.size(), 2u);
@@ -335,7 +335,7 @@ TEST_F(ParticleObjectTest, DependenciesNameTheSystemThenItsTexture)
 TEST_F(ParticleObjectTest, ReloadingAssetsResolvesTheTextureAgain)
 {
     Define("fx", kStill);
-    auto object = Load(std::string("p_id=\"fx\" p=\"32 32\" py=\"") + Box(50, 50) + "\" add_b=\"true\"");
+    auto object = Load(std::string("p_id=\"fx\" p=\"32 32\" py=\"") + BoxText(50, 50) + "\" add_b=\"true\"");
     EXPECT_TRUE(object->GetAdditive());
     const auto before = object->GetSystem().GetTexture();
     object->ReloadAssets();

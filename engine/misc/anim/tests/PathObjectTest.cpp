@@ -1,6 +1,7 @@
 #include "engine/misc/anim/PathObject.h"
 
 #include "engine/graphics/tests/GraphicsTestSupport.h"
+#include "engine/misc/anim/tests/ClipContentTestSupport.h"
 #include "engine/misc/anim/tests/ClipTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,6 @@ namespace {
 using namespace zj::misc::anim;
 using namespace zj::misc::anim::test;
 using zj::misc::CVector2;
-
-constexpr uint32_t kYellow = 0xFFFFFF00u;
-constexpr uint32_t kBlack = 0xFF000000u;
 
 // From (50, 50) right to (150, 50), then down to (150, 150), in straight segments.
 const char* const kCorner = "<path id=\"corner\" p=\"50 50\" py=\"0 0 100 0 100 100 0 100\" closed=\"0\" vis=\"true\">"

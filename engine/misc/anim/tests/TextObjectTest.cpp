@@ -6,6 +6,7 @@
 #include "engine/graphics/Texture.h"
 #include "engine/graphics/tests/TextContentTest.h"
 #include "engine/misc/anim/tests/ClipObjectTestSupport.h"
+#include "engine/misc/anim/tests/ClipContentTestSupport.h"
 #include "engine/misc/anim/tests/ClipTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,11 @@ using zj::graphics::test::NearColor;
 using zj::misc::CVector2;
 namespace font = zj::graphics::test::testfont;
 
-constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kYellow = 0xFFFFFF00u;
 constexpr uint32_t kGrey = 0xFF404040u;
-constexpr float kQuarterTurn = 1.5707964f;
 
 // Left and top aligned, wrapped, with no anchors: the layout the drawing tests place.
 constexpr int32_t kTopLeftWrapped = 0x1 | 0x8 | CTextObject::kWordWrap;

@@ -243,19 +243,19 @@ Bytes WithoutAnyMap()
     return file;
 }
 
-Bytes Truncated()
+Bytes TruncatedGif()
 {
     Bytes file = imagetest::EncodeGif(Picture(8, 8, {Frame(0, 0, 8, 8, 1)}));
     file.resize(file.size() - 6);
     return file;
 }
 
-struct SRefusedCase {
+struct SGifRefusedCase {
     const char* name;
     Bytes file;
 };
 
-class GifRefusedTest : public ::testing::TestWithParam<SRefusedCase> {};
+class GifRefusedTest : public ::testing::TestWithParam<SGifRefusedCase> {};
 
 TEST_P(GifRefusedTest, FailsWithoutPixels)
 {
@@ -266,15 +266,15 @@ TEST_P(GifRefusedTest, FailsWithoutPixels)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, GifRefusedTest,
-    ::testing::Values(SRefusedCase{"FrameWithoutAnyMap", WithoutAnyMap()},
-                      SRefusedCase{"ImageOutsideTheScreen", imagetest::EncodeGif(Picture(4, 4, {Frame(2, 2, 3, 2, 0)}))},
-                      SRefusedCase{"NoImage", imagetest::EncodeGif(Picture(2, 2, {}))},
-                      SRefusedCase{"Truncated", Truncated()},
+    ::testing::Values(SGifRefusedCase{"FrameWithoutAnyMap", WithoutAnyMap()},
+                      SGifRefusedCase{"ImageOutsideTheScreen", imagetest::EncodeGif(Picture(4, 4, {Frame(2, 2, 3, 2, 0)}))},
+                      SGifRefusedCase{"NoImage", imagetest::EncodeGif(Picture(2, 2, {}))},
+                      SGifRefusedCase{"Truncated", TruncatedGif()},
                       // Images covering 8193 x 8192 pixels are just over 256 MiB decoded.
-                      SRefusedCase{"CoverOverTheSizeLimit",
+                      SGifRefusedCase{"CoverOverTheSizeLimit",
                                    imagetest::EncodeGif(Picture(8193, 8192, {Frame(0, 0, 1, 1, 1),
                                                                              Frame(8192, 8191, 1, 1, 1)}))}),
-    [](const ::testing::TestParamInfo<SRefusedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SGifRefusedCase>& info) { return info.param.name; });
 
 TEST(GifDecoder, InfoOfAFileWithoutImagesGivesTheScreenSize)
 {

@@ -14,7 +14,7 @@ using game::api::IServer;
 static_assert(std::is_base_of_v<game::api::IPlugin, IServer>);
 static_assert(std::is_abstract_v<IServer::Status> && std::has_virtual_destructor_v<IServer::Status>);
 
-class CStatus final : public IServer::Status {
+class CServerStatus final : public IServer::Status {
 public:
     Value GetRequest() const override { return Value("request"); }
     Value GetResponse() const override { return Value("response"); }
@@ -32,14 +32,14 @@ public:
     int64_t GetServerTime() const override { return int64_t{1} << 40; }
     std::shared_ptr<Status> SendCommand(const Value&, Callback callback) override
     {
-        auto status = std::make_shared<CStatus>();
+        auto status = std::make_shared<CServerStatus>();
         callback(status);
         return status;
     }
     std::shared_ptr<Status> SendRequest(const std::string& url, bool, const std::string&, const Value&,
                                         Callback) override
     {
-        return url.empty() ? nullptr : std::make_shared<CStatus>();
+        return url.empty() ? nullptr : std::make_shared<CServerStatus>();
     }
 
     int updates = 0;
