@@ -1,5 +1,6 @@
 #include "game/profile/LevelInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -72,7 +73,9 @@ void ReadMissionLevelInfo(const Value& row, LevelInfo& out)
     ReadDiscount(row, out);
     ClearResult(out);
     out.promoId = row["promo_id"].AsString();
-    out.multiplier = row["multiplier"].AsInt();
+    // The time multiplier is a percent: a mission without one plays at 100 % (as 0 it would
+    // end every production and trip at once); a given one is held to 0 %..1000 %.
+    out.multiplier = row.HasKey("multiplier") ? std::clamp(row["multiplier"].AsInt(), 0, 1000) : 100;
     for (int stars = 1; stars <= 3; ++stars) {
         char key[16];
         std::snprintf(key, sizeof(key), "time_%d", stars);

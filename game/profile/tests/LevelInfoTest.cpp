@@ -147,6 +147,18 @@ TEST(TournamentLevelInfoTest, ReadsEveryMemberOfATournamentRow)
     EXPECT_FALSE(info.open);
 }
 
+TEST(MissionLevelInfoTest, TheTimeMultiplierIsAPercentHeldInItsRange)
+{
+    // Without a multiplier the level plays at 100 %, not at 0 %, which ends every production at once.
+    const struct {
+        const char* json;
+        int32_t multiplier;
+    } cases[] = {{"{}", 100}, {R"({"multiplier": 50})", 50}, {R"({"multiplier": 0})", 0},
+        {R"({"multiplier": -20})", 0}, {R"({"multiplier": 5000})", 1000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(c.json).multiplier, c.multiplier) << c.json;
+}
+
 TEST(TournamentLevelInfoTest, ScoresGoOnlyToTheirIncrement)
 {
     const struct {
