@@ -68,8 +68,7 @@ void CWell::LoadConfig(CGameWindow* window, CGameScene* scene, int32_t level, in
     // A capacity of nothing would never empty; a step of nothing would never fill.
     if (config.HasKey("max_volume") && config["max_volume"].AsFloat() > 0.0f)
         m_maxVolume = config["max_volume"].AsFloat();
-    if (config.HasKey("fill_step"))
-        m_fillStep = config["fill_step"].AsFloat();
+    m_fillStep = config.HasKey("fill_step") ? config["fill_step"].AsFloat() : m_maxVolume;
     if (!(m_fillStep > 0.0f))
         m_fillStep = m_maxVolume;
     m_area = nullptr;

@@ -69,7 +69,7 @@ private:
     int32_t m_fillPrice = 19;
     float m_maxVolume = 100.0f;
     float m_water = 100.0f;
-    // A full well in one step unless configured.
+    // A full well in one step unless configured (or configured as nothing).
     float m_fillStep = 100.0f;
     CArrowPointer* m_arrow = nullptr;
     qe::actions::CActionPtr m_fillAction;

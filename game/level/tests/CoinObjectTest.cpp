@@ -96,15 +96,18 @@ TEST_F(CoinObjectTest, MoneyCoinsFlyForTheirDrawnDurations)
     for (int32_t duration : durations)
         ++made[duration];
     std::map<int32_t, int> flying;
-    for (CCoinObject* coin : coins)
+    std::vector<int32_t> ends;
+    for (CCoinObject* coin : coins) {
         ++flying[coin->GetFlightDuration()];
+        ends.push_back(coin->GetFlightDuration());
+    }
     ASSERT_EQ(coins.size(), durations.size());
     EXPECT_EQ(flying, made);
     for (int32_t duration : durations) {
         EXPECT_GE(duration, 750);
         EXPECT_LE(duration, 999);
     }
-    // Each is on the scene until its duration is over, and gone in the frame after.
+    // Each is on the scene until its duration is over (the gone are never read again).
     std::vector<int32_t> order = durations;
     std::sort(order.begin(), order.end());
     uint32_t now = 0;
@@ -114,7 +117,7 @@ TEST_F(CoinObjectTest, MoneyCoinsFlyForTheirDrawnDurations)
             now = static_cast<uint32_t>(end) - 1;
         }
         for (size_t i = 0; i < coins.size(); ++i) {
-            if (coins[i]->GetFlightDuration() > static_cast<int32_t>(now)) {
+            if (ends[i] > static_cast<int32_t>(now)) {
                 EXPECT_TRUE(OnScene(coins[i])) << i << " at " << now;
             }
         }

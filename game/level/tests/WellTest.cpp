@@ -238,6 +238,16 @@ TEST_F(WellTest, AMissingFillStepFillsInOneStep)
     EXPECT_EQ(Count("well filled"), 1);
 }
 
+TEST_F(WellTest, WithoutAFillStepTheCapacityFillsInOneStep)
+{
+    WriteProjectFile("outbuildings.config", R"({"list": [{"id": 1, "falling_speed": 600},
+        {"id": 2, "falling_speed": 600, "max_volume": 200}]})");
+    PlayField();
+    EXPECT_EQ(Well().GetMaxVolume(), 200.0f);
+    EXPECT_EQ(Well().GetFillStep(), 200.0f);
+    EXPECT_EQ(Well().GetWaterPerUse(), 40.0f);
+}
+
 TEST_F(WellTest, ARecordWithoutPlantingsAndACapacityOfNothingAreIgnored)
 {
     WriteProjectFile("outbuildings.config", R"({"list": [{"id": 1, "falling_speed": 600},
