@@ -345,6 +345,19 @@ TEST_F(TheftTest, AStolenProductFliesUpSpinningAndShrinkingAndIsLostOnce)
     }
 }
 
+// A product stolen while it blinks is lost once: its life no longer runs.
+TEST_F(TheftTest, AProductStolenInItsWarningIsLostOnce)
+{
+    PlayField();
+    CProduct* product = Make(700, 600);
+    product->StartWarning(2950);
+    const int lost = Goal(28);
+    product->Steal();
+    for (int i = 0; i < 5; ++i)
+        Step(100);
+    EXPECT_EQ(Goal(28), lost + 1);
+}
+
 // Mend: an animation of no time divided by zero and left the product at NaN.
 TEST_F(TheftTest, AnAnimationOfNoTimeRemovesTheProductAtOnce)
 {
