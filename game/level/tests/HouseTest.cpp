@@ -187,6 +187,13 @@ TEST_F(HouseTest, TapsAreTakenOnlyByAnIdleBuiltHouse)
     PlayHouses(9, 9);
     CHouse& house = Build(1, 1);
     CHouse& glade = Build(2, 0);
+    // A tutorial's grass priority: the field takes the tap first.
+    Scene().SetGrassPriority(true);
+    EXPECT_TRUE(house.OnTouch({400, 300}));
+    EXPECT_EQ(house.GetState(), CHouse::kIdle);
+    EXPECT_EQ(Plays("snd_click_house"), 0);
+    EXPECT_EQ(Depot().GetCount(kInputA), 9);
+    Scene().SetGrassPriority(false);
     ASSERT_TRUE(house.OnTouch({400, 300}));
     audio->calls.clear();
     // Inputs flying in: refused without a sound of failure.
