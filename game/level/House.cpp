@@ -45,15 +45,12 @@ using zj::misc::CVector2;
 namespace {
 
 constexpr float kFallAcceleration = 0.005f;
-constexpr uint32_t kWidgetHiddenAndDisabled = zj::gui::CBaseWidget::kHidden | zj::gui::CBaseWidget::kDisabled;
 constexpr uint32_t kObjectHiddenAndLocked = qe::CSceneObject::kFlagNoTouch | qe::CSceneObject::kFlagHidden;
 constexpr int32_t kThrowMs = 600;
 constexpr int32_t kThrowStep = 15;
 constexpr int32_t kIconShrinkMs = 200;
 constexpr uint32_t kBumpMs = 70;
 constexpr int32_t kLeftSlots = 3;
-
-void PlaySound(const char* key) { PlayConfigSound(CConfigManager::GetInstance()->GetSoundSettings()[key]); }
 
 // Seconds of configuration or server data as whole ms, saturated to the 32-bit range
 // (NaN as 0), since a float outside it has no integer conversion.
@@ -303,7 +300,7 @@ bool CHouse::OnTouch(const platform::POINT& point)
     if (m_gameScene != nullptr && m_gameScene->GetGrassPriority() && m_gameScene->GetAreaProduce() != nullptr &&
         m_gameScene->GetAreaProduce()->OnTouch(point))
         return true;
-    PlaySound("house_click");
+    PlaySoundOf("house_click");
     if (!TakeInputs())
         return false;
     if (m_gameScene != nullptr)
@@ -319,7 +316,7 @@ bool CHouse::OnTouch(const platform::POINT& point)
 bool CHouse::TakeInputs()
 {
     if (m_state == kProducing) {
-        PlaySound("action_fail");
+        PlaySoundOf("action_fail");
         return false;
     }
     if (m_state != kIdle || m_record.inputs.empty() || m_gameScene == nullptr)
@@ -336,7 +333,7 @@ bool CHouse::TakeInputs()
     }
     // A level "count" of 0 or below from the server takes nothing; never a negative take.
     if (batch <= 0) {
-        PlaySound("action_fail");
+        PlaySoundOf("action_fail");
         return false;
     }
     SetProgress(0);
@@ -547,7 +544,7 @@ void CHouse::ApplyUpgrade()
     if (CGameApplication* application = GetGameApplication())
         application->RequestPlatformAction(std::function<void()>());
     ApplyUpgradeThroughScene(*this, *m_gameScene, [this](int level) { SetLevel(level); });
-    PlaySound("upgrade_house");
+    PlaySoundOf("upgrade_house");
 }
 
 void CHouse::Lock()

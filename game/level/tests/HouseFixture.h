@@ -188,6 +188,14 @@ protected:
             Step(100);
         return frames;
     }
+    // A tap on the idle house, then frames until it produces.
+    bool StartProducing(CHouse& house)
+    {
+        if (!house.OnTouch({400, 300}))
+            return false;
+        StepUntil(house, CHouse::kProducing);
+        return house.GetState() == CHouse::kProducing;
+    }
     int32_t Now() { return Scene().GetClock()->total; }
     CUpgradeWidget& Button(int slot)
     {

@@ -119,8 +119,7 @@ TEST_F(HouseTest, ADoubleProductionThrowsTwiceTheBatchAndRestartsTheLeftClip)
         if (cycle > 0)
             Depot().AddGoods(kInputB, 2);
         const std::set<CProduct*> before = Products();
-        ASSERT_TRUE(house.OnTouch({400, 300}));
-        StepUntil(house, CHouse::kProducing);
+        ASSERT_TRUE(StartProducing(house));
         house.FinishProduction();
         Step(100);
         EXPECT_EQ(house.GetState(), CHouse::kIdle);
@@ -246,8 +245,7 @@ TEST_F(HouseTest, WithoutAnOutputTheCycleEndsWithNothingThrown)
     dynamic_cast<profile::HouseLevel&>(*records->levels.front()).outputs.clear();
     CHouse& house = Build(1, 1);
     const std::set<CProduct*> before = Products();
-    ASSERT_TRUE(house.OnTouch({400, 300}));
-    StepUntil(house, CHouse::kProducing);
+    ASSERT_TRUE(StartProducing(house));
     StepUntil(house, CHouse::kIdle);
     EXPECT_EQ(house.GetState(), CHouse::kIdle);
     EXPECT_TRUE(Thrown(before).empty());
@@ -266,8 +264,7 @@ TEST_P(HouseHoldTest, TheProductionStandsAndResumesWhereItStopped)
 {
     PlayHouses(5, 5, "100");
     CHouse& house = Build(1, 1);
-    ASSERT_TRUE(house.OnTouch({400, 300}));
-    StepUntil(house, CHouse::kProducing);
+    ASSERT_TRUE(StartProducing(house));
     for (int i = 0; i < 20; ++i)
         Step(100);
     ASSERT_EQ(house.GetElapsed(), 2000u);
@@ -296,8 +293,7 @@ TEST_F(HouseTest, OnceTheGoalsAreCompleteTheProductionStands)
 {
     PlayHouses(5, 5, "100");
     CHouse& house = Build(1, 1);
-    ASSERT_TRUE(house.OnTouch({400, 300}));
-    StepUntil(house, CHouse::kProducing);
+    ASSERT_TRUE(StartProducing(house));
     Step(100);
     ASSERT_EQ(house.GetElapsed(), 100u);
     for (const auto& [type, amount] : {std::pair{3, 100}, {35, 9}, {36, 9}})
@@ -312,8 +308,7 @@ TEST_F(HouseTest, TheRemainingTimeAndTheQuickFinishSetTheProgress)
 {
     PlayHouses(9, 9, "100");
     CHouse& house = Build(1, 1);
-    ASSERT_TRUE(house.OnTouch({400, 300}));
-    StepUntil(house, CHouse::kProducing);
+    ASSERT_TRUE(StartProducing(house));
     EXPECT_EQ(house.GetTotalTime(), 10000);
     house.SetTimeRemaining(2.5f);
     EXPECT_EQ(house.GetElapsed(), 7500u);
@@ -344,8 +339,7 @@ TEST_F(HouseTest, UpgradingAProducingHouseKeepsProducingOnTheNewRecord)
 {
     PlayHouses(9, 9, "100");
     CHouse& house = Build(1, 1);
-    ASSERT_TRUE(house.OnTouch({400, 300}));
-    StepUntil(house, CHouse::kProducing);
+    ASSERT_TRUE(StartProducing(house));
     Step(100);
     house.Upgrade();
     EXPECT_EQ(house.GetLevel(), 2);
@@ -381,8 +375,7 @@ TEST_P(HouseTotalTest, TheTotalNeitherOverflowsNorGoesNegative)
     EXPECT_EQ(house.GetTotalTime(), c.total);
     if (c.total != 0)
         return;
-    ASSERT_TRUE(house.OnTouch({400, 300}));
-    StepUntil(house, CHouse::kProducing);
+    ASSERT_TRUE(StartProducing(house));
     Step(100);
     EXPECT_EQ(house.GetState(), CHouse::kIdle);
 }
@@ -431,8 +424,7 @@ TEST_F(HouseTest, RandomThrowsLandOnTheirLinesAtTheReplayedDistances)
     PlayHouses(9, 2);
     CHouse& house = Build(1, 1);
     const std::set<CProduct*> before = Products();
-    ASSERT_TRUE(house.OnTouch({400, 300}));
-    StepUntil(house, CHouse::kProducing);
+    ASSERT_TRUE(StartProducing(house));
     house.FinishProduction();
     // The cycle alone draws: the throws' r and s, then the bonus drop.
     platform::crt::srand(99);
