@@ -142,6 +142,7 @@ TEST_F(HouseTest, ADoubleProductionThrowsTwiceTheBatchAndRestartsTheLeftClip)
 }
 
 struct MissingStockCase {
+    const char* name;
     int stockA, stockB;
     std::string level1;
     std::vector<Vec> icons;
@@ -169,17 +170,19 @@ TEST_P(HouseMissingStockTest, ShowsTheIconsOfTheMissingInputsAndTakesNothing)
         ExpectAt(*icons[i], c.icons[i]);
         EXPECT_TRUE(icons[i]->HasFlag(qe::CSceneObject::kFlagNoTouch));
     }
-    // Gone once they have shrunk for 200 ms.
-    for (int i = 0; i < 3; ++i)
+    // Gone once they have shrunk for 200 ms (and the list has reported it).
+    for (int i = 0; i < 4; ++i)
         Step(100);
     EXPECT_TRUE(NewProducts(before).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stock, HouseMissingStockTest,
-    testing::Values(MissingStockCase{0, 0, "", {{350, 250}, {450, 250}}}, MissingStockCase{5, 0, "", {{450, 250}}},
-        MissingStockCase{0, 0,
+    testing::Values(MissingStockCase{"Both", 0, 0, "", {{350, 250}, {450, 250}}},
+        MissingStockCase{"Second", 5, 0, "", {{450, 250}}},
+        MissingStockCase{"OneInput", 0, 0,
             R"({"id": 1, "level": 1, "input": [13], "count": 3, "output": 1, "product_time": 10, "price": 100})",
-            {{400, 250}}}));
+            {{400, 250}}}),
+    [](const testing::TestParamInfo<MissingStockCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HouseTest, TapsAreTakenOnlyByAnIdleBuiltHouse)
 {
