@@ -60,6 +60,15 @@ TEST_F(HouseTest, ATapTakesABatchFliesItInProducesAndThrows)
     const auto shown = [&] {
         return std::count_if(flying.begin(), flying.end(), [](CProduct* unit) { return !Hidden(*unit); });
     };
+    // The bump: the level image to 1.3 times its size in 70 ms and back in 70 ms.
+    float widest = 0;
+    while (Now() - tap < 250) {
+        Step(10);
+        widest = std::max(widest, house.GetLevelImage()->GetSize().x);
+    }
+    EXPECT_NEAR(widest, 130.0f, 1.0f);
+    EXPECT_FLOAT_EQ(house.GetLevelImage()->GetSize().x, 100.0f);
+    EXPECT_FLOAT_EQ(house.GetLevelImage()->GetSize().y, 80.0f);
     // The j-th unit of input i leaves at 300 + 100 i + 200 j ms.
     for (const int32_t departure : {300, 400, 500, 600}) {
         const auto before = shown();
