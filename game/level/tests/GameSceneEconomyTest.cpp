@@ -437,10 +437,12 @@ TEST_F(GameSceneEconomyTest, ABoughtBuildingIsShownAndLands)
         EXPECT_TRUE(building->IsLanded()) << c.type;
     }
     const size_t houses = Scene().GetHouses().size();
-    const int landings = Plays("snd_house_land");
+    const int32_t landed = Scene().GetLandedBuildings();
     Scene().BuyBuilding({4, 12, 0, 0});
     ASSERT_EQ(Scene().GetHouses().size(), houses + 1);
-    EXPECT_EQ(Plays("snd_house_land"), landings + 1);
+    // A house of level 0 shows its glade, which (without a plate here) lands at once.
+    EXPECT_EQ(Scene().GetHouses().back()->GetState(), CHouse::kGlade);
+    EXPECT_EQ(Scene().GetLandedBuildings(), landed + 1);
     Scene().BuyBuilding({});
     EXPECT_EQ(Scene().GetHouses().size(), houses + 1);
 }

@@ -149,6 +149,14 @@ TEST_F(GameSceneTest, TheStartDropPlansEveryObjectAndTheTimerWaitsForTheirLandin
     EXPECT_EQ(model->GetGoals()[1].value, 2);
 }
 
+// A building's landing; the house on its glade has landed once its plate has.
+bool HasLanded(CFarmBuilding& building)
+{
+    if (auto* house = dynamic_cast<CHouse*>(&building); house != nullptr && house->GetLevel() == 0)
+        return house->GetLandingState() != CGameObject::kNotLanded && house->GetState() == CHouse::kGlade;
+    return building.IsLanded();
+}
+
 TEST_F(GameSceneTest, EachStartDelayIsDrawnInTheOrderOfTheObjects)
 {
     WriteProjectFile("pets.config", std::string(kPets).replace(std::string(kPets).find("0.5"), 3, "0.2").replace(
@@ -175,7 +183,7 @@ TEST_F(GameSceneTest, EachStartDelayIsDrawnInTheOrderOfTheObjects)
     for (; now <= static_cast<uint32_t>(latest) + 32; now += 1) {
         Step(1);
         for (size_t i = 0; i < buildings.size(); ++i) {
-            if (landedAt[i] < 0 && static_cast<CFarmBuilding*>(buildings[i])->IsLanded())
+            if (landedAt[i] < 0 && HasLanded(*static_cast<CFarmBuilding*>(buildings[i])))
                 landedAt[i] = static_cast<int>(now - 16);
         }
     }
