@@ -18,7 +18,10 @@ namespace game {
 namespace {
 
 const uint32_t kBarColour = 0xFF00FF00u;
+// As the back buffer reads them back: without alpha.
+const uint32_t kBarRgb = kBarColour & 0xFFFFFFu;
 const uint32_t kBarBackColour = 0xFF0000FFu;
+const uint32_t kBarBackRgb = kBarBackColour & 0xFFFFFFu;
 
 std::string AnimalPictures(const std::string& id, const std::vector<std::string>& suffixes)
 {
@@ -87,13 +90,13 @@ protected:
     void PlayAnimals(int missionId = 6)
     {
         ServeDictionaries(R"({"missions": [
-            {"mission_id": 1, "area_id": 1, "start_money": 100, "time_1": 600, "time_2": 450, "time_3": 300,
+            {"mission_id": 1, "area_id": 1, "multiplier": 100, "start_money": 100, "time_1": 600, "time_2": 450, "time_3": 300,
              "goals": [{"type": 3, "val": 100}]},
-            {"mission_id": 6, "area_id": 1, "start_money": 100, "time_1": 600, "time_2": 450, "time_3": 300,
+            {"mission_id": 6, "area_id": 1, "multiplier": 100, "start_money": 100, "time_1": 600, "time_2": 450, "time_3": 300,
              "goals": [{"type": 3, "val": 100}]},
-            {"mission_id": 7, "area_id": 1, "start_money": 100, "time_1": 600, "time_2": 450, "time_3": 300,
+            {"mission_id": 7, "area_id": 1, "multiplier": 100, "start_money": 100, "time_1": 600, "time_2": 450, "time_3": 300,
              "goals": [{"type": 2, "val": 5}]},
-            {"mission_id": 8, "area_id": 1, "start_money": 100, "time_1": 600, "time_2": 450, "time_3": 300,
+            {"mission_id": 8, "area_id": 1, "multiplier": 100, "start_money": 100, "time_1": 600, "time_2": 450, "time_3": 300,
              "goals": [{"type": 2, "val": 1}]}],
             "products": [{"id": 1, "price_buy": 10, "box_capacity": 4}]})");
         auto made = std::make_shared<CTutorialModel>(missionId);
