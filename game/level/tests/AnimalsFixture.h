@@ -82,7 +82,7 @@ protected:
                       "die_sound": "cow_die", "hungry_sound": "cow_hungry", "fall_sound": "cow_fall",
                       "flyout_sound": "cow_fly"},
                      {"id": 4, "game": "bees", "goal": 12, "product": 1, "attack": true, "fall_sound": "bees_fall"},
-                     {"id": 5, "game": "cow", "speed": 50}]})");
+                     {"id": 3, "game": "no_such_prototype"}, {"id": 5, "game": "cow", "speed": 50}]})");
     }
 
     // The mission's level screen (6 lets animals die, 1 does not, 7 counts cows, 8's goal is one cow),

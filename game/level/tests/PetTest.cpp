@@ -34,6 +34,8 @@ TEST_F(AnimalsTest, ALandingGrowsTheShadowThenDropsThePictureOntoIt)
     SetRecord(1);
     CDeadProductionPet* cow = MakeCow();
     ASSERT_NE(cow, nullptr);
+    // A kind whose prototype the level lacks is not made.
+    EXPECT_EQ(CreateProductionAnimal(&Scene(), 3), nullptr);
     platform::crt::srand(7);
     const CVector2 point = Field().GetRandomPoint();
     platform::crt::srand(7);
