@@ -4,6 +4,7 @@
 #include "game/level/FarmBuilding.h"
 #include "game/level/GameScene.h"
 #include "game/level/PetFood.h"
+#include "game/level/Product.h"
 #include "game/level/Well.h"
 #include "game/profile/ShopRecords.h"
 #include "game/ui/TextFormat.h"
@@ -90,7 +91,7 @@ void CAreaProduce::PlantGrass(const zj::misc::CVector2& point, bool withSound)
             PlantTuft(at, n.amount);
     }
     if (withSound)
-        PlayConfigSound(CConfigManager::GetInstance()->GetSoundSettings()["feeding"]);
+        PlaySoundOf("feeding");
     qe::CImageObject* splash = nullptr;
     if (GetScene().TryGetImageObject(zj::res::MakeKey("water_splashes"), &splash) && splash != nullptr) {
         splash->SetPosition(point.x, point.y);

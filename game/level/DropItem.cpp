@@ -87,12 +87,17 @@ void CDropItem::Init(CGameScene* scene, const zj::misc::CVector2& point, float f
         scene->AddDropItem(this);
 }
 
-void CDropItem::Pulse()
+void CDropItem::StopPulse()
 {
     StopAction(m_currentAction);
     m_currentAction = nullptr;
     StopAction(m_pulseAlpha);
     m_pulseAlpha = nullptr;
+}
+
+void CDropItem::Pulse()
+{
+    StopPulse();
     if (m_object == nullptr)
         return;
     IActionListOwner* owner = GetOwner();
@@ -121,17 +126,9 @@ void CDropItem::OnFadeFinished(CActionClient* client)
 
 void CDropItem::StartWarning()
 {
-    StopAction(m_currentAction);
-    m_currentAction = nullptr;
-    StopAction(m_pulseAlpha);
-    m_pulseAlpha = nullptr;
-    if (m_object == nullptr)
-        return;
-    const int32_t ms = std::max(SecondsToMs(Settings()["warning_time"]), 0);
-    const int32_t period = std::max(SecondsToMs(Settings()["blink_time"]), 0);
-    m_currentAction = RunAction(new qe::actions::CAlphaAction(m_object, 1.0f, 0.4f, static_cast<uint32_t>(ms),
-                                    static_cast<uint32_t>(period)),
-        &OnWarningFinished);
+    StopPulse();
+    if (m_object != nullptr)
+        m_currentAction = RunAction(MakeWarningBlink(m_object, SecondsToMs(Settings()["warning_time"])), &OnWarningFinished);
 }
 
 void CDropItem::OnWarningFinished(CActionClient* client) { static_cast<CDropItem*>(client)->Expire(); }
@@ -166,12 +163,9 @@ void CDropItem::OnFlightFinished(CActionClient* client) { static_cast<CDropItem*
 // The fade's wait stops too, so that a taken item never starts blinking in flight.
 void CDropItem::StopRunning()
 {
-    StopAction(m_currentAction);
-    m_currentAction = nullptr;
+    StopPulse();
     StopAction(m_fadeAction);
     m_fadeAction = nullptr;
-    StopAction(m_pulseAlpha);
-    m_pulseAlpha = nullptr;
 }
 
 void CDropItem::RemoveFromScene()

@@ -47,6 +47,8 @@ private:
     static void OnFadeFinished(CActionClient* client);
     static void OnWarningFinished(CActionClient* client);
     static void OnFlightFinished(CActionClient* client);
+    // The current action and the pulse's alpha half.
+    void StopPulse();
     void StopRunning();
 
     qe::CSceneObject* m_object = nullptr;

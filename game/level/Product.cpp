@@ -44,6 +44,13 @@ qe::actions::CMoveAction* MoveAtSpeed(qe::CSceneObject* object, const zj::misc::
 
 void PlaySoundOf(const char* key) { PlayConfigSound(CConfigManager::GetInstance()->GetSoundSettings()[key]); }
 
+qe::actions::CAction* MakeWarningBlink(qe::CSceneObject* object, int32_t ms)
+{
+    const int32_t period = std::max(SecondsToMs(Settings()["blink_time"]), 0);
+    return new qe::actions::CAlphaAction(object, 1.0f, 0.4f, static_cast<uint32_t>(std::max(ms, 0)),
+        static_cast<uint32_t>(period));
+}
+
 int32_t SecondsToMs(const Value& seconds) { return static_cast<int32_t>(seconds.AsFloat() * 1000.0f); }
 
 bool HitsTapSquare(const qe::CSceneObject& object, const platform::POINT& point, float side)
@@ -128,11 +135,8 @@ void CProduct::StartWarning(int32_t elapsedMs)
     m_currentAction = nullptr;
     m_state = kWarning;
     m_lifeLeft = std::max(SecondsToMs(Settings()["warning_time"]) - elapsedMs, 0);
-    const int32_t period = std::max(SecondsToMs(Settings()["blink_time"]), 0);
     if (m_image != nullptr)
-        SetCurrentAction(new qe::actions::CAlphaAction(m_image, 1.0f, 0.4f, static_cast<uint32_t>(m_lifeLeft),
-                             static_cast<uint32_t>(period)),
-            &OnWarningFinished);
+        SetCurrentAction(MakeWarningBlink(m_image, m_lifeLeft), &OnWarningFinished);
 }
 
 void CProduct::OnWarningFinished(CActionClient* client) { static_cast<CProduct*>(client)->OnWarningEnd(); }

@@ -103,6 +103,9 @@ CProduct* CreateProduct(CGameScene* scene, int32_t productId, const zj::misc::CV
 bool HitsTapSquare(const qe::CSceneObject& object, const platform::POINT& point, float side);
 // The sound "sound.config" "config" names under the key.
 void PlaySoundOf(const char* key);
+// The warning's blink of the object: alpha 1.0 towards 0.4 over ms, alternating with the
+// products settings' "blink_time".
+qe::actions::CAction* MakeWarningBlink(qe::CSceneObject* object, int32_t ms);
 // The life in ms a number of seconds of configuration gives.
 int32_t SecondsToMs(const Value& seconds);
 

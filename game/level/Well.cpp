@@ -4,6 +4,7 @@
 #include "game/app/GameAccessors.h"
 #include "game/level/AreaProduce.h"
 #include "game/level/GameScene.h"
+#include "game/level/Product.h"
 #include "game/level/SceneWidgets.h"
 #include "game/profile/ClientShop.h"
 #include "game/ui/GameWindow.h"
@@ -22,8 +23,6 @@ constexpr int32_t kOutbuildingWell = 2;
 constexpr int32_t kWellType = 103;
 // What is left of the water after a share is rounded away.
 constexpr float kEmptyBelow = 0.01f;
-
-void PlaySound(const char* key) { PlayConfigSound(CConfigManager::GetInstance()->GetSoundSettings()[key]); }
 
 } // namespace
 
@@ -155,7 +154,7 @@ bool CWell::UseWater()
     if (field == nullptr || field->CanPlantGrass()) {
         if (m_arrow != nullptr)
             m_arrow->Show(true);
-        PlaySound("well_fool");
+        PlaySoundOf("well_fool");
     }
     return false;
 }
@@ -170,7 +169,7 @@ bool CWell::OnTouch(const platform::POINT&)
         return true;
     m_gameScene->FireSceneEvent("start fill well");
     StartFill();
-    PlaySound("well_fill");
+    PlaySoundOf("well_fill");
     ShowHudMoney(false);
     if (m_progressBar != nullptr)
         m_progressBar->ShowMoneyIcon(false);
