@@ -380,6 +380,26 @@ TEST_P(HungerBarTest, TheHungerBarShowsTheShareOfFoodUnderThePicture)
 
 INSTANTIATE_TEST_SUITE_P(Maxima, HungerBarTest, testing::Values(100.0f, 0.0f));
 
+// Food from a bite over a maximum of 0 would be an infinite share: the background alone.
+TEST_F(ProductionPetTest, AHungerBarWithoutAMaximumShowsOnlyItsBackground)
+{
+    PlayAnimals(1);
+    SetRecord(1, 0, 50, 0, 1000);
+    CDeadProductionPet* cow = StandingCow(300, 600);
+    Tuft(330, 600, 50);
+    cow->SetSpeed(10.0f);
+    StepUntil([&] { return cow->GetEatState() == CDeadProductionPet::kEating; }, 5);
+    ASSERT_EQ(cow->GetEatState(), CDeadProductionPet::kEating);
+    ASSERT_GT(cow->GetFood(), 0.0f);
+    cow->SetPosition(300, 400);
+    cow->UpdateHungerBar();
+    scene = &Objects();
+    const ui::test::CFrame frame = DrawScene();
+    scene = nullptr;
+    for (int x : {280, 299, 300, 319})
+        EXPECT_EQ(frame.At(x, 416), kBarBackRgb) << x;
+}
+
 TEST_F(ProductionPetTest, ADestroyedAnimalStopsItsSoundsAndHearsNoMoreCompletions)
 {
     PlayAnimals();
