@@ -173,7 +173,6 @@ TEST_F(ProductionPetTest, EatingItselfFullBringsTheAnimalBackToItsPace)
     PlayAnimals();
     SetRecord(1, 100, 50, 0, 1000);
     CDeadProductionPet* cow = StandingCow(560, 600);
-    cow->SetHungerFraction(0.75f);
     CPetFood* tuft = Tuft(600, 600, 100);
     cow->SetHungerFraction(0.4f);
     Step(100);
