@@ -94,6 +94,17 @@ zj::misc::CVector2 CGameWindow::GetBalanceTargetPoint() const
     return ConvertPointBack({position.x + size.x, position.y + size.y * 0.5f});
 }
 
+void CGameWindow::SetWellMoneyVisible(bool visible)
+{
+    for (const char* name : {"well_money_icon", "well_money_label"}) {
+        const zj::misc::CRefPtr<zj::gui::CBaseWidget> widget = FindChild(zj::res::MakeKey(name), true);
+        if (!widget)
+            continue;
+        const uint32_t flags = widget->GetFlags();
+        widget->SetFlags(visible ? flags & ~zj::gui::CBaseWidget::kHidden : flags | zj::gui::CBaseWidget::kHidden);
+    }
+}
+
 void CGameWindow::Render(zj::graphics::CRenderer& renderer)
 {
     m_view.Render(renderer);

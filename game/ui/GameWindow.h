@@ -71,6 +71,10 @@ public:
     // The right end of "balance_label", half-way down, in scene coordinates; (0, 0)
     // without the label.
     zj::misc::CVector2 GetBalanceTargetPoint() const;
+    // The well's refill price in "well_money_label"; the label and "well_money_icon" shown
+    // or hidden together (found at any depth).
+    void SetWellMoney(int32_t price) { SetChildNumber("well_money_label", price); }
+    void SetWellMoneyVisible(bool visible);
 
     // Scene to screen and back through the view; the int form truncates.
     zj::misc::CVector2 ConvertPoint(const zj::misc::CVector2& scenePoint) const;

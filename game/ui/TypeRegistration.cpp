@@ -16,6 +16,8 @@
 #include "game/level/HelperPets.h"
 #include "game/level/House.h"
 #include "game/level/LevelCells.h"
+#include "game/level/Parachute.h"
+#include "game/level/PetFood.h"
 #include "game/level/Product.h"
 #include "game/level/ProductionPet.h"
 #include "game/level/QuestItem.h"
@@ -120,9 +122,9 @@ const SSceneClassRow kGameObjects[] = {
     {"car", kFarmLevel, CreateSceneObject<CCar>},
     {"depot", kFarmLevel, CreateSceneObject<CDepot>},
     {"house", kFarmLevel, CreateSceneObject<CHouse>},
-    {"pet_food", kFarmLevel, nullptr},
+    {"pet_food", kFarmLevel, CreateSceneObject<CPetFood>},
     {"product", kFarmLevel, CreateSceneObject<CProduct>},
-    {"parachute", kFarmLevel, nullptr},
+    {"parachute", kFarmLevel, CreateSceneObject<CParachute>},
     {"progress_bar", kFarmLevel, CreateSceneObject<CSceneProgressBar>},
     {"house_progress_bar", kFarmLevel, CreateSceneObject<CHouseProgressBar>},
     {"well_progress_bar", kFarmLevel, CreateSceneObject<CWellProgressBar>},

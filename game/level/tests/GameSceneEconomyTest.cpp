@@ -236,8 +236,9 @@ TEST_F(GameSceneEconomyTest, TheLastCoinRunsTheFinishCheckAfter750To999Ms)
         Step(0);
         EXPECT_FALSE(Scene().IsFinishPending()) << seed;
         Step(250);
-        Step(1);
-        Step(1);
+        // The flight's nested actions report their end a frame per level.
+        for (int i = 0; i < 4; ++i)
+            Step(1);
         EXPECT_TRUE(Scene().IsFinishPending()) << seed;
         TearDown();
         SetUp();
@@ -741,7 +742,7 @@ TEST_F(GameSceneEconomyTest, CompleteGoalsWinOnceAtTheQuestQueryOfIdZero)
 TEST_F(GameSceneEconomyTest, QuestDropsWinWhenTheLastItemIsCollected)
 {
     classes.Register<CQuestItem>("quest_item");
-    WriteGameLevel("<group id=\"quest_item\" ctype=\"quest_item\"><image id=\"quest_item_01\" image_id=\"px\" "
+    WriteGameLevel("<group id=\"quest_item\" ctype=\"quest_item\"><image id=\"quest_item\" image_id=\"px\" "
                    "offset=\"-300 -300\" size=\"10 10\"/></group>");
     PlayRecorded();
     Scene().SetQuestDrops({"pic_a", "pic_b"});

@@ -81,6 +81,14 @@ public:
     void StartLanding() override { CGameObject::StartLanding(), OnLanded(); }
 };
 
+// The well lands at once too; its own fall is tested with it.
+class CWellProbe : public CWell {
+public:
+    using CWell::CWell;
+    std::unique_ptr<qe::CSceneObject> Clone() const override { return std::make_unique<CWellProbe>(*this); }
+    void StartLanding() override { CGameObject::StartLanding(), OnLanded(); }
+};
+
 class CBearProbe : public CBear {
 public:
     using CBear::CBear;
@@ -280,6 +288,7 @@ protected:
         classes.Register<CFerretProbe>("ferret");
         classes.Register<CLimitedBear>("limited_bear");
         classes.Register<CLimitedFerret>("limited_ferret");
+        classes.Register<CWellProbe>("well");
         WriteGameLevel();
         platform::crt::srand(1);
     }

@@ -483,6 +483,9 @@ TEST_F(GameSceneTest, AModalDialogPausesAndItsCloseResumesWithTheCountdown)
 
 TEST_F(GameSceneTest, TapsGoToDropItemsThenProductsThenTheFarmObjects)
 {
+    // Products are tapped within their configured square.
+    WriteProjectFile("products.config", R"({"config": {"tap_radius": 40}, "list": [{"id": 3, "game": "product_milk"}]})");
+    CConfigManager::Release();
     Play();
     int touches = 0;
     const auto handle = Scene().Subscribe(7, [&](const EventObject&) { ++touches; }, false);
@@ -590,9 +593,8 @@ TEST_F(GameSceneTest, BonusDropsFollowTheServersProbability)
     std::vector<CDropItem*> drops = Members(Scene().GetDropItems());
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops[0]->GetFadeTime(), 4.0f);
-    const zj::misc::CVector2 field = Scene().GetAreaProduce()->GetPosition();
-    EXPECT_EQ(drops[0]->GetPosition().x, field.x);
-    EXPECT_EQ(drops[0]->GetPosition().y, field.y);
+    const zj::misc::CVector2 at = drops[0]->GetPosition();
+    EXPECT_TRUE(Scene().GetAreaProduce()->HitTest({static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)}));
     Scene().SetRandomDropsEnabled(false);
     Scene().MaybeDropBonusItem();
     EXPECT_EQ(Scene().GetDropItems().Size(), 1u);

@@ -23,6 +23,8 @@
 #include "game/level/HelperPets.h"
 #include "game/level/House.h"
 #include "game/level/LevelCells.h"
+#include "game/level/Parachute.h"
+#include "game/level/PetFood.h"
 #include "game/level/Product.h"
 #include "game/level/ProductionPet.h"
 #include "game/level/QuestItem.h"
@@ -136,6 +138,8 @@ const std::vector<SKitType> kSceneTypes = {
     {"depot", &typeid(CDepot)},
     {"house", &typeid(CHouse)},
     {"product", &typeid(CProduct)},
+    {"pet_food", &typeid(CPetFood)},
+    {"parachute", &typeid(CParachute)},
     {"production_pet", &typeid(CProductionPet)},
     {"production_bee_pet", &typeid(CBeeProductionPet)},
     {"well", &typeid(CWell)},

@@ -53,12 +53,26 @@ public:
         const std::string name(zj::res::KeyText(id));
         Log("Play(" + name + ", " + Num(pan) + ", " + Num(volume) + ", " + Num(priority) + ", " + Num(repeat) + ", "
             + Num(unused) + ")");
-        if (types.count(name) == 0)
-            return 0;
-        const int32_t handle = nextHandle++;
-        playing.insert(handle);
-        soundOf[handle] = name;
-        return handle;
+        return NewHandle(name);
+    }
+    int32_t PlayInGroup(const zj::core::CKeyString& id, const zj::core::CKeyString& group, float pan, float volume,
+        int32_t priority, int32_t repeat, float unused) override
+    {
+        const std::string name(zj::res::KeyText(id));
+        Log("PlayInGroup(" + name + ", " + std::string(zj::res::KeyText(group)) + ", " + Num(pan) + ", " + Num(volume)
+            + ", " + Num(priority) + ", " + Num(repeat) + ", " + Num(unused) + ")");
+        return NewHandle(name);
+    }
+    bool StopSound(const zj::core::CKeyString& id, float fade) override
+    {
+        Log("StopSound(" + std::string(zj::res::KeyText(id)) + ", " + Num(fade) + ")");
+        return false;
+    }
+    bool SetVolume(const zj::core::CKeyString& id, float volume, int32_t change, int32_t unused) override
+    {
+        Log("SetVolume(" + std::string(zj::res::KeyText(id)) + ", " + Num(volume) + ", " + Num(change) + ", "
+            + Num(unused) + ")");
+        return false;
     }
     bool IsPlaying(int32_t handle) override
     {
@@ -144,6 +158,16 @@ public:
 
 private:
     void Log(std::string call) { calls.push_back(std::move(call)); }
+    // A playing handle for a sound of the known types, else 0.
+    int32_t NewHandle(const std::string& name)
+    {
+        if (types.count(name) == 0)
+            return 0;
+        const int32_t handle = nextHandle++;
+        playing.insert(handle);
+        soundOf[handle] = name;
+        return handle;
+    }
     zj::sound::CBaseAudioManager* m_previous;
 };
 
