@@ -373,7 +373,7 @@ void CTournamentLevelModel::ConsumeTargetGoods(const LevelGoal& goal)
     if (type == kMoneyGoal) {
         SendEvent(kEventSpendMoney, Value(goal.GetTarget()));
     } else if (type >= kFirstProductGoal && type <= kLastProductGoal) {
-        Value products;
+        Value products(Value::ValueTypeObject);
         products["type"] = Value(TournamentAimCode(type));
         products["count"] = Value(goal.GetTarget());
         SendEvent(kEventSpendProducts, products);
