@@ -73,6 +73,15 @@ public:
 
 class CTournamentLevelModelTest : public CTournamentWindowTest {
 protected:
+    // The tournament aim's backs by grade.
+    CTournamentLevelModelTest()
+    {
+        AddImage("bronze_back", 2, 2, [](int, int) { return 0xFFC08040u; });
+        AddImage("silver_back", 2, 2, [](int, int) { return 0xFF4040C0u; });
+        AddLayouts("aims", "<GUI><widget id='aim_tournament' width='80' height='30'>"
+                            "<properties bronze_goal='bronze_back' silver_goal='silver_back'/>"
+                            "<image id='back' image='px' width='80' height='30'/></widget></GUI>");
+    }
     void SetUp() override
     {
         CTournamentWindowTest::SetUp();
@@ -424,16 +433,12 @@ TEST_F(CTournamentLevelModelTest, PauseAndLeavingTellThePromotion)
 
 TEST_F(CTournamentLevelModelTest, AnAimShowsItsGradesBack)
 {
-    AddImage("bronze_back", 2, 2, [](int, int) { return 0xFFC08040u; });
-    AddImage("silver_back", 2, 2, [](int, int) { return 0xFF4040C0u; });
-    AddGuiAsset("aims", "<GUI><widget id='aim_tournament' width='80' height='30'>"
-                        "<properties bronze_goal='bronze_back' silver_goal='silver_back'/>"
-                        "<image id='back' image='px' width='80' height='30'/></widget></GUI>");
     StartModel();
     LevelGoal goal(3, 9, 2, 3);
     zj::misc::CRefPtr<ui::CWidget> aim(model->CreateGoalWidget(goal));
     ASSERT_NE(dynamic_cast<CTournamentAim*>(aim.get()), nullptr);
-    EXPECT_TRUE(ui::test::Near(Draw(zj::gui::CWidgetPtr(aim.get())).At(40, 20), 0xC08040u, 2));
+    const uint32_t drawn = Draw(zj::gui::CWidgetPtr(aim.get())).At(40, 20);
+    EXPECT_TRUE(ui::test::Near(drawn, 0xC08040u, 2)) << std::hex << drawn;
 }
 
 } // namespace
