@@ -51,16 +51,6 @@ constexpr int32_t kGlobalBoard = 3;
 // A claimed target's panel holds this many goals at most.
 constexpr int kPanelGoals = 3;
 
-BriefingButton MakeTournamentButton(const char* name, const char16_t* text, const char* background, int32_t highlighted)
-{
-    BriefingButton button;
-    button.name = zj::res::MakeKey(name);
-    button.text = text;
-    button.background = background;
-    button.highlighted = highlighted;
-    return button;
-}
-
 bool IsSpecialBuilding(int64_t type)
 {
     return type >= profile::CClientShop::kCar && type <= profile::CClientShop::kWell;
@@ -117,8 +107,8 @@ void CTournamentLevelModel::Start()
         AddNextTarget();
     m_title = u"$212";
     if (zj::res::GetStringsFactory()) {
-        m_buttons.push_back(MakeTournamentButton("finish", u"$43", "blue_back", 0));
-        m_buttons.push_back(MakeTournamentButton("play", u"$1272", "green_back", 1));
+        m_buttons.push_back(MakeBriefingButton("finish", u"$43", "blue_back", 0));
+        m_buttons.push_back(MakeBriefingButton("play", u"$1272", "green_back", 1));
     }
     AddScoreClamped(Bonus(kStartScore));
     if (m_levelInfo)

@@ -1,8 +1,8 @@
 #include "game/tournament/TournamentLevelModel.h"
 
 #include "TournamentWindowTestSupport.h"
+#include "game/level/tests/LevelModelTestSupport.h"
 #include "game/app/WindowsManager.h"
-#include "game/app/api/PromoPlugin.h"
 #include "game/app/testing/TestGameApplication.h"
 #include "game/level/Aim.h"
 #include "game/profile/ClientShop.h"
@@ -55,21 +55,7 @@ const char kLevelShop[] = R"({"shops": {
   "outbuildings": [{"id": 1, "level": 2, "count": 5}, {"id": 1, "level": 1, "count": 3}],
   "productions": [{"id": 4, "level": 1, "output": 9}, {"id": 4, "level": 2, "output": 9}]}})";
 
-constexpr int64_t kRunStart = 9000;
-
-// "<kind> <value>" of every promotion event.
-class CLevelModelPromoRecorder : public api::IPromoPlugin {
-public:
-    void Update() override {}
-    void OnActivated() override {}
-    void OnMapEntered() override {}
-    void OnSocialLogin() override {}
-    void Notify(int32_t kind, const Value& value) override
-    {
-        notices.push_back(std::to_string(kind) + " " + value.ToString());
-    }
-    std::vector<std::string> notices;
-};
+constexpr int64_t kLevelRunStart = 9000;
 
 class CTournamentLevelModelTest : public CTournamentWindowTest {
 protected:
@@ -90,7 +76,7 @@ protected:
             R"({"list": [{"id": 1}, {"id": 6}, {"id": 7}, {"id": 9}, {"id": 10}]})");
         ASSERT_TRUE(GetShopClient()->ReadDictionaries(Value::FromJson(kLevelShop)));
         Section().ReadDictionaries(Value::FromJson(kLevelDictionaries));
-        SetServerSeconds(kRunStart + 10);
+        SetServerSeconds(kLevelRunStart + 10);
         app->promo = &promo;
     }
     void TearDown() override
@@ -148,7 +134,7 @@ protected:
         return false;
     }
 
-    CLevelModelPromoRecorder promo;
+    CRecordingPromo promo;
     // What the queued windows did; outlives them, as the frames of TearDown open them.
     std::vector<std::string> windowRecord;
     std::shared_ptr<CTournamentLevelModel> model;
@@ -156,8 +142,8 @@ protected:
     std::vector<std::string> events;
 };
 
-using Ids = std::vector<int32_t>;
-using Texts = std::vector<std::string>;
+using LevelIds = std::vector<int32_t>;
+using LevelTexts = std::vector<std::string>;
 
 TEST_F(CTournamentLevelModelTest, WithoutSlotsTheLevelStartsAsDescribed)
 {
@@ -169,7 +155,7 @@ TEST_F(CTournamentLevelModelTest, WithoutSlotsTheLevelStartsAsDescribed)
     EXPECT_EQ(model->GetScore(), 0);
     EXPECT_EQ(model->GetPetIds(), std::vector<int>({3}));
     // Targets 8 and 9 carry goal types no counter follows and are passed over.
-    EXPECT_EQ(Panel(), Ids({2, 1, 4}));
+    EXPECT_EQ(Panel(), LevelIds({2, 1, 4}));
     EXPECT_EQ(model->GetTitle(), u"$212");
     EXPECT_EQ(std::string(model->GetGoalTextKey()), "tournament_goal");
     ASSERT_EQ(model->GetButtons().size(), 2u);
@@ -186,7 +172,7 @@ TEST_F(CTournamentLevelModelTest, SlotBonusesShapeTheStart)
     MakeModel({{1, 1}, {2, 1}, {4, 1}});
     model->Start();
     EXPECT_EQ(model->GetScore(), 50);
-    EXPECT_EQ(events, Texts({"4 null"}));
+    EXPECT_EQ(events, LevelTexts({"4 null"}));
     EXPECT_FLOAT_EQ(model->GetLevelDuration(), 330.0f);
     EXPECT_EQ(model->GetMoney(), 120);
 
@@ -249,7 +235,7 @@ TEST_F(CTournamentLevelModelTest, ProductsBeforeTheStartCountWithoutScore)
     EXPECT_EQ(model->GetCounter(6), 4);
     EXPECT_EQ(model->GetScore(), 0);
     model->Start();
-    ASSERT_EQ(Panel(), Ids({2, 1, 4}));
+    ASSERT_EQ(Panel(), LevelIds({2, 1, 4}));
     EXPECT_TRUE(model->GetGoals()[1].IsComplete());
     EXPECT_FALSE(model->GetGoals()[0].IsComplete());
 }
@@ -258,15 +244,15 @@ TEST_F(CTournamentLevelModelTest, AClaimPaysTheGradeOnceAndTakesTheNextTarget)
 {
     StartModel({{6, 1}, {7, 1}});
     model->AddGoalValue(6, 4);
-    EXPECT_EQ(events, Texts({"4 null", "6 null"}));
+    EXPECT_EQ(events, LevelTexts({"4 null", "6 null"}));
     const int scoreBefore = model->GetScore();
     events.clear();
     EXPECT_TRUE(Claim(1));
-    EXPECT_EQ(events, Texts({"0 25", "4 null", R"(1 {"count":4,"type":9})"}));
+    EXPECT_EQ(events, LevelTexts({"0 25", "4 null", R"(1 {"count":4,"type":9})"}));
     EXPECT_EQ(model->GetScore(), scoreBefore + 16);
-    EXPECT_EQ(model->GetUsedTargets(), Ids({1}));
+    EXPECT_EQ(model->GetUsedTargets(), LevelIds({1}));
     // 7 is not barred while 4 is unclaimed.
-    EXPECT_EQ(Panel(), Ids({2, 4, 7}));
+    EXPECT_EQ(Panel(), LevelIds({2, 4, 7}));
     events.clear();
     EXPECT_FALSE(Claim(1));
     EXPECT_EQ(model->GetScore(), scoreBefore + 16);
@@ -280,7 +266,7 @@ TEST_F(CTournamentLevelModelTest, AnOpenOrUnknownTargetIsNotClaimed)
     stranger.complete = true;
     EXPECT_FALSE(model->OnGoalClicked(stranger));
     EXPECT_FALSE(Claim(2));
-    EXPECT_EQ(Panel(), Ids({2, 1, 4}));
+    EXPECT_EQ(Panel(), LevelIds({2, 1, 4}));
     EXPECT_TRUE(model->GetUsedTargets().empty());
     EXPECT_TRUE(events.empty());
 }
@@ -291,18 +277,18 @@ TEST_F(CTournamentLevelModelTest, NeededAndBarredTargetsFollowTheClaims)
     model->AddGoalValue(7, 1);
     ASSERT_TRUE(Claim(4));
     // 6 still needs 3 and 5; 7 is barred by 4.
-    EXPECT_EQ(Panel(), Ids({2, 1, 3}));
+    EXPECT_EQ(Panel(), LevelIds({2, 1, 3}));
     model->AddGoalValue(9, 2);
     ASSERT_TRUE(Claim(3));
-    EXPECT_EQ(Panel(), Ids({2, 1, 5}));
+    EXPECT_EQ(Panel(), LevelIds({2, 1, 5}));
     model->AddGoalValue(10, 1);
     ASSERT_TRUE(Claim(5));
     // 6 starts complete: the counter of type 10 already holds 1.
-    EXPECT_EQ(Panel(), Ids({2, 1, 6}));
+    EXPECT_EQ(Panel(), LevelIds({2, 1, 6}));
     EXPECT_TRUE(model->GetGoals()[2].IsComplete());
     ASSERT_TRUE(Claim(6));
     // Nothing is left to offer: the panel holds fewer goals.
-    EXPECT_EQ(Panel(), Ids({2, 1}));
+    EXPECT_EQ(Panel(), LevelIds({2, 1}));
 }
 
 TEST_F(CTournamentLevelModelTest, AClaimedMoneyGoalSpendsItsValue)
@@ -311,7 +297,7 @@ TEST_F(CTournamentLevelModelTest, AClaimedMoneyGoalSpendsItsValue)
     model->AddGoalValue(1, 50);
     events.clear();
     ASSERT_TRUE(Claim(2));
-    EXPECT_EQ(events, Texts({"3 50"}));
+    EXPECT_EQ(events, LevelTexts({"3 50"}));
 }
 
 TEST_F(CTournamentLevelModelTest, MinuteBonusesComeOncePerWholeMinute)
@@ -320,7 +306,7 @@ TEST_F(CTournamentLevelModelTest, MinuteBonusesComeOncePerWholeMinute)
     model->AddPlayTime(59999);
     EXPECT_TRUE(events.empty());
     model->AddPlayTime(1);
-    EXPECT_EQ(events, Texts({"0 4", "2 7", "4 null"}));
+    EXPECT_EQ(events, LevelTexts({"0 4", "2 7", "4 null"}));
     EXPECT_EQ(model->GetScore(), 9);
     events.clear();
     model->AddPlayTime(1000);
@@ -330,7 +316,7 @@ TEST_F(CTournamentLevelModelTest, MinuteBonusesComeOncePerWholeMinute)
     StartModel({{9, 1}, {10, 1}, {11, 1}});
     model->AddPlayTime(50000);
     model->AddPlayTime(80000);
-    EXPECT_EQ(events, Texts({"0 4", "2 7", "4 null"}));
+    EXPECT_EQ(events, LevelTexts({"0 4", "2 7", "4 null"}));
     EXPECT_EQ(model->GetScore(), 9);
 }
 
@@ -339,10 +325,10 @@ TEST_F(CTournamentLevelModelTest, TheTournamentsEndIsToldOnce)
     StartModel();
     model->AddPlayTime(16);
     EXPECT_TRUE(model->IsTournamentRunning());
-    SetServerSeconds(kRunStart + 100000);
+    SetServerSeconds(kLevelRunStart + 100000);
     model->AddPlayTime(16);
     model->AddPlayTime(16);
-    EXPECT_EQ(events, Texts({"5 null"}));
+    EXPECT_EQ(events, LevelTexts({"5 null"}));
     EXPECT_FALSE(model->IsTournamentRunning());
 }
 
@@ -354,7 +340,7 @@ TEST_F(CTournamentLevelModelTest, LosingReportsTheScoreAndQueuesTheFinishWindow)
     StoreLeaderboard(3, 1, "[]");
     const size_t sent = server.GetSentCount();
     model->OnLose();
-    const Texts commands = SentSince(sent);
+    const LevelTexts commands = SentSince(sent);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].rfind("17 ", 0), 0u);
     EXPECT_NE(commands[0].find(R"("score":50)"), std::string::npos);
@@ -417,7 +403,7 @@ TEST_F(CTournamentLevelModelTest, MoreTimeIsOfferedOncePerPurchase)
     model->OfferMoreTime(nullptr, nullptr, [] {});
     EXPECT_NO_THROW(bought(60));
     EXPECT_EQ(model->GetTimePurchases(), 2);
-    EXPECT_EQ(offers, Ids({1, 2}));
+    EXPECT_EQ(offers, LevelIds({1, 2}));
     EXPECT_FALSE(app->GetWindowsManager()->IsEmpty());
 }
 
@@ -425,10 +411,10 @@ TEST_F(CTournamentLevelModelTest, PauseAndLeavingTellThePromotion)
 {
     StartModel();
     model->OnLevelLeft();
-    EXPECT_EQ(promo.notices, Texts({"4 31"}));
-    promo.notices.clear();
+    EXPECT_EQ(promo.notes, LevelTexts({"4 31"}));
+    promo.notes.clear();
     model->Pause(nullptr);
-    EXPECT_EQ(promo.notices, Texts({"2 null"}));
+    EXPECT_EQ(promo.notes, LevelTexts({"2 null"}));
 }
 
 TEST_F(CTournamentLevelModelTest, AnAimShowsItsGradesBack)
