@@ -6,6 +6,7 @@
 // entry is skipped. Tests fill them with recorders.
 #include "engine/gui/BaseWindow.h"
 #include "engine/res/HeldPackages.h"
+#include "game/profile/ClientTournament.h"
 
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,11 @@ struct CGameHooks {
     // The window that shows an earlier tournament's reward and claims it as it closes, a
     // new window with no reference taken.
     std::function<ui::CWindow*(std::shared_ptr<tournament::CRewardBunch> reward)> makeTournamentFinishWindow;
+    // The tournament level's buy-time window for the offer, a new window with no reference
+    // taken: onBought gets the bought seconds, onFinish runs as it closes.
+    std::function<ui::CWindow*(const profile::CClientTournament::TimeSlot& offer, std::function<void()> onFinish,
+        std::function<void(int32_t)> onBought)>
+        makeBuyTournamentLevelTimeWindow;
 };
 
 CGameHooks& GetGameHooks();

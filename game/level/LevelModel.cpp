@@ -69,7 +69,9 @@ std::u16string FormatTitle(std::u16string text, int32_t missionId)
     return text.replace(at, 2, std::u16string(digits.begin(), digits.end()));
 }
 
-BriefingButton MakeButton(const char* name, const char16_t* text, const char* background, int32_t highlighted)
+} // namespace
+
+BriefingButton MakeBriefingButton(const char* name, const char16_t* text, const char* background, int32_t highlighted)
 {
     BriefingButton button;
     button.name = zj::res::MakeKey(name);
@@ -78,8 +80,6 @@ BriefingButton MakeButton(const char* name, const char16_t* text, const char* ba
     button.highlighted = highlighted;
     return button;
 }
-
-} // namespace
 
 // ---- CLevelModel
 
@@ -283,8 +283,8 @@ void CMissionLevelModel::Start()
     if (!strings)
         return;
     m_title = FormatTitle(strings->ExpandStringRefs(u"$1067"), m_missionId);
-    m_buttons.push_back(MakeButton("finish", u"$43", "blue_back", 0));
-    m_buttons.push_back(MakeButton("play", u"$1272", "green_back", 1));
+    m_buttons.push_back(MakeBriefingButton("finish", u"$43", "blue_back", 0));
+    m_buttons.push_back(MakeBriefingButton("play", u"$1272", "green_back", 1));
 }
 
 float CMissionLevelModel::GetLevelDuration() const

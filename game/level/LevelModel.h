@@ -43,6 +43,8 @@ struct BriefingButton {
     int32_t highlighted = 0;
 };
 
+BriefingButton MakeBriefingButton(const char* name, const char16_t* text, const char* background, int32_t highlighted);
+
 // A building placed at the level's start.
 struct StartBuilding {
     int32_t type = 0;

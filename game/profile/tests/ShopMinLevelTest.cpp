@@ -1,0 +1,25 @@
+#include "game/profile/ShopLevels.h"
+
+#include <gtest/gtest.h>
+
+namespace game::profile {
+namespace {
+
+TEST(ShopMinLevelTest, TheFirstOfTheLowestLevelsOrNullForNone)
+{
+    std::vector<AnimalLevel> animals(3);
+    std::vector<std::unique_ptr<UpgradeLevel>> upgrades;
+    const int levels[] = {3, 1, 1};
+    for (size_t i = 0; i < 3; ++i) {
+        animals[i].level = levels[i];
+        upgrades.push_back(std::make_unique<UpgradeLevel>());
+        upgrades.back()->level = levels[i];
+    }
+    EXPECT_EQ(GetMinUpgradeLevel(animals), &animals[1]);
+    EXPECT_EQ(GetMinUpgradeLevel(upgrades), upgrades[1].get());
+    EXPECT_EQ(GetMinUpgradeLevel(std::vector<AnimalLevel>{}), nullptr);
+    EXPECT_EQ(GetMinUpgradeLevel(std::vector<std::unique_ptr<UpgradeLevel>>{}), nullptr);
+}
+
+} // namespace
+} // namespace game::profile
