@@ -60,7 +60,7 @@ std::vector<CGuiAsset> Assets()
     };
 }
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 class GuiFactoryTest : public zj::graphics::test::CContentTest {
 protected:
