@@ -70,7 +70,7 @@ endfunction()
 option(ZJ_UNITY_TESTS "Compile the test binaries' files in batches (unity build)" ON)
 set(ZJ_UNITY_BATCH_SIZE 8 CACHE STRING "Test files compiled together in a unity build")
 set(ZJ_UNITY_TESTS_NOT_YET
-  engine_gui_tests game_level_tests game_ui_tests platform_d3d9_tests)
+  game_level_tests game_ui_tests platform_d3d9_tests)
 
 # Seconds before CTest ends a test as failed: one test of a binary, and a binary run whole.
 set(ZJ_TEST_TIMEOUT 120)
