@@ -10,7 +10,7 @@
 #include "engine/gui/ButtonWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
 #include "engine/res/CommonAssetDesc.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ using test::CEventParent;
 using zj::graphics::test::NearColor;
 using zj::res::MakeKey;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 const char* const kButtonTemplates = R"(<templates>
   <label_template id="text" font="test_font"/>

@@ -4,7 +4,7 @@
 #include "engine/core/Clock.h"
 #include "engine/gui/CheckboxWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 using zj::graphics::test::NearColor;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 const char* const kCheckboxTemplates = R"(<templates>
   <checkbox_template id="plain" box_image="box" check_image="mark" gray_box_image="gbox" gray_check_image="gmark"

@@ -7,7 +7,7 @@
 #include "engine/gui/ClipButtonWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
 #include "engine/misc/anim/tests/ClipContentTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using test::CImage;
 using zj::misc::anim::test::ClipXml;
 using zj::misc::anim::test::Kp;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 constexpr const char* kClipButtonTemplates =
     "<templates>"

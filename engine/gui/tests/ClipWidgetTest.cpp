@@ -7,7 +7,7 @@
 #include "engine/gui/tests/WidgetTestSupport.h"
 #include "engine/misc/anim/ImageObject.h"
 #include "engine/misc/anim/tests/ClipContentTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using zj::misc::anim::test::ClipViewAt;
 using zj::misc::anim::test::ClipXml;
 using zj::misc::anim::test::ImageAt;
 using zj::misc::anim::test::Kp;
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 using zj::res::MakeKey;
 using zj::graphics::test::CImage;
 

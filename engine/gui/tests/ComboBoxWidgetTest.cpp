@@ -3,7 +3,7 @@
 // widget manager, and the height that follows the list.
 #include "engine/gui/ComboBoxWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace zj::gui {
 namespace {
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 // The button is 20 x 20; lines are 10 high; the back is 60 wide.
 const char* const kComboBoxTemplates = R"(<templates>

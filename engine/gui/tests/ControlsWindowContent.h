@@ -8,7 +8,7 @@
 #include "engine/gui/ListWidget.h"
 #include "engine/gui/SliderWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ namespace zj::gui::test {
 
 namespace controls {
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 inline constexpr uint32_t kCyan = 0xFF00FFFFu;
 
 inline const char* const kTemplates = R"(<GUITemplates>

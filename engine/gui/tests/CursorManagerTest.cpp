@@ -5,7 +5,7 @@
 #include "engine/gui/WidgetManager.h"
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/RecordingGuiHost.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 using namespace zj::gui;
 using zj::graphics::test::CImage;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 constexpr int kCursorSide = 8;
 constexpr int kOverlaySide = 4;
 

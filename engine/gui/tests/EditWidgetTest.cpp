@@ -7,7 +7,7 @@
 #include "engine/gui/tests/ControlTestSupport.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace {
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 // The edit font has the test font's metrics (glyphs 6 x 10 advancing 8, line gap 2,
 // space 4) for lower-case letters, punctuation and digits; upper-case letters other

@@ -8,7 +8,7 @@
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
 #include "platform/com/testing/FakeFlashControl.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using platform::comtest::CFakeFlashProvider;
 using test::CImage;
 using zj::res::MakeKey;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 constexpr const char16_t* kMovie = u"C:/movies/m.swf";
 
 class FlashWidgetTest : public test::CGuiContentTest {

@@ -3,7 +3,7 @@
 // drawn tiled over the children.
 #include "engine/gui/ImageBoxWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 // A child that fills itself white (tinted by its colour) and writes the presses
 // it gets.

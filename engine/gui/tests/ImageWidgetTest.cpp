@@ -7,7 +7,7 @@
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using test::CImage;
 using test::CLayout;
 using zj::res::MakeKey;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 class ImageWidgetTest : public test::CGuiContentTest {
 protected:

@@ -5,7 +5,7 @@
 #include "engine/gui/WidgetRegistry.h"
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using test::CImage;
 using zj::graphics::test::NearColor;
 namespace font = test::testfont;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 // The label's place in the frame and its size.
 constexpr int kLeft = 20;

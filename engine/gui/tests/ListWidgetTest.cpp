@@ -3,7 +3,7 @@
 // widget manager, and the colours, band and clip in drawn pixels.
 #include "engine/gui/ListWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using test::CEventParent;
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 const char* const kListTemplates = R"(<templates>
   <list_template id="l" font="font16" background="lback" scroll_template="v" sound_on_select="s_select"

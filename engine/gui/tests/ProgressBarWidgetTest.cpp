@@ -3,7 +3,7 @@
 // the progress image, and copies that find their parts again.
 #include "engine/gui/ProgressBarWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 using CBarPtr = zj::misc::CRefPtr<CProgressBarWidget>;
 

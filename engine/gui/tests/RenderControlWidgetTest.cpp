@@ -11,7 +11,7 @@
 #include "engine/gui/WidgetRegistry.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
 #include "platform/d3dx9/ShaderInterpreter.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ namespace {
 using zj::graphics::test::CImage;
 using zj::res::MakeKey;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 constexpr int kSide = 16;
 
 constexpr const char* kRenderControlTemplates = "<templates><render_control_template id=\"shaded\" shader=\"plain_colour\"/>"

@@ -3,7 +3,7 @@
 // widget manager, and the event that every load ends with.
 #include "engine/gui/ScrollWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using test::CEventParent;
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 // Arrows and thumb are strips of four 10 x 10 frames; the back is 10 x 20.
 const char* const kScrollTemplates = R"(<templates>

@@ -3,7 +3,7 @@
 // widget, and presses that miss both parts.
 #include "engine/gui/SliderWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using test::CEventParent;
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 // The track is 100 x 10 and the thumb 20 x 30, so the slider is 30 high with the track
 // in rows 10 to 19.

@@ -3,7 +3,7 @@
 // the layers, the back image, out-of-range selections and the missing copy.
 #include "engine/gui/TabWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 // Tab buttons are 100 x 20; the back image is 300 x 100.
 const char* const kTabTemplates = R"(<templates>

@@ -5,7 +5,7 @@
 #include "engine/gui/TableWidget.h"
 #include "engine/gui/TabWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 // One colour per line frame, frame 0 first.
 const std::vector<uint32_t> kFrameColours = {0xFF100000u, 0xFF200000u, 0xFF300000u, 0xFF400000u, 0xFF500000u,

@@ -11,7 +11,7 @@
 #include "engine/gui/ShaderEffect.h"
 #include "engine/gui/WindowEffectRegistry.h"
 #include "platform/d3dx9/ShaderInterpreter.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ using zj::graphics::test::CImage;
 using zj::res::MakeKey;
 using Log = std::vector<std::string>;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 constexpr int kSide = 16;
 constexpr const char* kColourShader = "plain_colour";
 

@@ -16,7 +16,7 @@
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/RecordingGuiHost.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
-#include "engine/gui/tests/TestColours.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ using test::CLayout;
 using zj::graphics::test::NearColor;
 using zj::res::MakeKey;
 
-using namespace zj::gui::test::colours;
+using namespace zj::graphics::test::colours;
 
 const char* const kWindowContentTemplates = R"(<templates>
   <label_template id="tip" font="test_font"/>

@@ -1,9 +1,9 @@
 #pragma once
 
-// The opaque colours (0xAARRGGBB) the widget tests paint their images with and read back.
+// The opaque colours (0xAARRGGBB) the drawing tests paint their images with and read back.
 #include <cstdint>
 
-namespace zj::gui::test::colours {
+namespace zj::graphics::test::colours {
 
 inline constexpr uint32_t kRed = 0xFFFF0000u;
 inline constexpr uint32_t kGreen = 0xFF00FF00u;
@@ -14,4 +14,4 @@ inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
 inline constexpr uint32_t kGrey = 0xFF808080u;
 inline constexpr uint32_t kDarkGrey = 0xFF404040u;
 
-} // namespace zj::gui::test::colours
+} // namespace zj::graphics::test::colours
