@@ -63,15 +63,13 @@ endfunction()
 
 # A test binary's files are compiled in batches of ZJ_UNITY_BATCH_SIZE (a unity build):
 # on a cold build their objects take about half the compile time. A batch puts its files'
-# anonymous namespaces together, so each file's helpers need names of their own; the
-# binaries below still share some (kRed, ReadText, kLongWait...) and compile one file at
-# a time until theirs are renamed or moved into a shared test header. OFF gives the
-# quicker rebuild of one edited file.
+# anonymous namespaces together, so each file's helpers need names of their own, or one
+# definition in a test header the files share; the binaries below still have files whose
+# helpers collide and compile one file at a time until theirs are renamed or moved. OFF
+# gives the quicker rebuild of one edited file.
 option(ZJ_UNITY_TESTS "Compile the test binaries' files in batches (unity build)" ON)
 set(ZJ_UNITY_BATCH_SIZE 8 CACHE STRING "Test files compiled together in a unity build")
-set(ZJ_UNITY_TESTS_NOT_YET
-  downloadmgr_tests engine_core_tests engine_graphics_tests engine_gui_tests
-  game_level_tests game_social_tests game_ui_tests platform_d3d9_tests)
+set(ZJ_UNITY_TESTS_NOT_YET game_level_tests platform_d3d9_tests)
 
 # Seconds before CTest ends a test as failed: one test of a binary, and a binary run whole.
 set(ZJ_TEST_TIMEOUT 120)

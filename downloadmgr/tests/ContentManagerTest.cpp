@@ -167,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Versions, CVersionParse,
 // ---- against the content server ----
 
 // (code, version) of a posted event; the client's events carry no item id or attribute.
-using SPosted = std::tuple<int, std::string>;
+using SContentPosted = std::tuple<int, std::string>;
 
-class CRecordingOwner : public IContentManagerOwner {
+class CRecordingContentOwner : public IContentManagerOwner {
 public:
     std::string GetServerUrl() const override { return url; }
     ContentListKey GetContentListKey() const override { return {"a", "b", "c"}; }
@@ -188,12 +188,12 @@ public:
     bool IsIdle() const override { return idle; }
 
     // The oldest event, waited for; ERROR_UNKNOWN when none comes.
-    SPosted Next()
+    SContentPosted Next()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
         if (!m_Posted.wait_for(lock, 30s, [&] { return !m_Events.empty(); }))
             return {ERROR_UNKNOWN, "none came"};
-        const SPosted next = m_Events.front();
+        const SContentPosted next = m_Events.front();
         m_Events.pop_front();
         return next;
     }
@@ -211,15 +211,15 @@ public:
 private:
     mutable std::mutex m_Mutex;
     std::condition_variable m_Posted;
-    std::deque<SPosted> m_Events;
+    std::deque<SContentPosted> m_Events;
 };
 
 TEST(ContentManagerWithoutPlatform, StartsNothing)
 {
-    CRecordingOwner owner;
+    CRecordingContentOwner owner;
     ContentManager content(owner);
     content.Init();
-    EXPECT_EQ(owner.Next(), SPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
+    EXPECT_EQ(owner.Next(), SContentPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
     content.CheckVersion();
     content.DownloadNewContentList();
     EXPECT_FALSE(content.IsLoaded());
@@ -260,14 +260,14 @@ protected:
     void CacheList(const std::string& version) const { m_Tree.File("state/contentCache.xml", ListText(version, "")); }
 
     // The next event, handed to the client as the item manager hands it on.
-    SPosted Process()
+    SContentPosted Process()
     {
-        const SPosted next = m_Owner.Next();
+        const SContentPosted next = m_Owner.Next();
         EXPECT_TRUE(m_Content->OnEvent(Event{std::get<0>(next), std::get<1>(next), "", ""}));
         return next;
     }
 
-    CRecordingOwner m_Owner;
+    CRecordingContentOwner m_Owner;
     std::unique_ptr<ContentManager> m_Content;
 };
 
@@ -277,7 +277,7 @@ TEST_F(CContentManagerTest, CachedListLoadsWithoutAsking)
     m_Tree.File("state/contentCache.xml", text);
     m_Content->Init();
     EXPECT_TRUE(m_Content->IsLoaded());
-    EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
     EXPECT_EQ(m_Content->GetCurrentContent().contentVersion, "v1");
     EXPECT_THAT(m_Content->GetAvailableItems(false), ElementsAre("item", "v1"));
     EXPECT_THAT(m_Content->GetAvailableItems(true), IsEmpty());
@@ -310,9 +310,9 @@ TEST_P(CMissingCache, ListIsFetchedIntoTheCacheAndLoaded)
         m_Tree.File("state/contentCache.xml", GetParam().cache);
     m_Content->Init();
     EXPECT_FALSE(m_Content->IsLoaded());
-    EXPECT_EQ(Process(), SPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
-    EXPECT_EQ(Process(), SPosted(MESSAGE_INTERNAL_CUR_CONTENT_LIST_DOWNLOADED, ""));
-    EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_INTERNAL_CUR_CONTENT_LIST_DOWNLOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
     EXPECT_TRUE(m_Content->IsLoaded());
     EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), text);
     EXPECT_EQ(m_Content->GetCurrentContent().contentVersion, "v1");
@@ -342,9 +342,9 @@ TEST_F(CContentManagerTest, OversizedCachesAreRefusedWithTheirRecord)
     EXPECT_FALSE(m_Content->LoadNewContentCache(true));
     EXPECT_EQ(m_Content->GetNewContent().contentVersion, "");
     EXPECT_EQ(refused(), 2u);
-    EXPECT_EQ(Process(), SPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
-    EXPECT_EQ(Process(), SPosted(MESSAGE_INTERNAL_CUR_CONTENT_LIST_DOWNLOADED, ""));
-    EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_INTERNAL_CUR_CONTENT_LIST_DOWNLOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
     EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), text);
 }
 
@@ -354,18 +354,18 @@ TEST_F(CContentManagerTest, CacheThatDoesNotParseIsDeleted)
     m_Server.SetOverrides(R"({"files": {"/XML/ContentUpdate_a_b_c.xml": {"delay_ms": 10000}}})");
     m_Content->Init();
     EXPECT_FALSE(m_Tree.Has("state/contentCache.xml"));
-    EXPECT_EQ(m_Owner.Next(), SPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
+    EXPECT_EQ(m_Owner.Next(), SContentPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
 }
 
 TEST_F(CContentManagerTest, MissingListIsNotAskedForAgain)
 {
     m_Content->Init();
-    EXPECT_EQ(Process(), SPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
-    EXPECT_EQ(Process(), SPosted(ERROR_DOWNLOAD_CONTENT_LIST_CACHE_NOT_FOUND, ""));
+    EXPECT_EQ(Process(), SContentPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
+    EXPECT_EQ(Process(), SContentPosted(ERROR_DOWNLOAD_CONTENT_LIST_CACHE_NOT_FOUND, ""));
     // The session runs its requests in order: once this one's answer is in, no request was
     // made in between.
     m_Content->DownloadNewContentList();
-    EXPECT_EQ(Process(), SPosted(ERROR_DOWNLOAD_CONTENT_LIST, ""));
+    EXPECT_EQ(Process(), SContentPosted(ERROR_DOWNLOAD_CONTENT_LIST, ""));
     EXPECT_EQ(m_Server.GetsOf(kListPath).size(), 2u);
     EXPECT_FALSE(m_Content->IsLoaded());
 }
@@ -375,11 +375,11 @@ TEST_F(CContentManagerTest, FailedListIsAskedForAgainWhenItsErrorIsProcessed)
     ServeList("v1");
     m_Server.SetOverrides(R"({"files": {"/XML/ContentUpdate_a_b_c.xml": {"status": 500, "first": 1}}})");
     m_Content->Init();
-    EXPECT_EQ(Process(), SPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
-    EXPECT_EQ(Process(), SPosted(ERROR_DOWNLOAD_CONTENT_LIST_CACHE, ""));
-    EXPECT_EQ(Process(), SPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
-    EXPECT_EQ(Process(), SPosted(MESSAGE_INTERNAL_CUR_CONTENT_LIST_DOWNLOADED, ""));
-    EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
+    EXPECT_EQ(Process(), SContentPosted(ERROR_DOWNLOAD_CONTENT_LIST_CACHE, ""));
+    EXPECT_EQ(Process(), SContentPosted(ERROR_LOAD_CONTENT_LIST_CACHE, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_INTERNAL_CUR_CONTENT_LIST_DOWNLOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
     EXPECT_TRUE(m_Content->IsLoaded());
     EXPECT_EQ(m_Server.GetsOf(kListPath).size(), 2u);
 }
@@ -387,7 +387,7 @@ TEST_F(CContentManagerTest, FailedListIsAskedForAgainWhenItsErrorIsProcessed)
 struct SVersionAnswerCase {
     const char* name;
     std::string overrides;      // of the version file, which says "v2"
-    std::vector<SPosted> posted; // after the loaded list "v1"
+    std::vector<SContentPosted> posted; // after the loaded list "v1"
 };
 
 class CVersionAnswer : public CContentManagerTest, public ::testing::WithParamInterface<SVersionAnswerCase> {};
@@ -401,15 +401,15 @@ TEST_P(CVersionAnswer, BecomesItsEvent)
         m_Server.SetOverrides(R"({"files": {"/XML/MaxContentVersion_a_b_c.xml": )" + GetParam().overrides + "}}");
     // A stalled answer never comes, so a short limit decides it on any machine; the answers
     // that come get a limit that no loaded machine reaches.
-    const bool stalls = GetParam().posted.front() == SPosted(ERROR_DOWNLOAD_CONTENT_VERSION_TIMEOUT, "");
+    const bool stalls = GetParam().posted.front() == SContentPosted(ERROR_DOWNLOAD_CONTENT_VERSION_TIMEOUT, "");
     m_Content->SetVersionTimeout(stalls ? std::chrono::milliseconds(300) : std::chrono::milliseconds(30000));
     m_Content->Init();
-    EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
     m_Content->CheckVersion();
-    for (const SPosted& expected : GetParam().posted)
+    for (const SContentPosted& expected : GetParam().posted)
         EXPECT_EQ(m_Owner.Next(), expected);
     EXPECT_EQ(m_Server.GetsOf(kVersionPath).size(), 1u);
-    EXPECT_EQ(m_Server.GetsOf(kListPath).size(), GetParam().posted.front() == SPosted(27, "") ? 1u : 0u);
+    EXPECT_EQ(m_Server.GetsOf(kListPath).size(), GetParam().posted.front() == SContentPosted(27, "") ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CVersionAnswer,
@@ -433,11 +433,11 @@ TEST_F(CContentManagerTest, EmptyCurrentVersionPostsNothingForTheVersionAnswer)
     ServeVersion("v2");
     ServeList("v2");
     m_Content->Init();
-    EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
     m_Content->CheckVersion();
     // Requests run in order: the version answer was handled before this one's.
     m_Content->DownloadNewContentList();
-    EXPECT_EQ(m_Owner.Next(), SPosted(MESSAGE_INTERNAL_NEW_CONTENT_LIST_DOWNLOADED, ""));
+    EXPECT_EQ(m_Owner.Next(), SContentPosted(MESSAGE_INTERNAL_NEW_CONTENT_LIST_DOWNLOADED, ""));
     EXPECT_EQ(m_Server.GetsOf(kVersionPath).size(), 1u);
     EXPECT_EQ(m_Server.GetsOf(kListPath).size(), 1u);
     EXPECT_EQ(m_Owner.Pending(), 0u);
@@ -447,7 +447,7 @@ struct SNewListCase {
     const char* name;
     const char* current;
     bool idle;
-    SPosted posted;
+    SContentPosted posted;
     bool promoted;
 };
 
@@ -460,9 +460,9 @@ TEST_P(CNewList, BecomesCurrentAtOnceOnlyWhenIdle)
     const std::string fresh = ServeList("v2");
     m_Owner.idle = GetParam().idle;
     m_Content->Init();
-    EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
     m_Content->DownloadNewContentList();
-    EXPECT_EQ(Process(), SPosted(MESSAGE_INTERNAL_NEW_CONTENT_LIST_DOWNLOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_INTERNAL_NEW_CONTENT_LIST_DOWNLOADED, ""));
     EXPECT_EQ(m_Owner.Next(), GetParam().posted);
     if (GetParam().promoted) {
         EXPECT_EQ(m_Tree.Read("state/contentCache.xml"), fresh);
@@ -495,13 +495,13 @@ TEST_F(CContentManagerTest, NewListCacheIsReadSilentlyAtInitAndDroppedByAVersion
     ServeVersion("v1");
     m_Content->Init();
     EXPECT_EQ(m_Content->GetNewContent().contentVersion, "v2");
-    EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
     EXPECT_EQ(m_Owner.Pending(), 0u);
 
     m_Content->CheckVersion();
     EXPECT_FALSE(m_Tree.Has("dl/contentCache_tmp.xml"));
     EXPECT_EQ(m_Content->GetNewContent().contentVersion, "");
-    EXPECT_EQ(Process(), SPosted(MESSAGE_UPDATE_NOT_AVAILABLE, "v1"));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_UPDATE_NOT_AVAILABLE, "v1"));
 }
 
 TEST_F(CContentManagerTest, PromotingWithoutTheNewCacheChangesNothing)
@@ -527,8 +527,8 @@ TEST_F(CContentManagerTest, NewCacheThatDoesNotParseKeepsTheVersionAndIsDeleted)
     EXPECT_FALSE(m_Content->LoadNewContentCache(false));
     EXPECT_EQ(m_Content->GetNewContent().contentVersion, "v2");
     EXPECT_FALSE(m_Tree.Has("dl/contentCache_tmp.xml"));
-    EXPECT_EQ(Process(), SPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
-    EXPECT_EQ(Process(), SPosted(ERROR_PARSE_CONTENT_LIST, ""));
+    EXPECT_EQ(Process(), SContentPosted(MESSAGE_CUR_CONTENT_LIST_LOADED, ""));
+    EXPECT_EQ(Process(), SContentPosted(ERROR_PARSE_CONTENT_LIST, ""));
     // Missing: the list is emptied; silently, no event.
     EXPECT_FALSE(m_Content->LoadNewContentCache(true));
     EXPECT_EQ(m_Content->GetNewContent().contentVersion, "");

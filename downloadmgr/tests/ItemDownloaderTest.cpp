@@ -19,9 +19,9 @@ using ::testing::IsEmpty;
 using namespace std::chrono_literals;
 
 // (code, version, item id) of a posted event.
-using SPosted = std::tuple<int, std::string, std::string>;
+using SDownloaderPosted = std::tuple<int, std::string, std::string>;
 
-class CRecordingOwner : public IItemDownloaderOwner {
+class CRecordingDownloaderOwner : public IItemDownloaderOwner {
 public:
     Path GetDownloadFolder() const override { return downloadFolder; }
     Path GetInstallFolder() const override { return installFolder; }
@@ -33,11 +33,11 @@ public:
     }
 
     // The events so far, forgotten.
-    std::vector<SPosted> Take() { return std::exchange(events, {}); }
+    std::vector<SDownloaderPosted> Take() { return std::exchange(events, {}); }
 
     Path downloadFolder;
     Path installFolder;
-    std::vector<SPosted> events;
+    std::vector<SDownloaderPosted> events;
 };
 
 class CItemDownloaderTest : public test::CContentServerTest {
@@ -71,7 +71,7 @@ protected:
     }
 
     // Updates until an event comes.
-    std::vector<SPosted> UpdateUntilEvent()
+    std::vector<SDownloaderPosted> UpdateUntilEvent()
     {
         EXPECT_TRUE(WaitFor([&] {
             m_Downloader->Update();
@@ -80,7 +80,7 @@ protected:
         return m_Owner.Take();
     }
 
-    CRecordingOwner m_Owner;
+    CRecordingDownloaderOwner m_Owner;
     std::unique_ptr<ItemDownloader> m_Downloader;
 };
 
@@ -91,9 +91,9 @@ TEST_F(CItemDownloaderTest, RefusedItemsPostNothing)
     EXPECT_THAT(m_Owner.Take(), IsEmpty());
 
     ASSERT_TRUE(m_Downloader->DownloadItem("a", Content(), fresh));
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{MESSAGE_DOWNLOAD_STARTED, "v2", "a"}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SDownloaderPosted{MESSAGE_DOWNLOAD_STARTED, "v2", "a"}));
     EXPECT_FALSE(m_Downloader->DownloadItem("a", Content(), fresh));
-    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SPosted{MESSAGE_DOWNLOAD_COMPLETED, "v2", "a"}));
+    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SDownloaderPosted{MESSAGE_DOWNLOAD_COMPLETED, "v2", "a"}));
     // Also when completed.
     EXPECT_FALSE(m_Downloader->DownloadItem("a", Content(), fresh));
     EXPECT_THAT(m_Owner.Take(), IsEmpty());
@@ -105,9 +105,9 @@ TEST_F(CItemDownloaderTest, ItemAbsentFromTheNewContentCompletesAtTheNextUpdate)
 {
     const Content fresh = List("v3", "other", {});
     ASSERT_TRUE(m_Downloader->DownloadItem("gone", Content(), fresh));
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{MESSAGE_DOWNLOAD_STARTED, "v3", "gone"}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SDownloaderPosted{MESSAGE_DOWNLOAD_STARTED, "v3", "gone"}));
     EXPECT_FALSE(m_Downloader->Update());
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{MESSAGE_DOWNLOAD_COMPLETED, "v3", "gone"}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SDownloaderPosted{MESSAGE_DOWNLOAD_COMPLETED, "v3", "gone"}));
     EXPECT_TRUE(m_Downloader->IsAllCompleted());
     EXPECT_FALSE(m_Downloader->IsDownloading());
 }
@@ -132,7 +132,7 @@ TEST_F(CItemDownloaderTest, OnlyChangedFilesAreFetched)
     EXPECT_THAT(m_Downloader->GetListOfItems(), ElementsAre("item"));
     EXPECT_TRUE(m_Downloader->IsDownloading());
     m_Owner.Take();
-    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SPosted{MESSAGE_DOWNLOAD_COMPLETED, "v2", "item"}));
+    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SDownloaderPosted{MESSAGE_DOWNLOAD_COMPLETED, "v2", "item"}));
     EXPECT_THAT(m_Server.GetsOf("/same.pak"), IsEmpty());
     EXPECT_EQ(m_Server.GetsOf("/changed.pak").size(), 1u);
     EXPECT_EQ(m_Server.GetsOf("/added.pak").size(), 1u);
@@ -167,7 +167,7 @@ TEST_P(CFreeSpace, MustExceedTheNeededBytesOnBothVolumes)
 
     const Content fresh = List("v9", "big", {first, second, present});
     EXPECT_EQ(m_Downloader->DownloadItem("big", Content(), fresh), GetParam().fits);
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SDownloaderPosted{
                                     GetParam().fits ? MESSAGE_DOWNLOAD_STARTED : ERROR_NOT_ENOUGH_FREE_SPACE, "v9", "big"}));
     EXPECT_EQ(m_Downloader->GetListOfItems().size(), GetParam().fits ? 1u : 0u);
 }
@@ -187,7 +187,7 @@ TEST_F(CItemDownloaderTest, OneFailedFileDropsTheItemAndKeepsTheOthersPartialFil
     const Path slowTemp = m_Downloader->GetItem("item").files.front().tempFile;
     m_Owner.Take();
 
-    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SPosted{ERROR_DOWNLOAD, "v1", "item"}));
+    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SDownloaderPosted{ERROR_DOWNLOAD, "v1", "item"}));
     EXPECT_THAT(m_Downloader->GetListOfItems(), IsEmpty());
     EXPECT_THAT(m_Downloader->GetListOfDownloadedItems(), IsEmpty());
     EXPECT_TRUE(m_Tree.Has("dl/" + slowTemp.GetFileName().GetUtf8String()));
@@ -196,7 +196,7 @@ TEST_F(CItemDownloaderTest, OneFailedFileDropsTheItemAndKeepsTheOthersPartialFil
 TEST_F(CItemDownloaderTest, RefusedQueueRequestEndsTheItemWithAnError)
 {
     m_Tree.File("blocked", "a file where the folder should be");
-    CRecordingOwner owner;
+    CRecordingDownloaderOwner owner;
     owner.downloadFolder = Path(m_Tree / "blocked/dl");
     owner.installFolder = InstallFolder();
     ItemDownloader downloader(owner);
@@ -204,7 +204,7 @@ TEST_F(CItemDownloaderTest, RefusedQueueRequestEndsTheItemWithAnError)
     ASSERT_TRUE(downloader.DownloadItem("item", Content(), List("v1", "item", {File("f.pak", "f")})));
     EXPECT_TRUE(downloader.Update());
     EXPECT_THAT(owner.Take(),
-        ElementsAre(SPosted{MESSAGE_DOWNLOAD_STARTED, "v1", "item"}, SPosted{ERROR_DOWNLOAD, "v1", "item"}));
+        ElementsAre(SDownloaderPosted{MESSAGE_DOWNLOAD_STARTED, "v1", "item"}, SDownloaderPosted{ERROR_DOWNLOAD, "v1", "item"}));
 }
 
 TEST_F(CItemDownloaderTest, ProgressSumsItemsAndIsZeroForAnUnknownId)
@@ -215,7 +215,7 @@ TEST_F(CItemDownloaderTest, ProgressSumsItemsAndIsZeroForAnUnknownId)
     ASSERT_TRUE(m_Downloader->DownloadItem("a", Content(), List("v1", "a", {a})));
     ASSERT_TRUE(m_Downloader->DownloadItem("b", Content(), List("v1", "b", {b})));
     m_Owner.Take();
-    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SPosted{MESSAGE_DOWNLOAD_COMPLETED, "v1", "a"}));
+    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SDownloaderPosted{MESSAGE_DOWNLOAD_COMPLETED, "v1", "a"}));
 
     uint64_t downloaded = 1;
     uint64_t total = 1;
@@ -246,14 +246,14 @@ TEST_F(CItemDownloaderTest, ProgressSumsItemsAndIsZeroForAnUnknownId)
 
 const char kItemOne[] = R"(<item id="one" version="v1" is_completed="true" completed_count="0" completed_size="0"/>)";
 
-struct SApplyCase {
+struct SDownloaderApplyCase {
     const char* name;
     std::string items;   // children of "downloader"
     std::string message; // the error record; empty: none
     size_t restored;     // items in the list afterwards
 };
 
-class CApplyState : public CItemDownloaderTest, public ::testing::WithParamInterface<SApplyCase> {};
+class CApplyState : public CItemDownloaderTest, public ::testing::WithParamInterface<SDownloaderApplyCase> {};
 
 TEST_P(CApplyState, RestoresAllOrNothing)
 {
@@ -278,20 +278,20 @@ const std::string kFileTail = R"(url="https://127.0.0.1:1/f.pak" hash="00" size=
 
 INSTANTIATE_TEST_SUITE_P(Items, CApplyState,
     ::testing::Values(
-        SApplyCase{"SecondItemWithoutVersion",
+        SDownloaderApplyCase{"SecondItemWithoutVersion",
             std::string(kItemOne) + R"(<item id="two" is_completed="false" completed_count="0" completed_size="0"/>)",
             "version attribute is empty. State for item two can not be applied", 0},
-        SApplyCase{"ItemWithoutId", R"(<item version="v" is_completed="0" completed_count="0" completed_size="0"/>)",
+        SDownloaderApplyCase{"ItemWithoutId", R"(<item version="v" is_completed="0" completed_count="0" completed_size="0"/>)",
             "id attribute is empty. State for item can not be applied", 0},
-        SApplyCase{"FileWithoutTempFile",
+        SDownloaderApplyCase{"FileWithoutTempFile",
             std::string(kItemOne) + R"(<item id="two" version="v" is_completed="false" completed_count="0" )"
                 + R"(completed_size="0"><file rel_path="x\y" )" + kFileTail + "/></item>",
             "temp_file attribute is empty. State for file x\\y in item two can not be applied", 0},
-        SApplyCase{"FileWithoutRelPath",
+        SDownloaderApplyCase{"FileWithoutRelPath",
             R"(<item id="two" version="v" is_completed="false" completed_count="0" completed_size="0"><file )"
                 + kFileTail + R"( temp_file="t"/></item>)",
             "rel_path attribute is empty. State for file in item two can not be applied", 0},
-        SApplyCase{"EmptyValuesArePresent",
+        SDownloaderApplyCase{"EmptyValuesArePresent",
             R"(<item id="" version="" is_completed="" completed_count="" completed_size=""/>)", "", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -314,7 +314,7 @@ TEST_F(CItemDownloaderTest, FileWithoutCompletedIsQueuedAgain)
     EXPECT_THAT(m_Downloader->GetListOfItems(), ElementsAre("r"));
     EXPECT_EQ(m_Downloader->GetItem("r").files.front().tempFile.GetFileName().GetUtf8String(),
         filedownloader::FileNameForUrl(m_Queue->Requests().at(0).url).GetUtf8String());
-    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SPosted{MESSAGE_DOWNLOAD_COMPLETED, "v5", "r"}));
+    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SDownloaderPosted{MESSAGE_DOWNLOAD_COMPLETED, "v5", "r"}));
 }
 
 TEST_F(CItemDownloaderTest, SavedStateIsWrittenInOrderAndKeepsSizesOfFourGiBAndMore)
@@ -410,7 +410,7 @@ TEST_F(CItemDownloaderTest, DownloadSurvivesARestartPartWay)
     m_Downloader = std::make_unique<ItemDownloader>(m_Owner);
     m_Downloader->Init();
     m_Downloader->ApplyState(loaded.child("config").child("item_manager").child("downloader"));
-    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SPosted{MESSAGE_DOWNLOAD_COMPLETED, "v1", "r"}));
+    EXPECT_THAT(UpdateUntilEvent(), ElementsAre(SDownloaderPosted{MESSAGE_DOWNLOAD_COMPLETED, "v1", "r"}));
 
     const std::vector<std::string> gets = m_Server.GetsOf("/resume.pak");
     ASSERT_GE(gets.size(), 2u);

@@ -24,9 +24,9 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // (code, version, item id, attribute) of a posted event.
-using SPosted = std::tuple<int, std::string, std::string, std::string>;
+using SInstallerPosted = std::tuple<int, std::string, std::string, std::string>;
 
-class CRecordingOwner : public IItemDownloaderOwner {
+class CRecordingInstallerOwner : public IItemDownloaderOwner {
 public:
     Path GetDownloadFolder() const override { return downloadFolder; }
     Path GetInstallFolder() const override { return installFolder; }
@@ -36,11 +36,11 @@ public:
         events.emplace_back(event.code, event.contentVersion, event.itemId, event.attribute);
     }
 
-    std::vector<SPosted> Take() { return std::exchange(events, {}); }
+    std::vector<SInstallerPosted> Take() { return std::exchange(events, {}); }
 
     Path downloadFolder;
     Path installFolder;
-    std::vector<SPosted> events;
+    std::vector<SInstallerPosted> events;
 };
 
 class CItemInstallerTest : public ::testing::Test {
@@ -133,7 +133,7 @@ protected:
     const gemk::testing::CLogCapture m_Log{0xffffffffu};
     gemk::testing::CTempTree m_Tree;
     gemk::testing::CScopedTestEntry m_Entry;
-    CRecordingOwner m_Owner;
+    CRecordingInstallerOwner m_Owner;
     ItemInstaller m_Installer{m_Owner};
 };
 
@@ -147,7 +147,7 @@ TEST_F(CItemInstallerTest, DroppedFileIsDeletedBeforeTheNewFilesMoveIn)
     ASSERT_TRUE(m_Installer.AddItem(
         Item("a", "v2", {Downloaded("d", "kept.pak", "new kept", "k"), Downloaded("e\\f", "added.pak", "added", "n")}),
         current, fresh));
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{MESSAGE_INSTALL_STARTED, "v2", "a", ""}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SInstallerPosted{MESSAGE_INSTALL_STARTED, "v2", "a", ""}));
     uint64_t done = 9;
     uint64_t all = 9;
     m_Installer.GetProgress("a", done, all);
@@ -156,8 +156,8 @@ TEST_F(CItemInstallerTest, DroppedFileIsDeletedBeforeTheNewFilesMoveIn)
 
     EXPECT_TRUE(m_Installer.Update());
     // No event for the deletion.
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{MESSAGE_INSTALL_FILE, "v2", Target("d\\kept.pak"), "k"},
-                                    SPosted{MESSAGE_INSTALL_FILE, "v2", Target("e\\f\\added.pak"), "n"}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SInstallerPosted{MESSAGE_INSTALL_FILE, "v2", Target("d\\kept.pak"), "k"},
+                                    SInstallerPosted{MESSAGE_INSTALL_FILE, "v2", Target("e\\f\\added.pak"), "n"}));
     EXPECT_FALSE(m_Tree.Has("install/d/dropped.pak"));
     EXPECT_EQ(m_Tree.Read("install/d/kept.pak"), "new kept");
     EXPECT_EQ(m_Tree.Read("install/e/f/added.pak"), "added");
@@ -169,8 +169,8 @@ TEST_F(CItemInstallerTest, DroppedFileIsDeletedBeforeTheNewFilesMoveIn)
     EXPECT_TRUE(m_Installer.IsInstalling());
 
     EXPECT_TRUE(m_Installer.Update());
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{MESSAGE_INSTALL_COMPLETED, "v2", "a", ""},
-                                    SPosted{MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED, "v2", "", ""}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SInstallerPosted{MESSAGE_INSTALL_COMPLETED, "v2", "a", ""},
+                                    SInstallerPosted{MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED, "v2", "", ""}));
     EXPECT_THAT(m_Installer.GetCompletedItems(), ElementsAre("a"));
     EXPECT_FALSE(m_Installer.IsInstalling());
     EXPECT_FALSE(m_Installer.Update());
@@ -196,10 +196,10 @@ TEST_F(CItemInstallerTest, NewItemHasNoDeletionsAndAMissingFileCountsAsDeleted)
     // a moves, a completes, b deletes, b completes.
     for (int step = 0; step < 4; ++step)
         EXPECT_TRUE(m_Installer.Update());
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{MESSAGE_INSTALL_FILE, "v2", Target("a.pak"), ""},
-                                    SPosted{MESSAGE_INSTALL_COMPLETED, "v2", "a", ""},
-                                    SPosted{MESSAGE_INSTALL_COMPLETED, "v2", "b", ""},
-                                    SPosted{MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED, "v2", "", ""}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SInstallerPosted{MESSAGE_INSTALL_FILE, "v2", Target("a.pak"), ""},
+                                    SInstallerPosted{MESSAGE_INSTALL_COMPLETED, "v2", "a", ""},
+                                    SInstallerPosted{MESSAGE_INSTALL_COMPLETED, "v2", "b", ""},
+                                    SInstallerPosted{MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED, "v2", "", ""}));
     EXPECT_EQ(m_Tree.Read("install/other.pak"), "not ours");
     EXPECT_THAT(m_Installer.GetCompletedItems(), ElementsAre("a", "b"));
     EXPECT_THAT(Errors(), IsEmpty());
@@ -235,7 +235,7 @@ TEST_F(CItemInstallerTest, ItemsInstallOneAfterTheOtherAndCompleteOneStepLater)
     for (const std::vector<int>& expected : steps) {
         EXPECT_EQ(m_Installer.Update(), !expected.empty());
         std::vector<int> codes;
-        for (const SPosted& posted : m_Owner.Take())
+        for (const SInstallerPosted& posted : m_Owner.Take())
             codes.push_back(std::get<0>(posted));
         EXPECT_EQ(codes, expected);
     }
@@ -253,8 +253,8 @@ TEST_F(CItemInstallerTest, FailedMoveDropsTheItemInTheSameStepWithoutRollingBack
     m_Owner.Take();
 
     EXPECT_TRUE(m_Installer.Update());
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{MESSAGE_INSTALL_FILE, "v2", Target("first.pak"), ""},
-                                    SPosted{ERROR_INSTALL, "v2", "a", ""}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SInstallerPosted{MESSAGE_INSTALL_FILE, "v2", Target("first.pak"), ""},
+                                    SInstallerPosted{ERROR_INSTALL, "v2", "a", ""}));
     const std::shared_ptr<gemk::filesystem::FileManagerGeneric> files = m_Entry->GetFileManager();
     EXPECT_THAT(Errors(), ElementsAre("Install file failed: "
                                       + files->UnmapPath(m_Owner.installFolder / "second.pak").GetAnsiString()));
@@ -316,9 +316,9 @@ TEST_F(CItemInstallerTest, StateIsWrittenInOrderAndRestoredWithoutVersions)
     m_Owner.Take();
     restored.Update();
     restored.Update();
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{MESSAGE_INSTALL_FILE, "", Target("x\\open.pak"), "a&b"},
-                                    SPosted{MESSAGE_INSTALL_COMPLETED, "", "open", ""},
-                                    SPosted{MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED, "", "", ""}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SInstallerPosted{MESSAGE_INSTALL_FILE, "", Target("x\\open.pak"), "a&b"},
+                                    SInstallerPosted{MESSAGE_INSTALL_COMPLETED, "", "open", ""},
+                                    SInstallerPosted{MESSAGE_INTERNAL_INSTALL_ALL_COMPLETED, "", "", ""}));
     EXPECT_FALSE(m_Tree.Has("install/dropped.pak"));
     EXPECT_EQ(m_Tree.Read("install/x/open.pak"), "o");
 }
@@ -351,7 +351,7 @@ TEST_F(CItemInstallerTest, CompletedItemIsRestoredWithoutFilesAndOthersGoOnWhere
 
     // The file already moved is not tried again.
     m_Installer.Update();
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{MESSAGE_INSTALL_FILE, "", install + "\\second", ""}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SInstallerPosted{MESSAGE_INSTALL_FILE, "", install + "\\second", ""}));
     EXPECT_EQ(m_Tree.Read("install/second"), "2");
     EXPECT_THAT(Errors(), IsEmpty());
 
@@ -363,13 +363,13 @@ TEST_F(CItemInstallerTest, CompletedItemIsRestoredWithoutFilesAndOthersGoOnWhere
     EXPECT_FALSE(first.child("file"));
 }
 
-struct SApplyCase {
+struct SInstallerApplyCase {
     const char* name;
     std::string items;   // children of "installer"
     std::string message; // the error record
 };
 
-class CInstallerApplyState : public CItemInstallerTest, public ::testing::WithParamInterface<SApplyCase> {};
+class CInstallerApplyState : public CItemInstallerTest, public ::testing::WithParamInterface<SInstallerApplyCase> {};
 
 TEST_P(CInstallerApplyState, MissingAttributeEmptiesTheList)
 {
@@ -397,23 +397,23 @@ std::string FileWithout(const std::string& name)
 
 INSTANTIATE_TEST_SUITE_P(Items, CInstallerApplyState,
     ::testing::Values(
-        SApplyCase{"ItemWithoutId", kGood + R"(<item is_completed="0" has_error="0" need_delete="0"/>)",
+        SInstallerApplyCase{"ItemWithoutId", kGood + R"(<item is_completed="0" has_error="0" need_delete="0"/>)",
             "id attribute is empty. State for item can not be applied"},
-        SApplyCase{"ItemWithoutIsCompleted", kGood + R"(<item id="i" has_error="0" need_delete="0"/>)",
+        SInstallerApplyCase{"ItemWithoutIsCompleted", kGood + R"(<item id="i" has_error="0" need_delete="0"/>)",
             "is_completed attribute is empty. State for item i can not be applied"},
-        SApplyCase{"ItemWithoutHasError", R"(<item id="i" is_completed="0" need_delete="0"/>)",
+        SInstallerApplyCase{"ItemWithoutHasError", R"(<item id="i" is_completed="0" need_delete="0"/>)",
             "has_error attribute is empty. State for item i can not be applied"},
-        SApplyCase{"ItemWithoutNeedDelete", R"(<item id="i" is_completed="0" has_error="0"/>)",
+        SInstallerApplyCase{"ItemWithoutNeedDelete", R"(<item id="i" is_completed="0" has_error="0"/>)",
             "need_delete attribute is empty. State for item i can not be applied"},
-        SApplyCase{"FileWithoutTempName", kGood + FileWithout("temp_name"),
+        SInstallerApplyCase{"FileWithoutTempName", kGood + FileWithout("temp_name"),
             "temp_name attribute is empty. State for file in item i can not be applied"},
-        SApplyCase{"FileWithoutPath", FileWithout("path"),
+        SInstallerApplyCase{"FileWithoutPath", FileWithout("path"),
             "path attribute is empty. State for file tmp in item i can not be applied"},
-        SApplyCase{"FileWithoutAttr", FileWithout("attr"),
+        SInstallerApplyCase{"FileWithoutAttr", FileWithout("attr"),
             "attr attribute is empty. State for file tmp in item i can not be applied"},
-        SApplyCase{"FileWithoutNeedDelete", FileWithout("need_delete"),
+        SInstallerApplyCase{"FileWithoutNeedDelete", FileWithout("need_delete"),
             "need_delete attribute is empty. State for file tmp in item i can not be applied"},
-        SApplyCase{"FileWithoutIsCompleted", FileWithout("is_completed") + kGood,
+        SInstallerApplyCase{"FileWithoutIsCompleted", FileWithout("is_completed") + kGood,
             "is_completed attribute is empty. State for file tmp in item i can not be applied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -434,7 +434,7 @@ TEST_P(CInstallerOutside, TargetOutsideTheInstallFolderIsNeverTouched)
     ApplyOneFile(GetParam().deletion ? "" : Path(m_Tree / "dl/payload").GetAnsiString(),
         Path(m_Tree / GetParam().path).GetAnsiString(), GetParam().deletion);
     EXPECT_TRUE(m_Installer.Update());
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{ERROR_INSTALL, "", "x", ""}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SInstallerPosted{ERROR_INSTALL, "", "x", ""}));
     EXPECT_EQ(m_Tree.Read("victim"), "precious");
     EXPECT_EQ(m_Tree.Read("dl/payload"), "evil");
 }
@@ -460,7 +460,7 @@ TEST_P(CInstallerOutsideTemporary, IsRefusedAndLeftWhereItIs)
     ApplyOneFile(place, Path(m_Tree / "install/taken").GetAnsiString(), false);
     const gemk::testing::CLogCapture capture(gemk::log::Level::Error);
     EXPECT_TRUE(m_Installer.Update());
-    EXPECT_THAT(m_Owner.Take(), ElementsAre(SPosted{ERROR_INSTALL, "", "x", ""}));
+    EXPECT_THAT(m_Owner.Take(), ElementsAre(SInstallerPosted{ERROR_INSTALL, "", "x", ""}));
     EXPECT_EQ(m_Tree.Read("outside"), "precious");
     EXPECT_FALSE(m_Tree.Has("install/taken"));
     ASSERT_FALSE(capture.Records().empty());

@@ -11,7 +11,6 @@ namespace {
 
 using zj::core::CKeyString;
 
-constexpr int kNarrow = CKeyString::kNarrow;
 
 // Read by this file's own static initialiser, which may run before any other translation
 // unit's: the keys must already hold their texts then.
@@ -91,7 +90,7 @@ TEST(GlobalKeys, EachHoldsItsTextWithCapacity88)
         EXPECT_STREQ(c.key->GetText(), c.text);
         EXPECT_EQ(c.key->GetLength(), std::string(c.text).size()) << c.text;
         EXPECT_EQ(c.key->GetCapacity(), 88u) << c.text;
-        EXPECT_TRUE(c.key->Equals(kNarrow, zj::test::Key(c.text))) << c.text;
+        EXPECT_TRUE(c.key->Equals(CKeyString::kNarrow, zj::test::Key(c.text))) << c.text;
         texts.insert(c.text);
     }
     EXPECT_EQ(texts.size(), std::size(kGlobalKeys));
@@ -109,10 +108,10 @@ TEST(GlobalKeys, CarryTheHashOfTheirText)
 {
     for (const GlobalKeyCase& c : kGlobalKeys) {
         zj::test::CTestKey same = zj::test::Key(c.text);
-        EXPECT_EQ(c.key->GetHash(), same.ComputeHash(kNarrow)) << c.text;
+        EXPECT_EQ(c.key->GetHash(), same.ComputeHash(CKeyString::kNarrow)) << c.text;
         EXPECT_NE(c.key->GetHash(), 0u) << c.text;
     }
-    EXPECT_FALSE(zj::core::kSoundTypeMusic.Equals(kNarrow, zj::test::Key("Music")));
+    EXPECT_FALSE(zj::core::kSoundTypeMusic.Equals(CKeyString::kNarrow, zj::test::Key("Music")));
 }
 
 struct PathCase {

@@ -18,15 +18,13 @@ namespace {
 
 using zj::core::CKeyString;
 using zj::core::CKeyStringStorage;
-using Key = CKeyStringStorage<88>;
+using KeyStorage = CKeyStringStorage<88>;
 
-constexpr int kNarrow = CKeyString::kNarrow;
-constexpr int kWide = CKeyString::kWide;
 
-Key MakeKey(const std::string& text)
+KeyStorage MakeKey(const std::string& text)
 {
-    Key key;
-    key.Assign(kNarrow, text.c_str());
+    KeyStorage key;
+    key.Assign(CKeyString::kNarrow, text.c_str());
     return key;
 }
 
@@ -42,30 +40,30 @@ static_assert(sizeof(CKeyStringStorage<24>) == 32);
 
 TEST(KeyStringLayout, LiteralStorageIsConstantInitialisedWithItsHash)
 {
-    Key same;
-    same.Assign(kNarrow, "main_package");
+    KeyStorage same;
+    same.Assign(CKeyString::kNarrow, "main_package");
     EXPECT_EQ(kGlobalKey.GetLength(), 12);
     EXPECT_EQ(kGlobalKey.GetCapacity(), 88);
-    EXPECT_EQ(kGlobalKey.GetHash(), same.ComputeHash(kNarrow));
+    EXPECT_EQ(kGlobalKey.GetHash(), same.ComputeHash(CKeyString::kNarrow));
     EXPECT_STREQ(kGlobalKey.GetText(), "main_package");
-    EXPECT_TRUE(kGlobalKey.Equals(kNarrow, same));
+    EXPECT_TRUE(kGlobalKey.Equals(CKeyString::kNarrow, same));
 }
 
 TEST(KeyStringLayout, WideLiteralStorageCarriesItsHash)
 {
     static constexpr CKeyStringStorage<28> kCursor(u"ab");
     CKeyStringStorage<28> same;
-    same.Assign(kWide, u"ab");
+    same.Assign(CKeyString::kWide, u"ab");
     EXPECT_EQ(kCursor.GetHash(), 0x8092);
-    EXPECT_EQ(same.ComputeHash(kWide), 0x8092);
+    EXPECT_EQ(same.ComputeHash(CKeyString::kWide), 0x8092);
     EXPECT_EQ(std::u16string(kCursor.GetWideText()), u"ab");
 }
 
 TEST(KeyStringLayout, CharactersFollowTheEightByteHeader)
 {
-    Key key = MakeKey("abc");
-    unsigned char bytes[sizeof(Key)];
-    std::memcpy(bytes, &key, sizeof(Key));
+    KeyStorage key = MakeKey("abc");
+    unsigned char bytes[sizeof(KeyStorage)];
+    std::memcpy(bytes, &key, sizeof(KeyStorage));
     const unsigned char expected[] = {3, 0, 88, 0, 0, 0, 0, 0, 'a', 'b', 'c', 0};
     EXPECT_EQ(std::memcmp(bytes, expected, sizeof(expected)), 0);
     EXPECT_EQ(static_cast<const unsigned char*>(key.GetData()) - reinterpret_cast<unsigned char*>(&key), 8);
@@ -73,14 +71,14 @@ TEST(KeyStringLayout, CharactersFollowTheEightByteHeader)
 
 TEST(KeyStringLayout, CopyKeepsTextAndHash)
 {
-    Key original = MakeKey("widget");
-    original.ComputeHash(kNarrow);
-    Key copy(original);
-    Key assigned;
+    KeyStorage original = MakeKey("widget");
+    original.ComputeHash(CKeyString::kNarrow);
+    KeyStorage copy(original);
+    KeyStorage assigned;
     assigned = original;
     EXPECT_STREQ(copy.GetText(), "widget");
     EXPECT_EQ(copy.GetHash(), original.GetHash());
-    EXPECT_TRUE(assigned.Equals(kNarrow, original));
+    EXPECT_TRUE(assigned.Equals(CKeyString::kNarrow, original));
 }
 
 struct HashCase {
@@ -97,26 +95,26 @@ class KeyStringHash : public ::testing::TestWithParam<HashCase> {};
 TEST_P(KeyStringHash, MatchesTheTable)
 {
     const HashCase& row = GetParam();
-    Key key;
+    KeyStorage key;
     key.Assign(row.width, row.text);
     EXPECT_EQ(key.ComputeHash(row.width), row.hash);
     EXPECT_EQ(key.GetHash(), row.hash);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyStringHash,
-    ::testing::Values(HashCase{"a", kNarrow, "a", 0x0061}, HashCase{"ab", kNarrow, "ab", 0x6261},
-        HashCase{"abc", kNarrow, "abc", 0xB193}, HashCase{"empty", kNarrow, "", 1},
+    ::testing::Values(HashCase{"a", CKeyString::kNarrow, "a", 0x0061}, HashCase{"ab", CKeyString::kNarrow, "ab", 0x6261},
+        HashCase{"abc", CKeyString::kNarrow, "abc", 0xB193}, HashCase{"empty", CKeyString::kNarrow, "", 1},
         // Words 0x0061 and 0x0062: 0x0061 rotated right is 0x8030.
-        HashCase{"wide_ab", kWide, u"ab", 0x8092}, HashCase{"wide_empty", kWide, u"", 1}),
+        HashCase{"wide_ab", CKeyString::kWide, u"ab", 0x8092}, HashCase{"wide_empty", CKeyString::kWide, u"", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyString, EmptyKeysAreEqualWithHashOne)
 {
-    Key a;
-    Key b;
-    a.Assign(kNarrow, "");
-    EXPECT_TRUE(a.Equals(kNarrow, b));
-    EXPECT_EQ(a.ComputeHash(kNarrow), 1);
+    KeyStorage a;
+    KeyStorage b;
+    a.Assign(CKeyString::kNarrow, "");
+    EXPECT_TRUE(a.Equals(CKeyString::kNarrow, b));
+    EXPECT_EQ(a.ComputeHash(CKeyString::kNarrow), 1);
 }
 
 TEST(KeyString, SameHashDifferentTextIsUnequal)
@@ -128,7 +126,7 @@ TEST(KeyString, SameHashDifferentTextIsUnequal)
         for (char b = 'a'; b <= 'z' && first.empty(); ++b) {
             for (char c = 'a'; c <= 'z' && first.empty(); ++c) {
                 const std::string text{a, b, c};
-                const auto [it, added] = seen.emplace(MakeKey(text).ComputeHash(kNarrow), text);
+                const auto [it, added] = seen.emplace(MakeKey(text).ComputeHash(CKeyString::kNarrow), text);
                 if (!added) {
                     first = it->second;
                     second = text;
@@ -137,17 +135,17 @@ TEST(KeyString, SameHashDifferentTextIsUnequal)
         }
     }
     ASSERT_FALSE(first.empty()) << "no two three-letter texts share a hash";
-    Key a = MakeKey(first);
-    Key b = MakeKey(second);
-    ASSERT_EQ(a.ComputeHash(kNarrow), b.ComputeHash(kNarrow));
-    EXPECT_FALSE(a.Equals(kNarrow, b)) << first << " and " << second;
-    EXPECT_NE(a.Compare(kNarrow, b), 0);
+    KeyStorage a = MakeKey(first);
+    KeyStorage b = MakeKey(second);
+    ASSERT_EQ(a.ComputeHash(CKeyString::kNarrow), b.ComputeHash(CKeyString::kNarrow));
+    EXPECT_FALSE(a.Equals(CKeyString::kNarrow, b)) << first << " and " << second;
+    EXPECT_NE(a.Compare(CKeyString::kNarrow, b), 0);
 }
 
 TEST(KeyString, DifferentLengthsAreUnequal)
 {
-    EXPECT_FALSE(MakeKey("ab").Equals(kNarrow, MakeKey("abc")));
-    EXPECT_TRUE(MakeKey("abc").Equals(kNarrow, MakeKey("abc")));
+    EXPECT_FALSE(MakeKey("ab").Equals(CKeyString::kNarrow, MakeKey("abc")));
+    EXPECT_TRUE(MakeKey("abc").Equals(CKeyString::kNarrow, MakeKey("abc")));
 }
 
 // A read-only page: any write into the record would fault.
@@ -158,7 +156,7 @@ protected:
         m_size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         m_page = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(m_page, MAP_FAILED);
-        Key stored = MakeKey("stored_name"); // hash not computed: 0 in the record
+        KeyStorage stored = MakeKey("stored_name"); // hash not computed: 0 in the record
         ASSERT_EQ(stored.GetHash(), 0);
         std::memcpy(m_page, &stored, sizeof(stored));
         ASSERT_EQ(mprotect(m_page, m_size, PROT_READ), 0);
@@ -173,16 +171,16 @@ protected:
 
 TEST_F(KeyStringReadOnlyView, ComparisonsNeverWriteTheRecord)
 {
-    Key same = MakeKey("stored_name");
-    Key other = MakeKey("stored_nbme");
-    EXPECT_TRUE(View().Equals(kNarrow, same));
-    EXPECT_TRUE(same.Equals(kNarrow, View()));
-    EXPECT_FALSE(View().Equals(kNarrow, other));
-    EXPECT_EQ(View().Compare(kNarrow, other), -1);
-    EXPECT_EQ(View().CompareText(kNarrow, "stored_name"), 0);
-    EXPECT_EQ(View().Find(kNarrow, "name", 0), 7);
+    KeyStorage same = MakeKey("stored_name");
+    KeyStorage other = MakeKey("stored_nbme");
+    EXPECT_TRUE(View().Equals(CKeyString::kNarrow, same));
+    EXPECT_TRUE(same.Equals(CKeyString::kNarrow, View()));
+    EXPECT_FALSE(View().Equals(CKeyString::kNarrow, other));
+    EXPECT_EQ(View().Compare(CKeyString::kNarrow, other), -1);
+    EXPECT_EQ(View().CompareText(CKeyString::kNarrow, "stored_name"), 0);
+    EXPECT_EQ(View().Find(CKeyString::kNarrow, "name", 0), 7);
     EXPECT_EQ(View().GetHash(), 0);
-    EXPECT_EQ(View().GetHashOrCompute(kNarrow), same.ComputeHash(kNarrow));
+    EXPECT_EQ(View().GetHashOrCompute(CKeyString::kNarrow), same.ComputeHash(CKeyString::kNarrow));
 }
 
 struct OrderCase {
@@ -198,9 +196,9 @@ class KeyStringOrder : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(KeyStringOrder, UnsignedBytesThenLength)
 {
     const OrderCase& row = GetParam();
-    EXPECT_EQ(MakeKey(row.left).Compare(kNarrow, MakeKey(row.right)), row.order);
-    EXPECT_EQ(MakeKey(row.right).Compare(kNarrow, MakeKey(row.left)), -row.order);
-    EXPECT_EQ(MakeKey(row.left).CompareText(kNarrow, row.right), row.order);
+    EXPECT_EQ(MakeKey(row.left).Compare(CKeyString::kNarrow, MakeKey(row.right)), row.order);
+    EXPECT_EQ(MakeKey(row.right).Compare(CKeyString::kNarrow, MakeKey(row.left)), -row.order);
+    EXPECT_EQ(MakeKey(row.left).CompareText(CKeyString::kNarrow, row.right), row.order);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyStringOrder,
@@ -211,12 +209,12 @@ TEST(KeyString, WideOrderComparesUnitsNotBytes)
 {
     CKeyStringStorage<28> high;
     CKeyStringStorage<28> low;
-    high.Assign(kWide, u"\u0100");
-    low.Assign(kWide, u"\u00FF");
-    EXPECT_EQ(high.Compare(kWide, low), 1);
-    EXPECT_EQ(low.Compare(kWide, high), -1);
-    EXPECT_EQ(high.CompareText(kWide, u"\u00FF"), 1);
-    EXPECT_EQ(low.CompareText(kWide, u"\u00FF"), 0);
+    high.Assign(CKeyString::kWide, u"\u0100");
+    low.Assign(CKeyString::kWide, u"\u00FF");
+    EXPECT_EQ(high.Compare(CKeyString::kWide, low), 1);
+    EXPECT_EQ(low.Compare(CKeyString::kWide, high), -1);
+    EXPECT_EQ(high.CompareText(CKeyString::kWide, u"\u00FF"), 1);
+    EXPECT_EQ(low.CompareText(CKeyString::kWide, u"\u00FF"), 0);
 }
 
 struct FindCase {
@@ -232,7 +230,7 @@ class KeyStringFind : public ::testing::TestWithParam<FindCase> {};
 TEST_P(KeyStringFind, CountsFromTheBeginning)
 {
     const FindCase& row = GetParam();
-    EXPECT_EQ(MakeKey("abcabc").Find(kNarrow, row.needle, row.start), row.index);
+    EXPECT_EQ(MakeKey("abcabc").Find(CKeyString::kNarrow, row.needle, row.start), row.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyStringFind,
@@ -243,28 +241,28 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyStringFind,
 TEST(KeyString, WideFind)
 {
     CKeyStringStorage<28> key;
-    key.Assign(kWide, u"cursor_arrow");
-    EXPECT_EQ(key.Find(kWide, u"arrow", 0), 7);
-    EXPECT_EQ(key.Find(kWide, u"arrow", 8), -1);
+    key.Assign(CKeyString::kWide, u"cursor_arrow");
+    EXPECT_EQ(key.Find(CKeyString::kWide, u"arrow", 0), 7);
+    EXPECT_EQ(key.Find(CKeyString::kWide, u"arrow", 8), -1);
 }
 
 TEST(KeyString, WritersKeepLengthTerminatorAndClearTheHash)
 {
-    Key key = MakeKey("abc");
-    key.ComputeHash(kNarrow);
-    key.AppendText(kNarrow, "de");
+    KeyStorage key = MakeKey("abc");
+    key.ComputeHash(CKeyString::kNarrow);
+    key.AppendText(CKeyString::kNarrow, "de");
     EXPECT_EQ(key.GetHash(), 0);
     EXPECT_STREQ(key.GetText(), "abcde");
-    key.ComputeHash(kNarrow);
-    key.Append(kNarrow, MakeKey("fg"));
+    key.ComputeHash(CKeyString::kNarrow);
+    key.Append(CKeyString::kNarrow, MakeKey("fg"));
     EXPECT_EQ(key.GetHash(), 0);
     EXPECT_EQ(key.GetLength(), 7);
     EXPECT_STREQ(key.GetText(), "abcdefg");
-    key.AssignN(kNarrow, "xyz", 2);
+    key.AssignN(CKeyString::kNarrow, "xyz", 2);
     EXPECT_STREQ(key.GetText(), "xy");
-    key.Append(kNarrow, key);
+    key.Append(CKeyString::kNarrow, key);
     EXPECT_STREQ(key.GetText(), "xyxy");
-    key.Clear(kNarrow);
+    key.Clear(CKeyString::kNarrow);
     EXPECT_EQ(key.GetLength(), 0);
     EXPECT_STREQ(key.GetText(), "");
 }
@@ -292,17 +290,17 @@ TEST_P(KeyStringCapacity, EveryWriterCutsAtACharacterBoundary)
 {
     const CutCase& row = GetParam();
     // On the heap, so that AddressSanitizer guards the byte after the record.
-    auto assigned = std::make_unique<Key>();
-    assigned->Assign(kNarrow, row.text.c_str());
-    auto counted = std::make_unique<Key>();
-    counted->AssignN(kNarrow, row.text.c_str(), row.text.size());
-    auto appendedText = std::make_unique<Key>();
-    appendedText->AppendText(kNarrow, row.text.substr(0, 10).c_str());
-    appendedText->AppendText(kNarrow, row.text.c_str() + 10);
-    auto appended = std::make_unique<Key>(MakeKey(row.text.substr(0, 40)));
+    auto assigned = std::make_unique<KeyStorage>();
+    assigned->Assign(CKeyString::kNarrow, row.text.c_str());
+    auto counted = std::make_unique<KeyStorage>();
+    counted->AssignN(CKeyString::kNarrow, row.text.c_str(), row.text.size());
+    auto appendedText = std::make_unique<KeyStorage>();
+    appendedText->AppendText(CKeyString::kNarrow, row.text.substr(0, 10).c_str());
+    appendedText->AppendText(CKeyString::kNarrow, row.text.c_str() + 10);
+    auto appended = std::make_unique<KeyStorage>(MakeKey(row.text.substr(0, 40)));
     auto rest = std::make_unique<CKeyStringStorage<128>>();
-    rest->Assign(kNarrow, row.text.c_str() + 40);
-    appended->Append(kNarrow, *rest);
+    rest->Assign(CKeyString::kNarrow, row.text.c_str() + 40);
+    appended->Append(CKeyString::kNarrow, *rest);
 
     const std::string expected = row.text.substr(0, row.keptLength);
     for (const CKeyString* key : {static_cast<CKeyString*>(assigned.get()), static_cast<CKeyString*>(counted.get()),
@@ -323,8 +321,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyStringCapacity,
 
 TEST(KeyStringCapacityWarning, ACutIsLoggedAsAWarningOfTheCoreChannel)
 {
-    Key key;
-    key.Assign(kNarrow, std::string(100, 'w').c_str());
+    KeyStorage key;
+    key.Assign(CKeyString::kNarrow, std::string(100, 'w').c_str());
     const std::string log = ReadStartupLog();
     EXPECT_NE(log.find("[core][2]: "), std::string::npos) << log;
     EXPECT_NE(log.find("87 of 100"), std::string::npos) << log;
@@ -334,10 +332,10 @@ TEST(KeyStringCapacityWarning, WideTextIsNeverCutInsideASurrogatePair)
 {
     // Capacity 8 holds three units and the terminator; the pair would take units 2 and 3.
     CKeyStringStorage<8> key;
-    key.Assign(kWide, u"ab\U0001F600");
+    key.Assign(CKeyString::kWide, u"ab\U0001F600");
     EXPECT_EQ(key.GetLength(), 2);
     EXPECT_EQ(std::u16string(key.GetWideText()), u"ab");
-    key.Assign(kWide, u"a\U0001F600b");
+    key.Assign(CKeyString::kWide, u"a\U0001F600b");
     EXPECT_EQ(std::u16string(key.GetWideText()), u"a\U0001F600");
 }
 

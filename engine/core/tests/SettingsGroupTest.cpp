@@ -15,7 +15,6 @@ namespace {
 using zj::core::CSettingsGroup;
 using zj::test::Key;
 
-constexpr int kNarrow = zj::core::CKeyString::kNarrow;
 
 bool Load(CSettingsGroup& group, const std::string& xml)
 {
@@ -301,13 +300,13 @@ TEST(SettingsTree, EqualNamesShareOneInternedKey)
 TEST(SettingsTree, InternRefusesACopyNoBlockHolds)
 {
     auto big = std::make_unique<zj::core::CKeyStringStorage<65535>>();
-    big->Assign(kNarrow, std::string(65510, 'k').c_str());
+    big->Assign(zj::core::CKeyString::kNarrow, std::string(65510, 'k').c_str());
     const zj::core::CKeyString* fits = zj::core::InternKeyString(*big);
     ASSERT_NE(fits, nullptr);
     EXPECT_EQ(fits->GetLength(), 65510u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(fits) % 2, 0u);
 
-    big->Assign(kNarrow, std::string(65512, 'k').c_str());
+    big->Assign(zj::core::CKeyString::kNarrow, std::string(65512, 'k').c_str());
     EXPECT_EQ(zj::core::InternKeyString(*big), nullptr);
     CSettingsGroup node(*big);
     EXPECT_EQ(node.GetName().GetLength(), 0u);

@@ -14,8 +14,6 @@ using zj::core::CKeyStringStorage;
 using zj::core::ReadStoredKeyString;
 using zj::core::StoredKeyFault;
 
-constexpr int kNarrow = CKeyString::kNarrow;
-constexpr int kWide = CKeyString::kWide;
 
 // A stored record of recordSize bytes as a writer lays it out, with its true hash, one
 // byte past an odd start so that no field is aligned.
@@ -25,18 +23,18 @@ struct CStoredRecord {
         CKeyStringStorage<232> key;
         std::vector<uint16_t> text = units;
         text.push_back(0);
-        if (width == kNarrow) {
+        if (width == CKeyString::kNarrow) {
             std::string narrow(units.begin(), units.end());
-            key.Assign(kNarrow, narrow.c_str());
+            key.Assign(CKeyString::kNarrow, narrow.c_str());
         } else {
-            key.Assign(kWide, reinterpret_cast<const char16_t*>(text.data()));
+            key.Assign(CKeyString::kWide, reinterpret_cast<const char16_t*>(text.data()));
         }
         const uint16_t hash = key.ComputeHash(width);
         Put16(0, static_cast<uint16_t>(units.size()));
         Put16(2, static_cast<uint16_t>(recordSize - 8));
         Put16(4, hash);
         for (size_t i = 0; i < units.size(); ++i) {
-            if (width == kNarrow)
+            if (width == CKeyString::kNarrow)
                 At()[8 + i] = static_cast<uint8_t>(units[i]);
             else
                 Put16(8 + 2 * i, units[i]);
@@ -60,10 +58,10 @@ std::vector<uint16_t> Units(const std::string& text)
 
 TEST(StoredKeyString, NarrowRecordIsCopiedWithItsHash)
 {
-    CStoredRecord record(kNarrow, Units("main_package"), 96);
+    CStoredRecord record(CKeyString::kNarrow, Units("main_package"), 96);
     const std::vector<uint8_t> before = record.bytes;
     CKeyStringStorage<88> key;
-    ASSERT_EQ(ReadStoredKeyString(kNarrow, record.At(), 96, key), StoredKeyFault::kNone);
+    ASSERT_EQ(ReadStoredKeyString(CKeyString::kNarrow, record.At(), 96, key), StoredKeyFault::kNone);
     EXPECT_STREQ(key.GetText(), "main_package");
     EXPECT_EQ(key.GetCapacity(), 88);
     EXPECT_NE(key.GetHash(), 0);
@@ -72,9 +70,9 @@ TEST(StoredKeyString, NarrowRecordIsCopiedWithItsHash)
 
 TEST(StoredKeyString, WideRecordOfTheLongestTextIsAccepted)
 {
-    CStoredRecord record(kWide, std::vector<uint16_t>(111, u'\x0416'), 232);
+    CStoredRecord record(CKeyString::kWide, std::vector<uint16_t>(111, u'\x0416'), 232);
     CKeyStringStorage<224> key;
-    ASSERT_EQ(ReadStoredKeyString(kWide, record.At(), 232, key), StoredKeyFault::kNone);
+    ASSERT_EQ(ReadStoredKeyString(CKeyString::kWide, record.At(), 232, key), StoredKeyFault::kNone);
     EXPECT_EQ(key.GetLength(), 111);
     EXPECT_EQ(key.GetWideText()[110], u'\x0416');
 }
@@ -89,11 +87,11 @@ class StoredKeyDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(StoredKeyDamage, IsRefusedAndLeavesTheKeyEmpty)
 {
-    CStoredRecord record(kNarrow, Units("asset_id"), 96);
+    CStoredRecord record(CKeyString::kNarrow, Units("asset_id"), 96);
     GetParam().damage(record);
     CKeyStringStorage<88> key;
-    key.Assign(kNarrow, "previous");
-    EXPECT_EQ(ReadStoredKeyString(kNarrow, record.At(), 96, key), GetParam().fault);
+    key.Assign(CKeyString::kNarrow, "previous");
+    EXPECT_EQ(ReadStoredKeyString(CKeyString::kNarrow, record.At(), 96, key), GetParam().fault);
     EXPECT_EQ(key.GetLength(), 0);
 }
 
@@ -112,24 +110,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StoredKeyString, LengthOf87FillsTheRecord)
 {
-    CStoredRecord record(kNarrow, Units(std::string(87, 'a')), 96);
+    CStoredRecord record(CKeyString::kNarrow, Units(std::string(87, 'a')), 96);
     CKeyStringStorage<88> key;
-    EXPECT_EQ(ReadStoredKeyString(kNarrow, record.At(), 96, key), StoredKeyFault::kNone);
+    EXPECT_EQ(ReadStoredKeyString(CKeyString::kNarrow, record.At(), 96, key), StoredKeyFault::kNone);
     EXPECT_EQ(key.GetLength(), 87);
 }
 
 TEST(StoredKeyString, DestinationTooSmallIsRefused)
 {
-    CStoredRecord record(kNarrow, Units("twelve chars"), 96);
+    CStoredRecord record(CKeyString::kNarrow, Units("twelve chars"), 96);
     CKeyStringStorage<8> key;
-    EXPECT_EQ(ReadStoredKeyString(kNarrow, record.At(), 96, key), StoredKeyFault::kNoRoom);
+    EXPECT_EQ(ReadStoredKeyString(CKeyString::kNarrow, record.At(), 96, key), StoredKeyFault::kNoRoom);
 }
 
 TEST(StoredKeyString, RecordTooSmallForAHeaderIsRefused)
 {
     const uint8_t bytes[6] = {};
     CKeyStringStorage<88> key;
-    EXPECT_EQ(ReadStoredKeyString(kNarrow, bytes, sizeof(bytes), key), StoredKeyFault::kTruncated);
+    EXPECT_EQ(ReadStoredKeyString(CKeyString::kNarrow, bytes, sizeof(bytes), key), StoredKeyFault::kTruncated);
 }
 
 } // namespace

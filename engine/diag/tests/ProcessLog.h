@@ -53,6 +53,9 @@ private:
     std::string m_path;
 };
 
+// How often text occurs in this process's log; the tests' usual question.
+inline size_t Logged(const std::string& text) { return CProcessLog::Get().Count(text); }
+
 // Every program that reads its log points it first, before main: a fixture that opens the
 // log earlier would otherwise write into the shared per-user folder, where the whole-binary
 // run of the same tests, side by side, adds its own lines to the counts.

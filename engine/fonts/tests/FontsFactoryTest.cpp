@@ -51,7 +51,7 @@ using zj::res::MakeKey;
 
 std::string Text(const zj::core::CKeyString& key) { return std::string(zj::res::KeyText(key)); }
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 using test::kCollection;
 

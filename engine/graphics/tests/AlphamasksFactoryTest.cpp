@@ -25,7 +25,7 @@ using zj::tools::test::Bytes;
 using zj::tools::test::CGuardedBuffer;
 using zj::tools::test::PutU32;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 CAlphaMaskRecord Uniform(const std::string& id, uint16_t width, uint16_t height, uint8_t state)
 {

@@ -26,7 +26,7 @@ using namespace zj::misc::anim;
 using namespace zj::misc::anim::test;
 using zj::res::MakeKey;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 std::vector<uint8_t> Compiled(const std::string& document)
 {

@@ -25,6 +25,13 @@ namespace zj::graphics::test {
 
 using zj::imagetest::Bytes;
 
+// The first size bytes of a file, as a download or a copy cut short leaves it.
+inline Bytes Truncated(Bytes bytes, size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
 inline std::string XmlDocument(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body; }
 // The profiles file of content with the one profile "xj", which zjpack needs to pack it.
 inline std::string OneProfileDocument()

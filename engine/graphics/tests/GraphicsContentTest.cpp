@@ -34,7 +34,7 @@ namespace {
 using test::Bytes;
 using zj::res::MakeKey;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 using test::kCollection;
 

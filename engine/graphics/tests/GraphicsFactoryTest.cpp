@@ -19,7 +19,7 @@ using zj::res::CAssetData;
 using zj::res::CGraphicsFactory;
 using zj::res::MakeKey;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 // Asset data viewing bytes the test keeps.
 std::unique_ptr<CAssetData> DataOf(const std::vector<const Bytes*>& blocks)
@@ -52,11 +52,7 @@ Bytes Pvr(uint32_t pixelType, uint32_t width, uint32_t height, uint32_t dataLeng
     return file;
 }
 
-Bytes Truncated(Bytes bytes, size_t size)
-{
-    bytes.resize(size);
-    return bytes;
-}
+using test::Truncated;
 
 class GraphicsFactoryTest : public test::CFactoryTest {
 protected:

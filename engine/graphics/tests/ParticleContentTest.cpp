@@ -32,13 +32,13 @@ namespace {
 using test::Rgba;
 using zj::res::MakeKey;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 using test::kCollection;
 constexpr uint32_t kDot = 0xFF20A040u;
 
 // The atlas of the animation: frame 0 (top half) red, frame 1 (bottom half) green.
-uint32_t AtlasColour(int, int y) { return y < 4 ? 0xFFFF0000u : 0xFF00FF00u; }
+uint32_t FrameAtlasColour(int, int y) { return y < 4 ? 0xFFFF0000u : 0xFF00FF00u; }
 
 // Particle assets of the content tree, by id: (attributes, or a whole document).
 const std::vector<std::pair<std::string, std::string>>& ContentParticles()
@@ -88,7 +88,7 @@ protected:
         WriteAsset("Image", "bar", "file=\"bar.png\">");
         WritePng("bar.png", 8, 2, [](int, int) { return 0xFFFFFFFFu; });
         WriteAsset("Atlas", "atlas", "file=\"atlas.png\">");
-        WritePng("atlas.png", 8, 8, AtlasColour);
+        WritePng("atlas.png", 8, 8, FrameAtlasColour);
         WriteAsset("AnimatedImage", "walk", "image=\"atlas\" file=\"walk.anim.xml\">");
         Write(std::string(kCollection) + "walk.anim.xml",
             test::XmlDocument("<AnimationData><frames width=\"8\" height=\"4\"><frame/><frame y=\"4\"/></frames>"

@@ -19,7 +19,7 @@ using zj::res::MakeKey;
 
 constexpr float kPi = 3.14159265f;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 std::unique_ptr<SParticleParams> Parse(const std::string& body)
 {

@@ -97,11 +97,7 @@ TEST_P(PvrHeaderTest, IsCheckedAgainstTheData)
     }
 }
 
-Bytes Truncated(Bytes file, size_t size)
-{
-    file.resize(size);
-    return file;
-}
+using test::Truncated;
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, PvrHeaderTest,

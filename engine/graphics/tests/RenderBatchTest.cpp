@@ -219,7 +219,7 @@ TEST_F(Batch, TwoClippedLinesDrawNoStraySegment)
     m_renderer.DrawLine({0, 120}, {200, 120}, Rgba(255, 255, 255, 255));
     EXPECT_EQ(B().GetVertexCount() % 2, 0u);
     m_renderer.EndFrame();
-    const CImage image = ReadBackBuffer();
+    const auto image = ReadBackBuffer();
     int lit80 = 0;
     int lit120 = 0;
     for (uint32_t y = 0; y < image.height; ++y) {

@@ -10,6 +10,7 @@
 #include "engine/graphics/RenderEffectLibrary.h"
 #include "engine/graphics/RenderEffects.h"
 #include "engine/graphics/ShadersFactory.h"
+#include "engine/graphics/tests/ContentTestSupport.h"
 #include "engine/graphics/tests/FactoryTestSupport.h"
 #include "engine/res/ProjectProfiles.h"
 #include "engine/res/ResourceManager.h"
@@ -28,14 +29,14 @@ namespace {
 using zj::res::MakeKey;
 using test::Rgba;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 struct CResourceManagerFirst {
     CResourceManagerFirst() { zj::res::CreateResourceManager(); }
     ~CResourceManagerFirst() { zj::res::DestroyResourceManager(); }
 };
 
-constexpr const char* kCollection = "assets/main.col/";
+using test::kCollection;
 constexpr int kSide = 64;
 
 class RenderEffectsTest : private CResourceManagerFirst, public test::CFactoryTest {

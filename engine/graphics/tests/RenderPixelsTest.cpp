@@ -55,7 +55,7 @@ protected:
         m_renderer.GetBatch().SetWantedStageSlot(0, 17, 1);
     }
 
-    CImage Finish()
+    zj::graphics::test::CImage Finish()
     {
         m_renderer.EndFrame();
         return ReadBackBuffer();
@@ -68,7 +68,7 @@ TEST_F(ReferenceScene, DesignIsLetterboxedBetweenBlackBars)
 {
     const CVector2 design[4] = {{0, 0}, {1024, 0}, {1024, 768}, {0, 768}};
     m_renderer.FillQuad(design, Rgba(200, 0, 0, 255));
-    const CImage image = Finish();
+    const zj::graphics::test::CImage image = Finish();
     ASSERT_EQ(image.width, 1280u);
     for (uint32_t y : {0u, 384u, 767u}) {
         EXPECT_EQ(image.At(kBar - 1, y), kBlack);
@@ -88,7 +88,7 @@ TEST_F(ReferenceScene, ColouredQuadsBlendNormallyAndAdditively)
     const CVector2 lower[4] = {{0, 200}, {100, 200}, {100, 300}, {0, 300}};
     m_renderer.FillQuad(lower, Rgba(0, 100, 0, 255));
     m_renderer.FillQuad(lower, Rgba(0, 100, 0, 128));
-    const CImage image = Finish();
+    const zj::graphics::test::CImage image = Finish();
     // Tolerance 1 per channel for the blend's rounding.
     EXPECT_TRUE(Near(image.At(kBar + 25, 50), 0xFFFF0000u, 0));
     EXPECT_TRUE(Near(image.At(kBar + 75, 50), 0xFF7F0080u, 1));
@@ -110,7 +110,7 @@ TEST_P(OneToOne, TexturedQuadReproducesItsTexture)
     if (GetParam().point)
         UsePointSampling();
     m_renderer.DrawImage(texture->get(), {200, 100, 16, 16}, {0, 0, 0, 0}, Rgba(255, 255, 255, 255));
-    const CImage image = Finish();
+    const zj::graphics::test::CImage image = Finish();
     // Exact: tolerance 0.
     for (uint32_t y = 0; y < 16; ++y) {
         for (uint32_t x = 0; x < 16; ++x)
@@ -137,7 +137,7 @@ TEST_F(ReferenceScene, NineSliceKeepsCornersAndRepeatsEdgesAndMiddle)
     auto texture = MakeTexture(6, 6, texels);
     UsePointSampling();
     m_renderer.DrawImageTiled(texture->get(), {10, 20, 11, 8}, {0, 0, 6, 6}, Rgba(255, 255, 255, 255));
-    const CImage image = Finish();
+    const zj::graphics::test::CImage image = Finish();
     // Columns: corner 2, three middles of 2, a partial of 1 (the middle block's first
     // column), corner 2. Rows: corner 2, two middles of 2, corner 2.
     const int columnBlock[11] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 2, 2};
@@ -157,7 +157,7 @@ TEST_F(ReferenceScene, RotatedClipRegionCutsItsOutline)
     m_renderer.ClipToRect(diamond);
     const CVector2 design[4] = {{0, 0}, {1024, 0}, {1024, 768}, {0, 768}};
     m_renderer.FillQuad(design, Rgba(255, 255, 255, 255));
-    const CImage image = Finish();
+    const zj::graphics::test::CImage image = Finish();
     // Pixels more than a pixel away from the outline are fully inside or outside.
     for (uint32_t y = 200; y < 600; y += 3) {
         for (uint32_t x = 300; x < 700; x += 3) {
@@ -183,7 +183,7 @@ TEST_F(ReferenceScene, TexScaleShaderDrawsWithItsProgram)
     EXPECT_GE(shader->GetConstantUpdates(), 1u);
     m_renderer.SetShader(nullptr);
     m_renderer.DrawImage(texture->get(), {20, 0, 10, 10}, {0, 0, 0, 0}, Rgba(255, 255, 255, 255));
-    const CImage image = Finish();
+    const zj::graphics::test::CImage image = Finish();
     // The program shows c0 = (1/64, 1/32) as red 4 and green 8; without it the texture draws.
     EXPECT_TRUE(Near(image.At(kBar + 5, 5), 0xFF040800u, 1));
     EXPECT_EQ(image.At(kBar + 25, 5), 0xFFFFFFFFu);
@@ -209,7 +209,7 @@ TEST_F(ReferenceScene, RenderTargetTakesTheDrawingAndIsDrawnWithAfterwards)
     m_renderer.SetRenderTarget(nullptr);
     EXPECT_EQ(m_renderer.GetBatch().GetWantedRenderTarget(), nullptr);
     m_renderer.DrawImage(target.get(), {300, 300, 32, 32}, {0, 0, 0, 0}, Rgba(255, 255, 255, 255));
-    const CImage image = Finish();
+    const zj::graphics::test::CImage image = Finish();
     EXPECT_EQ(image.At(kBar + 305, 310), 0xFF00FF00u);
     EXPECT_EQ(image.At(kBar + 325, 310), kBlack);
     // The back buffer itself was not drawn on at the target's place.

@@ -16,7 +16,7 @@ using platform::d3d9test::SCallRecord;
 
 using RendererDevice = CRendererTest;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 TEST_F(RendererDevice, InitListsTheAdapterModes)
 {

@@ -32,7 +32,7 @@ namespace {
 using zj::res::MakeKey;
 using test::Rgba;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 using test::kCollection;
 

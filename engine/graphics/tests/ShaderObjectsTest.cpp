@@ -20,7 +20,7 @@ using namespace platform;
 using namespace zj::graphics::test;
 using zj::core::CKeyStringStorage;
 
-constexpr uint32_t kSide = 64;
+constexpr uint32_t kTargetSide = 64;
 
 CShaderSource Fragment(const std::string& text, const std::string& entry = {}, const std::string& version = {})
 {
@@ -39,7 +39,7 @@ class CShaderTest : public CRendererTest {
 protected:
     CShaderTest() { RegisterShaderProgramLoader(&GetShaderCodeLoader()); }
 
-    void Start() { StartWindowed(kSide, kSide, kSide, kSide); }
+    void Start() { StartWindowed(kTargetSide, kTargetSide, kTargetSide, kTargetSide); }
 
     uint32_t Compiles() const { return GetD3D9Device().GetCompileCount(); }
 
@@ -304,7 +304,7 @@ TEST_F(CShaderTest, ShadersWithOverlappingRegistersKeepTheirConstantsOverFrames)
         Square(green, 20, texture->get());
         m_renderer.SetShader(nullptr);
         m_renderer.EndFrame();
-        const CImage image = ReadBackBuffer();
+        const auto image = ReadBackBuffer();
         EXPECT_EQ(image.At(4, 4), 0xFFFF0000u);
         EXPECT_EQ(image.At(24, 4), 0xFF00FF00u);
     }
@@ -325,7 +325,7 @@ TEST_F(CShaderTest, OneProgramOverImagesOfTwoSizesInOneBatch)
     m_renderer.DrawImage(tall->get(), {20, 0, 8, 8}, {0, 0, 0, 0}, Rgba(255, 255, 255, 255));
     m_renderer.SetShader(nullptr);
     m_renderer.EndFrame();
-    const CImage image = ReadBackBuffer();
+    const auto image = ReadBackBuffer();
     EXPECT_EQ(image.At(4, 4), 0xFF408000u);  // 16/64, 16/32
     EXPECT_EQ(image.At(24, 4), 0xFF804000u); // 16/32, 16/64
 }

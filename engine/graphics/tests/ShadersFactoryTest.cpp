@@ -20,7 +20,7 @@ using namespace platform;
 using namespace zj::graphics::test;
 using zj::res::MakeKey;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 const char* const kProgram = "float4 tint; float4 main() : COLOR { return tint; }";
 

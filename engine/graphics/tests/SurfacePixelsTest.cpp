@@ -17,7 +17,7 @@ using test::Bytes;
 using test::CRendererTest;
 using test::TextureTexels;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 // Bytes that differ from their neighbours.
 Bytes Pattern(size_t size)

@@ -14,7 +14,7 @@ namespace {
 using namespace zj::graphics;
 using namespace zj::graphics::test;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 size_t Restores(const std::vector<std::string>& journal)
 {

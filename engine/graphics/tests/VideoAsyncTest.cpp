@@ -19,16 +19,9 @@ namespace {
 
 using zj::mt::testing::CGate;
 using zj::test::BuildWebM;
-using zj::test::MakeFrames;
 using zj::test::SWebMSpec;
 
-SWebMSpec Spec(uint32_t frames, int64_t step, uint32_t keyEvery)
-{
-    SWebMSpec spec;
-    spec.frames = MakeFrames(frames, step, keyEvery);
-    spec.duration = static_cast<double>(frames * step);
-    return spec;
-}
+using zj::test::VideoSpec;
 
 // The process's thread pool, started, for the scope.
 class CScopedPool {
@@ -135,8 +128,8 @@ protected:
 
 TEST_F(VideoAsync, LookAheadGivesTheSamePicturesAsDecodingOnTheMainThread)
 {
-    const auto colour = BuildWebM(Spec(16, 40, 5));
-    SWebMSpec maskSpec = Spec(8, 80, 3);
+    const auto colour = BuildWebM(VideoSpec(16, 40, 5));
+    SWebMSpec maskSpec = VideoSpec(8, 80, 3);
     for (size_t i = 0; i < maskSpec.frames.size(); ++i)
         maskSpec.frames[i].y = static_cast<uint8_t>(30 + 25 * i);
     const auto mask = BuildWebM(maskSpec);
@@ -179,7 +172,7 @@ private:
 
 TEST_F(VideoAsync, AFullQueueDecodesOnTheMainThread)
 {
-    const SWebMSpec spec = Spec(6, 40, 0);
+    const SWebMSpec spec = VideoSpec(6, 40, 0);
     const auto colour = BuildWebM(spec);
     // Declared before the pool, so that the pool is stopped before they go.
     CGate gate;
@@ -220,7 +213,7 @@ TEST_F(VideoAsync, AFullQueueDecodesOnTheMainThread)
 
 TEST_F(VideoAsync, DestroyingAVideoWithATaskInFlightCancelsAndWaits)
 {
-    const auto colour = BuildWebM(Spec(30, 40, 10));
+    const auto colour = BuildWebM(VideoSpec(30, 40, 10));
     CScopedPool pool;
     CAccessRecord record;
     for (int round = 0; round < 20; ++round) {
@@ -242,8 +235,8 @@ namespace {
 
 TEST_F(VideoAsync, TheSelectorFollowsTheNextFramesStartTimes)
 {
-    const auto fast = BuildWebM(Spec(8, 40, 4));
-    const auto slow = BuildWebM(Spec(4, 80, 2));
+    const auto fast = BuildWebM(VideoSpec(8, 40, 4));
+    const auto slow = BuildWebM(VideoSpec(4, 80, 2));
     CScopedPool pool;
     struct SCase {
         const std::vector<uint8_t>* colour;

@@ -13,7 +13,6 @@ namespace zj::graphics::test {
 namespace {
 
 using zj::test::BuildWebM;
-using zj::test::MakeFrames;
 using zj::test::SWebMFrameSpec;
 using zj::test::SWebMSpec;
 
@@ -26,14 +25,7 @@ uint32_t ExpectedArgb(const SWebMFrameSpec& frame, uint8_t alpha = 255)
     return uint32_t{alpha} << 24 | uint32_t{bgra[2]} << 16 | uint32_t{bgra[1]} << 8 | bgra[0];
 }
 
-SWebMSpec Spec(uint32_t frames, int64_t step, uint32_t keyEvery, uint32_t size = 32)
-{
-    SWebMSpec spec;
-    spec.width = spec.height = size;
-    spec.frames = MakeFrames(frames, step, keyEvery);
-    spec.duration = static_cast<double>(frames * step);
-    return spec;
-}
+using zj::test::VideoSpec;
 
 zj::res::CAssetKey Name(const std::string& text)
 {
@@ -84,7 +76,7 @@ protected:
 TEST_F(VideoPlayback, RefusesOgvAndMismatchedMasks)
 {
     for (const char* name : {"clip.ogv", "a.ogv.webm", "x/clip.ogv"}) {
-        const auto file = BuildWebM(Spec(2, 40, 0));
+        const auto file = BuildWebM(VideoSpec(2, 40, 0));
         bool success = true;
         testing::internal::CaptureStderr();
         auto video = CreateVideo(Name(name), file.data(), static_cast<uint32_t>(file.size()), nullptr, 0, &success);
@@ -93,8 +85,8 @@ TEST_F(VideoPlayback, RefusesOgvAndMismatchedMasks)
         EXPECT_FALSE(success);
         EXPECT_NE(error.find(std::string("Video format is not supported: ") + name), std::string::npos) << error;
     }
-    const auto colour = BuildWebM(Spec(2, 40, 0, 32));
-    const auto mask = BuildWebM(Spec(2, 40, 0, 16));
+    const auto colour = BuildWebM(VideoSpec(2, 40, 0, 32));
+    const auto mask = BuildWebM(VideoSpec(2, 40, 0, 16));
     bool success = true;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -119,7 +111,7 @@ TEST_F(VideoPlayback, RefusesOgvAndMismatchedMasks)
 
 TEST_F(VideoPlayback, PlaysPausesEndsAndRestarts)
 {
-    const SWebMSpec spec = Spec(8, 40, 4);
+    const SWebMSpec spec = VideoSpec(8, 40, 4);
     auto video = Make(spec);
     EXPECT_EQ(video->GetDuration(), 320u);
     EXPECT_EQ(video->GetWidth(), 32u);
@@ -155,7 +147,7 @@ TEST_F(VideoPlayback, PlaysPausesEndsAndRestarts)
 
 TEST_F(VideoPlayback, DurationZeroAndLooping)
 {
-    SWebMSpec none = Spec(4, 40, 0);
+    SWebMSpec none = VideoSpec(4, 40, 0);
     none.duration = -1;
     for (bool looping : {false, true}) {
         auto video = Make(none);
@@ -165,7 +157,7 @@ TEST_F(VideoPlayback, DurationZeroAndLooping)
         EXPECT_TRUE(NearColor(Shown(*video), ExpectedArgb(none.frames[0]), kTolerance));
         EXPECT_TRUE(dynamic_cast<CVideoPlayback&>(*video).IsEnded()) << looping;
     }
-    const SWebMSpec spec = Spec(8, 40, 4);
+    const SWebMSpec spec = VideoSpec(8, 40, 4);
     auto video = Make(spec);
     video->SetLooping(true);
     Step(*video, 300);
@@ -178,7 +170,7 @@ TEST_F(VideoPlayback, DurationZeroAndLooping)
 
 TEST_F(VideoPlayback, DrawSizesAndUnload)
 {
-    const SWebMSpec spec = Spec(2, 40, 0, 16);
+    const SWebMSpec spec = VideoSpec(2, 40, 0, 16);
     auto video = Make(spec);
     const uint32_t colour = ExpectedArgb(spec.frames[0]);
     CImage own = DrawFrame([&] { video->DrawAt(m_renderer, 0, 0); });
@@ -197,7 +189,7 @@ TEST_F(VideoPlayback, DrawSizesAndUnload)
 
 TEST_F(VideoPlayback, RefillsADroppedTextureWhilePausedOrStill)
 {
-    const SWebMSpec spec = Spec(4, 40, 0);
+    const SWebMSpec spec = VideoSpec(4, 40, 0);
     for (bool byBudget : {false, true}) {
         for (bool paused : {false, true}) {
             auto video = Make(spec);
@@ -224,7 +216,7 @@ TEST_F(VideoPlayback, RefillsADroppedTextureWhilePausedOrStill)
 
 TEST_F(VideoPlayback, OversizedFramesStayInsideTheBuffer)
 {
-    SWebMSpec spec = Spec(3, 40, 0, 64);
+    SWebMSpec spec = VideoSpec(3, 40, 0, 64);
     spec.frameWidth = spec.frameHeight = 80; // the header says 64 x 64
     spec.borderFrom = 64;                    // outside the header's square: white
     auto video = Make(spec);
@@ -244,8 +236,8 @@ TEST_F(VideoPlayback, OversizedFramesStayInsideTheBuffer)
 
 TEST_F(VideoPlayback, TranslucentColourAlphaAndHalfRateMask)
 {
-    SWebMSpec colour = Spec(8, 40, 4);
-    SWebMSpec mask = Spec(4, 80, 2);
+    SWebMSpec colour = VideoSpec(8, 40, 4);
+    SWebMSpec mask = VideoSpec(4, 80, 2);
     const uint8_t alphaLuma[4] = {16, 235, 126, 236};
     const uint8_t alphaValue[4] = {0, 254, 128, 255};
     for (size_t i = 0; i < 4; ++i) {

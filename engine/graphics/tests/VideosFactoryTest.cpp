@@ -36,7 +36,7 @@ using zj::test::BuildWebM;
 using zj::test::MakeFrames;
 using zj::test::SWebMSpec;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 using test::kCollection;
 

@@ -144,6 +144,15 @@ std::vector<SWebMFrameSpec> MakeFrames(uint32_t n, int64_t stepMs, uint32_t keyE
     return frames;
 }
 
+SWebMSpec VideoSpec(uint32_t frames, int64_t stepMs, uint32_t keyEvery, uint32_t size)
+{
+    SWebMSpec spec;
+    spec.width = spec.height = size;
+    spec.frames = MakeFrames(frames, stepMs, keyEvery);
+    spec.duration = static_cast<double>(frames * stepMs);
+    return spec;
+}
+
 std::vector<std::vector<uint8_t>> EncodeVp8(uint32_t width, uint32_t height,
                                             const std::vector<SWebMFrameSpec>& frames, uint32_t borderFrom,
                                             uint8_t borderY, bool textured)

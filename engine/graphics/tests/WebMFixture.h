@@ -39,6 +39,8 @@ struct SWebMSpec {
 
 // n frames every stepMs ms, colour i from luma base + 16 i, a key frame every keyEvery.
 std::vector<SWebMFrameSpec> MakeFrames(uint32_t n, int64_t stepMs, uint32_t keyEvery);
+// A size x size video of those frames, its duration their span.
+SWebMSpec VideoSpec(uint32_t frames, int64_t stepMs, uint32_t keyEvery, uint32_t size = 32);
 
 // VP8 frames of the given size, each a solid colour; key frames where asked.
 std::vector<std::vector<uint8_t>> EncodeVp8(uint32_t width, uint32_t height,

@@ -19,7 +19,7 @@ using zj::test::MakeFrames;
 using zj::test::SWebMFrameSpec;
 using zj::test::SWebMSpec;
 
-constexpr int kTolerance = 10; // VP8 at a low quantiser keeps solid colours this close
+constexpr int kVp8Tolerance = 10; // VP8 at a low quantiser keeps solid colours this close
 
 // The centre pixel of the stream's current picture, converted.
 std::vector<uint8_t> Picture(const CWebMStream& stream)
@@ -38,7 +38,7 @@ void ExpectColour(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t x
     zj::test::ExpectedBgra(frame.y, frame.u, frame.v, expected);
     const uint8_t* p = &pixels[(size_t{y} * width + x) * 4];
     for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(p[c], expected[c], kTolerance) << "channel " << c << " at " << x << "," << y;
+        EXPECT_NEAR(p[c], expected[c], kVp8Tolerance) << "channel " << c << " at " << x << "," << y;
     EXPECT_EQ(p[3], 255);
 }
 
@@ -366,13 +366,13 @@ TEST(WebMStream, DecodeAheadKeepsTheCursorAndSkipCatchesUp)
     EXPECT_EQ(duration, 0);
 }
 
-struct SConversionCase {
+struct SYuvConversionCase {
     const char* name;
     uint8_t y, u, v, alpha;
     uint8_t b, g, r, a;
 };
 
-class YuvConversion : public testing::TestWithParam<SConversionCase> {};
+class YuvConversion : public testing::TestWithParam<SYuvConversionCase> {};
 
 // A w x h picture of one YUV colour (and an alpha picture of luma alpha).
 struct SSolidPicture {
@@ -392,7 +392,7 @@ struct SSolidPicture {
 
 TEST_P(YuvConversion, GivesTheStatedColour)
 {
-    const SConversionCase& c = GetParam();
+    const SYuvConversionCase& c = GetParam();
     SSolidPicture colour(2, 2, c.y, c.u, c.v);
     SSolidPicture alpha(2, 2, c.alpha, 128, 128);
     uint8_t out[16] = {};
@@ -409,14 +409,14 @@ TEST_P(YuvConversion, GivesTheStatedColour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, YuvConversion,
-                         testing::Values(SConversionCase{"black", 16, 128, 128, 16, 0, 0, 0, 0},
-                                         SConversionCase{"white", 235, 128, 128, 236, 255, 255, 255, 255},
-                                         SConversionCase{"alpha235", 235, 128, 128, 235, 255, 255, 255, 254},
-                                         SConversionCase{"below16", 0, 128, 128, 0, 0, 0, 0, 0},
-                                         SConversionCase{"blue", 41, 240, 110, 128, 255, 0, 0, 130},
-                                         SConversionCase{"red", 81, 90, 240, 255, 0, 0, 255, 255},
-                                         SConversionCase{"extremeHigh", 255, 255, 0, 255, 255, 255, 74, 255},
-                                         SConversionCase{"extremeLow", 0, 0, 255, 16, 0, 0, 184, 0}),
+                         testing::Values(SYuvConversionCase{"black", 16, 128, 128, 16, 0, 0, 0, 0},
+                                         SYuvConversionCase{"white", 235, 128, 128, 236, 255, 255, 255, 255},
+                                         SYuvConversionCase{"alpha235", 235, 128, 128, 235, 255, 255, 255, 254},
+                                         SYuvConversionCase{"below16", 0, 128, 128, 0, 0, 0, 0, 0},
+                                         SYuvConversionCase{"blue", 41, 240, 110, 128, 255, 0, 0, 130},
+                                         SYuvConversionCase{"red", 81, 90, 240, 255, 0, 0, 255, 255},
+                                         SYuvConversionCase{"extremeHigh", 255, 255, 0, 255, 255, 255, 74, 255},
+                                         SYuvConversionCase{"extremeLow", 0, 0, 255, 16, 0, 0, 184, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Plane values chosen per position so that the chroma column used can be read back.

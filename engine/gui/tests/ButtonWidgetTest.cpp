@@ -10,6 +10,7 @@
 #include "engine/gui/ButtonWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
 #include "engine/res/CommonAssetDesc.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,9 @@ using test::CEventParent;
 using zj::graphics::test::NearColor;
 using zj::res::MakeKey;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kYellow = 0xFFFFFF00u;
-constexpr uint32_t kBlack = 0xFF000000u;
+using namespace zj::graphics::test::colours;
 
-const char* const kTemplates = R"(<templates>
+const char* const kButtonTemplates = R"(<templates>
   <label_template id="text" font="test_font"/>
   <button_template id="strip" image="strip" sound_on_press="s_press" sound_on_over="s_over"
       sound_on_disabled_press="s_disabled"/>
@@ -59,7 +56,7 @@ protected:
         });
     }
 
-    CButtonPtr Button(const std::string& node) { return Load<CButtonWidget>("button_widget", node, kTemplates); }
+    CButtonPtr Button(const std::string& node) { return Load<CButtonWidget>("button_widget", node, kButtonTemplates); }
 
     // A button of the "strip" template in a recording parent, with callbacks that log.
     CButtonPtr LoggedButton(const std::string& extra = "")

@@ -4,6 +4,7 @@
 #include "engine/core/Clock.h"
 #include "engine/gui/CheckboxWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,9 @@ namespace {
 
 using zj::graphics::test::NearColor;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kGrey = 0xFF808080u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using namespace zj::graphics::test::colours;
 
-const char* const kTemplates = R"(<templates>
+const char* const kCheckboxTemplates = R"(<templates>
   <checkbox_template id="plain" box_image="box" check_image="mark" gray_box_image="gbox" gray_check_image="gmark"
       font="test_font" indent="4" sound_on_check="s_check" sound_on_check_true="s_true"
       sound_on_check_false="s_false"/>
@@ -49,7 +47,7 @@ protected:
 
     CCheckboxPtr Checkbox(const std::string& node)
     {
-        return Load<CCheckboxWidget>("checkbox_widget", node, kTemplates);
+        return Load<CCheckboxWidget>("checkbox_widget", node, kCheckboxTemplates);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "engine/gui/ClipButtonWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
 #include "engine/misc/anim/tests/ClipContentTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,9 @@ using test::CImage;
 using zj::misc::anim::test::ClipXml;
 using zj::misc::anim::test::Kp;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kGrey = 0xFF808080u;
-constexpr uint32_t kBlack = 0xFF000000u;
+using namespace zj::graphics::test::colours;
 
-constexpr const char* kTemplates =
+constexpr const char* kClipButtonTemplates =
     "<templates>"
     "<clip_button_template id=\"four\" clip_normal=\"c_red\" clip_over=\"c_green\" clip_pressed=\"c_blue\" "
     "clip_disabled=\"c_grey\" sound_on_press=\"s_press\" sound_on_over=\"s_over\" "
@@ -73,7 +70,7 @@ protected:
     zj::misc::CRefPtr<CClipButtonWidget> Button(const std::string& attributes)
     {
         return Load<CClipButtonWidget>(
-            "clip_button_widget", "<clip_button_widget id=\"btn\" " + attributes + "/>", kTemplates);
+            "clip_button_widget", "<clip_button_widget id=\"btn\" " + attributes + "/>", kClipButtonTemplates);
     }
 
     // The button placed at (20, 20) in the root window.
@@ -134,7 +131,7 @@ TEST_F(ClipButtonTest, AClipNamedByTwoStatesIsOneWidgetThatHoveringDoesNotRestar
     EXPECT_TRUE(Shown(copied->GetPart(1)));
 }
 
-struct CSizeCase {
+struct CClipButtonSizeCase {
     const char* attributes;
     float width;
     float height;
@@ -142,7 +139,7 @@ struct CSizeCase {
     float partHeight[2];
 };
 
-class ClipButtonSizeTest : public ClipButtonTest, public ::testing::WithParamInterface<CSizeCase> {};
+class ClipButtonSizeTest : public ClipButtonTest, public ::testing::WithParamInterface<CClipButtonSizeCase> {};
 
 TEST_P(ClipButtonSizeTest, ALayoutSizeScalesEveryClipElseTheFirstClipsSizeIt)
 {
@@ -157,8 +154,8 @@ TEST_P(ClipButtonSizeTest, ALayoutSizeScalesEveryClipElseTheFirstClipsSizeIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ClipButtonSizeTest,
-    ::testing::Values(CSizeCase{"template=\"four\" width=\"200\" height=\"80\"", 200, 80, {200, 200}, {80, 80}},
-        CSizeCase{"template=\"mixed\"", 100, 40, {100, 120}, {40, 30}}));
+    ::testing::Values(CClipButtonSizeCase{"template=\"four\" width=\"200\" height=\"80\"", 200, 80, {200, 200}, {80, 80}},
+        CClipButtonSizeCase{"template=\"mixed\"", 100, 40, {100, 120}, {40, 30}}));
 
 TEST_F(ClipButtonTest, AClipThatNoAssetHasLeavesItsStateWithoutAPart)
 {
@@ -172,7 +169,7 @@ TEST_F(ClipButtonTest, AClipThatNoAssetHasLeavesItsStateWithoutAPart)
         EXPECT_FALSE(Shown(button->GetPart(state)));
 }
 
-struct CInputCase {
+struct CClipInputCase {
     const char* name;
     // m x y: move; p x y / r x y: press / release of the left button; R x y: release of
     // the right button; s: the button is moved one pixel by its container.
@@ -181,7 +178,7 @@ struct CInputCase {
     int state;
 };
 
-class ClipButtonInputTest : public ClipButtonTest, public ::testing::WithParamInterface<CInputCase> {};
+class ClipButtonInputTest : public ClipButtonTest, public ::testing::WithParamInterface<CClipInputCase> {};
 
 TEST_P(ClipButtonInputTest, PressedFiresOnlyForAnUnmovedReleaseInside)
 {
@@ -216,13 +213,13 @@ TEST_P(ClipButtonInputTest, PressedFiresOnlyForAnUnmovedReleaseInside)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ClipButtonInputTest,
-    ::testing::Values(CInputCase{"Click", {"m 30 30", "p 30 30", "r 30 30"}, {"overed btn", "pressed btn"}, 1},
-        CInputCase{"PressWithoutMove", {"p 30 30", "r 30 30"}, {"pressed btn"}, 1},
-        CInputCase{"OutAndBackIn", {"p 30 30", "m 5 5", "m 30 30", "r 30 30"}, {"lost_over btn", "overed btn"}, 1},
-        CInputCase{"ContainerScroll", {"m 30 30", "p 30 30", "s", "r 30 30"}, {"overed btn"}, 1},
-        CInputCase{"ReleaseOutside", {"m 30 30", "p 30 30", "r 5 5"}, {"overed btn"}, 0},
-        CInputCase{"OtherButton", {"m 30 30", "p 30 30", "R 30 30", "P 40 30"}, {"overed btn"}, 2},
-        CInputCase{"Leave", {"m 30 30", "m 150 100"}, {"overed btn", "lost_over btn"}, 0}),
+    ::testing::Values(CClipInputCase{"Click", {"m 30 30", "p 30 30", "r 30 30"}, {"overed btn", "pressed btn"}, 1},
+        CClipInputCase{"PressWithoutMove", {"p 30 30", "r 30 30"}, {"pressed btn"}, 1},
+        CClipInputCase{"OutAndBackIn", {"p 30 30", "m 5 5", "m 30 30", "r 30 30"}, {"lost_over btn", "overed btn"}, 1},
+        CClipInputCase{"ContainerScroll", {"m 30 30", "p 30 30", "s", "r 30 30"}, {"overed btn"}, 1},
+        CClipInputCase{"ReleaseOutside", {"m 30 30", "p 30 30", "r 5 5"}, {"overed btn"}, 0},
+        CClipInputCase{"OtherButton", {"m 30 30", "p 30 30", "R 30 30", "P 40 30"}, {"overed btn"}, 2},
+        CClipInputCase{"Leave", {"m 30 30", "m 150 100"}, {"overed btn", "lost_over btn"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClipButtonTest, SoundsPlayWithTheirTypesOwnValues)

@@ -7,6 +7,7 @@
 #include "engine/gui/tests/WidgetTestSupport.h"
 #include "engine/misc/anim/ImageObject.h"
 #include "engine/misc/anim/tests/ClipContentTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ using zj::misc::anim::test::ClipViewAt;
 using zj::misc::anim::test::ClipXml;
 using zj::misc::anim::test::ImageAt;
 using zj::misc::anim::test::Kp;
-using zj::misc::anim::test::kBlack;
-using zj::misc::anim::test::kGreen;
-using zj::misc::anim::test::kRed;
+using namespace zj::graphics::test::colours;
 using zj::res::MakeKey;
 using zj::graphics::test::CImage;
 

@@ -3,6 +3,7 @@
 // widget manager, and the height that follows the list.
 #include "engine/gui/ComboBoxWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,10 @@
 namespace zj::gui {
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kGrey = 0xFF404040u;
+using namespace zj::graphics::test::colours;
 
 // The button is 20 x 20; lines are 10 high; the back is 60 wide.
-const char* const kTemplates = R"(<templates>
+const char* const kComboBoxTemplates = R"(<templates>
   <combobox_template id="c" sound_on_open="s_open" sound_on_select="s_select" button_template="arrow"
       label_template="text" back_image="cback" list_template="l">
     <named_object name="label_insets"><insets left="2"/></named_object>
@@ -35,8 +34,8 @@ protected:
     {
         Start([this] {
             AddImage("arrow", 80, 20, [](int, int) { return kGreen; });
-            AddImage("cback", 60, 20, [](int, int) { return kGrey; });
-            AddImage("lback", 20, 20, [](int, int) { return kGrey; });
+            AddImage("cback", 60, 20, [](int, int) { return kDarkGrey; });
+            AddImage("lback", 20, 20, [](int, int) { return kDarkGrey; });
         });
     }
 
@@ -47,7 +46,7 @@ protected:
             "<combobox id=\"combo\" combobox_template=\"c\" list_height=\"3\" " + attributes +
                 "><named_object name=\"strings\"><strings><string text=\"A0\"/><string text=\"A1\"/>"
                 "<string text=\"A2\"/></strings></named_object></combobox>",
-            kTemplates);
+            kComboBoxTemplates);
         Place(*combo, 10, 10);
         events.lines.clear();
         return combo;

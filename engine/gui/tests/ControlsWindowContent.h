@@ -8,6 +8,7 @@
 #include "engine/gui/ListWidget.h"
 #include "engine/gui/SliderWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ namespace zj::gui::test {
 
 namespace controls {
 
-inline constexpr uint32_t kRed = 0xFFFF0000u;
-inline constexpr uint32_t kGreen = 0xFF00FF00u;
-inline constexpr uint32_t kBlue = 0xFF0000FFu;
-inline constexpr uint32_t kYellow = 0xFFFFFF00u;
-inline constexpr uint32_t kGrey = 0xFF404040u;
-inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using namespace zj::graphics::test::colours;
 inline constexpr uint32_t kCyan = 0xFF00FFFFu;
 
 inline const char* const kTemplates = R"(<GUITemplates>
@@ -71,14 +67,14 @@ inline std::vector<CImageAsset> Images()
     return {
         {"panel", 300, 200, plain(0xFF000080u)},
         {"strip", 80, 20, FramedColours({kRed, kGreen, kBlue, kYellow}, 20, 20)},
-        {"box", 20, 20, plain(kGrey)},
+        {"box", 20, 20, plain(kDarkGrey)},
         {"mark", 10, 10, plain(kGreen)},
-        {"track", 100, 10, plain(kGrey)},
+        {"track", 100, 10, plain(kDarkGrey)},
         {"thumb", 20, 20, plain(kCyan)},
         {"sthumb", 40, 10, plain(kGreen)},
         {"sarrow", 40, 10, plain(kBlue)},
         {"sback", 10, 20, plain(kRed)},
-        {"lback", 20, 20, plain(kGrey)},
+        {"lback", 20, 20, plain(kDarkGrey)},
     };
 }
 

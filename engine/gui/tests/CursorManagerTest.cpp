@@ -5,6 +5,7 @@
 #include "engine/gui/WidgetManager.h"
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/RecordingGuiHost.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,7 @@ namespace {
 using namespace zj::gui;
 using zj::graphics::test::CImage;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
+using namespace zj::graphics::test::colours;
 constexpr int kCursorSide = 8;
 constexpr int kOverlaySide = 4;
 

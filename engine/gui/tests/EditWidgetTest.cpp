@@ -7,6 +7,7 @@
 #include "engine/gui/tests/ControlTestSupport.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,7 @@ namespace {
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kYellow = 0xFFFFFF00u;
+using namespace zj::graphics::test::colours;
 
 // The edit font has the test font's metrics (glyphs 6 x 10 advancing 8, line gap 2,
 // space 4) for lower-case letters, punctuation and digits; upper-case letters other
@@ -38,7 +34,7 @@ constexpr int kAdvance = 8;
 
 // The back image is 100 x 20, the caret 2 x 12; text starts 4 pixels in from the left
 // and 2 from the top. Scroll bars are 10 pixels across.
-const char* const kTemplates = R"(<templates>
+const char* const kEditTemplates = R"(<templates>
   <scroll_template id="h" vertical="false" thumb_image="bar_thumb" back_image="bar_back" top_image="bar_arrow"
       bottom_image="bar_arrow"/>
   <scroll_template id="v" thumb_image="bar_thumb" back_image="bar_back" top_image="bar_arrow"
@@ -95,7 +91,7 @@ protected:
     CEditWidgetPtr Edit(const std::string& attributes, const std::string& editTemplate = "plain")
     {
         CEditWidgetPtr edit = Load<CEditWidget>(
-            "edit_widget", "<edit id=\"e\" edit_template=\"" + editTemplate + "\" " + attributes + "/>", kTemplates);
+            "edit_widget", "<edit id=\"e\" edit_template=\"" + editTemplate + "\" " + attributes + "/>", kEditTemplates);
         Place(*edit, 10, 10);
         return edit;
     }
@@ -759,7 +755,7 @@ TEST_F(EditTest, LoadingSizesTheFieldToItsBackAndItsText)
     EXPECT_EQ(bare->GetSize().y, 10);
     // A reload replaces the parts.
     test::CLayout node("<edit edit_template=\"plain\" text=\"ab\"/>");
-    test::CLayout templates(kTemplates);
+    test::CLayout templates(kEditTemplates);
     edit->Load(node.Node(), templates.Node());
     size_t backs = 0;
     for (const CWidgetPtr& child : edit->GetChildIterator())

@@ -8,6 +8,7 @@
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
 #include "platform/com/testing/FakeFlashControl.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,7 @@ using platform::comtest::CFakeFlashProvider;
 using test::CImage;
 using zj::res::MakeKey;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFFFF0000u;
+using namespace zj::graphics::test::colours;
 constexpr const char16_t* kMovie = u"C:/movies/m.swf";
 
 class FlashWidgetTest : public test::CGuiContentTest {

@@ -4,6 +4,7 @@
 #include "engine/gui/Gestures.h"
 #include "engine/gui/WidgetManager.h"
 #include "engine/gui/tests/RecordingGuiHost.h"
+#include "engine/gui/tests/WindowTestSupport.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
 
@@ -20,24 +21,21 @@ using namespace platform;
 using namespace zj::gui::gestures;
 using Log = std::vector<std::string>;
 
-std::string Point(const POINT& point)
-{
-    return std::to_string(point.x) + "," + std::to_string(point.y);
-}
+using zj::gui::test::PointText;
 
 // Writes the gestures of the first pass: "tap x,y", "pan x,y velocity state", "swipe x,y direction".
 class CGestureLogWindow : public zj::gui::CBaseWindow {
 public:
     explicit CGestureLogWindow(Log* log) : m_log(log) {}
-    bool OnTap(const POINT& point, int pass) override { return Write(pass, "tap " + Point(point)); }
+    bool OnTap(const POINT& point, int pass) override { return Write(pass, "tap " + PointText(point)); }
     bool OnSwipe(const POINT& point, int32_t direction, int pass) override
     {
-        return Write(pass, "swipe " + Point(point) + " " + std::to_string(direction));
+        return Write(pass, "swipe " + PointText(point) + " " + std::to_string(direction));
     }
     bool OnPan(const POINT& point, float velocity, int32_t state, int pass) override
     {
         std::ostringstream text;
-        text << "pan " << Point(point) << " " << velocity << " " << state;
+        text << "pan " << PointText(point) << " " << velocity << " " << state;
         return Write(pass, text.str());
     }
 

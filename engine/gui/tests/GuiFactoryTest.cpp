@@ -29,7 +29,7 @@ using zj::graphics::test::XmlDocument;
 using zj::res::CAssetIdList;
 using zj::res::MakeKey;
 
-constexpr const char* kTemplates =
+constexpr const char* kGuiFactoryTemplates =
     "<GUITemplates><window_template id=\"plain\" open_sound=\"snd_open\" close_sound=\"snd_close\"/>"
     "<label_template id=\"tip\"/></GUITemplates>";
 
@@ -52,15 +52,15 @@ std::vector<CGuiAsset> Assets()
          "<widget id=\"dup\" x=\"1\"/><widget id=\"dup\" x=\"2\"/>"
          "<widget id=\"shared\" x=\"10\"/><widget id=\"gf_proto\" x=\"5\"/>"
          "<panel id=\"outer\"><widget id=\"inner\" x=\"3\"/></panel></GUI>",
-         kTemplates},
-        {"ui2", "<GUI><widget id=\"shared\" x=\"20\"/><widget id=\"gf_proto\" x=\"50\"/></GUI>", kTemplates},
+         kGuiFactoryTemplates},
+        {"ui2", "<GUI><widget id=\"shared\" x=\"20\"/><widget id=\"gf_proto\" x=\"50\"/></GUI>", kGuiFactoryTemplates},
         {"notpl", "<GUI><widget id=\"x\"/></GUI>", "<Other/>"},
         {"onefile", "<GUI><widget id=\"x\"/></GUI>", ""},
-        {"broken", "<GUI><widget id=\"x/></GUI>", kTemplates},
+        {"broken", "<GUI><widget id=\"x/></GUI>", kGuiFactoryTemplates},
     };
 }
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 class GuiFactoryTest : public zj::graphics::test::CContentTest {
 protected:

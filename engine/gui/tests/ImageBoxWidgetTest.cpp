@@ -3,6 +3,7 @@
 // drawn tiled over the children.
 #include "engine/gui/ImageBoxWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@ namespace {
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kBlack = 0xFF000000u;
+using namespace zj::graphics::test::colours;
 
 // A child that fills itself white (tinted by its colour) and writes the presses
 // it gets.

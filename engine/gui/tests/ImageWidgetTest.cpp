@@ -7,6 +7,7 @@
 #include "engine/gui/LabelWidget.h"
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,7 @@ using test::CImage;
 using test::CLayout;
 using zj::res::MakeKey;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
+using namespace zj::graphics::test::colours;
 
 class ImageWidgetTest : public test::CGuiContentTest {
 protected:

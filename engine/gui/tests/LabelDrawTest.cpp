@@ -5,6 +5,7 @@
 #include "engine/gui/WidgetRegistry.h"
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ using test::CImage;
 using zj::graphics::test::NearColor;
 namespace font = test::testfont;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
+using namespace zj::graphics::test::colours;
 
 // The label's place in the frame and its size.
 constexpr int kLeft = 20;

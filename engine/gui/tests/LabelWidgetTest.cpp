@@ -21,7 +21,7 @@ using zj::graphics::CTextRender;
 using zj::res::MakeKey;
 using LabelPtr = zj::misc::CRefPtr<CLabelWidget>;
 
-constexpr const char* kTemplates = R"(<templates><label_template id="t" font="test_font"/></templates>)";
+constexpr const char* kLabelTemplates = R"(<templates><label_template id="t" font="test_font"/></templates>)";
 
 class LabelTest : public test::CGuiContentTest {
 protected:
@@ -36,7 +36,7 @@ protected:
         ASSERT_NE(m_font, nullptr);
     }
 
-    static LabelPtr Loaded(const std::string& node, const std::string& templates = kTemplates)
+    static LabelPtr Loaded(const std::string& node, const std::string& templates = kLabelTemplates)
     {
         LabelPtr label(new CLabelWidget());
         CLayout nodeLayout(node);

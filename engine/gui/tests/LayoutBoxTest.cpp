@@ -10,8 +10,6 @@ using namespace zj::gui;
 using namespace zj::gui::test;
 using CLayoutBox = CBaseWidget::CLayoutBox;
 
-const zj::core::CSettingsGroup& NoTemplates() { return zj::core::CSettingsGroup::GetEmptyGroup(); }
-
 // A root test widget loaded from a layout whose children are plain containers.
 CTestWidgetPtr LoadRoot(const std::string& xml)
 {

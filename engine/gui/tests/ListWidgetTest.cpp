@@ -3,6 +3,7 @@
 // widget manager, and the colours, band and clip in drawn pixels.
 #include "engine/gui/ListWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,9 @@ using test::CEventParent;
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kYellow = 0xFFFFFF00u;
-constexpr uint32_t kGrey = 0xFF404040u;
+using namespace zj::graphics::test::colours;
 
-const char* const kTemplates = R"(<templates>
+const char* const kListTemplates = R"(<templates>
   <list_template id="l" font="font16" background="lback" scroll_template="v" sound_on_select="s_select"
       color_text_normal="#255 255 0 0" color_text_selected="#255 0 255 0" color_text_over="#255 0 0 255"
       color_selection="#255 255 255 0">
@@ -48,7 +45,7 @@ protected:
     void SetUp() override
     {
         Start([this] {
-            AddImage("lback", 20, 20, [](int, int) { return kGrey; });
+            AddImage("lback", 20, 20, [](int, int) { return kDarkGrey; });
             AddImage("thumb", 40, 10, [](int, int) { return kGreen; });
             AddImage("arrow", 40, 10, [](int, int) { return kBlue; });
             AddImage("sback", 10, 20, [](int, int) { return kRed; });
@@ -77,7 +74,7 @@ protected:
         CListWidgetPtr list = Load<CListWidget>("list_widget",
             "<list id=\"list\" list_template=\"" + templateId + "\" width=\"120\" height=\"100\" " + attributes + ">" +
                 Strings(count) + "</list>",
-            kTemplates);
+            kListTemplates);
         Place(*list, 10, 10);
         events.lines.clear();
         return list;
@@ -173,7 +170,7 @@ TEST_F(ListTest, TheLayoutSelectionKeepsOnlyLinesAndMinusOne)
         events.lines.clear();
         CListWidgetPtr list(static_cast<CListWidget*>(CreateWidget(zj::res::MakeKey("list_widget"))));
         parent->AddChild(CWidgetPtr(list.get()));
-        test::CLayout templates(kTemplates);
+        test::CLayout templates(kListTemplates);
         test::CLayout node(std::string("<list list_template=\"l\" selected=\"") + c.selected + "\">" + Strings(5) +
             "</list>");
         list->Load(node.Node(), templates.Node());
@@ -250,7 +247,7 @@ TEST_F(ListTest, WithoutANormalColourTheLinesCarryTransparentBlack)
     const CImage frame = DrawRoot();
     for (int line = 0; line < 3; ++line) {
         EXPECT_EQ(InkIn(frame, line, kRed), 0) << line;
-        EXPECT_EQ(InkIn(frame, line, kGrey), 110 * 20) << line;
+        EXPECT_EQ(InkIn(frame, line, kDarkGrey), 110 * 20) << line;
     }
 }
 

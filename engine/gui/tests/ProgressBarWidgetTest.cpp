@@ -3,6 +3,7 @@
 // the progress image, and copies that find their parts again.
 #include "engine/gui/ProgressBarWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ namespace {
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGrey = 0xFF808080u;
+using namespace zj::graphics::test::colours;
 
 using CBarPtr = zj::misc::CRefPtr<CProgressBarWidget>;
 

@@ -11,6 +11,7 @@
 #include "engine/gui/WidgetRegistry.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
 #include "platform/d3dx9/ShaderInterpreter.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,10 @@ namespace {
 using zj::graphics::test::CImage;
 using zj::res::MakeKey;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFFFF0000u;
+using namespace zj::graphics::test::colours;
 constexpr int kSide = 16;
 
-constexpr const char* kTemplates = "<templates><render_control_template id=\"shaded\" shader=\"plain_colour\"/>"
+constexpr const char* kRenderControlTemplates = "<templates><render_control_template id=\"shaded\" shader=\"plain_colour\"/>"
                                    "<render_control_template id=\"masked\" mask=\"mask\"/></templates>";
 
 class RenderControlTest : public zj::graphics::test::CContentTest {
@@ -75,7 +75,7 @@ protected:
             dynamic_cast<CRenderControlWidget*>(CreateWidget(MakeKey("render_control_widget"))));
         EXPECT_TRUE(widget);
         test::CLayout node("<render_control_widget width=\"16\" height=\"16\" " + attributes + "/>");
-        test::CLayout templates(kTemplates);
+        test::CLayout templates(kRenderControlTemplates);
         widget->Load(node.Node(), templates.Node());
         widget->SetPositionXY(8, 8);
         zj::misc::CRefPtr<CImageWidget> picture(new CImageWidget(MakeKey("photo"), MakeKey("picture"), 1, 0));

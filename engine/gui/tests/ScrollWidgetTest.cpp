@@ -3,6 +3,7 @@
 // widget manager, and the event that every load ends with.
 #include "engine/gui/ScrollWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,10 @@ using test::CEventParent;
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
+using namespace zj::graphics::test::colours;
 
 // Arrows and thumb are strips of four 10 x 10 frames; the back is 10 x 20.
-const char* const kTemplates = R"(<templates>
+const char* const kScrollTemplates = R"(<templates>
   <scroll_template id="v" thumb_image="thumb" back_image="back" top_image="arrow" bottom_image="arrow"
       sound_on_drag_and_drop="s_drag" sound_on_button_press="s_button" sound_on_set_value="s_page"/>
   <scroll_template id="h" vertical="false" thumb_image="thumb" back_image="back" top_image="arrow"
@@ -47,7 +46,7 @@ protected:
     CScrollWidgetPtr Bar(const std::string& attributes)
     {
         CScrollWidgetPtr bar = Load<CScrollWidget>(
-            "scroll_widget", "<scroll id=\"bar\" scroll_template=\"v\" height=\"220\" " + attributes + "/>", kTemplates);
+            "scroll_widget", "<scroll id=\"bar\" scroll_template=\"v\" height=\"220\" " + attributes + "/>", kScrollTemplates);
         Place(*bar, 100, 0);
         events.lines.clear();
         return bar;
@@ -194,7 +193,7 @@ TEST_F(ScrollTest, LoadEndsWithOneValueChangedOnceTheBarHasAParent)
 {
     zj::misc::CRefPtr<CEventParent> parent(new CEventParent(&events));
     CScrollWidgetPtr bar(static_cast<CScrollWidget*>(CreateWidget(zj::res::MakeKey("scroll_widget"))));
-    test::CLayout templates(kTemplates);
+    test::CLayout templates(kScrollTemplates);
     test::CLayout node("<scroll scroll_template=\"v\" max_value=\"100\" value=\"5\"/>");
     bar->Load(node.Node(), templates.Node());
     EXPECT_EQ(events.lines, std::vector<std::string>{});
@@ -209,7 +208,7 @@ TEST_F(ScrollTest, LoadEndsWithOneValueChangedOnceTheBarHasAParent)
 TEST_F(ScrollTest, AHorizontalBarLaysItsPartsAlongX)
 {
     CScrollWidgetPtr bar = Load<CScrollWidget>(
-        "scroll_widget", "<scroll scroll_template=\"h\" width=\"120\" max_value=\"10\" page_size=\"5\"/>", kTemplates);
+        "scroll_widget", "<scroll scroll_template=\"h\" width=\"120\" max_value=\"10\" page_size=\"5\"/>", kScrollTemplates);
     EXPECT_FALSE(bar->IsVertical());
     EXPECT_EQ(bar->GetSize().x, 120);
     EXPECT_EQ(bar->GetSize().y, 20);

@@ -3,6 +3,7 @@
 // widget, and presses that miss both parts.
 #include "engine/gui/SliderWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,11 @@ using test::CEventParent;
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
+using namespace zj::graphics::test::colours;
 
 // The track is 100 x 10 and the thumb 20 x 30, so the slider is 30 high with the track
 // in rows 10 to 19.
-const char* const kTemplates = R"(<templates>
+const char* const kSliderTemplates = R"(<templates>
   <slider_template id="plain" slider_image="track" thumb_image="thumb" sound="s_slide">
     <named_object name="insets"><insets left="10" right="10" top="0" bottom="0"/></named_object>
   </slider_template>
@@ -43,7 +43,7 @@ protected:
     CSliderPtr Slider(const std::string& attributes = "")
     {
         CSliderPtr slider = Load<CSliderWidget>("slider_widget",
-            "<slider id=\"s\" slider_template=\"plain\" width=\"200\" " + attributes + "/>", kTemplates);
+            "<slider id=\"s\" slider_template=\"plain\" width=\"200\" " + attributes + "/>", kSliderTemplates);
         Place(*slider, 0, 40);
         events.lines.clear();
         return slider;
@@ -83,7 +83,7 @@ TEST_F(SliderTest, TheLayoutValueIsClampedAndAlwaysSent)
         CSliderPtr slider(static_cast<CSliderWidget*>(CreateWidget(zj::res::MakeKey("slider_widget"))));
         parent->AddChild(CWidgetPtr(slider.get()));
         test::CLayout node(std::string("<slider id=\"s\" slider_template=\"plain\" width=\"200\" ") + attribute + "/>");
-        test::CLayout templates(kTemplates);
+        test::CLayout templates(kSliderTemplates);
         slider->Load(node.Node(), templates.Node());
         EXPECT_FLOAT_EQ(slider->GetValue(), value) << attribute;
         EXPECT_FLOAT_EQ(slider->GetThumb()->GetPosition(false).x, 160 * value + 10) << attribute;

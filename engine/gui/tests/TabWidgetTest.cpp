@@ -3,6 +3,7 @@
 // the layers, the back image, out-of-range selections and the missing copy.
 #include "engine/gui/TabWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,10 @@ namespace {
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
+using namespace zj::graphics::test::colours;
 
 // Tab buttons are 100 x 20; the back image is 300 x 100.
-const char* const kTemplates = R"(<templates>
+const char* const kTabTemplates = R"(<templates>
   <label_template id="text" font="test_font"/>
   <button_template id="tab_button" image="tab_image" states_mask="n"/>
   <button_template id="text_button" label_template="text"/>
@@ -53,7 +53,7 @@ protected:
     CTabPtr Tabs(const std::string& attributes, const std::string& body = kThreeTabs)
     {
         CTabPtr tabs =
-            Load<CTabWidget>("tab_widget", "<tabs id=\"t\" " + attributes + ">" + body + "</tabs>", kTemplates);
+            Load<CTabWidget>("tab_widget", "<tabs id=\"t\" " + attributes + ">" + body + "</tabs>", kTabTemplates);
         Place(*tabs, 0, 0);
         return tabs;
     }
@@ -133,7 +133,7 @@ TEST_F(TabTest, TabZeroIsShownAfterLoadingAndPressesSwitchPanels)
     parent->AddChild(CWidgetPtr(inside.get()));
     events.lines.clear();
     test::CLayout node(std::string("<tabs id=\"in\" tab_template=\"row\">") + kThreeTabs + "</tabs>");
-    test::CLayout templates(kTemplates);
+    test::CLayout templates(kTabTemplates);
     inside->Load(node.Node(), templates.Node());
     EXPECT_EQ(events.lines, std::vector<std::string>{"panel_selected "});
 
@@ -211,7 +211,7 @@ TEST_F(TabTest, ATabWidgetIsLeftOutOfCopies)
     zj::misc::CRefPtr<CWidget> box(new CWidget(zj::res::MakeKey("box"), 0, 0));
     test::CLayout node(std::string("<box_widget id=\"holder\"><tab_widget id=\"t\" tab_template=\"row\">") +
         kThreeTabs + "</tab_widget><box_widget id=\"other\"/></box_widget>");
-    test::CLayout templates(kTemplates);
+    test::CLayout templates(kTabTemplates);
     box->Load(node.Node(), templates.Node());
     ASSERT_EQ(test::ChildNames(*box).size(), 2u);
     const zj::misc::CRefPtr<CBaseWidget> copy = CBaseWidget::DeepClone(*box);

@@ -5,6 +5,7 @@
 #include "engine/gui/TableWidget.h"
 #include "engine/gui/TabWidget.h"
 #include "engine/gui/tests/ControlTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,14 @@ namespace {
 using test::CImage;
 using zj::graphics::test::NearColor;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kYellow = 0xFFFFFF00u;
-constexpr uint32_t kGrey = 0xFF808080u;
-constexpr uint32_t kBlack = 0xFF000000u;
+using namespace zj::graphics::test::colours;
 
 // One colour per line frame, frame 0 first.
 const std::vector<uint32_t> kFrameColours = {0xFF100000u, 0xFF200000u, 0xFF300000u, 0xFF400000u, 0xFF500000u,
     0xFF600000u, 0xFF700000u, 0xFF800000u, 0xFF900000u, 0xFFA00000u, 0xFFB00000u, 0xFFC00000u, 0xFFD00000u,
     0xFFE00000u, 0xFFF00000u};
 
-const char* const kTemplates = R"(<templates>
+const char* const kTableTemplates = R"(<templates>
   <table_template id="plain" default_back_image="cell_back" default_selection_back="sel_back"/>
   <table_template id="lined" default_back_image="cell_back" lines_image="lines"/>
   <table_template id="narrow" lines_image="narrow_lines"/>
@@ -102,7 +98,7 @@ protected:
     CTablePtr Table(const std::string& attributes, const std::string& rows)
     {
         CTablePtr table =
-            Load<CTableWidget>("table_widget", "<table id=\"t\" " + attributes + ">" + rows + "</table>", kTemplates);
+            Load<CTableWidget>("table_widget", "<table id=\"t\" " + attributes + ">" + rows + "</table>", kTableTemplates);
         Place(*table, 0, 0);
         return table;
     }
@@ -372,7 +368,7 @@ TEST_F(TableTest, TablesAreLeftOutOfCopies)
     zj::misc::CRefPtr<CWidget> box(new CWidget(zj::res::MakeKey("box"), 0, 0));
     test::CLayout node("<box_widget id=\"holder\"><table_widget id=\"t\" table_template=\"plain\">" + EqualRows(2) +
         "</table_widget><tab_widget id=\"tabs\"/><box_widget id=\"other\"/></box_widget>");
-    test::CLayout templates(kTemplates);
+    test::CLayout templates(kTableTemplates);
     box->Load(node.Node(), templates.Node());
     ASSERT_EQ(test::ChildNames(*box).size(), 3u);
     const zj::misc::CRefPtr<CBaseWidget> copy = CBaseWidget::DeepClone(*box);

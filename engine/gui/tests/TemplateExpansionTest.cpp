@@ -20,7 +20,7 @@ namespace {
 using test::CLayout;
 using zj::res::MakeKey;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 zj::misc::CRefPtr<CWindow> LoadWindow(const CLayout& layout)
 {

@@ -16,7 +16,7 @@ using namespace zj::gui::test;
 using zj::graphics::CColor;
 using zj::graphics::test::CImage;
 
-constexpr uint32_t kBackground = 0xFF000000u;
+constexpr uint32_t kViewportBackground = 0xFF000000u;
 constexpr uint32_t kOutline = 0xFFFFFF00u;
 constexpr uint32_t kStrip = 0xFF00FFFFu; // green once multiplied by the box's yellow
 
@@ -27,7 +27,7 @@ protected:
     {
         StartWindowed(200, 200, 200, 200);
         EXPECT_TRUE(m_renderer.BeginFrame());
-        m_renderer.Clear(CColor(kBackground));
+        m_renderer.Clear(CColor(kViewportBackground));
         RegisterWidgetTypes();
         CTestWidgetPtr top = Make("top");
         zj::misc::CRefPtr<CDragBoxWidget> box(new CDragBoxWidget(zj::res::EmptyKey(), 1, 0));
@@ -67,10 +67,10 @@ TEST_F(DragBoxDrawing, TheDebugOutlineClosesTheBoxAndTheInnerBoxIsClipped)
     EXPECT_TRUE(EdgeNear(image, 70, 80, false)) << "bottom";
     EXPECT_TRUE(EdgeNear(image, 20, 50, true)) << "left";
     EXPECT_TRUE(EdgeNear(image, 120, 50, true)) << "right";
-    EXPECT_EQ(image.At(70, 55), kBackground);
+    EXPECT_EQ(image.At(70, 55), kViewportBackground);
     EXPECT_EQ(image.At(70, 40), 0xFF00FF00u) << "the strip inside the box";
     for (uint32_t x = 125; x < 200; x += 10)
-        EXPECT_EQ(image.At(x, 40), kBackground) << "the strip cut at the box's edge, " << x;
+        EXPECT_EQ(image.At(x, 40), kViewportBackground) << "the strip cut at the box's edge, " << x;
 }
 
 TEST_F(DragBoxDrawing, WithoutDebugDrawNoOutlineIsDrawn)
@@ -103,20 +103,20 @@ TEST_F(ViewDrawing, TheContentIsDrawnUnderTheCameraAndFollowsAPan)
     const auto frame = [&] {
         view->Update();
         EXPECT_TRUE(m_renderer.BeginFrame());
-        m_renderer.Clear(CColor(kBackground));
+        m_renderer.Clear(CColor(kViewportBackground));
         top->Render(m_renderer);
         m_renderer.EndFrame();
         return ReadBackBuffer();
     };
     const CImage fitted = frame();
     EXPECT_EQ(fitted.At(75, 55), 0xFFFFFFFFu);
-    EXPECT_EQ(fitted.At(65, 55), kBackground);
+    EXPECT_EQ(fitted.At(65, 55), kViewportBackground);
 
     view->OnPan({50, 30}, 0, 1, 0);
     view->OnPan({30, 30}, 0, 2, 0); // the finger moves 20 to the left, and the content with it
     const CImage panned = frame();
     EXPECT_EQ(panned.At(55, 55), 0xFFFFFFFFu);
-    EXPECT_EQ(panned.At(75, 55), kBackground);
+    EXPECT_EQ(panned.At(75, 55), kViewportBackground);
 }
 
 } // namespace

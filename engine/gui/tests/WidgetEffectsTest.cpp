@@ -11,6 +11,7 @@
 #include "engine/gui/ShaderEffect.h"
 #include "engine/gui/WindowEffectRegistry.h"
 #include "platform/d3dx9/ShaderInterpreter.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,7 @@ using zj::graphics::test::CImage;
 using zj::res::MakeKey;
 using Log = std::vector<std::string>;
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFFFF0000u;
+using namespace zj::graphics::test::colours;
 constexpr int kSide = 16;
 constexpr const char* kColourShader = "plain_colour";
 

@@ -9,8 +9,6 @@ namespace {
 using namespace zj::gui;
 using namespace zj::gui::test;
 
-const zj::core::CSettingsGroup& NoTemplates() { return zj::core::CSettingsGroup::GetEmptyGroup(); }
-
 struct CLoadCase {
     const char* name;
     const char* xml;

@@ -7,6 +7,7 @@
 #include "engine/gui/WidgetManager.h"
 #include "engine/gui/Window.h"
 #include "engine/gui/tests/RecordingGuiHost.h"
+#include "engine/gui/tests/WindowTestSupport.h"
 #include "platform/d3d9/WindowBridge.h"
 #include "platform/window/ScriptedWindowBackend.h"
 #include "platform/window/WinUser.h"
@@ -25,10 +26,7 @@ using zj::gui::CWidgetManager;
 using zj::gui::test::CRecordingGuiHost;
 using Log = std::vector<std::string>;
 
-std::string Point(const POINT& point)
-{
-    return std::to_string(point.x) + "," + std::to_string(point.y);
-}
+using zj::gui::test::PointText;
 
 // A window that writes every call that reaches it as "<name> <call> <arguments> p<pass>".
 class CLoggingWindow : public CBaseWindow {
@@ -53,32 +51,32 @@ public:
     }
     bool OnMouseMove(const POINT& point, uint32_t modifiers, int pass) override
     {
-        return Write("move " + Point(point) + " " + std::to_string(modifiers), pass);
+        return Write("move " + PointText(point) + " " + std::to_string(modifiers), pass);
     }
     bool OnMouseDown(const POINT& point, uint32_t button, uint32_t modifiers, int pass) override
     {
-        return Write("down " + Point(point) + " " + std::to_string(button) + " " + std::to_string(modifiers), pass);
+        return Write("down " + PointText(point) + " " + std::to_string(button) + " " + std::to_string(modifiers), pass);
     }
     bool OnMouseUp(const POINT& point, uint32_t button, uint32_t modifiers, int pass) override
     {
-        return Write("up " + Point(point) + " " + std::to_string(button) + " " + std::to_string(modifiers), pass);
+        return Write("up " + PointText(point) + " " + std::to_string(button) + " " + std::to_string(modifiers), pass);
     }
     bool OnDoubleClick(const POINT& point, uint32_t modifiers, int pass) override
     {
-        return Write("double " + Point(point) + " " + std::to_string(modifiers), pass);
+        return Write("double " + PointText(point) + " " + std::to_string(modifiers), pass);
     }
     bool OnMouseWheel(const POINT& point, int32_t delta, uint32_t modifiers, int pass) override
     {
-        return Write("wheel " + Point(point) + " " + std::to_string(delta) + " " + std::to_string(modifiers), pass);
+        return Write("wheel " + PointText(point) + " " + std::to_string(delta) + " " + std::to_string(modifiers), pass);
     }
-    bool OnTap(const POINT& point, int pass) override { return Write("tap " + Point(point), pass); }
+    bool OnTap(const POINT& point, int pass) override { return Write("tap " + PointText(point), pass); }
     bool OnSwipe(const POINT& point, int32_t direction, int pass) override
     {
-        return Write("swipe " + Point(point) + " " + std::to_string(direction), pass);
+        return Write("swipe " + PointText(point) + " " + std::to_string(direction), pass);
     }
     bool OnPan(const POINT& point, float velocity, int32_t state, int pass) override
     {
-        return Write("pan " + Point(point) + " " + std::to_string(velocity) + " " + std::to_string(state), pass);
+        return Write("pan " + PointText(point) + " " + std::to_string(velocity) + " " + std::to_string(state), pass);
     }
 
     // Set by pass 0 of a pointer call: the window disables itself while handling it.
@@ -131,7 +129,7 @@ private:
     {
         std::string line = GetName() + " " + call;
         for (const POINT& point : positions)
-            line += " " + Point(point);
+            line += " " + PointText(point);
         m_log->push_back(line + " t" + std::to_string(time));
     }
 
@@ -307,7 +305,7 @@ TEST_F(WidgetManager, TheRootWindowsPositionAndTransformAreUndone)
     scale.m[0] = 2;
     scale.m[4] = 4;
     root->SetTransform(scale);
-    EXPECT_EQ(Point(*manager.ScreenToRoot({300, 100})), "83,15"); // (176 - 10) / 2, (80 - 20) / 4
+    EXPECT_EQ(PointText(*manager.ScreenToRoot({300, 100})), "83,15"); // (176 - 10) / 2, (80 - 20) / 4
     Message(WM_RBUTTONDOWN, {300, 100});
     EXPECT_EQ(log, Passes("down 83,15 1 0"));
 
@@ -320,8 +318,8 @@ TEST_F(WidgetManager, TheRootWindowsPositionAndTransformAreUndone)
 TEST_F(WidgetManager, WithoutARootPointsStayWindowPixels)
 {
     Letterbox();
-    EXPECT_EQ(Point(*manager.ScreenToRoot({300, 100})), "300,100");
-    EXPECT_EQ(Point(manager.ScreenToLogical({300, 100})), "176,80");
+    EXPECT_EQ(PointText(*manager.ScreenToRoot({300, 100})), "300,100");
+    EXPECT_EQ(PointText(manager.ScreenToLogical({300, 100})), "176,80");
 }
 
 TEST_F(WidgetManager, InFullscreenAMoveOutsideThePictureWarpsTheCursorBackAndDeliversNothing)
@@ -338,7 +336,7 @@ TEST_F(WidgetManager, InFullscreenAMoveOutsideThePictureWarpsTheCursorBackAndDel
     StartRoot();
 
     Message(WM_MOUSEMOVE, {40, 100});
-    EXPECT_EQ(Point(backend.GetCursorPosition()), "80,100");
+    EXPECT_EQ(PointText(backend.GetCursorPosition()), "80,100");
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(host.shapes.empty()); // the cursor was not applied either
 
@@ -354,7 +352,7 @@ TEST_F(WidgetManager, InAWindowTheMoveOverTheMarginIsDeliveredAtTheEdgeWithoutAW
     backend.SetCursorPosition({40, 100});
     Message(WM_MOUSEMOVE, {40, 100});
     EXPECT_EQ(log, Passes("move 0,80 0"));
-    EXPECT_EQ(Point(backend.GetCursorPosition()), "40,100");
+    EXPECT_EQ(PointText(backend.GetCursorPosition()), "40,100");
     for (const std::string& call : backend.GetCalls())
         EXPECT_NE(call.rfind("warp", 0), 0u) << call;
 }
@@ -363,7 +361,7 @@ TEST_F(WidgetManager, TheCursorManagerGetsTheLogicalPositionEvenWithoutARoot)
 {
     Letterbox();
     Message(WM_MOUSEMOVE, {300, 100});
-    EXPECT_EQ(Point(zj::gui::CCursorManager::Instance().GetCursorPosition()), "176,80");
+    EXPECT_EQ(PointText(zj::gui::CCursorManager::Instance().GetCursorPosition()), "176,80");
     EXPECT_EQ(host.shapes, std::vector<int>{IDC_ARROW});
 }
 

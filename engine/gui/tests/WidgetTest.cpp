@@ -325,14 +325,14 @@ TEST(Widget, ScreenPositionAndEventMaskFollowTheTree)
 }
 
 // Widget effects that log their calls.
-class CRecordingEffect : public CEffect {
+class CLifecycleEffect : public CEffect {
 public:
-    CRecordingEffect(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
+    CLifecycleEffect(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
     void Attach(CBaseWidget&) override { m_log->push_back(m_name + " attach"); }
     void Update(CBaseWidget&) override { m_log->push_back(m_name + " update"); }
     void BeginRender(CBaseWidget&, zj::graphics::CRenderer&) override { m_log->push_back(m_name + " begin"); }
     void EndRender(CBaseWidget&, zj::graphics::CRenderer&) override { m_log->push_back(m_name + " end"); }
-    CEffect* Clone() const override { return new CRecordingEffect(m_name + "'", m_log); }
+    CEffect* Clone() const override { return new CLifecycleEffect(m_name + "'", m_log); }
     void CopyFrom(const CEffect&) override { m_log->push_back(m_name + " copied"); }
 
 private:
@@ -344,8 +344,8 @@ TEST(Widget, EffectsUpdateUntilFinishedOrFrozen)
 {
     std::vector<std::string> log;
     CTestWidgetPtr widget = Make("w");
-    zj::misc::CRefPtr<CRecordingEffect> a(new CRecordingEffect("A", &log));
-    zj::misc::CRefPtr<CRecordingEffect> b(new CRecordingEffect("B", &log));
+    zj::misc::CRefPtr<CLifecycleEffect> a(new CLifecycleEffect("A", &log));
+    zj::misc::CRefPtr<CLifecycleEffect> b(new CLifecycleEffect("B", &log));
     widget->AddEffect(a);
     widget->AddEffect(b);
     widget->UpdateTree();
@@ -361,7 +361,7 @@ TEST(Widget, ACopyCopiesEffectsButNotChildren)
 {
     std::vector<std::string> log;
     CTestWidgetPtr widget = Make("w");
-    widget->AddEffect(zj::misc::CRefPtr<CEffect>(new CRecordingEffect("A", &log)));
+    widget->AddEffect(zj::misc::CRefPtr<CEffect>(new CLifecycleEffect("A", &log)));
     widget->AddChild(Make("child"));
     widget->SetColor(zj::graphics::CColor(0x80102030u));
     log.clear();

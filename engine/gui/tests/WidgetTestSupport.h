@@ -70,6 +70,9 @@ inline CTestWidgetPtr Make(std::string name, int32_t layer = 0, std::vector<std:
     return CTestWidgetPtr(new CTestWidget(std::move(name), layer, log));
 }
 
+// The templates of a layout that uses none.
+inline const zj::core::CSettingsGroup& NoTemplates() { return zj::core::CSettingsGroup::GetEmptyGroup(); }
+
 // The names of the widget's children, front to back.
 inline std::vector<std::string> ChildNames(const CBaseWidget& widget)
 {

@@ -16,6 +16,7 @@
 #include "engine/gui/tests/GuiContentTest.h"
 #include "engine/gui/tests/RecordingGuiHost.h"
 #include "engine/gui/tests/WidgetTestSupport.h"
+#include "engine/graphics/tests/TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,9 @@ using test::CLayout;
 using zj::graphics::test::NearColor;
 using zj::res::MakeKey;
 
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using namespace zj::graphics::test::colours;
 
-const char* const kTemplates = R"(<templates>
+const char* const kWindowContentTemplates = R"(<templates>
   <label_template id="tip" font="test_font"/>
   <window_template id="plain" background="bg" packages="tp1 tp2" open_sound="open" close_sound="close"
       show_effect="fx_show" hide_effect="fx_hide" tile_step_x="16" moveable="false">
@@ -101,7 +100,7 @@ protected:
     }
 
     template <class Window = CWindow>
-    zj::misc::CRefPtr<Window> Loaded(const std::string& node, const std::string& templates = kTemplates)
+    zj::misc::CRefPtr<Window> Loaded(const std::string& node, const std::string& templates = kWindowContentTemplates)
     {
         zj::misc::CRefPtr<Window> window(new Window);
         CLayout nodeLayout(node);
@@ -172,7 +171,7 @@ TEST_F(WindowContent, TheBackgroundPartIsATiledWholePixelChildBehindTheNodesChil
     EXPECT_EQ(background->GetSize().x, 140);
     EXPECT_EQ(background->GetSize().y, 80);
     CLayout node(R"(<w window_template="plain"/>)");
-    CLayout templates(kTemplates);
+    CLayout templates(kWindowContentTemplates);
     window->Load(node.Node(), templates.Node());
     window->UpdateTree();
     EXPECT_NE(window->GetBackgroundPart(), background);
@@ -225,7 +224,7 @@ TEST_F(WindowContent, PackagesAreLoadedAtOnceWhenNewIdsArriveOrNothingIsLoadedYe
     const auto window = Loaded<CCountingWindow>(R"(<w window_template="plain" packages="np"/>)");
     EXPECT_EQ(window->loads, std::vector<bool>{false});
     EXPECT_TRUE(window->IsAllLoaded());
-    CLayout templates(kTemplates);
+    CLayout templates(kWindowContentTemplates);
     CLayout same(R"(<w window_template="plain" packages="tp2"/>)");
     window->Load(same.Node(), templates.Node());
     EXPECT_EQ(window->loads, std::vector<bool>{false}) << "nothing new";

@@ -21,7 +21,7 @@
 namespace game {
 namespace {
 
-const std::string kData = ZJ_SOCIAL_TEST_DATA;
+const std::string kAvatarData = ZJ_SOCIAL_TEST_DATA;
 
 class AvatarCacheTest : public ::testing::Test {
 protected:
@@ -75,7 +75,7 @@ protected:
 TEST_F(AvatarCacheTest, RequestsInOneFrameShareOneDownloadAndThenOneTexture)
 {
     const std::string url = "http://h/a";
-    served.served[url] = kData + "/pixel.png";
+    served.served[url] = kAvatarData + "/pixel.png";
     EXPECT_EQ(cache.GetImage(url), nullptr);
     EXPECT_EQ(app->GetSocialManager()->GetAvatarImage(url), nullptr);
     EXPECT_EQ(served.started, std::vector<std::string>{url});
@@ -113,7 +113,7 @@ TEST_P(AvatarKindTest, TheFileGetsTheExtensionOfItsKind)
 {
     const KindCase& c = GetParam();
     const std::string url = "https://h/" + std::string(c.name);
-    served.served[url] = kData + "/" + c.file;
+    served.served[url] = kAvatarData + "/" + c.file;
     cache.GetImage(url);
     Frames(3);
     const AvatarEntry* entry = AvatarCache::FindEntry(url);
@@ -154,7 +154,7 @@ TEST_F(AvatarCacheTest, AnEmptyAddressIsNeverDownloaded)
 TEST_F(AvatarCacheTest, AfterClearingAReadyAddressIsDownloadedAgain)
 {
     const std::string url = "http://h/a";
-    served.served[url] = kData + "/pixel.png";
+    served.served[url] = kAvatarData + "/pixel.png";
     cache.GetImage(url);
     Frames(3);
     ASSERT_NE(cache.GetImage(url), nullptr);
@@ -169,7 +169,7 @@ TEST_F(AvatarCacheTest, AfterClearingAReadyAddressIsDownloadedAgain)
 TEST_F(AvatarCacheTest, ACompletionAfterClearingDoesNothing)
 {
     const std::string url = "http://h/a";
-    served.served[url] = kData + "/pixel.png";
+    served.served[url] = kAvatarData + "/pixel.png";
     cache.GetImage(url);
     AvatarCache::Clear();
     Frames(3);
@@ -194,7 +194,7 @@ TEST_F(AvatarCacheTest, OnlyWebAddressesAreDownloaded)
 TEST_F(AvatarCacheTest, AFolderAtTheRenamedPathStaysAndTheEntryFails)
 {
     const std::string url = "http://h/a";
-    served.served[url] = kData + "/pixel.png";
+    served.served[url] = kAvatarData + "/pixel.png";
     tree.Folder("cache");
     tree.Folder("cache/avatars");
     tree.Folder(Downloaded(url) + ".png");
@@ -212,7 +212,7 @@ TEST_F(AvatarCacheTest, AFileOutsideTheFolderIsNotRenamed)
     tree.Folder("cache");
     tree.Folder("cache/avatars");
     tree.Folder("elsewhere");
-    std::ifstream in(kData + "/pixel.png", std::ios::binary);
+    std::ifstream in(kAvatarData + "/pixel.png", std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     tree.File("elsewhere/picture", png);
     tree.File("cache/avatarsx", png);

@@ -20,7 +20,7 @@ using FriendPtr = CSendMessageModel::FriendPtr;
 
 // The server time is the fixture's 2000 and "send_heart_delay" 600: f's heart is free
 // since 100 seconds, g's in 100 seconds; h refuses messages; i was invited.
-const char kFriends[] = R"([
+const char kModelFriends[] = R"([
   {"user_id": "f", "game_id": 12, "game_install": true, "last_heart_sent_time": 1300, "value": 4},
   {"user_id": "g", "game_id": 13, "game_install": true, "last_heart_sent_time": 1500},
   {"user_id": "h", "game_id": 14, "game_install": true, "message_blocked": true},
@@ -49,7 +49,7 @@ protected:
             {"key": "ask_heart_delay", "value": 50}, {"key": "send_present_delay", "value": 70}]})"));
         social.network = "xj";
         social.userInfo = Value::FromJson(R"({"user_id": "me", "nickname": "Ann"})");
-        social.friendsInfo = Value::FromJson(kFriends);
+        social.friendsInfo = Value::FromJson(kModelFriends);
         LoadProfile();
         ASSERT_TRUE(Manager().Login(false));
         for (int result = 0; result < 3; ++result)

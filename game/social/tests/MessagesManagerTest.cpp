@@ -24,11 +24,11 @@ namespace game {
 namespace {
 
 using Strings = std::vector<std::string>;
-using Ids = std::vector<int64_t>;
+using MessageIds = std::vector<int64_t>;
 using Answer = test::CScriptedSocial::Answer;
 
 // f and g have supported devices; h has not.
-const char kFriends[] = R"([
+const char kManagerFriends[] = R"([
   {"user_id": "f", "game_id": 12, "game_install": true, "supported_device": true},
   {"user_id": "g", "game_id": 13, "game_install": true, "supported_device": true},
   {"user_id": "h", "game_id": 14, "game_install": true}])";
@@ -84,7 +84,7 @@ protected:
         m_groups->Entry() = Value(Value::ValueTypeArray);
         social.network = network;
         social.userInfo = Value::FromJson(R"({"user_id": "me", "nickname": "Ann"})");
-        social.friendsInfo = Value::FromJson(kFriends);
+        social.friendsInfo = Value::FromJson(kManagerFriends);
         app->counter = &counter;
         LoadProfile(AnswerPlus(kBlockers));
         ASSERT_TRUE(app->GetSocialManager()->Login(false));
@@ -126,9 +126,9 @@ protected:
         Value& groups = m_groups->Entry();
         groups[groups.Size()] = entry;
     }
-    Ids ListIds() const
+    MessageIds ListIds() const
     {
-        Ids ids;
+        MessageIds ids;
         for (const Value& message : manager->GetMessages())
             ids.push_back(message["id"].AsInt64());
         return ids;
@@ -158,7 +158,7 @@ const int64_t kPresents = CMessagesManager::LocalId(3);
 TEST_F(MessagesManagerTest, TheSendPresentsInvitationLeadsAndIsNotCounted)
 {
     Receive(R"([{"id": 21, "type": 9}, {"id": 22, "type": 12}])");
-    EXPECT_EQ(ListIds(), (Ids{kPresents, 21, 22}));
+    EXPECT_EQ(ListIds(), (MessageIds{kPresents, 21, 22}));
     EXPECT_EQ(kPresents, static_cast<int32_t>(0x80000003u));
     EXPECT_EQ(manager->GetMessagesCount(), 2);
     EXPECT_EQ(log->Named("update_messages_count").back(), R"({"count":2,"id":"update_messages_count"})");
@@ -186,11 +186,11 @@ TEST_F(MessagesManagerTest, LocalEntriesNeedALoggedInUserAndServerMessagesAList)
 {
     social.loggedIn = false;
     Receive(R"([{"id": 21, "type": 9}])");
-    EXPECT_EQ(ListIds(), Ids{21});
+    EXPECT_EQ(ListIds(), MessageIds{21});
     social.loggedIn = true;
     Value event = MakeEvent("update_all_messages");
     SendEvent(event);
-    EXPECT_EQ(ListIds(), Ids{kPresents});
+    EXPECT_EQ(ListIds(), MessageIds{kPresents});
     EXPECT_EQ(log->Named("update_messages_count").back(), R"({"count":0,"id":"update_messages_count"})");
 }
 
@@ -198,7 +198,7 @@ TEST_F(MessagesManagerTest, BadOrRepeatedServerIdsAreDroppedOnArrival)
 {
     Receive(R"([{"id": 5, "type": 3, "content_type": 0, "data": 1}, {"id": 5, "type": 3, "content_type": 0, "data": 1},
                {"id": -2147483645, "type": 1000, "content_type": 3}, {"id": "6", "type": 9}, {"type": 9}])");
-    EXPECT_EQ(ListIds(), (Ids{kPresents, 5}));
+    EXPECT_EQ(ListIds(), (MessageIds{kPresents, 5}));
     const int32_t lives = Lives();
     manager->ApplyMessages({5, 5});
     EXPECT_EQ(Lives(), lives + 1) << "credited once";
@@ -210,7 +210,7 @@ TEST_F(MessagesManagerTest, HelpForAnOpenedBlockerIsRemovedOnArrival)
     ASSERT_TRUE(Levels().FindBlocker(3)->opened);
     Receive(R"([{"id": 31, "type": 11, "data": 3, "from_fid": 12}, {"id": 32, "type": 11, "data": 7},
                {"id": 33, "type": 11, "data": 1}])");
-    EXPECT_EQ(ListIds(), (Ids{kPresents, 32, 33})) << "an unknown blocker is left alone";
+    EXPECT_EQ(ListIds(), (MessageIds{kPresents, 32, 33})) << "an unknown blocker is left alone";
     EXPECT_EQ(Queued(), Strings{"117 {\"all\":0,\"ids\":[31]}"});
 }
 
@@ -222,11 +222,11 @@ TEST_F(MessagesManagerTest, GiftsAreCreditedOnlyInRange)
                {"id": 6, "type": 3, "content_type": 2, "data": 7}])");
     const int32_t lives = Lives();
     const int32_t diamonds = Diamonds();
-    EXPECT_EQ(manager->ApplyMessages({1}), Ids{1});
+    EXPECT_EQ(manager->ApplyMessages({1}), MessageIds{1});
     EXPECT_EQ(Lives(), lives + 2);
     EXPECT_EQ(Queued(), Strings{"117 {\"all\":0,\"ids\":[1]}"});
     EXPECT_EQ(log->Named("update_messages_count").back(), R"({"count":5,"id":"update_messages_count"})");
-    EXPECT_EQ(manager->ApplyMessages({2, 3, 4, 5}), (Ids{2, 3, 4, 5}));
+    EXPECT_EQ(manager->ApplyMessages({2, 3, 4, 5}), (MessageIds{2, 3, 4, 5}));
     EXPECT_EQ(Lives(), lives + 2);
     EXPECT_EQ(Diamonds(), diamonds);
     EXPECT_TRUE(counter.counts.empty());
@@ -234,7 +234,7 @@ TEST_F(MessagesManagerTest, GiftsAreCreditedOnlyInRange)
     EXPECT_EQ(Queued(), Strings{"117 {\"all\":0,\"ids\":[2,3,4,5]}"});
     manager->ApplyMessages({6});
     EXPECT_EQ(Diamonds(), diamonds + 7);
-    EXPECT_EQ(ListIds(), Ids{kPresents});
+    EXPECT_EQ(ListIds(), MessageIds{kPresents});
 }
 
 TEST_F(MessagesManagerTest, LivesPresentsAndRewards)
@@ -243,7 +243,7 @@ TEST_F(MessagesManagerTest, LivesPresentsAndRewards)
                {"id": 4, "type": 77, "data": 5}])");
     const int32_t lives = Lives();
     const int32_t diamonds = Diamonds();
-    EXPECT_EQ(manager->ApplyMessages({1, 2, 3, 4}), (Ids{1, 2, 3, 4}));
+    EXPECT_EQ(manager->ApplyMessages({1, 2, 3, 4}), (MessageIds{1, 2, 3, 4}));
     EXPECT_EQ(Lives(), lives + 2);
     EXPECT_EQ(Diamonds(), diamonds + 5);
     EXPECT_EQ(counter.counts, Strings{"2 1"});
@@ -255,22 +255,22 @@ TEST_F(MessagesManagerTest, TheKeyFillingTheLastSlotTakesEveryHelpForItsBlocker)
     ASSERT_FALSE(Levels().FindBlocker(1)->opened);
     Receive(R"([{"id": 41, "type": 11, "data": 1, "from_fid": 12}, {"id": 42, "type": 11, "data": 1, "from_fid": 13},
                {"id": 43, "type": 9}])");
-    EXPECT_EQ(manager->ApplyMessages({41, 42}), (Ids{41, 42}));
+    EXPECT_EQ(manager->ApplyMessages({41, 42}), (MessageIds{41, 42}));
     EXPECT_TRUE(Levels().FindBlocker(1)->opened);
     EXPECT_EQ(Levels().FindBlocker(1)->keySlots.back().userId, 12);
     EXPECT_TRUE(WindowQueued()) << "one congratulation";
     EXPECT_EQ(log->Named("messages_list_changed").size(), 1u);
-    EXPECT_EQ(ListIds(), (Ids{kPresents, 43}));
+    EXPECT_EQ(ListIds(), (MessageIds{kPresents, 43}));
 }
 
 TEST_F(MessagesManagerTest, AKeyLeavingAFreeSlotRemovesOnlyItsMessage)
 {
     Receive(R"([{"id": 41, "type": 11, "data": 2, "from_fid": 12}, {"id": 42, "type": 11, "data": 2, "from_fid": 13}])");
-    EXPECT_EQ(manager->ApplyMessages({41}), Ids{41});
+    EXPECT_EQ(manager->ApplyMessages({41}), MessageIds{41});
     EXPECT_EQ(Levels().FindBlocker(2)->keySlots.front().userId, 12);
     EXPECT_FALSE(Levels().FindBlocker(2)->opened);
     EXPECT_FALSE(WindowQueued());
-    EXPECT_EQ(ListIds(), (Ids{kPresents, 42}));
+    EXPECT_EQ(ListIds(), (MessageIds{kPresents, 42}));
 }
 
 TEST_F(MessagesManagerTest, AcceptingThePresentsInvitationKeepsItAndQueuesTheWindow)
@@ -278,7 +278,7 @@ TEST_F(MessagesManagerTest, AcceptingThePresentsInvitationKeepsItAndQueuesTheWin
     Receive("[]");
     manager->AcceptMessages({kPresents}, Record());
     EXPECT_EQ(done, Strings{"true 0"});
-    EXPECT_EQ(ListIds(), Ids{kPresents});
+    EXPECT_EQ(ListIds(), MessageIds{kPresents});
     EXPECT_EQ(presentWindows, 1);
     EXPECT_TRUE(WindowQueued());
     EXPECT_TRUE(Queued().empty());
@@ -294,7 +294,7 @@ TEST_F(MessagesManagerTest, AJoinedGroupClaimsItsReward)
     EXPECT_EQ(done, Strings{"true 0"});
     EXPECT_EQ(Queued(), Strings{"122 {\"id\":2}"});
     EXPECT_EQ(Diamonds(), diamonds + 2);
-    EXPECT_EQ(ListIds(), Ids{kPresents}) << "the group is done; the presents invitation follows";
+    EXPECT_EQ(ListIds(), MessageIds{kPresents}) << "the group is done; the presents invitation follows";
     EXPECT_EQ(log->Named("messages_list_changed").size(), 1u);
 }
 
@@ -314,7 +314,7 @@ TEST_F(MessagesManagerPluginJoinTest, AFailedJoinLeavesTheInvitation)
     social.Update();
     SendEvent(MakeEvent("social_join_group_result"));
     EXPECT_EQ(done, Strings{"false 0"});
-    EXPECT_EQ(ListIds(), Ids{CMessagesManager::LocalId(1)});
+    EXPECT_EQ(ListIds(), MessageIds{CMessagesManager::LocalId(1)});
     EXPECT_TRUE(Queued().empty());
     EXPECT_TRUE(log->Named("messages_list_changed").empty());
 }
@@ -331,7 +331,7 @@ TEST_F(MessagesManagerTest, FriendsRequestsAreAnsweredInOneGiftThenRemoved)
     while (social.QueuedResults() > 0)
         social.Update();
     EXPECT_EQ(done, Strings{"true 0"});
-    EXPECT_EQ(ListIds(), (Ids{kPresents, 53}));
+    EXPECT_EQ(ListIds(), (MessageIds{kPresents, 53}));
     const Strings queued = Queued();
     EXPECT_NE(std::find(queued.begin(), queued.end(), "117 {\"all\":0,\"ids\":[51,52]}"), queued.end());
     EXPECT_NE(std::find(queued.begin(), queued.end(), "155 {\"blocker_id\":3,\"user_id\":13}"), queued.end());
@@ -343,7 +343,7 @@ TEST_F(MessagesManagerTest, RequestsOfUnknownFriendsAndUnknownIdsNeedNoSocialCal
     manager->AcceptMessages({61, 62}, Record());
     EXPECT_TRUE(social.sent.empty());
     EXPECT_EQ(done, Strings{"true 0"});
-    EXPECT_EQ(ListIds(), Ids{kPresents});
+    EXPECT_EQ(ListIds(), MessageIds{kPresents});
     Queued();
     manager->AcceptMessages({1, 2}, Record());
     EXPECT_EQ(done, (Strings{"true 0", "true 0"}));
@@ -354,7 +354,7 @@ TEST_F(MessagesManagerTest, IdsAreComparedOnSixtyFourBits)
 {
     Receive(R"([{"id": 4294967300, "type": 9}, {"id": 4, "type": 9}])");
     manager->AcceptMessages({4}, Record());
-    EXPECT_EQ(ListIds(), (Ids{kPresents, 4294967300}));
+    EXPECT_EQ(ListIds(), (MessageIds{kPresents, 4294967300}));
     EXPECT_EQ(Queued(), Strings{"117 {\"all\":0,\"ids\":[4]}"});
 }
 
@@ -364,7 +364,7 @@ TEST_F(MessagesManagerTest, WithoutASocialPlugInNoLocalEntriesAreMade)
     manager = std::make_unique<CMessagesManager>();
     EXPECT_FALSE(manager->IsOpenPresentsWindow());
     Receive(R"([{"id": 1, "type": 9}])");
-    EXPECT_EQ(ListIds(), Ids{1});
+    EXPECT_EQ(ListIds(), MessageIds{1});
     app->social = &social;
 }
 

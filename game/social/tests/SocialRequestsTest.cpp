@@ -22,7 +22,7 @@ using SendAnswer = test::CScriptedSocial::SendAnswer;
 using SocialInfoList = CSocialManager::SocialInfoList;
 
 // Five friends a-e with the game ids 1-5; c has not got the game.
-const char kFriends[] = R"([
+const char kRequestFriends[] = R"([
   {"user_id": "a", "game_id": 1, "game_install": true}, {"user_id": "b", "game_id": 2, "game_install": true},
   {"user_id": "c", "game_id": 3, "game_install": false}, {"user_id": "d", "game_id": 4, "game_install": true},
   {"user_id": "e", "game_id": 5, "game_install": true}])";
@@ -49,7 +49,7 @@ protected:
         server.SetDictionaries(dictionaries);
         social.network = "xj";
         social.userInfo = Value::FromJson(R"({"user_id": "me", "nickname": "Ann"})");
-        social.friendsInfo = Value::FromJson(kFriends);
+        social.friendsInfo = Value::FromJson(kRequestFriends);
         SetQuota(R"({"ask_key": true, "ask_live": true, "give_live": false, "invite": true, "give_present": true})");
         LoadProfile();
         ASSERT_TRUE(Manager().Login(false));

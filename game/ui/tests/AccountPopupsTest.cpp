@@ -20,8 +20,6 @@ namespace {
 using zj::res::MakeKey;
 using WindowPtr = zj::misc::CRefPtr<CWindow>;
 
-constexpr uint32_t kHiddenDisabled = zj::gui::CBaseWidget::kHidden | zj::gui::CBaseWidget::kDisabled;
-
 // A game-services plug-in whose login state the test sets; it counts the calls.
 class CFakeGameServices : public api::ICounterPlugin {
 public:
@@ -50,12 +48,6 @@ std::string ServicesWindow(bool withAccountButton)
     return std::string("<window id='google_play_services_window' width='200' height='100' orient='vertical'>") +
         "<widget id='account_panel' width='200' height='40'>" + (withAccountButton ? kAccountButton : "") +
         "</widget><button id='achievements_button' width='60' height='24'/></window>";
-}
-
-uint32_t Flags(zj::gui::CBaseWidget& window, const char* name)
-{
-    const auto child = window.FindChild(MakeKey(name), true);
-    return child ? child->GetFlags() : ~0u;
 }
 
 class AccountPopupsTest : public CPopupTest {
@@ -198,13 +190,13 @@ TEST_F(AccountPopupsTest, RefreshViewFollowsTheLoginState)
         WindowPtr window(new CGooglePlayWindow());
         EXPECT_EQ(AccountImage(*window), loggedIn ? "kit_green" : "kit_blue");
         EXPECT_EQ(AccountText(*window), loggedIn ? "Sign out" : "Sign in");
-        EXPECT_EQ(Flags(*window, "achievements_button") & kHiddenDisabled, loggedIn ? 0u : kHiddenDisabled);
+        EXPECT_EQ(NamedChildFlags(*window, "achievements_button") & kHiddenDisabled, loggedIn ? 0u : kHiddenDisabled);
         // The state changes while the window is open.
         services.loggedIn = !loggedIn;
         static_cast<CGooglePlayWindow&>(*window).RefreshView();
         EXPECT_EQ(AccountImage(*window), !loggedIn ? "kit_green" : "kit_blue");
         EXPECT_EQ(AccountText(*window), !loggedIn ? "Sign out" : "Sign in");
-        EXPECT_EQ(Flags(*window, "achievements_button") & kHiddenDisabled, !loggedIn ? 0u : kHiddenDisabled);
+        EXPECT_EQ(NamedChildFlags(*window, "achievements_button") & kHiddenDisabled, !loggedIn ? 0u : kHiddenDisabled);
     }
 }
 
@@ -214,7 +206,7 @@ TEST_F(AccountPopupsTest, WithoutAPluginTheLayoutStaysAsItIs)
     WindowPtr window(new CGooglePlayWindow());
     EXPECT_EQ(AccountText(*window), "layout");
     EXPECT_EQ(AccountImage(*window), "");
-    EXPECT_EQ(Flags(*window, "achievements_button") & kHiddenDisabled, 0u);
+    EXPECT_EQ(NamedChildFlags(*window, "achievements_button") & kHiddenDisabled, 0u);
     root->ShowModal(window);
     Press(*window, "account_button");
     Press(*window, "achievements_button");
@@ -234,7 +226,7 @@ TEST_F(AccountPopupsWithoutButtonTest, AchievementsButtonStillFollowsTheLoginSta
         services.loggedIn = loggedIn;
         WindowPtr window(new CGooglePlayWindow());
         ASSERT_EQ(AccountButton(*window), nullptr);
-        EXPECT_EQ(Flags(*window, "achievements_button") & kHiddenDisabled, loggedIn ? 0u : kHiddenDisabled);
+        EXPECT_EQ(NamedChildFlags(*window, "achievements_button") & kHiddenDisabled, loggedIn ? 0u : kHiddenDisabled);
     }
 }
 
@@ -290,7 +282,7 @@ TEST_F(AccountPopupsTest, SuccessfulLoginRefreshesAndQueuesNothing)
     Send(LoginResult(true));
     EXPECT_TRUE(wait->IsClosing());
     EXPECT_EQ(AccountText(*window), "Sign out");
-    EXPECT_EQ(Flags(*window, "achievements_button") & kHiddenDisabled, 0u);
+    EXPECT_EQ(NamedChildFlags(*window, "achievements_button") & kHiddenDisabled, 0u);
     root->CloseModal();
     EXPECT_EQ(QueuedNotices(), 0);
 }
@@ -316,7 +308,7 @@ TEST_F(AccountPopupsTest, LogoutResultRefreshes)
     event["id"] = Value("gameplay_integration_logout_result");
     Send(event);
     EXPECT_EQ(AccountText(*window), "Sign in");
-    EXPECT_EQ(Flags(*window, "achievements_button") & kHiddenDisabled, kHiddenDisabled);
+    EXPECT_EQ(NamedChildFlags(*window, "achievements_button") & kHiddenDisabled, kHiddenDisabled);
 }
 
 TEST_F(AccountPopupsTest, AfterDestructionAnEventReachesNothing)

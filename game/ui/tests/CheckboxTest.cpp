@@ -17,7 +17,7 @@ namespace {
 using zj::res::MakeKey;
 using CheckboxPtr = zj::misc::CRefPtr<CCheckbox>;
 
-constexpr uint32_t kGreen = 0x0000FF00u;
+using namespace game::ui::test::rgb;
 
 class CheckboxTest : public test::CParentWindowTest {
 protected:

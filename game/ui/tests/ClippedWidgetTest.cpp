@@ -13,21 +13,20 @@ namespace {
 
 using ClippedPtr = zj::misc::CRefPtr<CClippedWidget>;
 
-constexpr uint32_t kRed = 0xFF0000u;
-constexpr uint32_t kGreen = 0x00FF00u;
+using namespace game::ui::test::rgb;
 
 // The widget is drawn at (20, 30) and is 100 x 80.
-constexpr int kX = 20;
-constexpr int kY = 30;
-constexpr int kWidth = 100;
-constexpr int kHeight = 80;
+constexpr int kClipX = 20;
+constexpr int kClipY = 30;
+constexpr int kClipWidth = 100;
+constexpr int kClipHeight = 80;
 
 class ClippedWidgetTest : public test::CUiTest {
 protected:
     void SetUp() override
     {
         CUiTest::SetUp();
-        AddImage("green", kWidth, kHeight, [](int, int) { return 0xFF00FF00u; });
+        AddImage("green", kClipWidth, kClipHeight, [](int, int) { return 0xFF00FF00u; });
         Start();
     }
 
@@ -38,8 +37,8 @@ protected:
         ClippedPtr widget(new CClippedWidget);
         const zj::gui::test::CLayout layout("<clipped_widget background='green' " + attributes + "/>");
         widget->Load(layout.Node(), zj::core::CSettingsGroup::GetEmptyGroup());
-        widget->SetPositionXY(kX, kY);
-        widget->AddChild(Fill(25, 0, 75, kHeight, 0xFFFF0000u));
+        widget->SetPositionXY(kClipX, kClipY);
+        widget->AddChild(Fill(25, 0, 75, kClipHeight, 0xFFFF0000u));
         return widget;
     }
 
@@ -58,11 +57,11 @@ protected:
     static void ExpectOnlyInside(const test::CFrame& frame, int x0, int y0, int x1, int y1)
     {
         int failures = 0;
-        for (int y = -5; y < kHeight + 5; ++y) {
-            for (int x = -5; x < kWidth + 5; ++x) {
+        for (int y = -5; y < kClipHeight + 5; ++y) {
+            for (int x = -5; x < kClipWidth + 5; ++x) {
                 const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
                 const uint32_t expected = !inside ? 0u : x < 25 ? kGreen : kRed;
-                const uint32_t pixel = frame.At(kX + x, kY + y);
+                const uint32_t pixel = frame.At(kClipX + x, kClipY + y);
                 if (!test::Near(pixel, expected, 2) && failures++ < 3)
                     ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << pixel << " not " << expected;
             }
@@ -106,8 +105,8 @@ TEST_F(ClippedWidgetTest, AQuadSetInCodeReplacesTheLoadedOne)
 TEST_F(ClippedWidgetTest, InsideAnActiveClipTheTwoIntersect)
 {
     ClippedPtr outer(new CClippedWidget);
-    outer->SetPositionXY(kX, kY);
-    outer->SetSize(kWidth, kHeight);
+    outer->SetPositionXY(kClipX, kClipY);
+    outer->SetSize(kClipWidth, kClipHeight);
     const zj::misc::CVector2 quad[4] = {{0, 0}, {30, 0}, {30, 30}, {0, 30}};
     outer->SetClipQuad(quad);
     const ClippedPtr inner = Make("clip_rect='{10;10;30;20}'");

@@ -14,7 +14,6 @@ namespace {
 
 using WindowPtr = zj::misc::CRefPtr<CWindow>;
 
-constexpr uint32_t kKeyBack = 10031;
 
 enum class ErrorBy { None, Event, Answer };
 

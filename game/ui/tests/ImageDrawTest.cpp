@@ -14,14 +14,9 @@ namespace {
 
 using zj::res::MakeKey;
 
-constexpr uint32_t kRed = 0xFF0000u;
-constexpr uint32_t kGreen = 0x00FF00u;
-constexpr uint32_t kBlue = 0x0000FFu;
-constexpr uint32_t kYellow = 0xFFFF00u;
+using namespace game::ui::test::rgb;
 constexpr uint32_t kMagenta = 0xFF00FFu;
 constexpr uint32_t kCyan = 0x00FFFFu;
-constexpr uint32_t kGrey = 0x808080u;
-constexpr uint32_t kWhite = 0xFFFFFFu;
 constexpr uint32_t kBrown = 0x804000u;
 constexpr uint32_t kTeal = 0x008040u;
 
@@ -37,8 +32,8 @@ uint32_t BlockColour(int x, int y)
 }
 
 // The widget is drawn at (20, 30).
-constexpr int kX = 20;
-constexpr int kY = 30;
+constexpr int kImageX = 20;
+constexpr int kImageY = 30;
 
 class ImageDrawTest : public test::CUiTest {
 protected:
@@ -70,7 +65,7 @@ protected:
     static zj::misc::CRefPtr<CImage> Make(const char* picture, float width, float height)
     {
         zj::misc::CRefPtr<CImage> image(new CImage(MakeKey(picture), MakeKey("image"), 1, 0));
-        image->SetPositionXY(kX, kY);
+        image->SetPositionXY(kImageX, kImageY);
         image->SetSize(width, height);
         return image;
     }
@@ -82,7 +77,7 @@ protected:
         int failures = 0;
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
-                const uint32_t pixel = frame.At(kX + x, kY + y);
+                const uint32_t pixel = frame.At(kImageX + x, kImageY + y);
                 if (!check(pixel) && failures++ < 3)
                     ADD_FAILURE() << what << " at " << x << "," << y << ": " << std::hex << pixel;
             }
@@ -124,10 +119,10 @@ TEST_F(ImageDrawTest, ScalingStretchesEdgesAndCentreBetweenFixedCorners)
                 ExpectRegion(frame, xs[column], ys[row], xs[column + 1], ys[row + 1], Is(kBlocks[row][column], 2), "block");
         }
     }
-    EXPECT_TRUE(test::Near(frame.At(kX + 12, kY + 30), kMagenta, 2));
-    EXPECT_TRUE(test::Near(frame.At(kX + 77, kY + 30), kCyan, 2));
-    EXPECT_EQ(frame.At(kX + 90, kY + 30), 0u);
-    EXPECT_EQ(frame.At(kX - 1, kY), 0u);
+    EXPECT_TRUE(test::Near(frame.At(kImageX + 12, kImageY + 30), kMagenta, 2));
+    EXPECT_TRUE(test::Near(frame.At(kImageX + 77, kImageY + 30), kCyan, 2));
+    EXPECT_EQ(frame.At(kImageX + 90, kImageY + 30), 0u);
+    EXPECT_EQ(frame.At(kImageX - 1, kImageY), 0u);
 }
 
 // Tiles of the 10-wide centre: magenta then cyan, 5 pixels each (the middle of each half
@@ -141,16 +136,16 @@ TEST_F(ImageDrawTest, TilingRepeatsTheCentreAtItsSourceSize)
     for (int tile = 0; tile < 5; ++tile) {
         SCOPED_TRACE(tile);
         for (int offset : {1, 2, 3})
-            EXPECT_TRUE(test::Near(frame.At(kX + 10 + 10 * tile + offset, kY + 15), kMagenta, 8));
+            EXPECT_TRUE(test::Near(frame.At(kImageX + 10 + 10 * tile + offset, kImageY + 15), kMagenta, 8));
         for (int offset : {6, 7, 8})
-            EXPECT_TRUE(test::Near(frame.At(kX + 10 + 10 * tile + offset, kY + 15), kCyan, 8));
-        EXPECT_TRUE(test::Near(frame.At(kX + 10 + 10 * tile + 5, kY + 5), kGreen, 2));
+            EXPECT_TRUE(test::Near(frame.At(kImageX + 10 + 10 * tile + offset, kImageY + 15), kCyan, 8));
+        EXPECT_TRUE(test::Near(frame.At(kImageX + 10 + 10 * tile + 5, kImageY + 5), kGreen, 2));
     }
     // The partial tile of 5 shows the first half of the centre; the right border follows.
-    EXPECT_TRUE(test::Near(frame.At(kX + 62, kY + 15), kMagenta, 8));
+    EXPECT_TRUE(test::Near(frame.At(kImageX + 62, kImageY + 15), kMagenta, 8));
     ExpectRegion(frame, 65, 10, 75, 20, Is(kGrey, 2), "right edge");
     ExpectRegion(frame, 65, 0, 75, 10, Is(kBlue, 2), "top right corner");
-    EXPECT_EQ(frame.At(kX + 75, kY + 15), 0u);
+    EXPECT_EQ(frame.At(kImageX + 75, kImageY + 15), 0u);
 }
 
 TEST_F(ImageDrawTest, AtItsOwnSizeTheNineSlicePictureIsOnePiece)
@@ -160,7 +155,7 @@ TEST_F(ImageDrawTest, AtItsOwnSizeTheNineSlicePictureIsOnePiece)
     const test::CFrame frame = Draw(zj::gui::CWidgetPtr(image.get()));
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 30; ++x)
-            ASSERT_EQ(frame.At(kX + x, kY + y), BlockColour(x, y) & 0xFFFFFFu) << x << "," << y;
+            ASSERT_EQ(frame.At(kImageX + x, kImageY + y), BlockColour(x, y) & 0xFFFFFFu) << x << "," << y;
     }
 }
 
@@ -191,9 +186,9 @@ TEST_F(ImageDrawTest, FlipsAndTurnsLandWhereTheCentredTransformPutsThem)
         const test::CFrame frame = Draw(zj::gui::CWidgetPtr(image.get()));
         for (int row = 0; row < 2; ++row) {
             for (int column = 0; column < 2; ++column)
-                EXPECT_EQ(frame.At(kX + 10 + 20 * column, kY + 10 + 20 * row), c.screen[row][column]) << row << column;
+                EXPECT_EQ(frame.At(kImageX + 10 + 20 * column, kImageY + 10 + 20 * row), c.screen[row][column]) << row << column;
         }
-        EXPECT_EQ(frame.At(kX + 40, kY + 10), 0u);
+        EXPECT_EQ(frame.At(kImageX + 40, kImageY + 10), 0u);
     }
 }
 
@@ -212,7 +207,7 @@ TEST_F(ImageDrawTest, AMaximumSizeScalesThePictureButNotTheChildren)
     ExpectRegion(frame, 25, 10, 75, 30, Is(kRed, 0), "picture");
     ExpectRegion(frame, 0, 0, 10, 10, Is(kWhite, 0), "child");
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{24, 15}, {75, 15}, {50, 9}, {50, 30}, {12, 5}})
-        EXPECT_EQ(frame.At(kX + x, kY + y), 0u) << x << "," << y;
+        EXPECT_EQ(frame.At(kImageX + x, kImageY + y), 0u) << x << "," << y;
 }
 
 // The whole-pixel flag cuts the destination: x 10.7 starts at column 10 of the widget.
@@ -225,10 +220,10 @@ TEST_F(ImageDrawTest, WholePixelsCutTheDestination)
         picture.SetRect({10.7f, 0, 20, 10});
         picture.SetFlags(whole ? zj::graphics::CImage::kFlagWholePixels : 0);
         const test::CFrame frame = Draw(zj::gui::CWidgetPtr(image.get()));
-        EXPECT_EQ(frame.At(kX + 10, kY + 5), whole ? kRed : 0u);
-        EXPECT_EQ(frame.At(kX + 11, kY + 5), kRed);
-        EXPECT_EQ(frame.At(kX + 29, kY + 5), kRed);
-        EXPECT_EQ(frame.At(kX + 30, kY + 5), whole ? 0u : kRed);
+        EXPECT_EQ(frame.At(kImageX + 10, kImageY + 5), whole ? kRed : 0u);
+        EXPECT_EQ(frame.At(kImageX + 11, kImageY + 5), kRed);
+        EXPECT_EQ(frame.At(kImageX + 29, kImageY + 5), kRed);
+        EXPECT_EQ(frame.At(kImageX + 30, kImageY + 5), whole ? 0u : kRed);
     }
 }
 
@@ -244,8 +239,8 @@ TEST_F(ImageDrawTest, ASourceOverrideDrawsOnlyThatPart)
         image->SetScale9Rect(3, 3, 4, 4);
         const test::CFrame frame = Draw(zj::gui::CWidgetPtr(image.get()));
         ExpectRegion(frame, 2, 2, 28, 28, CentreColour, "override");
-        EXPECT_TRUE(test::Near(frame.At(kX + 3, kY + 15), kMagenta, 2));
-        EXPECT_TRUE(test::Near(frame.At(kX + 27, kY + 15), kCyan, 2));
+        EXPECT_TRUE(test::Near(frame.At(kImageX + 3, kImageY + 15), kMagenta, 2));
+        EXPECT_TRUE(test::Near(frame.At(kImageX + 27, kImageY + 15), kCyan, 2));
     }
 }
 
@@ -264,7 +259,7 @@ TEST_F(ImageDrawTest, AnAnimatedPictureDrawsItsCurrentFrameTrimmedOnce)
         frame = Draw(zj::gui::CWidgetPtr(image.get()));
         ExpectRegion(frame, 2, 3, 7, 8, Is(kGreen, 0), "frame 1");
         for (const auto& [x, y] : std::vector<std::pair<int, int>>{{1, 5}, {7, 5}, {4, 2}, {4, 8}, {0, 0}})
-            EXPECT_EQ(frame.At(kX + x, kY + y), 0u) << x << "," << y;
+            EXPECT_EQ(frame.At(kImageX + x, kImageY + y), 0u) << x << "," << y;
         time.Step(100);
     }
 }
@@ -285,7 +280,7 @@ TEST_F(ImageDrawTest, WithoutTextureOnlyTheChildrenAreDrawn)
     for (uint32_t pixel : frame.pixels)
         lit += (pixel & 0xFFFFFFu) != 0;
     EXPECT_EQ(lit, 100u);
-    EXPECT_EQ(frame.At(kX + 5, kY + 5), kWhite);
+    EXPECT_EQ(frame.At(kImageX + 5, kImageY + 5), kWhite);
 }
 
 } // namespace

@@ -23,21 +23,6 @@ namespace {
 using zj::res::MakeKey;
 using WindowPtr = zj::misc::CRefPtr<CWindow>;
 
-constexpr uint32_t kKeyBack = 10031;
-
-std::string Text(zj::gui::CBaseWidget& window, const char* name)
-{
-    const auto* label = dynamic_cast<CLabel*>(window.FindChild(MakeKey(name), true).get());
-    return label ? zj::core::WideToUtf8(label->GetText()) : std::string("(none)");
-}
-
-uint32_t Flags(zj::gui::CBaseWidget& window, const char* name)
-{
-    const auto child = window.FindChild(MakeKey(name), true);
-    return child ? child->GetFlags() : ~0u;
-}
-
-constexpr uint32_t kHiddenDisabled = zj::gui::CBaseWidget::kHidden | zj::gui::CBaseWidget::kDisabled;
 
 class InfoPopupsTest : public CPopupTest {
 protected:
@@ -122,8 +107,8 @@ TEST_F(InfoPopupsTest, UpdateNoticeRunsItsActionAndNeverCloses)
     SetDialog("new_update", R"({"close_button": true})");
     int runs = 0;
     WindowPtr notice(new CUpdateVersionWindow([&runs] { ++runs; }));
-    EXPECT_TRUE(Flags(*notice, "close_button") & zj::gui::CBaseWidget::kHidden);
-    EXPECT_FALSE(Flags(*notice, "regular_close") & zj::gui::CBaseWidget::kHidden);
+    EXPECT_TRUE(NamedChildFlags(*notice, "close_button") & zj::gui::CBaseWidget::kHidden);
+    EXPECT_FALSE(NamedChildFlags(*notice, "regular_close") & zj::gui::CBaseWidget::kHidden);
     root->ShowModal(notice);
     Frame(1000);
     Press(*notice, "ok");
@@ -143,8 +128,8 @@ TEST_F(InfoPopupsTest, ComingSoonClosesOnYesAndClose)
     for (const char* sender : {"yes", "close_button", "other"}) {
         SCOPED_TRACE(sender);
         WindowPtr window(new CComingSoonWindow());
-        EXPECT_EQ(Text(*window, "soon_label"), "soon");
-        EXPECT_EQ(Text(*window, "description"), "Soon here");
+        EXPECT_EQ(NamedLabelText(*window, "soon_label"), "soon");
+        EXPECT_EQ(NamedLabelText(*window, "description"), "Soon here");
         root->ShowModal(window);
         Frame(1000);
         Press(*window, sender);
@@ -160,8 +145,8 @@ TEST_F(InfoPopupsTest, GuestPopupOffersTheLoginWhenNotLoggedIn)
         SCOPED_TRACE(loggedIn);
         social.loggedIn = loggedIn;
         WindowPtr popup(new CGuestNotificationPopup());
-        EXPECT_EQ(Flags(*popup, "mossa_login") & kHiddenDisabled, loggedIn ? kHiddenDisabled : 0u);
-        EXPECT_EQ(Text(*popup, "present_for_login_text"), loggedIn ? "Get %d crystals" : "Get 25 crystals");
+        EXPECT_EQ(NamedChildFlags(*popup, "mossa_login") & kHiddenDisabled, loggedIn ? kHiddenDisabled : 0u);
+        EXPECT_EQ(NamedLabelText(*popup, "present_for_login_text"), loggedIn ? "Get %d crystals" : "Get 25 crystals");
     }
 }
 
@@ -170,8 +155,8 @@ TEST_F(InfoPopupsTest, GuestPopupWithoutSocialPluginOffersNothing)
     Host().social = nullptr;
     SocialClient().GetSocialAwards() = {{8, 0, 25}};
     WindowPtr popup(new CGuestNotificationPopup());
-    EXPECT_EQ(Flags(*popup, "mossa_login") & kHiddenDisabled, kHiddenDisabled);
-    EXPECT_EQ(Text(*popup, "present_for_login_text"), "Get %d crystals");
+    EXPECT_EQ(NamedChildFlags(*popup, "mossa_login") & kHiddenDisabled, kHiddenDisabled);
+    EXPECT_EQ(NamedLabelText(*popup, "present_for_login_text"), "Get %d crystals");
 }
 
 TEST_F(InfoPopupsTest, GuestLoginGoesToTheLogoutSceneAfterTheCommonHandling)
@@ -219,7 +204,7 @@ TEST_F(InfoPopupsTest, FillLoginPresentTextReplacesOnlyTheFirstNumber)
             holder->AddChild(label);
         }
         FillLoginPresentText(window.get());
-        EXPECT_EQ(Text(*window, "present_for_login_text"), c.expected);
+        EXPECT_EQ(NamedLabelText(*window, "present_for_login_text"), c.expected);
     }
     FillLoginPresentText(nullptr);
 }

@@ -25,9 +25,8 @@ namespace {
 
 using LoadPtr = zj::misc::CRefPtr<CLoadWindow>;
 
-constexpr uint32_t kKeyBack = 10031;
 constexpr int kTarget = CSceneManager::kSceneMap;
-const char* const kSwitchLine = "CSceneManager::SwitchToScene SceneType 4";
+const char* const kMapSwitchLine = "CSceneManager::SwitchToScene SceneType 4";
 const char* const kDeadLine = "[res][3]: Abnormal usage of resources subsystem. One of your objects has link to the "
                               "package which had been deleted";
 
@@ -98,7 +97,7 @@ protected:
     }
     size_t Switches()
     {
-        return static_cast<size_t>(std::count(Host().debugLines.begin(), Host().debugLines.end(), kSwitchLine));
+        return static_cast<size_t>(std::count(Host().debugLines.begin(), Host().debugLines.end(), kMapSwitchLine));
     }
 
     zj::res::CHolderList held = std::make_shared<zj::res::CHeldPackages>();

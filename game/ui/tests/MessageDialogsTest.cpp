@@ -18,12 +18,6 @@ namespace {
 using zj::res::MakeKey;
 using WindowPtr = zj::misc::CRefPtr<CWindow>;
 
-std::string Text(zj::gui::CBaseWidget& window, const char* name)
-{
-    const auto* label = dynamic_cast<CLabel*>(window.FindChild(MakeKey(name), true).get());
-    return label ? zj::core::WideToUtf8(label->GetText()) : std::string("(none)");
-}
-
 class MessageDialogsTest : public CPopupTest {
 protected:
     // Shown over the root, a frame on, then pressed; whether it is closing.
@@ -108,11 +102,11 @@ TEST_F(MessageDialogsTest, TheNameIsInsertedLiterally)
     SetDialog("send_social_message_confirmation", R"({"description": "Send to %s?"})");
     WindowPtr dialog(new CSendMessageConfirmationDialog());
     static_cast<CSendMessageConfirmationDialog&>(*dialog).SetDescriptionName(u"$1625 %s");
-    EXPECT_EQ(Text(*dialog, "description"), "Send to $1625 %s?");
+    EXPECT_EQ(NamedLabelText(*dialog, "description"), "Send to $1625 %s?");
     SetDialog("send_social_message_confirmation", R"({"description": "Send now"})");
     WindowPtr plain(new CSendMessageConfirmationDialog());
     static_cast<CSendMessageConfirmationDialog&>(*plain).SetDescriptionName(u"Ann");
-    EXPECT_EQ(Text(*plain, "description"), "Send now");
+    EXPECT_EQ(NamedLabelText(*plain, "description"), "Send now");
 }
 
 TEST_F(MessageDialogsTest, TheNoticesAndBlockedDialogsCloseOnTheirButton)
@@ -124,7 +118,7 @@ TEST_F(MessageDialogsTest, TheNoticesAndBlockedDialogsCloseOnTheirButton)
     EXPECT_TRUE(ClosesOn(new CInvitingIsBlockedDialog(), "yes"));
     WindowPtr joined(CreateGroupJoinedNotification());
     // The reference is expanded: the sample strings have no 1467.
-    EXPECT_EQ(Text(*joined, "description"), "! string 1467 is not found !");
+    EXPECT_EQ(NamedLabelText(*joined, "description"), "! string 1467 is not found !");
 }
 
 TEST_F(MessageDialogsTest, RequestModelsAskByPolicyWithTheFriendsNickname)
@@ -139,7 +133,7 @@ TEST_F(MessageDialogsTest, RequestModelsAskByPolicyWithTheFriendsNickname)
     MiscSection("send_confirm") = Value::FromJson(R"({"xj": {"gift_life": true}})");
     WindowPtr dialog(model.CreateConfirmationDialog());
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(Text(*dialog, "description"), "Send to Ann?");
+    EXPECT_EQ(NamedLabelText(*dialog, "description"), "Send to Ann?");
     WindowPtr sent(model.CreateSentNotification());
     EXPECT_TRUE(dynamic_cast<CMessageSentNotificationPopup*>(sent.get()));
     MiscSection("send_result_confirm") = Value::FromJson(R"({"xj": {"gift_life": false}})");
@@ -153,7 +147,7 @@ TEST_F(MessageDialogsTest, AMessengerRequestFromAStrangerKeepsThePlaceholder)
     const CMessengerRequestMessageModel request(13, Value::FromJson(R"({"id": 3, "type": 8, "from_fid": 99})"));
     WindowPtr dialog(request.CreateConfirmationDialog());
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(Text(*dialog, "description"), "Send to %s?");
+    EXPECT_EQ(NamedLabelText(*dialog, "description"), "Send to %s?");
     const CMessengerMessageModel answer(6, Value::FromJson(R"({"id": 4, "type": 9})"));
     EXPECT_EQ(answer.CreateConfirmationDialog(), nullptr);
     EXPECT_EQ(answer.CreateSentNotification(), nullptr);
@@ -169,12 +163,12 @@ TEST_F(MessageDialogsTest, InviteAndGroupModelsSayWhyAndWhat)
         Value::FromJson(R"({"user_id": "b", "message_blocked": true})"), 0);
     WindowPtr notBlocked(CInviteFriendModel(open).CreateBlockedDialog());
     ASSERT_TRUE(dynamic_cast<CInvitingIsBlockedDialog*>(notBlocked.get()));
-    EXPECT_EQ(Text(*notBlocked, "description"), "! string 1368 is not found !") << "the reference expanded";
+    EXPECT_EQ(NamedLabelText(*notBlocked, "description"), "! string 1368 is not found !") << "the reference expanded";
     WindowPtr blocked(CInviteFriendModel(refusing).CreateBlockedDialog());
-    EXPECT_EQ(Text(*blocked, "description"), "Own text");
+    EXPECT_EQ(NamedLabelText(*blocked, "description"), "Own text");
     const CJoinSocialGroupMessageModel group(Value::FromJson(R"({"id": -2147483647, "type": 1000, "content_type": 1})"));
     WindowPtr joined(group.CreateSentNotification());
-    EXPECT_EQ(Text(*joined, "description"), "! string 1467 is not found !");
+    EXPECT_EQ(NamedLabelText(*joined, "description"), "! string 1467 is not found !");
     EXPECT_EQ(group.CreateConfirmationDialog(), nullptr);
 }
 

@@ -1,10 +1,12 @@
 #include "PopupTestSupport.h"
 
+#include "engine/core/TextConversion.h"
 #include "engine/gui/WidgetManager.h"
 #include "engine/res/KeyStringValue.h"
 #include "game/app/GameApplication.h"
 #include "game/profile/Profile.h"
 #include "game/profile/Protocol.h"
+#include "game/ui/Label.h"
 #include "game/ui/Widget.h"
 
 #include <filesystem>
@@ -13,6 +15,18 @@
 #include <stdlib.h>
 
 namespace game::ui::test {
+
+std::string NamedLabelText(zj::gui::CBaseWidget& window, const char* name)
+{
+    const auto* label = dynamic_cast<CLabel*>(window.FindChild(zj::res::MakeKey(name), true).get());
+    return label ? zj::core::WideToUtf8(label->GetText()) : std::string("(none)");
+}
+
+uint32_t NamedChildFlags(zj::gui::CBaseWidget& window, const char* name)
+{
+    const auto child = window.FindChild(zj::res::MakeKey(name), true);
+    return child ? child->GetFlags() : ~0u;
+}
 
 namespace {
 

@@ -31,6 +31,13 @@ public:
     int mapBackKeys = 0;
 };
 
+inline constexpr uint32_t kHiddenDisabled = zj::gui::CBaseWidget::kHidden | zj::gui::CBaseWidget::kDisabled;
+
+// The text of the window's label of that name, "(none)" without one.
+std::string NamedLabelText(zj::gui::CBaseWidget& window, const char* name);
+// The flags of the window's descendant of that name, ~0 without one.
+uint32_t NamedChildFlags(zj::gui::CBaseWidget& window, const char* name);
+
 class CPopupTest : public CDialogTest {
 protected:
     CPopupTest();

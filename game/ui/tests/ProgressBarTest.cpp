@@ -18,20 +18,18 @@ namespace {
 
 using zj::res::MakeKey;
 
-constexpr uint32_t kRed = 0xFF0000u;
-constexpr uint32_t kGreen = 0x00FF00u;
-constexpr uint32_t kBlue = 0x0000FFu;
+using namespace game::ui::test::rgb;
 
 // The bar is drawn at (20, 30), 100 x 40.
-constexpr int kX = 20;
-constexpr int kY = 30;
-constexpr int kWidth = 100;
-constexpr int kHeight = 40;
+constexpr int kBarX = 20;
+constexpr int kBarY = 30;
+constexpr int kBarWidth = 100;
+constexpr int kBarHeight = 40;
 
 // "halves": left half red, right half blue.
 uint32_t HalvesColour(int x, int)
 {
-    return x < kWidth / 2 ? kRed : kBlue;
+    return x < kBarWidth / 2 ? kRed : kBlue;
 }
 
 class ProgressBarDrawTest : public test::CUiTest {
@@ -39,8 +37,8 @@ protected:
     void SetUp() override
     {
         CUiTest::SetUp();
-        AddImage("halves", kWidth, kHeight, [](int x, int y) { return 0xFF000000u | HalvesColour(x, y); });
-        AddImage("green", kWidth, kHeight, [](int, int) { return 0xFF00FF00u; });
+        AddImage("halves", kBarWidth, kBarHeight, [](int x, int y) { return 0xFF000000u | HalvesColour(x, y); });
+        AddImage("green", kBarWidth, kBarHeight, [](int, int) { return 0xFF00FF00u; });
         Start();
     }
 
@@ -49,7 +47,7 @@ protected:
         zj::misc::CRefPtr<CProgressBar> bar(new CProgressBar);
         const zj::gui::test::CLayout layout("<progressbar image='halves' width='100' height='40' " + attributes + "/>");
         bar->Load(layout.Node(), zj::core::CSettingsGroup::GetEmptyGroup());
-        bar->SetPositionXY(kX, kY);
+        bar->SetPositionXY(kBarX, kBarY);
         return bar;
     }
 
@@ -59,11 +57,11 @@ protected:
         uint32_t (*colourAt)(int, int))
     {
         int failures = 0;
-        for (int y = -2; y < kHeight + 2; ++y) {
-            for (int x = -2; x < kWidth + 2; ++x) {
+        for (int y = -2; y < kBarHeight + 2; ++y) {
+            for (int x = -2; x < kBarWidth + 2; ++x) {
                 const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
                 const uint32_t expected = inside ? colourAt(x, y) : 0u;
-                const uint32_t pixel = frame.At(kX + x, kY + y);
+                const uint32_t pixel = frame.At(kBarX + x, kBarY + y);
                 if (!test::Near(pixel, expected, 2) && failures++ < 3)
                     ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << pixel << " not " << expected;
             }
@@ -126,7 +124,7 @@ TEST_F(ProgressBarDrawTest, ChildrenAreCutWithThePicture)
 {
     zj::misc::CRefPtr<CProgressBar> bar = Loaded("direction='left' value='1' max='2'");
     zj::misc::CRefPtr<CImage> child(new CImage(MakeKey("green"), MakeKey("cover"), 1, 0));
-    child->SetSize(kWidth, kHeight);
+    child->SetSize(kBarWidth, kBarHeight);
     bar->AddChild(child);
     ExpectRevealed(Draw(zj::gui::CWidgetPtr(bar.get())), 50, 0, 100, 40, [](int, int) { return kGreen; });
     // With nothing revealed the children are not drawn either.

@@ -19,8 +19,7 @@ namespace {
 
 using ScrollPtr = zj::misc::CRefPtr<CScrollWidget>;
 
-constexpr uint32_t kRed = 0xFF0000u;
-constexpr uint32_t kGreen = 0x00FF00u;
+using namespace game::ui::test::rgb;
 
 // A filled child that records the presses, double clicks and taps it receives.
 class CRecordingChild : public zj::gui::test::CTestWidget {

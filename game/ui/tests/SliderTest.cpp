@@ -173,9 +173,9 @@ TEST_F(SliderTest, AMinimumEqualToTheMaximumPutsTheThumbAtTheStart)
     }
 }
 
-enum Kind { kDown, kMove, kUp };
+enum SlideKind { kSlideDown, kSlideMove, kSlideUp };
 struct Step {
-    Kind kind;
+    SlideKind kind;
     int x;
     int y;
     float value;
@@ -190,14 +190,14 @@ TEST_F(SliderTest, DragsFollowMovesOverItUntilARelease)
         std::vector<Step> steps;
     } cases[] = {
         {"out and back, released over it",
-            {{kDown, 100, 60, 50, true}, {kMove, 150, 60, 77.7778f, true}, {kMove, 150, 100, 77.7778f, true},
-                {kMove, 60, 60, 27.7778f, true}, {kUp, 60, 60, 27.7778f, false}, {kMove, 150, 60, 27.7778f, false}}},
+            {{kSlideDown, 100, 60, 50, true}, {kSlideMove, 150, 60, 77.7778f, true}, {kSlideMove, 150, 100, 77.7778f, true},
+                {kSlideMove, 60, 60, 27.7778f, true}, {kSlideUp, 60, 60, 27.7778f, false}, {kSlideMove, 150, 60, 27.7778f, false}}},
         // A release outside reaches the slider in the second pass: the hover that follows
         // moves nothing.
         {"released outside",
-            {{kDown, 100, 60, 50, true}, {kMove, 150, 100, 50, true}, {kUp, 150, 100, 50, false},
-                {kMove, 150, 60, 50, false}, {kMove, 20, 65, 50, false}}},
-        {"moves without a press", {{kMove, 150, 60, 0, false}, {kUp, 150, 60, 0, false}}},
+            {{kSlideDown, 100, 60, 50, true}, {kSlideMove, 150, 100, 50, true}, {kSlideUp, 150, 100, 50, false},
+                {kSlideMove, 150, 60, 50, false}, {kSlideMove, 20, 65, 50, false}}},
+        {"moves without a press", {{kSlideMove, 150, 60, 0, false}, {kSlideUp, 150, 60, 0, false}}},
     };
     zj::gui::CWidgetManager& manager = app->GetWidgetManager();
     for (const auto& c : cases) {
@@ -211,9 +211,9 @@ TEST_F(SliderTest, DragsFollowMovesOverItUntilARelease)
             const Step& step = c.steps[i];
             const platform::POINT point{step.x, step.y};
             switch (step.kind) {
-            case kDown: manager.OnMouseDown(point, 0, 0); break;
-            case kMove: manager.OnMouseMove(point, 0); break;
-            case kUp: manager.OnMouseUp(point, 0, 0); break;
+            case kSlideDown: manager.OnMouseDown(point, 0, 0); break;
+            case kSlideMove: manager.OnMouseMove(point, 0); break;
+            case kSlideUp: manager.OnMouseUp(point, 0, 0); break;
             }
             EXPECT_NEAR(slider->GetValue(), step.value, kTolerance);
             EXPECT_EQ(slider->IsDragging(), step.dragging);

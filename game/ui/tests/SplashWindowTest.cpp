@@ -19,12 +19,11 @@ namespace {
 
 using SplashPtr = zj::misc::CRefPtr<CSplashWindow>;
 
-constexpr uint32_t kKeyBack = 10031;
 constexpr uint32_t kGround = 0x00FF00;
-constexpr uint32_t kRed = 0xFF0000;
+using namespace game::ui::test::rgb;
 const char* const kTwoLogos =
     R"({"config": {"fade_in": 500, "show": 1000, "fade_out": 500}, "list": ["logo_red", "logo_blue"]})";
-const char* const kSwitchLine = "CSceneManager::SwitchToScene SceneType 2";
+const char* const kSplashSwitchLine = "CSceneManager::SwitchToScene SceneType 2";
 
 std::string Times(int fadeIn, int show, int fadeOut)
 {
@@ -66,7 +65,7 @@ protected:
         root->ShowModal(zj::gui::CWindowPtr(splash.get()));
     }
     int Alpha() const { return splash->GetLogo()->GetColor().a; }
-    size_t Switches() const { return static_cast<size_t>(std::count(app->debugLines.begin(), app->debugLines.end(), kSwitchLine)); }
+    size_t Switches() const { return static_cast<size_t>(std::count(app->debugLines.begin(), app->debugLines.end(), kSplashSwitchLine)); }
     bool HasLine(const std::string& line) const
     {
         return std::find(app->debugLines.begin(), app->debugLines.end(), line) != app->debugLines.end();

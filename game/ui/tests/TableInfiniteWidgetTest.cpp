@@ -23,9 +23,9 @@ using zj::gui::CWidgetPtr;
 using TablePtr = zj::misc::CRefPtr<CTableInfiniteWidget>;
 using TableExPtr = zj::misc::CRefPtr<CTableInfiniteWidgetEx>;
 
-constexpr int32_t kBegin = 1;
-constexpr int32_t kMove = 2;
-constexpr int32_t kEnd = 3;
+constexpr int32_t kPanBegin = 1;
+constexpr int32_t kPanMove = 2;
+constexpr int32_t kPanEnd = 3;
 
 // A row that shows the item index written into it; its type is known by its kind.
 class CCell : public CWidget {
@@ -105,11 +105,11 @@ public:
     template <typename Table>
     void Drag(Table& table, int y, int dy, uint32_t ms = 20)
     {
-        Pan(table, y, kBegin);
+        Pan(table, y, kPanBegin);
         time.Step(ms);
-        Pan(table, y + dy, kMove);
+        Pan(table, y + dy, kPanMove);
         time.Step(ms);
-        Pan(table, y + dy, kEnd);
+        Pan(table, y + dy, kPanEnd);
     }
 
     zj::test::CScopedTimeManager time;
@@ -160,13 +160,13 @@ TEST_P(InfiniteTableCaseTest, ShowsTheRows)
             table->SetItemCount(op.a, op.b, op.flag);
             break;
         case COp::kBeginAt:
-            EXPECT_TRUE(Pan(*table, op.a, kBegin));
+            EXPECT_TRUE(Pan(*table, op.a, kPanBegin));
             break;
         case COp::kMoveTo:
-            EXPECT_TRUE(Pan(*table, op.a, kMove));
+            EXPECT_TRUE(Pan(*table, op.a, kPanMove));
             break;
         case COp::kEndPan:
-            EXPECT_TRUE(Pan(*table, op.a, kEnd));
+            EXPECT_TRUE(Pan(*table, op.a, kPanEnd));
             break;
         }
     }
@@ -215,9 +215,9 @@ TEST_F(InfiniteTableTest, FrontCellsComeBackAtTheBottom)
     TablePtr table = MakeTable(100);
     const CWidgetPtr first = table->GetCells()[0];
     const CWidgetPtr second = table->GetCells()[1];
-    Pan(*table, 150, kBegin);
+    Pan(*table, 150, kPanBegin);
     time.Step(20);
-    Pan(*table, 30, kMove);
+    Pan(*table, 30, kPanMove);
     ASSERT_EQ(table->GetCells().size(), 7u);
     // Each front cell given back is taken again at once for the next row.
     EXPECT_EQ(table->GetCells()[5], first);
@@ -232,9 +232,9 @@ TEST_F(InfiniteTableTest, ThreeItemsConsumePanWithoutMoving)
     TablePtr table = MakeTable(3);
     EXPECT_EQ(table->GetCellCountLimit(), 3);
     const size_t before = fills.size();
-    EXPECT_TRUE(Pan(*table, 150, kBegin));
-    EXPECT_TRUE(Pan(*table, 20, kMove));
-    EXPECT_TRUE(Pan(*table, 20, kEnd));
+    EXPECT_TRUE(Pan(*table, 150, kPanBegin));
+    EXPECT_TRUE(Pan(*table, 20, kPanMove));
+    EXPECT_TRUE(Pan(*table, 20, kPanEnd));
     EXPECT_EQ(fills.size(), before);
     EXPECT_FLOAT_EQ(table->GetCells()[0]->GetPosition(false).y, 0);
 }
@@ -243,7 +243,7 @@ TEST_F(InfiniteTableTest, ThreeItemsConsumePanWithoutMoving)
 TEST_F(InfiniteTableTest, MoveWithoutBeginIsNotConsumed)
 {
     TablePtr table = MakeTable(100);
-    EXPECT_FALSE(Pan(*table, 20, kMove));
+    EXPECT_FALSE(Pan(*table, 20, kPanMove));
     EXPECT_FLOAT_EQ(table->GetOffset(), 0);
 }
 
@@ -268,9 +268,9 @@ TEST_F(InfiniteTableTest, ChildConsumingPanStopsTheDrag)
     int pans = 0;
     table->SetSingleTypePool([&pans] { return CWidgetPtr(new CPanTaker(&pans)); }, Recorder());
     table->SetItemCount(100, 0, false);
-    EXPECT_TRUE(Pan(*table, 20, kBegin));
+    EXPECT_TRUE(Pan(*table, 20, kPanBegin));
     time.Step(20);
-    EXPECT_TRUE(Pan(*table, 45, kMove));
+    EXPECT_TRUE(Pan(*table, 45, kPanMove));
     EXPECT_FLOAT_EQ(table->GetOffset(), 0);
     EXPECT_EQ(pans, 2);
 }
@@ -280,10 +280,10 @@ TEST_F(InfiniteTableTest, ChildConsumingPanStopsTheDrag)
 TEST_F(InfiniteTableTest, SecondPassDoesNotDrag)
 {
     TablePtr table = MakeTable(100);
-    EXPECT_FALSE(table->OnPan(platform::POINT{50, 150}, 0, kBegin, 1));
+    EXPECT_FALSE(table->OnPan(platform::POINT{50, 150}, 0, kPanBegin, 1));
     time.Step(20);
-    EXPECT_FALSE(table->OnPan(platform::POINT{50, 20}, 0, kMove, 1));
-    EXPECT_FALSE(table->OnPan(platform::POINT{50, 20}, 0, kEnd, 1));
+    EXPECT_FALSE(table->OnPan(platform::POINT{50, 20}, 0, kPanMove, 1));
+    EXPECT_FALSE(table->OnPan(platform::POINT{50, 20}, 0, kPanEnd, 1));
     EXPECT_FLOAT_EQ(table->GetOffset(), 0);
 }
 
@@ -305,15 +305,15 @@ TEST_F(InfiniteTableTest, RecycledCellsKeepOneBoxEach)
     table->SetItemCount(100, 0, false);
     const auto containerBox = table->GetContainer()->GetLayoutBox();
     ASSERT_TRUE(containerBox);
-    Pan(*table, 150, kBegin);
+    Pan(*table, 150, kPanBegin);
     int y = 150;
     for (int step = 0; step < 200; ++step) {
         time.Step(20);
         y += step < 100 ? -25 : 25;
-        Pan(*table, y, kMove);
+        Pan(*table, y, kPanMove);
         EXPECT_EQ(containerBox->GetChildBoxes().size(), table->GetCells().size()) << "step " << step;
     }
-    Pan(*table, y, kEnd);
+    Pan(*table, y, kPanEnd);
     EXPECT_EQ(created, 7);
     // Fewer items: the cells given back go at the container's next update, with their boxes.
     table->SetItemCount(2, 0, false);
@@ -341,10 +341,10 @@ TEST_F(InfiniteTableTest, NoRowHeightMeansNoCells)
         EXPECT_EQ(table->GetCellCountLimit(), 0);
         EXPECT_FALSE(table->IsScrollable());
         EXPECT_TRUE(table->GetCells().empty());
-        EXPECT_TRUE(Pan(*table, 150, kBegin));
+        EXPECT_TRUE(Pan(*table, 150, kPanBegin));
         time.Step(20);
-        EXPECT_TRUE(Pan(*table, 20, kMove));
-        EXPECT_TRUE(Pan(*table, 20, kEnd));
+        EXPECT_TRUE(Pan(*table, 20, kPanMove));
+        EXPECT_TRUE(Pan(*table, 20, kPanEnd));
         time.Step(100);
         table->UpdateTree();
         EXPECT_FLOAT_EQ(table->GetOffset(), 0);
@@ -366,10 +366,10 @@ TEST_F(InfiniteTableTest, MissingCellsAreNeverFilled)
     table->SetItemCount(100, 0, false);
     EXPECT_FLOAT_EQ(table->GetRowHeight(), 50);
     EXPECT_EQ(FillIndexes(), (std::vector<int>{0, 2, 3, 5, 6}));
-    Pan(*table, 250, kBegin);
+    Pan(*table, 250, kPanBegin);
     for (int y = 230; y > -2000; y -= 20) {
         time.Step(20);
-        Pan(*table, y, kMove);
+        Pan(*table, y, kPanMove);
     }
     for (const auto& fill : fills)
         EXPECT_NE(fill.second % 3, 1);
@@ -387,12 +387,12 @@ TEST_F(InfiniteTableTest, MultiTypeCellsMatchTheirItems)
         });
     table->SetItemCount(100, 0, false);
     const CSeeded seeded(7);
-    Pan(*table, 0, kBegin);
+    Pan(*table, 0, kPanBegin);
     int y = 0;
     for (int step = 0; step < 200; ++step) {
         time.Step(20);
         y += platform::crt::rand() % 161 - 80;
-        Pan(*table, y, kMove);
+        Pan(*table, y, kPanMove);
         for (const CWidgetPtr& cell : table->GetCells())
             ASSERT_EQ(AsCell(cell).kind, AsCell(cell).index % 2) << "step " << step;
     }
@@ -444,13 +444,13 @@ TEST_F(InfiniteTableTest, RandomPansKeepTheRowsTiled)
     for (int step = 0; step < 500; ++step) {
         const int kind = platform::crt::rand() % 4;
         if (kind == 0) {
-            Pan(*table, y, kBegin);
+            Pan(*table, y, kPanBegin);
         } else if (kind == 1) {
             time.Step(static_cast<uint32_t>(5 + platform::crt::rand() % 36));
             y += platform::crt::rand() % 601 - 300;
-            Pan(*table, y, kMove);
+            Pan(*table, y, kPanMove);
         } else if (kind == 2) {
-            Pan(*table, y, kEnd);
+            Pan(*table, y, kPanEnd);
         } else {
             time.Step(static_cast<uint32_t>(platform::crt::rand() % 51));
             table->UpdateTree();
@@ -486,12 +486,12 @@ TEST_F(InfiniteTableTest, RandomPansKeepTheRowsTiled)
 template <typename Table>
 void ReleaseAt400(TableFixture& fixture, Table& table)
 {
-    fixture.Pan(table, 250, kBegin);
+    fixture.Pan(table, 250, kPanBegin);
     fixture.time.Step(20);
-    fixture.Pan(table, 230, kMove);
+    fixture.Pan(table, 230, kPanMove);
     fixture.time.Step(20);
-    fixture.Pan(table, 222, kMove);
-    fixture.Pan(table, 222, kEnd);
+    fixture.Pan(table, 222, kPanMove);
+    fixture.Pan(table, 222, kPanEnd);
 }
 
 struct CFlingRun {
@@ -541,9 +541,9 @@ TEST_F(InfiniteTableTest, FlingDeceleratesForTwoSeconds)
 TEST_F(InfiniteTableTest, FlingSpeedIsLimited)
 {
     TablePtr table = MakeTable(100);
-    Pan(*table, 250, kBegin);
+    Pan(*table, 250, kPanBegin);
     time.Step(20);
-    Pan(*table, 150, kMove);
+    Pan(*table, 150, kPanMove);
     EXPECT_FLOAT_EQ(table->GetSpeed(), 2000);
 }
 
@@ -553,10 +553,10 @@ TEST_F(InfiniteTableTest, BeginStopsFling)
     ReleaseAt400(*this, *table);
     RunFling(*table, time, 200);
     EXPECT_GT(table->GetSpeed(), 0);
-    Pan(*table, 100, kBegin);
+    Pan(*table, 100, kPanBegin);
     EXPECT_FLOAT_EQ(table->GetSpeed(), 0);
     const float offset = table->GetOffset();
-    Pan(*table, 100, kEnd);
+    Pan(*table, 100, kPanEnd);
     EXPECT_EQ(RunFling(*table, time, 500).steps, 0);
     EXPECT_FLOAT_EQ(table->GetOffset(), offset);
 }
@@ -566,14 +566,14 @@ template <typename Table>
 float MovedAfterRestedRelease(TableFixture& fixture, Table& table)
 {
     int y = 250;
-    fixture.Pan(table, y, kBegin);
+    fixture.Pan(table, y, kPanBegin);
     for (int i = 0; i < 5; ++i) {
         fixture.time.Step(20);
         y -= 20;
-        fixture.Pan(table, y, kMove);
+        fixture.Pan(table, y, kPanMove);
     }
     fixture.time.Step(1000);
-    fixture.Pan(table, y, kEnd);
+    fixture.Pan(table, y, kPanEnd);
     const float released = table.GetOffset();
     fixture.time.Step(40);
     table.UpdateTree();
@@ -631,18 +631,18 @@ TEST_F(ExtendedTableTest, SetupStacksTheItems)
 TEST_F(ExtendedTableTest, DragStopsAtTheEnd)
 {
     TableExPtr table = MakeExTable({30, 80, 50, 120, 40});
-    Pan(*table, 600, kBegin);
+    Pan(*table, 600, kPanBegin);
     time.Step(20);
-    Pan(*table, 100, kMove);
+    Pan(*table, 100, kPanMove);
     EXPECT_FLOAT_EQ(table->GetOffset(), -120);
     EXPECT_EQ(Tops(*table), (std::vector<float>{-120, -90, -10, 40, 160}));
     time.Step(20);
-    Pan(*table, 150, kMove);
+    Pan(*table, 150, kPanMove);
     EXPECT_FLOAT_EQ(table->GetOffset(), -70);
     // An item that changed its height moves the ones below it.
     table->GetItems()[0]->SetSize(100, 10);
     time.Step(20);
-    Pan(*table, 145, kMove);
+    Pan(*table, 145, kPanMove);
     EXPECT_EQ(Tops(*table), (std::vector<float>{-75, -65, 15, 65, 185}));
 }
 
@@ -650,8 +650,8 @@ TEST_F(ExtendedTableTest, ShortListDoesNotScroll)
 {
     TableExPtr table = MakeExTable({30, 30, 30});
     EXPECT_FALSE(table->IsScrollable());
-    EXPECT_TRUE(Pan(*table, 150, kBegin));
-    EXPECT_TRUE(Pan(*table, 20, kMove));
+    EXPECT_TRUE(Pan(*table, 150, kPanBegin));
+    EXPECT_TRUE(Pan(*table, 20, kPanMove));
     EXPECT_FLOAT_EQ(table->GetOffset(), 0);
     EXPECT_EQ(Tops(*table), (std::vector<float>{0, 30, 60}));
 }
@@ -680,13 +680,13 @@ TEST_F(ExtendedTableTest, FlingAsTheInfiniteTable)
     EXPECT_NEAR(run.lastChange, 2000, 60);
     EXPECT_GT(run.shortestGap, 20);
 
-    Pan(*table, 250, kBegin);
+    Pan(*table, 250, kPanBegin);
     time.Step(20);
-    Pan(*table, 100, kMove);
+    Pan(*table, 100, kPanMove);
     EXPECT_FLOAT_EQ(table->GetSpeed(), 2000);
-    Pan(*table, 100, kEnd);
+    Pan(*table, 100, kPanEnd);
     RunFling(*table, time, 100);
-    Pan(*table, 100, kBegin);
+    Pan(*table, 100, kPanBegin);
     EXPECT_FLOAT_EQ(table->GetSpeed(), 0);
 }
 
@@ -701,11 +701,10 @@ TEST_F(ExtendedTableTest, FlingAfterRestDoesNotJump)
 
 // ---- drawn ----
 
-constexpr uint32_t kRed = 0xFF0000u;
-constexpr uint32_t kBlue = 0x0000FFu;
+using namespace game::ui::test::rgb;
 // The table is drawn at (20, 40).
-constexpr int kX = 20;
-constexpr int kY = 40;
+constexpr int kTableX = 20;
+constexpr int kTableY = 40;
 
 class TableDrawTest : public test::CUiTest {
 protected:
@@ -716,7 +715,7 @@ protected:
         AddImage("blue_row", 100, 50, [](int, int) { return 0xFF0000FFu; });
         Start(200, 400);
         table = new CTableInfiniteWidget;
-        table->SetPositionXY(kX, kY);
+        table->SetPositionXY(kTableX, kTableY);
         table->SetSize(100, 300);
         // Even rows red, odd rows blue.
         table->SetSingleTypePool(
@@ -736,10 +735,10 @@ protected:
     }
     void Move(int fromY, int toY)
     {
-        table->OnPan(platform::POINT{50, fromY}, 0, kBegin, 0);
+        table->OnPan(platform::POINT{50, fromY}, 0, kPanBegin, 0);
         time.Step(20);
-        table->OnPan(platform::POINT{50, toY}, 0, kMove, 0);
-        table->OnPan(platform::POINT{50, toY}, 0, kEnd, 0);
+        table->OnPan(platform::POINT{50, toY}, 0, kPanMove, 0);
+        table->OnPan(platform::POINT{50, toY}, 0, kPanEnd, 0);
     }
 
     TablePtr table;
@@ -754,25 +753,25 @@ TEST_F(TableDrawTest, RowsAreClippedToTheTable)
     const test::CFrame frame = Draw(table);
     const uint32_t background = frame.At(150, 10);
     // Item 0 shows its last 30 rows, item 1 below it; item 6 at 280-330 is cut at 299.
-    EXPECT_TRUE(test::Near(frame.At(kX + 50, kY + 0), kRed, 2));
-    EXPECT_TRUE(test::Near(frame.At(kX + 50, kY + 29), kRed, 2));
-    EXPECT_TRUE(test::Near(frame.At(kX + 50, kY + 30), kBlue, 2));
-    EXPECT_TRUE(test::Near(frame.At(kX + 50, kY + 280), kRed, 2));
-    EXPECT_TRUE(test::Near(frame.At(kX + 99, kY + 299), kRed, 2));
-    EXPECT_EQ(frame.At(kX + 50, kY + 300), background);
-    EXPECT_EQ(frame.At(kX + 50, kY + 329), background);
-    EXPECT_EQ(frame.At(kX + 50, kY - 1), background);
-    EXPECT_EQ(frame.At(kX + 100, kY + 100), background);
+    EXPECT_TRUE(test::Near(frame.At(kTableX + 50, kTableY + 0), kRed, 2));
+    EXPECT_TRUE(test::Near(frame.At(kTableX + 50, kTableY + 29), kRed, 2));
+    EXPECT_TRUE(test::Near(frame.At(kTableX + 50, kTableY + 30), kBlue, 2));
+    EXPECT_TRUE(test::Near(frame.At(kTableX + 50, kTableY + 280), kRed, 2));
+    EXPECT_TRUE(test::Near(frame.At(kTableX + 99, kTableY + 299), kRed, 2));
+    EXPECT_EQ(frame.At(kTableX + 50, kTableY + 300), background);
+    EXPECT_EQ(frame.At(kTableX + 50, kTableY + 329), background);
+    EXPECT_EQ(frame.At(kTableX + 50, kTableY - 1), background);
+    EXPECT_EQ(frame.At(kTableX + 100, kTableY + 100), background);
 
     // A further drag moves the rows with it.
     Move(200, 170);
     ASSERT_FLOAT_EQ(table->GetOffset(), -50);
     const test::CFrame after = Render();
-    EXPECT_TRUE(test::Near(after.At(kX + 50, kY + 0), kBlue, 2));
-    EXPECT_TRUE(test::Near(after.At(kX + 50, kY + 49), kBlue, 2));
-    EXPECT_TRUE(test::Near(after.At(kX + 50, kY + 50), kRed, 2));
-    EXPECT_TRUE(test::Near(after.At(kX + 50, kY + 299), kRed, 2));
-    EXPECT_EQ(after.At(kX + 50, kY + 300), background);
+    EXPECT_TRUE(test::Near(after.At(kTableX + 50, kTableY + 0), kBlue, 2));
+    EXPECT_TRUE(test::Near(after.At(kTableX + 50, kTableY + 49), kBlue, 2));
+    EXPECT_TRUE(test::Near(after.At(kTableX + 50, kTableY + 50), kRed, 2));
+    EXPECT_TRUE(test::Near(after.At(kTableX + 50, kTableY + 299), kRed, 2));
+    EXPECT_EQ(after.At(kTableX + 50, kTableY + 300), background);
 }
 
 } // namespace

@@ -55,6 +55,19 @@ public:
     std::vector<std::pair<std::string, zj::gui::CBaseWidget*>> events;
 };
 
+// The code of the Back key as the key messages carry it.
+inline constexpr uint32_t kKeyBack = 10031;
+
+// Colours as the layouts name them and frames read back, 0x00RRGGBB.
+namespace rgb {
+inline constexpr uint32_t kRed = 0xFF0000u;
+inline constexpr uint32_t kGreen = 0x00FF00u;
+inline constexpr uint32_t kBlue = 0x0000FFu;
+inline constexpr uint32_t kYellow = 0xFFFF00u;
+inline constexpr uint32_t kGrey = 0x808080u;
+inline constexpr uint32_t kWhite = 0xFFFFFFu;
+} // namespace rgb
+
 // A frame read back: 0x00RRGGBB at (x, y).
 using CFrame = apptest::CBackBufferReader;
 

@@ -23,7 +23,7 @@ namespace {
 using zj::res::MakeKey;
 using Ptr = zj::misc::CRefPtr<CWidget>;
 
-constexpr uint32_t kRed = 0xFF0000u;
+using namespace game::ui::test::rgb;
 
 // Pictures "bg" (30 x 20, listed in "scale9.config" as [3, 4, 5, 6]) and "bg2" (50 x 50);
 // the GUI asset "kit" holds the template "tpl" and the widget "other".

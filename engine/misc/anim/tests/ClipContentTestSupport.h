@@ -9,6 +9,7 @@
 #include "engine/graphics/AlphamasksFactory.h"
 #include "engine/graphics/ClipsFactory.h"
 #include "engine/graphics/ParticlesFactory.h"
+#include "engine/graphics/tests/TestColours.h"
 #include "engine/graphics/tests/TextContentTest.h"
 #include "engine/res/CommonAssetDesc.h"
 #include "engine/res/ResourceManager.h"
@@ -73,12 +74,12 @@ inline std::string ClipXml(const std::string& body, float x, float y, float w, f
         "\" h=\"" + Text(h) + "\" " + more + ">" + body + "</Clip>");
 }
 
-inline constexpr uint32_t kBlack = 0xFF000000u;
-inline constexpr uint32_t kRed = 0xFFFF0000u;
-inline constexpr uint32_t kGreen = 0xFF00FF00u;
-inline constexpr uint32_t kBlue = 0xFF0000FFu;
-inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
-inline constexpr uint32_t kYellow = 0xFFFFFF00u;
+using zj::graphics::test::colours::kBlack;
+using zj::graphics::test::colours::kBlue;
+using zj::graphics::test::colours::kGreen;
+using zj::graphics::test::colours::kRed;
+using zj::graphics::test::colours::kWhite;
+using zj::graphics::test::colours::kYellow;
 // A quarter turn in radians, as the clip files store rotations.
 inline constexpr float kQuarterTurn = 1.5707964f;
 

@@ -21,7 +21,7 @@ using namespace zj::misc::anim::test;
 using zj::misc::CVector2;
 using zj::res::MakeKey;
 
-size_t Logged(const std::string& text) { return zj::test::CProcessLog::Get().Count(text); }
+using zj::test::Logged;
 
 class ClipTest : public CClipContentTest {
 protected:
