@@ -1,6 +1,7 @@
 #include "platform/window/SdlWindowBackend.h"
 
 #include "platform/window/DisplayReport.h"
+#include "platform/window/FrameCopy.h"
 #include "platform/window/SdlKeys.h"
 #include "platform/window/SdlMessageBox.h"
 #include "platform/window/TextCodec.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 
@@ -582,38 +582,13 @@ void CSdlWindowBackend::SetScreenSaverAllowed(bool allowed)
         SDL_DisableScreenSaver();
 }
 
-// A frame of the window's own size and layout (32-bit BGRA, which SDL calls ARGB8888 or,
-// when the fourth byte is unused, RGB888) is copied row by row: SDL's blit between the two
-// names converts pixel by pixel, which costs the game several times a plain copy.
-bool CopySameLayout(const BYTE* bgra, UINT width, UINT height, UINT pitch, SDL_Surface* target)
-{
-    const Uint32 format = target->format->format;
-    if ((format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) ||
-        target->w != static_cast<int>(width) || target->h != static_cast<int>(height))
-        return false;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
-        return false;
-    const size_t row = static_cast<size_t>(width) * 4;
-    auto* out = static_cast<BYTE*>(target->pixels);
-    const auto outPitch = static_cast<size_t>(target->pitch);
-    if (outPitch == pitch) {
-        std::memcpy(out, bgra, row + (static_cast<size_t>(height) - 1) * pitch);
-    } else {
-        for (UINT y = 0; y < height; ++y)
-            std::memcpy(out + y * outPitch, bgra + static_cast<size_t>(y) * pitch, row);
-    }
-    if (SDL_MUSTLOCK(target))
-        SDL_UnlockSurface(target);
-    return true;
-}
-
 bool CSdlWindowBackend::PresentFrame(NativeWindow id, const BYTE* bgra, UINT width, UINT height, UINT pitch)
 {
     SDL_Window* window = Find(id);
     SDL_Surface* target = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
     if (target == nullptr)
         return false;
-    if (height > 0 && CopySameLayout(bgra, width, height, pitch, target))
+    if (CopyFrameToSurface(bgra, width, height, pitch, target))
         return SDL_UpdateWindowSurface(window) == 0;
     // The source is only read; SDL's surface type has no const form.
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<BYTE*>(bgra), static_cast<int>(width),
