@@ -1,6 +1,7 @@
 #include "platform/window/SdlWindowBackend.h"
 
 #include "platform/window/DisplayReport.h"
+#include "platform/window/FrameCopy.h"
 #include "platform/window/SdlKeys.h"
 #include "platform/window/SdlMessageBox.h"
 #include "platform/window/TextCodec.h"
@@ -587,6 +588,8 @@ bool CSdlWindowBackend::PresentFrame(NativeWindow id, const BYTE* bgra, UINT wid
     SDL_Surface* target = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
     if (target == nullptr)
         return false;
+    if (CopyFrameToSurface(bgra, width, height, pitch, target))
+        return SDL_UpdateWindowSurface(window) == 0;
     // The source is only read; SDL's surface type has no const form.
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<BYTE*>(bgra), static_cast<int>(width),
         static_cast<int>(height), 32, static_cast<int>(pitch), SDL_PIXELFORMAT_ARGB8888);
