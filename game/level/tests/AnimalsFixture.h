@@ -99,19 +99,8 @@ protected:
             {"mission_id": 8, "area_id": 1, "multiplier": 100, "start_money": 100, "time_1": 600, "time_2": 450, "time_3": 300,
              "goals": [{"type": 2, "val": 1}]}],
             "products": [{"id": 1, "price_buy": 10, "box_capacity": 4}]})");
-        auto made = std::make_shared<CTutorialModel>(missionId);
-        tutorial = std::make_shared<CRecordingTutorial>("t", &log);
-        made->tutorials = {tutorial};
-        Open(missionId, made);
-        window->SetSize(1024, 768);
-        for (const char* name : {"product produced", "eat grass", "pet removed", "pet landed"}) {
-            tutorial->GetContext()->Subscribe(
-                name, [this, name](const EventObject& event) {
-                    std::string text = std::string(name) + " ";
-                    Value::WriteJson(text, const_cast<EventObject&>(event).GetParams());
-                    events.push_back(text);
-                }, false);
-        }
+        OpenWithTutorial(missionId);
+        RecordEvents({"product produced", "eat grass", "pet removed", "pet landed"});
         Step(100);
         events.clear();
         audio->calls.clear();

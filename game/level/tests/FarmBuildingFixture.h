@@ -12,6 +12,7 @@
 #include "game/ui/Label.h"
 #include "game/ui/Widget.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -183,19 +184,19 @@ protected:
             "time_2": 450, "time_3": 300, "multiplier": )" + multiplier + R"(, "plane_product_id": [1],
             "goals": [{"type": 3, "val": 100}, {"type": 35, "val": 9}, {"type": 36, "val": 9}]}], )" + kShop + "}");
     }
-    // The level screen of 1024 x 768 with the HUD's children; the buildings are set up
-    // again to find them (car and airplane at level 1 of 3, the depot at 1 of 2) and the
-    // start drop is scheduled.
-    void OpenLevel(const std::string& multiplier = "100")
+    // The level of the mission with a recording tutorial, in a window of 1024 x 768.
+    void OpenWithTutorial(int missionId)
     {
-        ServeMission(multiplier);
-        auto made = std::make_shared<CTutorialModel>(5);
+        auto made = std::make_shared<CTutorialModel>(missionId);
         tutorial = std::make_shared<CRecordingTutorial>("t", &log);
         made->tutorials = {tutorial};
-        Open(5, made);
+        Open(missionId, made);
         window->SetSize(1024, 768);
-        AddHud();
-        for (const char* name : {"house landed", "car is back", "product stored", "product removed"}) {
+    }
+    // The tutorial's events of the names, each recorded in events as its name and parameters.
+    void RecordEvents(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
             tutorial->GetContext()->Subscribe(
                 name, [this, name](const EventObject& event) {
                     std::string text = std::string(name) + " ";
@@ -203,6 +204,16 @@ protected:
                     events.push_back(text);
                 }, false);
         }
+    }
+    // The level screen of 1024 x 768 with the HUD's children; the buildings are set up
+    // again to find them (car and airplane at level 1 of 3, the depot at 1 of 2) and the
+    // start drop is scheduled.
+    void OpenLevel(const std::string& multiplier = "100")
+    {
+        ServeMission(multiplier);
+        OpenWithTutorial(5);
+        AddHud();
+        RecordEvents({"house landed", "car is back", "product stored", "product removed"});
         for (int id : {3, 4})
             Scene().Subscribe(id, [this, id](const EventObject&) { ++sent[id]; }, false);
         Car().Setup(window.get(), &Scene(), 1, 3);

@@ -125,11 +125,7 @@ protected:
     void PlayField(int money = 1000, const std::string& wellLevels = "")
     {
         wellLevels.empty() ? ServeField(money) : ServeField(money, wellLevels);
-        auto made = std::make_shared<CTutorialModel>(6);
-        tutorial = std::make_shared<CRecordingTutorial>("t", &log);
-        made->tutorials = {tutorial};
-        Open(6, made);
-        window->SetSize(1024, 768);
+        OpenWithTutorial(6);
         AddHud();
         wellIcon = new ui::CWidget(MakeKey("well_money_icon"), 0, 0);
         wellLabel = new ui::CLabel();

@@ -131,11 +131,7 @@ protected:
         const std::string& level1 = "", const std::string& x2 = "0")
     {
         ServeHouses(multiplier, level1, x2);
-        auto made = std::make_shared<CTutorialModel>(5);
-        tutorial = std::make_shared<CRecordingTutorial>("t", &log);
-        made->tutorials = {tutorial};
-        Open(5, made);
-        window->SetSize(1024, 768);
+        OpenWithTutorial(5);
         AddHud();
         for (int slot : {1, 2, 5}) {
             zj::misc::CRefPtr<CUpgradeWidget> widget(new CUpgradeWidgetLeft());
