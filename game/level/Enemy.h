@@ -53,7 +53,7 @@ public:
     // A dog may chase it.
     virtual bool IsCatchable();
     // The cage-all booster has an effect on it.
-    bool IsCageable();
+    virtual bool IsCageable();
     // Animals nearer than this are struck.
     virtual int GetSafeRadius();
     // False keeps a caged enemy in its cage.
