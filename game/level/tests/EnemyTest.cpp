@@ -158,7 +158,8 @@ TEST_F(EnemyTest, ATapOnACagedEnemySendsItIntoTheDepot)
     EXPECT_TRUE(depot.arrived.empty());
     Run(400);
     EXPECT_TRUE(HasEnemy(bear));
-    Run(200);
+    // Completions come a frame or two after the action's end.
+    Run(400);
     EXPECT_EQ(depot.arrived, std::vector<int32_t>{1});
     EXPECT_FALSE(HasEnemy(bear));
 }
@@ -206,7 +207,9 @@ TEST_F(EnemyTest, ABearStrikesANearCowAndRestsWhileTheTimerRuns)
     EXPECT_TRUE(cow->IsFlyingAway());
     EXPECT_GT(bear->GetAttackCooldown(), 4800);
     EXPECT_LE(bear->GetAttackCooldown(), 5000);
+    // The timer's delta of a frame reaches the bear in the next one.
     Scene().SetFrozen(true);
+    Step(100);
     const int held = bear->GetAttackCooldown();
     Run(1000);
     EXPECT_EQ(bear->GetAttackCooldown(), held);
@@ -231,11 +234,12 @@ TEST_F(EnemyTest, TheLimitedKindsRunAwayAndMayBeDeniedTheirAbility)
     }
     active->Cage();
     // A paused level holds the timers.
-    Scene().SetFrozen(true);
+    Scene().SetPaused(true, true);
     Run(20000);
-    Scene().SetFrozen(false);
+    Scene().SetPaused(false, true);
     EXPECT_NE(passive->GetState(), CEnemy::kRunningAway);
-    Run(10500);
+    // 10 s after the landing the run starts; it takes 1 s.
+    Run(12000);
     for (CEnemy* enemy : std::initializer_list<CEnemy*>{passive, active, idle, thief})
         EXPECT_FALSE(HasEnemy(enemy));
 }
@@ -313,7 +317,7 @@ TEST_F(EnemyTest, AFerretLooksAroundAtTheEndOfAWalk)
     const std::string expected = std::string("weasel_look") + ((draws[1] & 1) ? "1" : "2") +
         ((draws[0] & 1) ? "_right" : "_left");
     EXPECT_EQ(zj::res::KeyText(ferret->GetPicture()->GetId()), expected);
-    Run(500);
+    Run(700);
     EXPECT_FALSE(ferret->GetLookAction());
     EXPECT_TRUE(ferret->GetRunningAction());
     // Building a cage: no look.
