@@ -493,10 +493,20 @@ void CFerret::ReleaseFromCage()
 
 void CRunAwayTimer::Start(CEnemy& enemy)
 {
+    enemy.ShowChild(zj::res::MakeKey("symbol"));
     m_timer.SetTimeSource(enemy.GetGameScene() != nullptr ? enemy.GetGameScene()->GetClock() : nullptr);
     m_timer.SetDuration(enemy.GetConfig()["runaway_time"].AsInt());
     m_timer.SetCallback([&enemy] { enemy.RunAway(); });
     m_timer.Restart();
+}
+
+bool CRunAwayTimer::MayRunAway(CEnemy& enemy)
+{
+    const int32_t state = enemy.GetState();
+    if (state == CEnemy::kToDepot || state == CEnemy::kRunningAway)
+        return false;
+    enemy.HideChild(zj::res::MakeKey("symbol"));
+    return true;
 }
 
 CLimitedBear::CLimitedBear(qe::CScene& scene) : CBear(scene)
@@ -521,16 +531,13 @@ void CLimitedBear::Update()
 void CLimitedBear::OnLanded()
 {
     CBear::OnLanded();
-    ShowChild(zj::res::MakeKey("symbol"));
     m_runAway.Start(*this);
 }
 
 void CLimitedBear::RunAway()
 {
-    if (m_state == kToDepot || m_state == kRunningAway)
-        return;
-    HideChild(zj::res::MakeKey("symbol"));
-    CBear::RunAway();
+    if (CRunAwayTimer::MayRunAway(*this))
+        CBear::RunAway();
 }
 
 bool CLimitedBear::CanAttack() { return m_ability && CBear::CanAttack(); }
@@ -556,16 +563,13 @@ void CLimitedFerret::Update()
 void CLimitedFerret::OnLanded()
 {
     CFerret::OnLanded();
-    ShowChild(zj::res::MakeKey("symbol"));
     m_runAway.Start(*this);
 }
 
 void CLimitedFerret::RunAway()
 {
-    if (m_state == kToDepot || m_state == kRunningAway)
-        return;
-    HideChild(zj::res::MakeKey("symbol"));
-    CFerret::RunAway();
+    if (CRunAwayTimer::MayRunAway(*this))
+        CFerret::RunAway();
 }
 
 bool CLimitedFerret::CanSteal() { return m_ability && CFerret::CanSteal(); }

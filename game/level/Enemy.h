@@ -148,10 +148,13 @@ private:
     qe::actions::CActionPtr m_lookAction;
 };
 
-// The run-away timer of the limited kinds, on the level clock.
+// The run-away timer of the limited kinds, on the level clock, and their "symbol".
 class CRunAwayTimer {
 public:
+    // Shows the symbol; RunAway once "runaway_time" has passed.
     void Start(CEnemy& enemy);
+    // False while going into the depot or running already; else the symbol is hidden.
+    static bool MayRunAway(CEnemy& enemy);
     void Update() { m_timer.Update(); }
     void Stop() { m_timer.SetStopped(true); }
 
