@@ -281,6 +281,9 @@ TEST_F(EnemyTest, AFerretWhoseProductGoesWalksOn)
         EXPECT_FLOAT_EQ(ferret->GetSpeed(), ferret->GetBaseSpeed());
         product->RemoveFromScene();
     }
+    // Its entry names a scream, but only bears scream.
+    Run(3500);
+    EXPECT_EQ(Plays("scream"), 0);
 }
 
 TEST_F(EnemyTest, AFerretWithoutSpeedWalksItsPicturesAtTheirOwnPace)
