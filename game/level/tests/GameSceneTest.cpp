@@ -410,6 +410,15 @@ TEST_F(GameSceneTest, DogsTakeTheClosestEnemyByWholeDistance)
     auto* second = Land<CDogProbe>("dog", 6, 0, 0);
     auto* enemy = Land<CBearProbe>("bear", 7, 300, 300);
     auto* next = Land<CBearProbe>("bear", 7, 500, 500);
+    // Without "fall_positions" an enemy lands at (0, 0): placed after the landing, all kept
+    // from walking off, the dogs' choices of then forgotten.
+    for (int i = 0; i < 100 && !(enemy->IsLanded() && next->IsLanded()); ++i)
+        Step(16);
+    for (CPet* pet : std::initializer_list<CPet*>{enemy, next, dog, second})
+        pet->SetActive(false);
+    enemy->SetPosition(300, 300);
+    next->SetPosition(500, 500);
+    dog->target = second->target = nullptr;
     dog->SetPosition(307.4f, 300);
     second->SetPosition(307.9f, 300);
     Step(16);
