@@ -29,6 +29,7 @@
 #include "game/map/MapLevelsBlockerObject.h"
 #include "game/map/MapMissionObject.h"
 #include "game/map/RandomPlayClipObject.h"
+#include "game/map/VideoOfferWidget.h"
 #include "game/map/QuestPopups.h"
 #include "game/social/MessageContainers.h"
 #include "game/tournament/TournamentFinishGameWindow.h"
@@ -98,7 +99,7 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"single_select_widget", kSocial, CreateNamedWidget<CSingleSelectContainer>},
     {"sticker_widget", kSocial, nullptr},
     {"checkpoint_slot", kSocial, CreateNamedWidget<CTournamentCheckpointSlot>},
-    {"video_offer_widget", kWorldMap, nullptr},
+    {"video_offer_widget", kWorldMap, CreateNamedWidget<CVideoOfferWidget>},
     {"clip_slider", kUiKit, CreatePlainWidget<ui::CClipSliderWidget>},
     {"game_upgrade_left_button_widget", kFarmLevel, CreatePlainWidget<CUpgradeWidgetLeft>},
     {"game_upgrade_right_button_widget", kFarmLevel, CreatePlainWidget<CUpgradeWidgetRight>},
