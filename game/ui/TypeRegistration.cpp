@@ -24,6 +24,7 @@
 #include "game/level/Well.h"
 #include "game/level/SceneWidgets.h"
 #include "game/level/ShipmentBoxes.h"
+#include "game/level/HudWidget.h"
 #include "game/map/MapAvatarObject.h"
 #include "game/map/MapBlockerObject.h"
 #include "game/map/MapLevelsBlockerObject.h"
@@ -93,7 +94,7 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"blocker_slot", kWorldMap, nullptr},
     {"roulette_roll_box", kSocial, nullptr},
     {"clipped_widget", kUiKit, CreatePlainWidget<ui::CClippedWidget>},
-    {"hud_widget", kFarmLevel, nullptr},
+    {"hud_widget", kFarmLevel, CreateNamedWidget<CHudWidget>},
     {"scroll_widget", kUiKit, CreatePlainWidget<CScrollWidget>},
     {"multi_select_widget", kSocial, CreateNamedWidget<CMultiSelectContainer>},
     {"single_select_widget", kSocial, CreateNamedWidget<CSingleSelectContainer>},

@@ -38,6 +38,7 @@
 #include "game/map/RandomPlayClipObject.h"
 #include "game/map/QuestPopups.h"
 #include "game/map/VideoOfferWidget.h"
+#include "game/level/HudWidget.h"
 #include "game/social/MessageContainers.h"
 #include "game/tournament/TournamentFinishGameWindow.h"
 #include "game/ui/Button.h"
@@ -113,6 +114,7 @@ const SKitType kKitTypes[] = {
     {"single_select_widget", &typeid(CSingleSelectContainer)},
     {"checkpoint_slot", &typeid(CTournamentCheckpointSlot)},
     {"video_offer_widget", &typeid(CVideoOfferWidget)},
+    {"hud_widget", &typeid(CHudWidget)},
 };
 
 // The class each filled scene row makes.

@@ -1,0 +1,263 @@
+// The player HUD over the real profile: its counters and their events, the nested enable
+// of its buttons in restricted mode, the windows its buttons open through the hook
+// entries, the anti-cheat callback handed to the platform, and the spend-a-life effect
+// without its button.
+#include "BriefingTestSupport.h"
+
+#include "game/app/Events.h"
+#include "game/app/GameHooks.h"
+#include "game/app/WindowsManager.h"
+#include "game/level/HudWidget.h"
+#include "game/profile/ClientInfo.h"
+#include "game/ui/AntiCheatWindow.h"
+#include "game/ui/Button.h"
+#include "game/ui/DynamicCounterWidget.h"
+
+#include <gtest/gtest.h>
+
+namespace game {
+namespace {
+
+using test::IsHiddenWidget;
+using test::Part;
+using test::TextOf;
+using Strings = std::vector<std::string>;
+
+const char* const kHudLayout =
+    "<window id='hud_holder' width='200' height='60'>"
+    "<hud_widget id='player_hud' width='200' height='60'>"
+    "<dynamic_counter_widget id='stars_count' text='' width='30' height='10'/>"
+    "<widget id='lives_counter' width='40' height='10'>"
+    "<label id='cur_less_label' text='' width='10' height='10'/><label id='cur_more_label' text='' width='10' "
+    "height='10'/><label id='max_label' text='' width='10' height='10'/></widget>"
+    "<label id='billing_window_label' text='' width='30' height='10'/>"
+    "<button id='add_stars' width='10' height='10'/><button id='buy_lives_window' width='10' height='10'/>"
+    "<button id='billing_window' width='10' height='10'/></hud_widget></window>";
+
+// Records the events that reach the HUD's parent.
+class CHudRecordingParent : public zj::gui::CWidget {
+public:
+    CHudRecordingParent() : zj::gui::CWidget(zj::res::MakeKey("hud_parent"), 0, 0) {}
+    void OnEvent(const char* name, zj::gui::CBaseWidget* sender) override
+    {
+        heard.push_back(std::string(name) + " " + sender->GetName().GetText());
+    }
+    zj::gui::CBaseWidget* Clone() override { return nullptr; }
+    Strings heard;
+};
+
+class HudWidgetTest : public test::CBriefingTest {
+protected:
+    HudWidgetTest() { popupLayouts["hud_holder"] = kHudLayout; }
+    void SetUp() override
+    {
+        CBriefingTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        RecordWindowEntries();
+        CGameHooks& hooks = GetGameHooks();
+        const auto window = [this](const std::string& call) -> ui::CWindow* {
+            hookCalls.push_back(call);
+            made.push_back(new test::CRecordingWindow(call, windowLog));
+            return made.back();
+        };
+        hooks.makeNoMoreStarsWindow = [window] { return window("makeNoMoreStarsWindow()"); };
+        hooks.makeBuyLivesWindow = [window] { return window("makeBuyLivesWindow()"); };
+        hooks.makeBillingWindow = [window] { return window("makeBillingWindow()"); };
+        SetProfile(4, 5, 120);
+    }
+    void TearDown() override
+    {
+        hud.reset();
+        holder.reset();
+        CBriefingTest::TearDown();
+    }
+    static void SetProfile(int lives, int maxLives, int crystals)
+    {
+        const Value answer = Value::FromJson(R"({"cash": {"life": )" + std::to_string(lives) + R"(, "max_life": )" +
+            std::to_string(maxLives) + R"(, "real_money": )" + std::to_string(crystals) + "}}");
+        GetInfoClient()->ProcessResponse(profile::CClientInfo::kProfileCommand, Value(), answer);
+    }
+    // The HUD loaded (in restricted mode when said) and made a direct child of the root.
+    CHudWidget& Load(bool restricted = false)
+    {
+        Host().restrictedMode = restricted;
+        holder = OpenLayout("hud_holder");
+        hud = zj::misc::CRefPtr<CHudWidget>(dynamic_cast<CHudWidget*>(Part(*holder, "player_hud")));
+        EXPECT_NE(hud, nullptr);
+        holder->RemoveChild(zj::gui::CWidgetPtr(hud.get()));
+        root->AddChild(zj::gui::CWidgetPtr(hud.get()));
+        return *hud;
+    }
+    void PressOn(const char* sender)
+    {
+        zj::misc::CRefPtr<zj::gui::CBaseWidget> widget(new ui::CWidget(zj::res::MakeKey(sender), 0, 0));
+        hud->OnEvent("pressed", widget.get());
+    }
+    Strings Queued()
+    {
+        Strings shown;
+        for (int frame = 0; frame < 3; ++frame) {
+            RunFrame(16);
+        }
+        for (const std::string& line : windowLog) {
+            if (line.size() > 6 && line.compare(line.size() - 6, 6, " shown") == 0)
+                shown.push_back(line.substr(0, line.size() - 6));
+        }
+        return shown;
+    }
+    static bool IsDisabled(const zj::gui::CBaseWidget* widget) { return widget && (widget->GetFlags() & 2u) != 0; }
+
+    zj::misc::CRefPtr<ui::CWindow> holder;
+    zj::misc::CRefPtr<CHudWidget> hud;
+};
+
+TEST_F(HudWidgetTest, TheCountersShowTheProfileAndFollowItsEvents)
+{
+    CHudWidget& h = Load();
+    EXPECT_EQ(TextOf(Part(h, "cur_less_label")), "4");
+    EXPECT_EQ(TextOf(Part(h, "max_label")), "5");
+    EXPECT_TRUE(IsHiddenWidget(Part(h, "cur_more_label")));
+    EXPECT_EQ(TextOf(Part(h, "cur_more_label")), "");
+    EXPECT_EQ(TextOf(Part(h, "billing_window_label")), "120");
+    auto* stars = dynamic_cast<CDynamicCounterWidget*>(Part(h, "stars_count"));
+    ASSERT_NE(stars, nullptr);
+
+    GetInfoClient()->SpendCurrency(profile::CClientInfo::kDiamonds, 20, false);
+    EXPECT_EQ(TextOf(Part(h, "billing_window_label")), "100");
+
+    Value added = MakeEvent("user_live_added");
+    EventParam(added, "total_count") = 7;
+    SendEvent(added);
+    EXPECT_EQ(TextOf(Part(h, "cur_more_label")), "7");
+    EXPECT_TRUE(IsHiddenWidget(Part(h, "cur_less_label")));
+    EXPECT_EQ(TextOf(Part(h, "cur_less_label")), "");
+}
+
+TEST_F(HudWidgetTest, InRestrictedModeTheButtonsNestTheirEnableAndAddStarsGoes)
+{
+    CHudWidget& h = Load(true);
+    EXPECT_EQ(h.GetAddStarsButton(), nullptr);
+    zj::gui::CBaseWidget* addStars = Part(h, "add_stars");
+    ASSERT_NE(addStars, nullptr);
+    EXPECT_EQ(addStars->GetFlags() & 9u, 9u);
+    ASSERT_NE(h.GetBuyLivesButton(), nullptr);
+    ASSERT_NE(h.GetBillingButton(), nullptr);
+    const struct {
+        bool enable;
+        bool disabled;
+    } steps[] = {{false, true}, {false, true}, {true, true}, {true, false}, {true, false}, {false, true},
+        {true, false}};
+    for (const auto& step : steps) {
+        h.SetButtonsEnabled(step.enable);
+        EXPECT_EQ(IsDisabled(h.GetBuyLivesButton()), step.disabled);
+        EXPECT_EQ(IsDisabled(h.GetBillingButton()), step.disabled);
+    }
+}
+
+TEST_F(HudWidgetTest, OutsideRestrictedModeNoButtonIsKept)
+{
+    CHudWidget& h = Load(false);
+    EXPECT_EQ(h.GetAddStarsButton(), nullptr);
+    EXPECT_EQ(h.GetBuyLivesButton(), nullptr);
+    EXPECT_EQ(h.GetBillingButton(), nullptr);
+    h.SetButtonsEnabled(false);
+    EXPECT_FALSE(IsDisabled(Part(h, "buy_lives_window")));
+}
+
+TEST_F(HudWidgetTest, BuyLivesOpensRegenerationAskOrBuyByTheLivesAndTheNetwork)
+{
+    const struct {
+        const char* name;
+        int lives;
+        bool askEnabled;
+        const char* entry;
+    } cases[] = {
+        {"below the maximum", 4, true, "makeMoreLivesRegenerationPopup()"},
+        {"full, asking allowed", 5, true, "makeMoreLivesPopup()"},
+        {"full, asking not allowed", 5, false, "makeBuyLivesWindow()"},
+    };
+    Load(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetProfile(c.lives, 5, 0);
+        MiscSection("can_ask_lives_from_friend") =
+            Value::FromJson(std::string(R"({"default": {"enabled": )") + (c.askEnabled ? "true" : "false") + "}}");
+        hookCalls.clear();
+        windowLog.clear();
+        const int before = Host().platformActions;
+        PressOn("buy_lives_window");
+        EXPECT_EQ(Host().platformActions, before + 1);
+        EXPECT_EQ(hookCalls, Strings{c.entry});
+        EXPECT_EQ(Queued(), Strings{c.entry});
+    }
+    hookCalls.clear();
+    PressOn("buy_lives_window_pqm");
+    EXPECT_EQ(hookCalls, Strings{"makeBuyLivesWindow()"});
+    hookCalls.clear();
+    PressOn("add_stars");
+    EXPECT_EQ(hookCalls, Strings{"makeNoMoreStarsWindow()"});
+    EXPECT_EQ(Host().platformActions, 4);
+}
+
+TEST_F(HudWidgetTest, BillingOpensOverTheTopmostWindowAtOnce)
+{
+    Load(true);
+    const zj::misc::CRefPtr<test::CRecordingWindow> dialog(new test::CRecordingWindow("dialog", windowLog));
+    root->ShowModal(zj::gui::CWindowPtr(dialog.get()));
+    PressOn("billing_window");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(dialog->GetModalWindow().get(), made[0]);
+    EXPECT_EQ(Host().platformActions, 1);
+}
+
+TEST_F(HudWidgetTest, OtherSendersGoToTheParent)
+{
+    Load();
+    const zj::misc::CRefPtr<CHudRecordingParent> parent(new CHudRecordingParent());
+    root->RemoveChild(zj::gui::CWidgetPtr(hud.get()));
+    parent->AddChild(zj::gui::CWidgetPtr(hud.get()));
+    PressOn("elsewhere");
+    hud->OnEvent("released", Part(*hud, "stars_count"));
+    EXPECT_EQ(parent->heard, (Strings{"pressed elsewhere", "released stars_count"}));
+    EXPECT_TRUE(hookCalls.empty());
+}
+
+TEST_F(HudWidgetTest, TheHandedCallbackQueuesTheAntiCheatNoticeUnlessSuppressed)
+{
+    Load(true);
+    PressOn("buy_lives_window_pqm");
+    ASSERT_TRUE(Host().platformCallback);
+    CWindowsManager& manager = *app->GetWindowsManager();
+    RunFrame(16);
+    RunFrame(16);
+    ASSERT_TRUE(manager.IsEmpty());
+    Host().platformCallback();
+    EXPECT_FALSE(manager.IsEmpty()) << "the notice queued";
+    RunFrame(16);
+    EXPECT_TRUE(manager.IsEmpty());
+    zj::gui::CWindowPtr top = root;
+    while (top->GetModalWindow())
+        top = top->GetModalWindow();
+    EXPECT_NE(dynamic_cast<CAntiCheatWindow*>(top.get()), nullptr);
+
+    Host().antiCheatSuppressed = true;
+    Host().platformCallback();
+    EXPECT_TRUE(manager.IsEmpty());
+    Host().antiCheatSuppressed = false;
+    OfferAntiCheatWindow(false);
+    EXPECT_TRUE(manager.IsEmpty());
+}
+
+TEST_F(HudWidgetTest, WithoutTheEffectButtonTheSpendLifeCallbackRunsAtOnce)
+{
+    CHudWidget& h = Load();
+    int calls = 0;
+    h.PlaySpendLiveEffect(Part(h, "stars_count"), [&calls] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    for (int frame = 0; frame < 5; ++frame)
+        RunFrame(100);
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace
+} // namespace game
