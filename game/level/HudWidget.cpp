@@ -1,6 +1,7 @@
 #include "game/level/HudWidget.h"
 
 #include "engine/app/Application.h"
+#include "engine/gui/ClipWidget.h"
 #include "engine/gui/LayoutBox.h"
 #include "engine/misc/anim/Clip.h"
 #include "engine/res/KeyStringValue.h"
@@ -238,7 +239,9 @@ void CHudWidget::SetButtonsEnabled(bool enable)
 
 void CHudWidget::PlaySpendLiveEffect(zj::gui::CBaseWidget* target, std::function<void()> callback)
 {
-    ui::CButton* button = FirstButton(this, "/spend_live_effect");
+    // The effect's animation is a clip: the first clip widget of the path.
+    const std::vector<zj::gui::CClipWidget*> effects = FindClipWidgets("/spend_live_effect", this);
+    zj::gui::CClipWidget* button = effects.empty() ? nullptr : effects.front();
     if (!button) {
         // Without the effect the caller would wait for ever with a life spent.
         if (callback)

@@ -40,8 +40,8 @@ public:
     // Nested: each false needs a true before the buttons are enabled again.
     void SetButtonsEnabled(bool enable);
     void SetStarsButtonEnabled(bool enable);
-    // Flies the effect to the centre of target and calls callback once when it ends; at
-    // once without the effect button.
+    // Flies the effect (the clip widget "/spend_live_effect") to the centre of target and
+    // calls callback once when it ends; at once without the effect.
     void PlaySpendLiveEffect(zj::gui::CBaseWidget* target, std::function<void()> callback);
 
     CLivesCounter& GetLivesCounter() { return m_livesCounter; }

@@ -4,6 +4,10 @@
 // without its button.
 #include "BriefingTestSupport.h"
 
+#include "engine/gui/ClipWidget.h"
+#include "engine/misc/anim/Clip.h"
+#include "engine/misc/anim/tests/ClipContentTestSupport.h"
+
 #include "game/app/Events.h"
 #include "game/app/GameHooks.h"
 #include "game/app/WindowsManager.h"
@@ -84,9 +88,17 @@ protected:
         holder = OpenLayout("hud_holder");
         hud = zj::misc::CRefPtr<CHudWidget>(dynamic_cast<CHudWidget*>(Part(*holder, "player_hud")));
         EXPECT_NE(hud, nullptr);
-        holder->RemoveChild(zj::gui::CWidgetPtr(hud.get()));
-        root->AddChild(zj::gui::CWidgetPtr(hud.get()));
+        MoveHudTo(*holder, *root);
         return *hud;
+    }
+    // The hand-over as the windows do it.
+    void MoveHudTo(zj::gui::CBaseWidget& from, zj::gui::CBaseWidget& to)
+    {
+        const zj::gui::CWidgetPtr widget(hud.get());
+        from.RemoveChild(widget);
+        from.PurgeRemovedChildren();
+        widget->SetFlags(widget->GetFlags() & ~8u);
+        to.AddChild(widget);
     }
     void PressOn(const char* sender)
     {
@@ -214,8 +226,7 @@ TEST_F(HudWidgetTest, OtherSendersGoToTheParent)
 {
     Load();
     const zj::misc::CRefPtr<CHudRecordingParent> parent(new CHudRecordingParent());
-    root->RemoveChild(zj::gui::CWidgetPtr(hud.get()));
-    parent->AddChild(zj::gui::CWidgetPtr(hud.get()));
+    MoveHudTo(*root, *parent);
     PressOn("elsewhere");
     hud->OnEvent("released", Part(*hud, "stars_count"));
     EXPECT_EQ(parent->heard, (Strings{"pressed elsewhere", "released stars_count"}));
@@ -256,6 +267,106 @@ TEST_F(HudWidgetTest, WithoutTheEffectButtonTheSpendLifeCallbackRunsAtOnce)
     EXPECT_EQ(calls, 1);
     for (int frame = 0; frame < 5; ++frame)
         RunFrame(100);
+    EXPECT_EQ(calls, 1);
+}
+
+const char* const kEffectHudLayout =
+    "<window id='hud_holder' width='400' height='300'>"
+    "<hud_widget id='player_hud' width='400' height='300'>"
+    "<clip_widget id='spend_live_effect' clip='hud_spend_fx' autoplay='false' x='100' y='50' width='10' "
+    "height='10'/></hud_widget></window>";
+
+// The HUD with its spend-a-life effect: a 600 ms clip whose "path" has three keypoints.
+class HudSpendLifeTest : public HudWidgetTest {
+protected:
+    HudSpendLifeTest() { popupLayouts["hud_holder"] = kEffectHudLayout; }
+    void SetUp() override
+    {
+        using zj::misc::anim::test::Corners;
+        using zj::misc::anim::test::Kp;
+        AddClip("hud_spend_fx", "<Clip x=\"0\" y=\"0\" w=\"40\" h=\"40\"><image id=\"path\" i_id=\"px\" vis=\"true\" "
+            "p=\"0 0\" py=\"" + Corners(4, 4) + "\">" + Kp(0, 0, 0, 4, 4) + Kp(300, 5, 6, 4, 4) + Kp(600, 7, 8, 4, 4) +
+            "</image></Clip>");
+        HudWidgetTest::SetUp();
+    }
+    // A widget of the root at (300, 200), 40 x 20.
+    zj::gui::CBaseWidget* Target()
+    {
+        target = zj::misc::CRefPtr<ui::CWidget>(new ui::CWidget(zj::res::MakeKey("hud_target"), 0, 0));
+        root->AddChild(zj::gui::CWidgetPtr(target.get()));
+        target->SetPositionXY(300, 200);
+        target->SetSize(40, 20);
+        return target.get();
+    }
+    std::vector<std::pair<float, float>> PathPoints()
+    {
+        auto* effect = dynamic_cast<zj::gui::CClipWidget*>(Part(*hud, "spend_live_effect"));
+        std::vector<std::pair<float, float>> points;
+        const zj::misc::anim::CClipObject* path = effect ? effect->GetClip().FindObject(zj::res::MakeKey("path")) : nullptr;
+        for (int i = 0; path && i < path->GetKeypointCount(); ++i)
+            points.emplace_back(path->GetKeypoints()[i].x, path->GetKeypoints()[i].y);
+        return points;
+    }
+    // Frames of 100 ms until the callback ran, at most 20; the time it took.
+    int RunUntil(const int& calls)
+    {
+        int ms = 0;
+        while (calls == 0 && ms < 2000) {
+            RunFrame(100);
+            ms += 100;
+        }
+        return ms;
+    }
+    zj::misc::CRefPtr<ui::CWidget> target;
+};
+
+TEST_F(HudSpendLifeTest, TheEffectFliesToTheTargetsCentreAndCallsBackOnce)
+{
+    CHudWidget& h = Load();
+    RunFrame(16);
+    zj::gui::CBaseWidget* effect = Part(h, "spend_live_effect");
+    ASSERT_NE(effect, nullptr);
+    const zj::misc::CVector2 from = effect->GetScreenPosition(true);
+    int calls = 0;
+    zj::gui::CBaseWidget* to = Target();
+    const zj::misc::CVector2 at = to->GetScreenPosition(true);
+    h.PlaySpendLiveEffect(to, [&calls] { ++calls; });
+    EXPECT_EQ(PathPoints(), (std::vector<std::pair<float, float>>{
+                                {0.f, 0.f}, {at.x + 20 - from.x, at.y + 10 - from.y}, {7.f, 8.f}}));
+    EXPECT_EQ(calls, 0);
+    const int ms = RunUntil(calls);
+    EXPECT_EQ(calls, 1);
+    EXPECT_GE(ms, 600);
+    EXPECT_LE(ms, 900);
+    for (int frame = 0; frame < 10; ++frame)
+        RunFrame(100);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(HudSpendLifeTest, ARemovedTargetCountsAsAPoint)
+{
+    CHudWidget& h = Load();
+    RunFrame(16);
+    const zj::misc::CVector2 from = Part(h, "spend_live_effect")->GetScreenPosition(true);
+    zj::gui::CBaseWidget* to = Target();
+    const zj::misc::CVector2 at = to->GetScreenPosition(true);
+    to->AddFlags(8);
+    h.PlaySpendLiveEffect(to, [] {});
+    ASSERT_EQ(PathPoints().size(), 3u);
+    EXPECT_EQ(PathPoints()[1], std::make_pair(at.x - from.x, at.y - from.y));
+}
+
+// A hand-over aborts the action button's checks, never the effect's delay.
+TEST_F(HudSpendLifeTest, AHandOverDuringTheEffectStillCallsBackOnce)
+{
+    CHudWidget& h = Load();
+    int calls = 0;
+    h.PlaySpendLiveEffect(Target(), [&calls] { ++calls; });
+    RunFrame(100);
+    MoveHudTo(*root, *holder);
+    RunFrame(100);
+    MoveHudTo(*holder, *root);
+    RunUntil(calls);
     EXPECT_EQ(calls, 1);
 }
 
