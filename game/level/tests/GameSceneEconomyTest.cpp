@@ -685,7 +685,7 @@ TEST_F(GameSceneEconomyTest, TimeOverOffersMoreTimeAndADeclineLosesOnce)
     EXPECT_TRUE(Scene().IsFinishPending());
     const uint32_t limit = Scene().GetTimer().GetLimit();
     end->bought(30);
-    EXPECT_EQ(Scene().GetTimer().GetLimit(), limit + 15000);
+    EXPECT_EQ(Scene().GetTimer().GetLimit(), limit + 30000);
     EXPECT_FALSE(Scene().IsFinishPending());
     EXPECT_EQ(window->GetHudValues().levelTime, static_cast<int32_t>(Scene().GetTimer().GetRemaining(true)));
     // Play goes on after the countdown.

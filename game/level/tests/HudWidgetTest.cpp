@@ -370,5 +370,84 @@ TEST_F(HudSpendLifeTest, AHandOverDuringTheEffectStillCallsBackOnce)
     EXPECT_EQ(calls, 1);
 }
 
+const char* const kActionHudLayout =
+    "<window id='hud_holder' width='400' height='300'>"
+    "<hud_widget id='player_hud' width='400' height='300'>"
+    "<clip_widget id='action' clip='hud_action_fx' autoplay='false' width='10' height='10'/></hud_widget></window>";
+
+// The HUD with its purchase bonus button: a 1000 ms clip.
+class HudActionTest : public HudWidgetTest {
+protected:
+    HudActionTest() { popupLayouts["hud_holder"] = kActionHudLayout; }
+    void SetUp() override
+    {
+        using zj::misc::anim::test::Corners;
+        using zj::misc::anim::test::Kp;
+        AddClip("hud_action_fx", "<Clip x=\"0\" y=\"0\" w=\"40\" h=\"40\"><image id=\"a\" i_id=\"px\" vis=\"true\" "
+            "p=\"0 0\" py=\"" + Corners(4, 4) + "\">" + Kp(0, 0, 0, 4, 4) + Kp(1000, 5, 6, 4, 4) + "</image></Clip>");
+        HudWidgetTest::SetUp();
+    }
+    static void SetBonus(bool running)
+    {
+        GetInfoClient()->ProcessResponse(profile::CClientInfo::kProfileCommand, Value(),
+            Value::FromJson(running ? R"({"cash": {"discount": 10, "discount_time": 2000000000}})"
+                                    : R"({"cash": {"discount": 0, "discount_time": 0}})"));
+    }
+    bool ActionShown() { return (Part(*hud, "action")->GetFlags() & 3u) == 0; }
+    // The times, in 100 ms frames up to ms, at which the action button was shown.
+    std::vector<int> ShownAt(int fromMs, int toMs)
+    {
+        std::vector<int> shown;
+        for (int at = fromMs + 100; at <= toMs; at += 100) {
+            RunFrame(100);
+            if (ActionShown() && (shown.empty() || shown.back() != at - 100))
+                shown.push_back(at);
+        }
+        return shown;
+    }
+};
+
+TEST_F(HudActionTest, TheBonusButtonShowsAfterTheFirstCheckAndHidesWhenTheBonusEnds)
+{
+    SetBonus(true);
+    Load();
+    ASSERT_NE(Part(*hud, "action"), nullptr);
+    EXPECT_FALSE(ActionShown());
+    const std::vector<int> shown = ShownAt(0, 4000);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(shown.front(), 3000) << "not before the first check";
+    EXPECT_LE(shown.front(), 3300);
+    SetBonus(false);
+    RunFrame(1500);
+    RunFrame(100);
+    EXPECT_FALSE(ActionShown());
+    SetBonus(true);
+    EXPECT_TRUE(ShownAt(5600, 9000).empty()) << "no later check";
+}
+
+TEST_F(HudActionTest, AHudInADialogNeverShowsTheButton)
+{
+    SetBonus(true);
+    Load();
+    const zj::misc::CRefPtr<CHudRecordingParent> dialog(new CHudRecordingParent());
+    root->AddChild(zj::gui::CWidgetPtr(dialog.get()));
+    MoveHudTo(*root, *dialog);
+    EXPECT_TRUE(ShownAt(0, 5000).empty());
+}
+
+TEST_F(HudActionTest, AHandOverHidesTheButtonAndTheChecksStartAgainAfterIt)
+{
+    SetBonus(true);
+    Load();
+    ASSERT_FALSE(ShownAt(0, 3500).empty());
+    MoveHudTo(*root, *holder);
+    EXPECT_FALSE(ActionShown());
+    RunFrame(100);
+    MoveHudTo(*holder, *root);
+    const std::vector<int> shown = ShownAt(0, 3500);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(shown.front(), 3000);
+}
+
 } // namespace
 } // namespace game
