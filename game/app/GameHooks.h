@@ -71,6 +71,11 @@ struct CGameHooks {
     std::function<ui::CWindow*()> makeMoreLivesPopup;
     std::function<ui::CWindow*()> makeMoreLivesRegenerationPopup;
     std::function<ui::CWindow*()> makeAskLivesWindow;
+    // The HUD's windows: no more stars, buying lives and buying crystals; new windows with
+    // no reference taken, or null.
+    std::function<ui::CWindow*()> makeNoMoreStarsWindow;
+    std::function<ui::CWindow*()> makeBuyLivesWindow;
+    std::function<ui::CWindow*()> makeBillingWindow;
     // The level bullets of an upgrade (its level among the building's level records, and
     // the extra levels shown), a new widget with no reference taken, or null.
     std::function<ui::CWidget*(int32_t level, const std::vector<std::unique_ptr<profile::UpgradeLevel>>& levels,

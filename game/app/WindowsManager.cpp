@@ -23,14 +23,16 @@ void CWindowsManager::Update()
     zj::core::CApplication* application = zj::core::GetApplication();
     if (m_queue.empty() || !application)
         return;
-    const zj::gui::CWindowPtr root = application->GetRootWidget();
-    if (!root || (root->GetFlags() & kRemovedFlag) != 0)
+    // Over the topmost window, not the root: a dialog already open stays and is covered,
+    // so a popup it caused returns to it when it closes.
+    const zj::gui::CWindowPtr top = application->GetTopmostWindow();
+    if (!top || (top->GetFlags() & kRemovedFlag) != 0)
         return;
-    if (const auto* gameRoot = dynamic_cast<const ui::CWindow*>(root.get()); gameRoot && gameRoot->IsClosing())
+    if (const auto* gameTop = dynamic_cast<const ui::CWindow*>(top.get()); gameTop && gameTop->IsClosing())
         return;
-    // The root takes its own reference before the queue lets go of its one.
+    // The top window takes its own reference before the queue lets go of its one.
     const zj::gui::CWindowPtr window(m_queue.front().get());
-    root->ShowModal(window);
+    top->ShowModal(window);
     m_queue.pop_front();
 }
 

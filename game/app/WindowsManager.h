@@ -1,7 +1,8 @@
 #pragma once
 
 // Opens the windows that parts of the game hand it, one per frame in arrival order, each
-// as a modal window of the current root window, on a frame when the root can take one.
+// as a modal window of the topmost window (the end of the root's modal chain), on a frame
+// when that window can take one: not removed and not closing.
 // The queue holds a counted reference to each waiting window: a window that nobody else
 // holds goes with the manager unopened.
 #include "engine/core/RefCountedObj.h"
@@ -24,7 +25,8 @@ public:
     // Null is ignored.
     void EnqueueWindow(ui::CWindow* window);
     bool IsEmpty() const { return m_queue.empty(); }
-    // Opens the first waiting window unless there is no root or it is closing or removed.
+    // Opens the first waiting window over the topmost one unless there is none or it is
+    // closing or removed.
     void Update();
 
 private:

@@ -18,6 +18,7 @@
 #include "game/level/SinusMoveAction.h"
 #include "game/level/UpgradeButton.h"
 #include "game/level/UpgradeWidget.h"
+#include "game/ui/AntiCheatWindow.h"
 #include "game/level/WidgetAnimations.h"
 #include "game/profile/ClientLevels.h"
 #include "game/profile/ClientShop.h"
@@ -540,9 +541,9 @@ void CHouse::ApplyUpgrade()
 {
     if (m_gameScene == nullptr || m_level >= m_maxLevel)
         return;
-    // The platform's anti-cheat check; this platform offers none, so nothing is called back.
+    // The platform's anti-cheat check: it calls back when it finds the state inconsistent.
     if (CGameApplication* application = GetGameApplication())
-        application->RequestPlatformAction(std::function<void()>());
+        application->RequestPlatformAction([] { OfferAntiCheatWindow(true); });
     ApplyUpgradeThroughScene(*this, *m_gameScene, [this](int level) { SetLevel(level); });
     PlaySoundOf("upgrade_house");
 }

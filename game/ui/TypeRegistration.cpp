@@ -24,11 +24,13 @@
 #include "game/level/Well.h"
 #include "game/level/SceneWidgets.h"
 #include "game/level/ShipmentBoxes.h"
+#include "game/level/HudWidget.h"
 #include "game/map/MapAvatarObject.h"
 #include "game/map/MapBlockerObject.h"
 #include "game/map/MapLevelsBlockerObject.h"
 #include "game/map/MapMissionObject.h"
 #include "game/map/RandomPlayClipObject.h"
+#include "game/map/VideoOfferWidget.h"
 #include "game/map/QuestPopups.h"
 #include "game/social/MessageContainers.h"
 #include "game/tournament/TournamentFinishGameWindow.h"
@@ -92,13 +94,13 @@ const SWidgetTypeRow kWidgetTypes[] = {
     {"blocker_slot", kWorldMap, nullptr},
     {"roulette_roll_box", kSocial, nullptr},
     {"clipped_widget", kUiKit, CreatePlainWidget<ui::CClippedWidget>},
-    {"hud_widget", kFarmLevel, nullptr},
+    {"hud_widget", kFarmLevel, CreateNamedWidget<CHudWidget>},
     {"scroll_widget", kUiKit, CreatePlainWidget<CScrollWidget>},
     {"multi_select_widget", kSocial, CreateNamedWidget<CMultiSelectContainer>},
     {"single_select_widget", kSocial, CreateNamedWidget<CSingleSelectContainer>},
     {"sticker_widget", kSocial, nullptr},
     {"checkpoint_slot", kSocial, CreateNamedWidget<CTournamentCheckpointSlot>},
-    {"video_offer_widget", kWorldMap, nullptr},
+    {"video_offer_widget", kWorldMap, CreateNamedWidget<CVideoOfferWidget>},
     {"clip_slider", kUiKit, CreatePlainWidget<ui::CClipSliderWidget>},
     {"game_upgrade_left_button_widget", kFarmLevel, CreatePlainWidget<CUpgradeWidgetLeft>},
     {"game_upgrade_right_button_widget", kFarmLevel, CreatePlainWidget<CUpgradeWidgetRight>},

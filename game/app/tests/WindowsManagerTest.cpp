@@ -44,7 +44,8 @@ protected:
     std::vector<std::string> record;
 };
 
-TEST_F(WindowsManagerTest, OpensOneQueuedWindowPerFrameInOrder)
+// Each queued window opens over the one before: three stack, one a frame.
+TEST_F(WindowsManagerTest, OpensOneQueuedWindowPerFrameInOrderEachOverTheLast)
 {
     SetRoot(zj::gui::CWindowPtr(new zj::gui::CBaseWindow()));
     CWindowsManager& manager = *app->GetWindowsManager();
@@ -60,7 +61,41 @@ TEST_F(WindowsManagerTest, OpensOneQueuedWindowPerFrameInOrder)
     }
     EXPECT_EQ(frames, (std::vector<std::vector<std::string>>{{"first shown"}, {"second shown"}, {"third shown"}, {}}));
     EXPECT_TRUE(manager.IsEmpty());
-    EXPECT_STREQ(app->GetRootWidget()->GetModalWindow()->GetName().GetText(), "third");
+    std::vector<std::string> chain;
+    for (zj::gui::CWindowPtr w = app->GetRootWidget()->GetModalWindow(); w; w = w->GetModalWindow())
+        chain.emplace_back(w->GetName().GetText());
+    EXPECT_EQ(chain, (std::vector<std::string>{"first", "second", "third"}));
+}
+
+// A dialog over the root gets the queued window; a closing one holds it back until it is
+// gone, and the root gets it then.
+TEST_F(WindowsManagerTest, OpensOverTheRootsModalChildAndWaitsForAClosingOne)
+{
+    const zj::gui::CWindowPtr root(new zj::gui::CBaseWindow());
+    SetRoot(root);
+    const zj::misc::CRefPtr<CRecordingWindow> dialog = Window("dialog");
+    root->ShowModal(dialog);
+    CWindowsManager& manager = *app->GetWindowsManager();
+    const zj::misc::CRefPtr<CRecordingWindow> queued = Window("queued");
+    manager.EnqueueWindow(queued.get());
+    record.clear();
+    manager.Update();
+    EXPECT_EQ(record, std::vector<std::string>{"queued shown"});
+    EXPECT_EQ(dialog->GetModalWindow(), queued);
+    EXPECT_EQ(root->GetModalWindow(), dialog);
+
+    queued->Close(false);
+    manager.EnqueueWindow(Window("later").get());
+    record.clear();
+    for (int frame = 0; frame < 3 && dialog->GetModalWindow(); ++frame) {
+        manager.Update();
+        EXPECT_TRUE(record.empty());
+        root->UpdateTree();
+    }
+    ASSERT_EQ(dialog->GetModalWindow(), nullptr);
+    manager.Update();
+    EXPECT_EQ(record, std::vector<std::string>{"later shown"});
+    EXPECT_STREQ(dialog->GetModalWindow()->GetName().GetText(), "later");
 }
 
 TEST_F(WindowsManagerTest, WaitsWithoutARootAndWhileTheRootCloses)

@@ -1,5 +1,6 @@
 #include "GameSceneFixture.h"
 
+#include "engine/res/ResourceManager.h"
 #include "game/app/GameAccessors.h"
 #include "game/app/WindowsManager.h"
 #include "game/level/AreaProduce.h"
@@ -12,6 +13,8 @@
 #include "game/profile/ClientInfo.h"
 #include "game/profile/ClientLevels.h"
 #include "game/profile/ClientShop.h"
+#include "game/ui/Button.h"
+#include "game/ui/BuyLevelTimeWindow.h"
 #include "game/ui/Label.h"
 #include "game/ui/QuickBuyPopup.h"
 #include "game/ui/ShipmentDialogs.h"
@@ -1126,9 +1129,19 @@ const char kShops[] = R"({"accelerators": [{"id": 1, "price": 5}, {"id": 4, "pri
 // boosters and service pets, the statistics and the application's events recorded.
 class GameSceneShopTest : public GameSceneEconomyTest {
 protected:
+    void AddContent() override
+    {
+        GameSceneEconomyTest::AddContent();
+        AddGuiAsset("shop_test_windows",
+            "<GUI><window id='buy_time_dialog' width='100' height='80'>"
+            "<time_progressbar id='progress' width='50' height='10'/>"
+            "<button id='button_1_star' width='20' height='20'/><button id='button_2_star' width='20' height='20'/>"
+            "</window></GUI>");
+    }
     void SetUp() override
     {
         GameSceneEconomyTest::SetUp();
+        ASSERT_EQ(zj::res::GetResourceManager()->LoadAsset(zj::res::MakeKey("shop_test_windows")), zj::core::kResultOk);
         app->statistics = &statistics;
         events = std::make_unique<test::CEventLog>(*app);
     }
@@ -1150,7 +1163,8 @@ protected:
             R"({"mission_id": 2, "parent_mission_id": 1, "area_id": 1}, {"mission_id": 3, "parent_mission_id": 2, "area_id": 1}, )");
         ServeDictionaries(R"({"missions": )" + missions + R"(, "shops": )" + kShops +
                           R"(, "products": [{"id": 7, "price_buy": 2}, {"id": 12, "price_buy": 4, "special": 1}],
-                             "constants": [{"key": "drop_crystal_amount", "value": 3}]})");
+                             "constants": [{"key": "drop_crystal_amount", "value": 3}])" +
+                          extraDictionaries + "}");
         LogIn(R"({"cash": {"real_money": )" + std::to_string(diamonds) +
               R"(}, "levels": {"ids": [1, 2, 3], "stars": [3, 3, 2], "bestTime": [40, 50, 60]},
                  "purchased_items": {"accelerators": [{"dict_id": 4, "count": )" + std::to_string(boosterStock) +
@@ -1177,6 +1191,8 @@ protected:
     profile::CClientShop& Shop() { return *app->GetProfile()->GetShopClient(); }
     int Diamonds() { return app->GetProfile()->GetInfoClient()->GetUserProfileInfo().diamonds; }
 
+    // More dictionary entries after the constants, each led by a comma.
+    std::string extraDictionaries;
     test::CTestStatistics statistics;
     std::unique_ptr<test::CEventLog> events;
 };
@@ -1269,6 +1285,43 @@ TEST_F(GameSceneShopTest, ALossCountsOneMoreAttemptAndEndsAfterTheFailClip)
     Both(1);
     EXPECT_TRUE(Scene().IsPaused());
     EXPECT_EQ(levels.GetMissionAttempts(4), 1);
+}
+
+// Time over on the real mission model opens the buy-time window over the level window:
+// declined, the level is lost with one more attempt; bought, the timer gets the seconds.
+TEST_F(GameSceneShopTest, TimeOverOpensTheBuyTimeWindowWhichLosesOrAddsTheSeconds)
+{
+    extraDictionaries = R"(, "buy_time": [{"id": 7, "star": 1, "price": 30}, {"id": 8, "star": 2, "price": 60}])";
+    PlayOwning(100, 0, 0);
+    AddHudClip("fail_ef");
+    profile::CClientLevels& levels = *app->GetProfile()->GetLevelsClient();
+    const uint32_t limit = Scene().GetTimer().GetLimit();
+
+    Scene().OnTimeOver();
+    auto* offer = dynamic_cast<CBuyLevelTimeWindow*>(window->GetModalWindow().get());
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->GetMissionId(), 4);
+    EXPECT_EQ(offer->GetOption1Seconds(), 15);
+    EXPECT_TRUE(offer->IsLayoutLoaded());
+    auto* option = dynamic_cast<ui::CButton*>(offer->FindChild(zj::res::MakeKey("button_1_star"), true).get());
+    if (option)
+        option->Press();
+    else
+        ADD_FAILURE() << "the level's layout has no option 1";
+    EXPECT_EQ(Scene().GetTimer().GetLimit(), limit + 15000);
+    EXPECT_FALSE(Scene().IsFinishPending());
+    EXPECT_EQ(Diamonds(), 70);
+    EXPECT_EQ(levels.GetMissionAttempts(4), 0);
+
+    Both(501);
+    Both(1);
+    Scene().OnTimeOver();
+    offer = dynamic_cast<CBuyLevelTimeWindow*>(window->GetModalWindow().get());
+    ASSERT_NE(offer, nullptr);
+    EXPECT_TRUE(offer->OnBackKey());
+    EXPECT_EQ(levels.GetMissionAttempts(4), 1);
+    EXPECT_TRUE(Scene().IsFinishing());
+    EXPECT_EQ(Scene().GetTimer().GetLimit(), limit + 15000);
 }
 
 // The decision order of a booster or service pet use: free first, then the stock, then

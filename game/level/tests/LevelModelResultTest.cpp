@@ -3,6 +3,7 @@
 // mission opens.
 #include "LevelModelTestSupport.h"
 
+#include "engine/res/KeyStringValue.h"
 #include "game/app/ScenePackages.h"
 #include "game/app/api/testing/FakeProgressPlugin.h"
 #include "game/level/LevelStatisticsProxy.h"
@@ -13,6 +14,7 @@
 #include "game/ui/BuyLevelTimeWindow.h"
 #include "game/ui/GameFinishWindow.h"
 #include "game/ui/GamePauseWindow.h"
+#include "game/ui/Widget.h"
 
 #include <algorithm>
 #include <string>
@@ -233,7 +235,8 @@ TEST_F(CLevelModelTest, MoreTimeOffersTheSecondsToTheTwoAndThreeStarTimes)
     EXPECT_EQ(window->GetOption1Seconds(), 30);
     EXPECT_EQ(window->GetOption2Seconds(), 60);
     // "finish" declines once; the back key after it does nothing more.
-    window->OnEvent("finish", nullptr);
+    const zj::misc::CRefPtr<ui::CWidget> finish(new ui::CWidget(zj::res::MakeKey("finish"), 0, 0));
+    window->OnEvent("pressed", finish.get());
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(window->IsClosing());
     window->OnBackKey();

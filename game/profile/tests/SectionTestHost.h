@@ -129,7 +129,7 @@ public:
     void ReservedEvent1(int32_t count) override { calls.push_back("reserved1 " + std::to_string(count)); }
     void ReservedEvent2(int32_t) override {}
     void OnVideoOfferTournamentTime() override {}
-    void OnVideoOfferStageTime() override {}
+    void OnVideoOfferStageTime() override { calls.push_back("video_stage_time"); }
     void OnVideoOfferHeart() override {}
     void OnVideoOfferBearBlocker() override {}
     void OnVideoOfferAreaBlocker() override {}

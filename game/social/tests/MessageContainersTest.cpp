@@ -302,7 +302,8 @@ TEST_F(MessageContainersTest, AFailedSendLeavesTheListAndTheSelection)
     completions.at(0)(false, 5);
     EXPECT_TRUE(wait->IsClosing());
     EXPECT_EQ(list.GetWaitWindow(), nullptr);
-    EXPECT_EQ(Frames(3), std::vector<std::string>{"error"});
+    // The error window waits until the closing wait window is gone.
+    EXPECT_EQ(Frames(40), std::vector<std::string>{"error"});
     EXPECT_EQ(record, std::vector<std::string>{"error 5 shown"});
     EXPECT_EQ(list.GetModels(), models);
     EXPECT_TRUE(models[0]->IsSelected());

@@ -111,6 +111,8 @@ TEST_F(ContextLevelOperationsTest, AWindowIsQueuedAndItsCloseCallsBack)
             TakeJournal();
             int calls = 0;
             zj::misc::CRefPtr<game::ui::CWindow> shown(new game::ui::CWindow(zj::res::EmptyKey()));
+            // Queued windows open over the topmost one.
+            const zj::gui::CWindowPtr below = app->GetTopmostWindow();
             context->ShowWindow(shown.get(), [&] { ++calls; }, noCountdown);
             EXPECT_EQ(TakeJournal(), noCountdown && !onMap ? Strings{"SetSkipCountdownOnce()"} : Strings{});
             EXPECT_NE(app->GetTopmostWindow(), shown);
@@ -120,7 +122,7 @@ TEST_F(ContextLevelOperationsTest, AWindowIsQueuedAndItsCloseCallsBack)
             shown->Close(false);
             for (int frame = 0; frame < 3; ++frame)
                 Frame();
-            EXPECT_EQ(root->GetModalWindow(), nullptr);
+            EXPECT_EQ(below->GetModalWindow(), nullptr);
             EXPECT_EQ(calls, 0);
             shown.reset();
             EXPECT_EQ(calls, 1);

@@ -10,6 +10,7 @@
 #include "game/app/api/testing/RecordingServer.h"
 #include "game/app/api/testing/ScriptedSocial.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,10 +26,22 @@ public:
     int GetConnectionType() override { return connectionType; }
     void RateApp() override { ++rateAppCalls; }
     void OnMapBackKey() override { ++mapBackKeys; }
+    bool IsRestrictedMode() override { return restrictedMode; }
+    // Counted; the last callback kept for the test to run.
+    void RequestPlatformAction(std::function<void()> callback) override
+    {
+        ++platformActions;
+        platformCallback = std::move(callback);
+    }
+    bool IsAntiCheatDialogSuppressed() override { return antiCheatSuppressed; }
 
     int connectionType = 3;
     int rateAppCalls = 0;
     int mapBackKeys = 0;
+    bool restrictedMode = false;
+    bool antiCheatSuppressed = false;
+    int platformActions = 0;
+    std::function<void()> platformCallback;
 };
 
 inline constexpr uint32_t kHiddenDisabled = zj::gui::CBaseWidget::kHidden | zj::gui::CBaseWidget::kDisabled;

@@ -37,6 +37,8 @@
 #include "game/map/MapMissionObject.h"
 #include "game/map/RandomPlayClipObject.h"
 #include "game/map/QuestPopups.h"
+#include "game/map/VideoOfferWidget.h"
+#include "game/level/HudWidget.h"
 #include "game/social/MessageContainers.h"
 #include "game/tournament/TournamentFinishGameWindow.h"
 #include "game/ui/Button.h"
@@ -111,6 +113,8 @@ const SKitType kKitTypes[] = {
     {"multi_select_widget", &typeid(CMultiSelectContainer)},
     {"single_select_widget", &typeid(CSingleSelectContainer)},
     {"checkpoint_slot", &typeid(CTournamentCheckpointSlot)},
+    {"video_offer_widget", &typeid(CVideoOfferWidget)},
+    {"hud_widget", &typeid(CHudWidget)},
 };
 
 // The class each filled scene row makes.
