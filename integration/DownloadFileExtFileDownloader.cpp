@@ -142,10 +142,12 @@ void CDownloadFileExtFileDownloader::OnFileStateChanged(
     if (!download->IsFinished())
         return;
     const bool succeeded = download->IsStateSucceeded();
-    status->m_state.store(succeeded ? Status::StateSucceeded : Status::StateFailed, std::memory_order_release);
-    status->m_finished->Raise();
+    // Logged before the end is published: once a download is seen finished, the application
+    // may go, and this thread must touch nothing of it any more.
     DebugPrint("Download complete %s, \"%s\"", succeeded ? "successful" : "fail",
                download->GetTargetPath().GetAnsiString().c_str());
+    status->m_state.store(succeeded ? Status::StateSucceeded : Status::StateFailed, std::memory_order_release);
+    status->m_finished->Raise();
 }
 
 void CDownloadFileExtFileDownloader::Update()
